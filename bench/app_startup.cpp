@@ -38,7 +38,8 @@ long StatusKb(const char* key) {
 struct Cache {
   std::string owner;  // the window class of the control that keeps it
   int width = 0, height = 0;
-  long Bytes() const { return static_cast<long>(width) * height * 4; }
+  long stored = 0;  // bytes of pixels held: less than width x height x 4 where alike rows are stored once
+  long Bytes() const { return stored; }
 };
 
 struct Held {
@@ -54,7 +55,9 @@ Cache CacheOf(win::HWND h) {
   if (!d || !d->FCacheBmp) return {};
   std::u16string owner(64, u'\0');
   owner.resize(static_cast<std::size_t>(win::GetClassNameW(h, owner.data(), 64)));
-  return Cache{rtl::StringToUtf8(owner), d->FCacheBmp->Width(), d->FCacheBmp->Height()};
+  forms::TBitmap* b = d->FCacheBmp;
+  const long stored = b->Width() > 0 && b->Height() > 0 ? static_cast<long>(win::BitmapStoredBytes(b->Handle())) : 0;
+  return Cache{rtl::StringToUtf8(owner), b->Width(), b->Height(), stored};
 }
 
 void Count(Held& held, const Cache& c) {

@@ -1,11 +1,14 @@
 // Bitmaps: DIB sections of every depth, device-dependent and monochrome bitmaps, conversion to and from the
 // 32-bit working format, and the platform's bitmap calls.
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/bitmap_format.h"
 #include "platform/gdi/gdi_internal.h"
@@ -111,8 +114,56 @@ StoragePool& Pool() {
 
 BitmapObject::~BitmapObject() { Pool().Give(std::move(storage)); }
 
+bool BitmapObject::CompactRows() {
+  if (bitCount != 32 || Compact() || height < 2) return false;
+  const BitmapObject& self = *this;
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  auto alike = [&](int y) { return std::memcmp(self.Row(y - 1), self.Row(y), rowBytes) == 0; };
+  int kept = 1;
+  for (int y = 1; y < height; ++y) kept += !alike(y);
+  if (std::size_t(kept) * 4 > std::size_t(height) * 3) return false;
+  std::vector<std::uint8_t> rows(std::size_t(kept) * stride);
+  std::vector<std::int32_t> map(static_cast<std::size_t>(height));
+  int at = -1;
+  for (int y = 0; y < height; ++y) {
+    if (y == 0 || !alike(y)) std::memcpy(rows.data() + std::size_t(++at) * stride, self.Row(y), rowBytes);
+    map[std::size_t(y)] = at;
+  }
+  // The whole storage goes back to the system, not to the pool: keeping it is what this saves.
+  const std::size_t freed = storage.capacity();
+  std::vector<std::uint8_t>().swap(storage);
+  storage = std::move(rows);
+  rowMap = std::move(map);
+  retired_ = {}, retiredMap_ = {};
+  // A block the allocator took from its heap rather than mapping it stays resident when freed, unless trimmed.
+  if (freed >= (std::size_t(1) << 20)) malloc_trim(0);
+  return true;
+}
+
+void BitmapObject::StoreWhole() {
+  if (!Compact()) return;
+  std::vector<std::uint8_t> whole = Pool().Take(stride * height);
+  whole.resize(stride * height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(whole.data() + std::size_t(topDown ? y : height - 1 - y) * stride,
+                storage.data() + std::size_t(rowMap[std::size_t(y)]) * stride, stride);
+  retired_ = std::exchange(storage, std::move(whole));
+  retiredMap_ = std::exchange(rowMap, {});
+}
+
+bool BitmapObject::OwnsRows(int first, int last) const {
+  if (!Compact()) return true;
+  first = std::max(first, 0), last = std::min(last, height);
+  for (int y = first; y < last; ++y) {
+    const std::int32_t r = rowMap[std::size_t(y)];
+    if ((y > 0 && rowMap[std::size_t(y) - 1] == r) || (y + 1 < height && rowMap[std::size_t(y) + 1] == r)) return false;
+  }
+  return true;
+}
+
 Surface BitmapObject::View() {
   const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride);
+  if (Compact()) return Surface{width, height, storage.data(), s, rowMap.data()};
   return Surface{width, height, Row(0), topDown ? s : -s};
 }
 
@@ -280,6 +331,7 @@ HBITMAP CloneBitmap(const BitmapObject& b) {
   c->stride = b.stride;
   c->storage = Pool().Take(b.storage.size());
   c->storage.assign(b.storage.begin(), b.storage.end());
+  c->rowMap = b.rowMap;
   return AddObject(std::move(c));
 }
 
@@ -301,6 +353,33 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
   FillNewStorage(*b);
   if (bits) *bits = b->Bits();
   return AddBitmap(std::move(b));
+}
+
+BOOL CompactBitmapRows(HBITMAP bmp) {
+  auto* b = Find<BitmapObject>(bmp);
+  return b && b->CompactRows();
+}
+
+std::size_t BitmapStoredBytes(HBITMAP bmp) {
+  const auto* b = Find<BitmapObject>(bmp);
+  return b ? b->storage.size() : 0;
+}
+
+BOOL GetBitmapRowsToRead(HBITMAP bmp, const std::uint8_t** top, std::ptrdiff_t* stride, const std::int32_t** rows) {
+  const auto* b = Find<BitmapObject>(bmp);
+  if (!b || b->bitCount != 32 || b->width <= 0 || b->height <= 0 || !top || !stride || !rows) return FALSE;
+  const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(b->stride);
+  *top = b->Compact() ? b->storage.data() : b->Row(0);
+  *stride = b->Compact() || b->topDown ? s : -s;
+  *rows = b->Compact() ? b->rowMap.data() : nullptr;
+  return TRUE;
+}
+
+std::uint32_t* BitmapRowToWrite(HBITMAP bmp, int y) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b || b->bitCount != 32 || y < 0 || y >= b->height) return nullptr;
+  if (!b->OwnsRows(y, y + 1)) b->StoreWhole();
+  return const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(std::as_const(*b).Row(y)));
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
@@ -349,7 +428,7 @@ LONG GetBitmapBits(HBITMAP bmp, LONG size, void* bits) {
   LONG done = 0;
   for (int y = 0; y < b->height && done < size; ++y) {
     const LONG n = std::min(rowBytes, size - done);
-    std::memcpy(static_cast<std::uint8_t*>(bits) + done, b->Row(y), n);
+    std::memcpy(static_cast<std::uint8_t*>(bits) + done, std::as_const(*b).Row(y), n);
     done += n;
   }
   return done;

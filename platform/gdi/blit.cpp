@@ -160,21 +160,28 @@ struct Blit {
   bool monoToColor = false, colorToMono = false;
   std::uint32_t srcBk = 0;
 
-  // A blit that only compares (write false) leaves the destination DC unpainted.
-  Blit(DC& d, DC& s, bool write = true) : dst(d), src(s), dpa(d, write), spa(s, false) {}
+  // A blit that only compares (write false) leaves the destination DC unpainted. y and h are the logical rows
+  // Map is given: the blit writes no others.
+  Blit(DC& d, DC& s, int y, int h, bool write = true) : dst(d), src(s), dpa(d, write, RowsOf(d, y, h)), spa(s, false) {}
+
+  // A negative extent runs back from the start pixel: x = 9, w = -10 covers pixels 0 to 9.
+  static std::pair<int, int> Span(int start, int len) {
+    return len > 0 ? std::pair{start, start + len} : std::pair{start + len + 1, start + 1};
+  }
+  static PaintAccess::Rows RowsOf(const DC& d, int y, int h) {
+    const auto [top, bottom] = Span(y, h);
+    const RECT r = d.ToDevice(RECT{0, top, 0, bottom});
+    return PaintAccess::Rows{r.top, r.bottom};
+  }
 
   // Sets up the mapping; false when nothing is to be drawn. The source rectangle is cut to the source pixels.
   bool Map(int x, int y, int w, int h, int xs0, int ys0, int ws, int hs, bool ignoreLayout = false) {
     if (!w || !h || !ws || !hs) return false;
     bool flipX = (w < 0) != (ws < 0), flipY = (h < 0) != (hs < 0);
-    // A negative extent runs back from the start pixel: x = 9, w = -10 covers pixels 0 to 9.
-    auto span = [](int start, int len) {
-      return len > 0 ? std::pair{start, start + len} : std::pair{start + len + 1, start + 1};
-    };
-    const auto [dx0, dx1] = span(x, w);
-    const auto [dy0, dy1] = span(y, h);
-    const auto [sx0, sx1] = span(xs0, ws);
-    const auto [sy0, sy1] = span(ys0, hs);
+    const auto [dx0, dx1] = Span(x, w);
+    const auto [dy0, dy1] = Span(y, h);
+    const auto [sx0, sx1] = Span(xs0, ws);
+    const auto [sy0, sy1] = Span(ys0, hs);
     const RECT dDev = dst.ToDevice(RECT{dx0, dy0, dx1, dy1});
     const RECT sDev = src.ToDevice(RECT{sx0, sy0, sx1, sy1});
     dRect = dpa.Physical(dDev);
@@ -317,7 +324,7 @@ BOOL RopBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int
   if (!RopUsesSource(fore) && !RopUsesSource(back) && !mask) return PatBlt(hdst, x, y, w, h, rop & 0x00FFFFFF);
   DC* src = FindDC(hsrc);
   if (!src) return FALSE;
-  Blit b(*dst, *src);
+  Blit b(*dst, *src, y, h);
   if (!b.Map(x, y, w, h, xs, ys, ws, hs, (rop & NOMIRRORBITMAP) != 0)) return TRUE;
   const BrushSource brush(*dst, dst->state.brush);
   std::vector<std::uint32_t> maskPixels;
@@ -363,7 +370,7 @@ BOOL BitBltChangesNothing(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs
   DC* dst = FindDC(hdst);
   DC* src = FindDC(hsrc);
   if (!dst || !src) return FALSE;
-  Blit b(*dst, *src, false);
+  Blit b(*dst, *src, y, h, false);
   if (!b.Map(x, y, w, h, xs, ys, w, h)) return TRUE;
   // A copy writes each pixel that has a source as the source has it, alpha included.
   bool same = true;
@@ -393,7 +400,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int 
   DC* dst = FindDC(hdst);
   DC* src = FindDC(hsrc);
   if (!dst || !src || w < 0 || h < 0 || ws < 0 || hs < 0) return FALSE;
-  Blit b(*dst, *src);
+  Blit b(*dst, *src, y, h);
   const int mode = dst->state.stretchMode;
   dst->state.stretchMode = COLORONCOLOR;  // a colour key needs unmixed source pixels
   const bool mapped = b.Map(x, y, w, h, xs, ys, ws, hs);
@@ -417,7 +424,7 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
     const RECT& bnd = probe.bounds();
     if (s.left < bnd.left || s.top < bnd.top || s.right > bnd.right || s.bottom > bnd.bottom) return FALSE;
   }
-  Blit b(*dst, *src);
+  Blit b(*dst, *src, y, h);
   if (!b.Map(x, y, w, h, xs, ys, ws, hs)) return TRUE;
   const std::uint32_t sca = bf.SourceConstantAlpha;
   const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;

@@ -170,6 +170,7 @@ PaintAccess::PaintAccess(DC& dc, bool write, std::optional<Rows> rows) : dc_(dc)
     extent_ = SIZE{bitmap_->width, bitmap_->height};
     bounds = RECT{0, 0, extent_.cx, extent_.cy};
     if (bitmap_->bitCount == 32) {
+      if (write && bitmap_->Compact() && !(rows && bitmap_->OwnsRows(rows->first, rows->last))) bitmap_->StoreWhole();
       surface_ = bitmap_->View();
     } else {
       // Convert the rows in use to the working format; the view starts at the first of them.

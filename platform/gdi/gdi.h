@@ -488,6 +488,20 @@ BOOL SetBitmapDimensionEx(HBITMAP bmp, int w, int h, SIZE* old);
 UINT GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* out);
 UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors);
 HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name);  // built-in OBM_ bitmaps only
+// The painting library's own addition for caches: a 32-bit bitmap that keeps a picture of a plain look (a
+// window's background, a panel's) is mostly one row repeated, and stores each run of alike rows once from here
+// on. Nothing changes for its readers; writing into shared rows, or asking for its bits, stores its rows whole
+// again. FALSE when it would save less than a quarter of the storage (the bitmap is left as it is).
+BOOL CompactBitmapRows(HBITMAP bmp);
+// Bytes of pixel storage the bitmap holds now.
+std::size_t BitmapStoredBytes(HBITMAP bmp);
+// The rows of a 32-bit bitmap to read them where they are stored: the top row, the distance from one stored row to
+// the next and, where alike rows are stored once, the stored row of each row (else null). Valid until the bitmap
+// is written to. FALSE for other depths or an empty bitmap.
+BOOL GetBitmapRowsToRead(HBITMAP bmp, const std::uint8_t** top, std::ptrdiff_t* stride, const std::int32_t** rows);
+// A row of a 32-bit bitmap (0 = top) to write, made a row of its own first where it is shared (its rows are all
+// stored again). Null outside the bitmap or for other depths.
+std::uint32_t* BitmapRowToWrite(HBITMAP bmp, int y);
 BOOL GdiFlush();
 
 // ---- Drawing -------------------------------------------------------------------------------------------------------

@@ -29,7 +29,9 @@ struct Surface {
   int height = 0;
   std::uint8_t* data = nullptr;  // first byte of the top row
   std::ptrdiff_t stride = 0;     // bytes from one row to the row below it
-  std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(data + y * stride); }
+  // Where rows alike are stored once (a bitmap's CompactRows): the stored row of each row; data is stored row 0.
+  const std::int32_t* rows = nullptr;
+  std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(data + (rows ? rows[y] : y) * stride); }
   bool Empty() const { return width <= 0 || height <= 0 || !data; }
 };
 
@@ -153,14 +155,38 @@ struct BitmapObject : GdiObject {
   std::size_t stride = 0;  // bytes per stored row (DWORD aligned)
   SIZE dimension;          // SetBitmapDimensionEx
   HDC selectedInto = nullptr;
+  // A 32-bit picture whose runs of alike rows are stored once (CompactRows): the stored row of each picture row,
+  // top first; empty while every row is stored. A cache of a plain look is mostly one row repeated.
+  std::vector<std::int32_t> rowMap;
 
   bool Monochrome() const { return bitCount == 1 && !dib; }
-  // Stored row of the picture row y (0 = top).
-  std::uint8_t* Row(int y) { return storage.data() + (topDown ? y : height - 1 - y) * stride; }
-  const std::uint8_t* Row(int y) const { return storage.data() + (topDown ? y : height - 1 - y) * stride; }
-  // 32-bit bitmaps are their own working surface.
+  bool Compact() const { return !rowMap.empty(); }
+  // Stores each run of alike rows once; false when that would not save at least a quarter of the storage.
+  bool CompactRows();
+  // Stores every row again (a compact picture about to be written where rows are shared, or handed out as bits).
+  void StoreWhole();
+  // Whether picture rows [first, last) each have a stored row of their own: writing there keeps the rest as it is.
+  bool OwnsRows(int first, int last) const;
+  // Stored row of the picture row y (0 = top). Writable access stores every row first.
+  std::uint8_t* Row(int y) {
+    StoreWhole();
+    return storage.data() + (topDown ? y : height - 1 - y) * stride;
+  }
+  const std::uint8_t* Row(int y) const {
+    return storage.data() + (Compact() ? rowMap[y] : topDown ? y : height - 1 - y) * stride;
+  }
+  // 32-bit bitmaps are their own working surface (shared rows included: writers ask OwnsRows first).
   Surface View();
-  std::uint8_t* Bits() { return storage.data(); }
+  std::uint8_t* Bits() {
+    StoreWhole();
+    return storage.data();
+  }
+
+ private:
+  // The compact storage last stored whole: views taken before (a blit's source that is also its target) still
+  // read it. Kept until the rows are compacted again or the bitmap goes.
+  std::vector<std::uint8_t> retired_;
+  std::vector<std::int32_t> retiredMap_;
 };
 
 // Converts between a bitmap's stored format and 32-bit working pixels (width * rows, top row first), for the
@@ -314,7 +340,8 @@ void SetScreenSize(SIZE size);
 class PaintAccess {
  public:
   // `rows` limits the work to the physical rows [first, last) a call touches: bitmaps that are not 32-bit
-  // then convert only those (a GetPixel on a large 8-bit picture stays cheap).
+  // then convert only those (a GetPixel on a large 8-bit picture stays cheap), and a compact bitmap is written
+  // in place when those rows are its own (else, as without `rows`, its rows are all stored again first).
   struct Rows {
     int first, last;
   };

@@ -152,6 +152,7 @@ std::unique_ptr<BitmapObject> CopyBitmap(const BitmapObject& b) {
   auto c = std::make_unique<BitmapObject>();
   c->width = b.width, c->height = b.height, c->bitCount = b.bitCount, c->dib = b.dib, c->topDown = b.topDown;
   c->colors = b.colors, c->stride = b.stride, c->storage = b.storage, c->dimension = b.dimension;
+  c->rowMap = b.rowMap;
   std::copy(b.masks, b.masks + 3, c->masks);
   return c;
 }

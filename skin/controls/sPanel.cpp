@@ -178,6 +178,7 @@ bool TsCustomPanel::PrepareCache() {
   if (OnPaint) OnPaint(this, FCommonData->FCacheBmp->Canvas());
   FCommonData->SetBGChanged(false);
   PaintShadow();
+  CompactCacheRows(FCommonData->FCacheBmp);
   return true;
 }
 

@@ -95,6 +95,7 @@ bool TsScrollBox::PrepareCache() {
     OnPaint(d->FCacheBmp);
     d->FCacheBmp->Canvas()->Unlock();
   }
+  CompactCacheRows(d->FCacheBmp);
   FBuilt = Current();
   FBuiltOver.Remember(BackgroundUnder(), BoundsRect());
   return true;

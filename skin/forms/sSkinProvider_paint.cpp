@@ -103,7 +103,8 @@ bool TsSkinProvider::PaintAll() {
         child && child->WindowState() == forms::TWindowState::wsMaximized &&
         child->FormState().Contains(forms::TFormStateFlag::fsShowing))
       return true;
-  if (FCommonData->BGChanged) {
+  const bool rebuilt = FCommonData->BGChanged;
+  if (rebuilt) {
     UpdateCaptionLayout();
     const int index = FCommonData->SkinIndex;
     if (IsValidSection(sd, index)) {
@@ -199,6 +200,7 @@ bool TsSkinProvider::PaintAll() {
     FirstInitialized = true;
     FCommonData->SetBGChanged(false);
   }
+  if (rebuilt) CompactCacheRows(image);
   if (!FForm->Parent()) FCommonData->SetUpdating(false);
   return true;
 }

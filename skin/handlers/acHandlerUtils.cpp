@@ -304,6 +304,7 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
     QueryParentBackground(Data, pci);
     ApplyDisabledKind(bmp, kind, owner, TPoint{owner->Left(), owner->Top()}, pci);
   }
+  CompactCacheRows(bmp);
   Data->SetBGChanged(false);
 }
 

@@ -423,7 +423,7 @@ bool SamePaintSources(TacScrollBar::PaintedFrom& F, const TacBarLook& L, const T
   const int w = RectWidth(L.Rect), h = RectHeight(L.Rect), x = B.Info.X, y = B.Info.Y;
   PixelRows rows;
   const bool known =
-      !pixels || (rows.Open(B.Info.Bmp) && x >= 0 && y >= 0 && x + w <= rows.width && y + h <= rows.height);
+      !pixels || (rows.OpenToRead(B.Info.Bmp) && x >= 0 && y >= 0 && x + w <= rows.width && y + h <= rows.height);
   const TColor color = pixels ? 0 : B.Color;
   bool same = F.Valid && known && F.Look == L && F.Skin == sd && F.ArrowStyle == arrowStyle && F.Pixels == pixels &&
               F.Color == color;

@@ -128,7 +128,7 @@ void SetPixel32(TBitmap* Bmp, int X, int Y, std::uint32_t Pixel) {
 void CopyKeyedPixels(TBitmap* Dst, TBitmap* Src, const TRect& R, int Corner, rtl::TObject* SkinData, int ImageIndex,
                      const TPoint& P) {
   PixelRows d, s;
-  if (!d.Open(Dst) || !s.Open(Src) || P.x < 0 || P.y < 0) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || P.x < 0 || P.y < 0) return;
   // The block is limited by the source and, unlike a plain read of R, by the destination too.
   int cols = std::min({int(R.right - R.left), s.width - int(P.x), d.width - int(R.left)});
   int rows = std::min({int(R.bottom - R.top), s.height - int(P.y), d.height - int(R.top)});

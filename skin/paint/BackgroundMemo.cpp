@@ -53,7 +53,7 @@ void TacBackgroundMemo::Remember(const TCacheInfo& Background, const TRect& Area
   FValid = true;
   if (!HasPixels(Background)) return;
   PixelRows rows;
-  if (!rows.Open(Background.Bmp)) {
+  if (!rows.OpenToRead(Background.Bmp)) {
     FValid = false;  // a background that cannot be read is never taken as the same
     return;
   }
@@ -64,7 +64,7 @@ bool TacBackgroundMemo::Same(const TCacheInfo& Background, const TRect& Area) co
   if (!FValid || !SameAnswer(Background, FBackground) || !(Area == FArea)) return false;
   if (!HasPixels(Background)) return true;
   PixelRows rows;
-  if (!rows.Open(Background.Bmp)) return false;
+  if (!rows.OpenToRead(Background.Bmp)) return false;
   return Digest(rows, Under(Background, rows, Area)) == FDigest;
 }
 

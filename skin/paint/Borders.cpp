@@ -209,14 +209,16 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
     m.Width = m.Bmp->Width() / 3;
     m.Height = m.Bmp->Height() / 2;
   }
-  PixelRows c, img, parent;
-  if (Corners == 0 || m.ImageCount <= 0 || !c.Open(Cache) || !img.Open(SkinImageSource(m))) return;
-  const bool bitmapAnswer = Answer.AnswerType == 2 && parent.Open(Answer.Bmp);
+  PixelRows img, parent;
+  if (Corners == 0 || m.ImageCount <= 0 || !Cache || Cache->PixelFormat() != forms::TPixelFormat::pf32bit ||
+      !img.Open(SkinImageSource(m)))
+    return;
+  const bool bitmapAnswer = Answer.AnswerType == 2 && parent.OpenToRead(Answer.Bmp);
   const bool colourAnswer = Answer.AnswerType == 1 && (m.MaskType != 0 || (Answer.Color & 0xFFFFFF) != 0xFF00FF);
   if (!bitmapAnswer && !colourAnswer) return;
   const std::uint32_t colour = SwapRedBlue(forms::ColorToRGB(Answer.Color) & 0xFFFFFF) | 0xFF000000u;
   const int fx = m.R.left + std::min<int>(std::max(State, 0), m.ImageCount - 1) * m.Width, fy = m.R.top;
-  const int W = c.width, H = c.height;
+  const int W = Cache->Width(), H = Cache->Height();
   struct Corner {
     int flag, cx, cy, w, h, ix, iy;
   } corners[] = {
@@ -225,19 +227,25 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
       {8, W - m.WR, H - m.WB, m.WR, m.WB, fx + m.Width - m.WR, fy + m.Height - m.WB},
       {4, W - m.WR, 0, m.WR, m.WT, fx + m.Width - m.WR, fy},
   };
+  // Corners lie in the first and last rows of a cache: written row by row, they leave its shared rows shared.
   for (const Corner& k : corners) {
     if (!(Corners & k.flag)) continue;
-    for (int j = 0; j < k.h; ++j)
+    for (int j = 0; j < k.h; ++j) {
+      const int y = k.cy + j;
+      std::uint32_t* row = nullptr;
       for (int i = 0; i < k.w; ++i) {
-        const int x = k.cx + i, y = k.cy + j;
-        if (!c.Contains(x, y) || !img.Contains(k.ix + i, k.iy + j)) continue;
+        const int x = k.cx + i;
+        if (x < 0 || y < 0 || x >= W || y >= H || !img.Contains(k.ix + i, k.iy + j)) continue;
         if ((img.At(k.ix + i, k.iy + j) & 0xFFFFFF) != 0xFF00FF) continue;
+        std::uint32_t value = colour;
         if (bitmapAnswer) {
-          if (parent.Contains(Answer.X + x, Answer.Y + y)) c.At(x, y) = parent.At(Answer.X + x, Answer.Y + y);
-        } else {
-          c.At(x, y) = colour;
+          if (!parent.Contains(Answer.X + x, Answer.Y + y)) continue;
+          value = parent.At(Answer.X + x, Answer.Y + y);
         }
+        if (!row) row = win::BitmapRowToWrite(Cache->Handle(), y);
+        row[x] = value;
       }
+    }
   }
 }
 

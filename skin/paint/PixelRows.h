@@ -13,6 +13,7 @@ namespace skin {
 struct PixelRows {
   std::uint8_t* first = nullptr;
   std::ptrdiff_t stride = 0;
+  const std::int32_t* stored = nullptr;  // opened to read a cache whose alike rows are stored once: each row's
   int width = 0, height = 0;
 
   bool Open(TBitmap* Bmp) {
@@ -22,7 +23,20 @@ struct PixelRows {
     height = Bmp->Height();
     return true;
   }
-  std::uint32_t* Row(int Y) const { return reinterpret_cast<std::uint32_t*>(first + Y * stride); }
+  // For reading only: a cache keeps its alike rows stored once (Open would have them all stored again).
+  bool OpenToRead(TBitmap* Bmp) {
+    if (!Bmp || Bmp->PixelFormat() != forms::TPixelFormat::pf32bit || Bmp->Width() <= 0 || Bmp->Height() <= 0)
+      return false;
+    const std::uint8_t* top = nullptr;
+    if (!win::GetBitmapRowsToRead(Bmp->Handle(), &top, &stride, &stored)) return false;
+    first = const_cast<std::uint8_t*>(top);
+    width = Bmp->Width();
+    height = Bmp->Height();
+    return true;
+  }
+  std::uint32_t* Row(int Y) const {
+    return reinterpret_cast<std::uint32_t*>(first + (stored ? stored[Y] : Y) * stride);
+  }
   std::uint32_t& At(int X, int Y) const { return Row(Y)[X]; }
   bool Contains(int X, int Y) const { return X >= 0 && Y >= 0 && X < width && Y < height; }
 };

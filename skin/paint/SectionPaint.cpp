@@ -520,7 +520,7 @@ void PaintMaskedTextureFill(TBitmap* Bitmap, TRect& Rect, const TCacheInfo& Cach
   auto parent = [&](const TRect& b) {
     if (b.left >= b.right || b.top >= b.bottom) return;
     PixelRows d, c;
-    if (CacheInfo.Ready && d.Open(Bitmap) && c.Open(CacheInfo.Bmp)) {
+    if (CacheInfo.Ready && d.Open(Bitmap) && c.OpenToRead(CacheInfo.Bmp)) {
       for (int y = std::max<int>(0, b.top); y < std::min<int>(d.height, b.bottom); ++y)
         for (int x = std::max<int>(0, b.left); x < std::min<int>(d.width, b.right); ++x)
           if (c.Contains(CacheInfo.X + x, CacheInfo.Y + y)) d.At(x, y) = c.At(CacheInfo.X + x, CacheInfo.Y + y);

@@ -87,7 +87,7 @@ void NineSlice::MaskedBlock(int dx, int dy, int w, int h, int sx, int sy, bool c
   PixelRows d, s, c;
   Run r;
   if (!d.Open(dst) || !s.Open(src) || !ClipRun(dr, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
-  const bool parent = ci.Ready && c.Open(ci.Bmp);
+  const bool parent = ci.Ready && c.OpenToRead(ci.Bmp);
   const MaskMix mix{painter, opacity, ci.Ready};
   for (int j = 0; j < r.h; ++j) {
     std::uint32_t* drow = d.Row(r.dy + j) + r.dx;
@@ -577,7 +577,7 @@ void CopyMaskedTile(TBitmap* Dst, const TRect& DstRect, const TPoint& Src, const
   Run r;
   const TRect sr{Src.x, Src.y, Src.x + (DstRect.right - DstRect.left), Src.y + (DstRect.bottom - DstRect.top)};
   if (!ClipRun(DstRect, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
-  const bool parent = CacheInfo.Ready && c.Open(CacheInfo.Bmp);
+  const bool parent = CacheInfo.Ready && c.OpenToRead(CacheInfo.Bmp);
   const bool fill = !CacheInfo.Ready && (CacheInfo.FillColor & 0xFFFFFF) != 0xFF00FF;
   const std::uint32_t fillPixel = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | 0xFF000000u;
   for (int j = 0; j < r.h; ++j)

@@ -60,6 +60,10 @@ void CopyBitmap(TBitmap* Dst, TBitmap* Src) {
   win::BitBlt(Dst->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0, win::SRCCOPY);
 }
 
+void CompactCacheRows(TBitmap* Cache) {
+  if (Cache && Cache->Width() > 0 && Cache->Height() > 1) win::CompactBitmapRows(Cache->Handle());
+}
+
 bool GetScanLineInfo(TBitmap* Bmp, std::uint8_t*& FirstLine, std::ptrdiff_t& Stride) {
   if (!Bmp || Bmp->Height() <= 0 || Bmp->Width() <= 0) return false;
   try {
@@ -176,7 +180,7 @@ void BlendBitmapRect(TBitmap* Dst, TBitmap* Src, std::uint8_t Transparency, cons
                      const TRect& SrcRect) {
   PixelRows d, s;
   Span r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
   const int t = Transparency;
   for (int y = r.top; y <= r.bottom; ++y) {
     std::uint32_t* drow = d.Row(r.y + y - r.top) + r.x;
@@ -189,7 +193,7 @@ void BlendBitmapRectKeyed(TBitmap* Dst, int X, int Y, std::uint32_t Key, std::ui
                           const TRect& SrcRect, TBitmap* Src) {
   PixelRows d, s;
   Span r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
   const int t = Transparency;
   ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int, int) {
     if (sp != Key) dp = Mix4(sp, dp, 255 - t, t);
@@ -200,7 +204,7 @@ void BlendBitmapRectAlpha(TBitmap* Dst, TBitmap* Src, const TRect& SrcRect, std:
                           const TPoint& DstPoint) {
   PixelRows d, s;
   Span r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
   for (int y = r.top; y <= r.bottom; ++y) {
     std::uint32_t* drow = d.Row(r.y + y - r.top) + r.x;
     const std::uint32_t* srow = s.Row(y) + r.left;
@@ -240,7 +244,7 @@ void BlendEqualBitmaps(TBitmap* First, TBitmap* Second, std::uint8_t Weight) {
 
 void CompositeEqualBitmaps(TBitmap* Dst, TBitmap* Src) {
   PixelRows d, s;
-  if (!d.Open(Dst) || !s.Open(Src) || d.width != s.width || d.height != s.height) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || d.width != s.width || d.height != s.height) return;
   for (int y = 0; y < d.height; ++y) {
     std::uint32_t *pd = d.Row(y), *ps = s.Row(y);
     for (int x = 0; x < d.width; ++x) {
@@ -271,7 +275,7 @@ void BlendBitmapsInto(TBitmap* Out, TBitmap* A, TBitmap* B, std::uint16_t Weight
 
 void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y) {
   PixelRows d, s;
-  if (!d.Open(Dst) || !s.Open(Src)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src)) return;
   const std::uint32_t key = SwapRedBlue(std::uint32_t(Key) & 0xFFFFFF);
   // Clipped on both sides: a negative position skips the source pixels that fall outside.
   const int i0 = std::max(0, -X), j0 = std::max(0, -Y);
@@ -288,9 +292,9 @@ void BlendBitmapRectOverCache(const TRect& DstRect, const TRect& SrcRect, TBitma
                               const TCacheInfo& CacheInfo, TBitmap* Src) {
   PixelRows d, s, c;
   Run r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipRun(DstRect, SrcRect, d.width, d.height, s.width, s.height, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipRun(DstRect, SrcRect, d.width, d.height, s.width, s.height, r)) return;
   const bool ready = CacheInfo.Ready;
-  const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
+  const bool parent = ready && UseParent && c.OpenToRead(CacheInfo.Bmp);
   for (int j = 0; j < r.h; ++j) {
     std::uint32_t* drow = d.Row(r.dy + j) + r.dx;
     const std::uint32_t* srow = s.Row(r.sy + j) + r.sx;

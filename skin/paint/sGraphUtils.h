@@ -36,6 +36,9 @@ TBitmap* NewBitmapLike(TBitmap* Bmp);
 void MakeBitmap32(TBitmap* Bmp);
 // Dst takes Src's format and size, then its pixels.
 void CopyBitmap(TBitmap* Dst, TBitmap* Src);
+// A control's cache, just built: each run of alike rows is stored once (a plain look is mostly one row repeated).
+// Its readers see the same pixels; writing across shared rows stores them all again.
+void CompactCacheRows(TBitmap* Cache);
 // Address of row 0 and the signed byte distance to the next row (0 for a single row); false without rows.
 bool GetScanLineInfo(TBitmap* Bmp, std::uint8_t*& FirstLine, std::ptrdiff_t& Stride);
 // Byte Channel (0 blue .. 3 alpha) of every pixel of Source into the same byte of Target (equal sizes).

@@ -43,9 +43,9 @@ void BlendImageRect(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, bo
   MakeBitmap32(Src);
   PixelRows d, s, c;
   Run r;
-  if (!d.Open(Dst) || !s.Open(Src)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src)) return;
   const bool ready = CacheInfo.Ready;
-  const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
+  const bool parent = ready && UseParent && c.OpenToRead(CacheInfo.Bmp);
   const int o = 255 - BlendPercent * 255 / 100;
   const bool toned = Tone != forms::clNone;
   int tone[3] = {0, 0, 0};  // pixel order: blue, green, red
@@ -110,13 +110,13 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
                       bool UseParent, const TCacheInfo& CacheInfo, TBitmap* Src) {
   PixelRows d, s, c;
   Run r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipRun(DstRect, SrcRect, d.width, d.height, s.width, s.height, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipRun(DstRect, SrcRect, d.width, d.height, s.width, s.height, r)) return;
   // The mask lies half the image rectangle below; moved up when that would leave the bitmap.
   int maskTop = r.sy + (SkinImage.R.bottom - SkinImage.R.top) / 2;
   if (maskTop + r.h > s.height) maskTop = s.height - r.h;
   if (maskTop < 0) return;
   const bool ready = CacheInfo.Ready;
-  const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
+  const bool parent = ready && UseParent && c.OpenToRead(CacheInfo.Bmp);
   const std::uint32_t fill =
       SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | (std::uint32_t(CacheInfo.FillColor) & 0xFF000000u);
   // A fill colour that is the key itself (the empty cache record's) fills nothing: the key never reaches the target.
@@ -152,10 +152,10 @@ void CopyKeyedOverCache(TBitmap* Dst, TBitmap* Src, int X, bool UseParent, const
                         const TRect& SrcRect, int Y) {
   PixelRows d, s, c;
   Span r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
   const std::uint32_t key = KeyPixel(Key);
   if (CacheInfo.Ready) {
-    const bool parent = UseParent && c.Open(CacheInfo.Bmp);
+    const bool parent = UseParent && c.OpenToRead(CacheInfo.Bmp);
     const bool intoCache = parent && Dst == CacheInfo.Bmp;
     ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int dx, int dy) {
       std::uint32_t pp;
@@ -181,7 +181,7 @@ void CopyKeyedOverCache(TBitmap* Dst, TBitmap* Src, int X, bool UseParent, const
 void BlendKeyedRect(TBitmap* Dst, TBitmap* Src, int X, std::uint8_t Weight, TColor Key, const TRect& SrcRect, int Y) {
   PixelRows d, s;
   Span r;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
   const std::uint32_t key = KeyPixel(Key);
   const int w = Weight;
   ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int, int) {
@@ -195,7 +195,7 @@ void PaintReflection(TBitmap* Dst, TBitmap* Src, const TPoint& Pos, int Transpar
   PixelRows d, s;
   Span r;
   int x = Pos.x, y = Pos.y;
-  if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, x, y, SrcRect, r)) return;
+  if (!d.Open(Dst) || !s.OpenToRead(Src) || !ClipKeyed(s, x, y, SrcRect, r)) return;
   // The weight fades from the first row to 0 at row c; with fewer than two rows there is nothing to fade (and
   // the fading step would divide by zero).
   const int c = std::min(s.height / 3 * 2 - 1, d.height - 1 - int(Pos.y));

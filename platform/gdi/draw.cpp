@@ -263,8 +263,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   DC* dc = FindDC(hdc);
   const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
   if (!dc || RopUsesSource(code)) return FALSE;
-  PaintAccess pa(*dc);
   const RECT r = dc->ToDevice(RECT{x, y, x + w, y + h});
+  PaintAccess pa(*dc, true, PaintAccess::Rows{r.top, r.bottom});
   PaintArea(pa, Region(pa.Physical(r)), BrushSource(*dc, dc->state.brush), code);
   return TRUE;
 }

@@ -491,7 +491,8 @@ HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name);  // built-in OBM_ bitmaps onl
 // The painting library's own addition for caches: a 32-bit bitmap that keeps a picture of a plain look (a
 // window's background, a panel's) is mostly one row repeated, and stores each run of alike rows once from here
 // on. Nothing changes for its readers; writing into shared rows, or asking for its bits, stores its rows whole
-// again. FALSE when it would save less than a quarter of the storage (the bitmap is left as it is).
+// again (bits handed out before no longer hold its picture). FALSE when it would save less than a quarter of the
+// storage (the bitmap is left as it is).
 BOOL CompactBitmapRows(HBITMAP bmp);
 // Bytes of pixel storage the bitmap holds now.
 std::size_t BitmapStoredBytes(HBITMAP bmp);

@@ -262,6 +262,7 @@ struct Blit {
         else
           out[i] = Convert(srow[sx]);
       }
+      if (std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; })) *mask = nullptr;
       return out.data();
     }
     const auto& rows = ys->Area(j);

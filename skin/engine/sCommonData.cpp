@@ -27,7 +27,7 @@ bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C &&
 
 bool DefaultControlIsReady(forms::TControl* c) {
   if (!c || !c->Parent()) return false;
-  if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && !w->HandleAllocated()) return false;
+  if (auto* w = WinControlOf(c); w && !w->HandleAllocated()) return false;
   if (HasState(c, rtl::csLoading | rtl::csDestroying | rtl::csReading)) return false;
   return !c->ControlState().Contains(forms::TControlStateFlag::csReadingState) &&
          !c->ControlState().Contains(forms::TControlStateFlag::csCreating);
@@ -173,7 +173,7 @@ TacSkinnedFormProvider* TsCommonData::OwnerProvider() const {
   return FOwnerControl ? nullptr : dynamic_cast<TacSkinnedFormProvider*>(FOwnerObject);
 }
 
-forms::TWinControl* TsCommonData::OwnerWinControl() const { return dynamic_cast<forms::TWinControl*>(FOwnerControl); }
+forms::TWinControl* TsCommonData::OwnerWinControl() const { return WinControlOf(FOwnerControl); }
 
 win::HWND TsCommonData::OwnerHandle() {
   try {

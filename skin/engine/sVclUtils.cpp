@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/toolbar.h"
@@ -50,9 +52,13 @@ TBitmap* ChildrenBitmap(int Width, int Height) {
 bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
 bool Designing(const rtl::TComponent* C) { return HasState(C, rtl::csDesigning); }
 
+// The system's version does not change while the program runs; the density questions ask for it on every message.
 int PlatformMajorVersion() {
-  win::OSVERSIONINFOW info;
-  return win::GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+  static const int major = [] {
+    win::OSVERSIONINFOW info;
+    return win::GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+  }();
+  return major;
 }
 
 TColor Rgb(TColor C) { return static_cast<TColor>(forms::ColorToRGB(C)); }
@@ -504,10 +510,13 @@ int GetWindowPPI(win::HWND Wnd) {
 
 int GetControlPPI(forms::TControl* Control) {
   if (PlatformMajorVersion() < 10 || !Control) return GetScreenPPI();
-  forms::TWinControl* w = dynamic_cast<forms::TWinControl*>(Control);
+  forms::TWinControl* w = WinControlOf(Control);
   if (!w) w = Control->Parent();
   if (!w) return 96;
   if (!w->HandleAllocated()) return 96;
+  // Without the per-monitor question every monitor has the standard density, and the nearest monitor of a window
+  // always exists: the monitor need not be looked up (the skin data of every control asks this on every message).
+  if (!getDpiForMonitor) return 96;
   win::HMONITOR mon = win::MonitorFromWindow(w->Handle(), 2);
   if (!mon) return GetScreenPPI();
   unsigned x = 0, y = 0;
@@ -542,10 +551,23 @@ bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool Ch
 
 bool ControlIsReady(forms::TControl* Control) {
   if (!Control || !Control->Parent()) return false;
-  if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && !w->HandleAllocated()) return false;
+  if (auto* w = WinControlOf(Control); w && !w->HandleAllocated()) return false;
   if (HasState(Control, rtl::csLoading | rtl::csDestroying)) return false;
   return !Control->ControlState().Contains(forms::TControlStateFlag::csReadingState) &&
          !Control->ControlState().Contains(forms::TControlStateFlag::csCreating);
+}
+
+// Every object of a class gives the same answer, so the answer is kept per class: the skinned controls ask this on
+// every message, and dynamic_cast walks their deep class trees comparing type names. Each thread keeps its own.
+forms::TWinControl* WinControlOf(forms::TControl* Control) {
+  if (!Control) return nullptr;
+  thread_local std::unordered_map<const std::type_info*, bool> windowed;
+  const std::type_info* type = &typeid(*Control);
+  if (auto it = windowed.find(type); it != windowed.end())
+    return it->second ? static_cast<forms::TWinControl*>(Control) : nullptr;
+  forms::TWinControl* w = dynamic_cast<forms::TWinControl*>(Control);
+  windowed.emplace(type, w != nullptr);
+  return w;
 }
 
 forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component) {

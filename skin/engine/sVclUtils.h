@@ -65,6 +65,8 @@ void EnableNonClientScaling(win::HWND Wnd);
 // control's own); without a control or parent against a fresh font, colour included when there is no control.
 bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor);
 bool ControlIsReady(forms::TControl* Control);
+// Control as a windowed control, or null: what dynamic_cast answers, without its walk of the class tree.
+forms::TWinControl* WinControlOf(forms::TControl* Control);
 forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component);
 std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Alignment);
 TRect GetClientRectInWindow(win::HWND Wnd);

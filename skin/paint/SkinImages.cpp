@@ -261,12 +261,33 @@ ResampledPieces& Pieces() {
 
 // A row of the target through a row of the resampled image and of its mask; no mask row stands for one without
 // colour, which the painters other than the blended one need not read.
+// Whether no pixel of a mask row has colour (the row leaves the target wholly to the image).
+bool MaskRowClear(const std::uint32_t* mrow, int cols) {
+  std::uint32_t any = 0;
+  int i = 0;
+#ifdef __SSE2__
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 4 <= cols; i += 4) acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mrow + i)));
+  std::uint32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; i < cols; ++i) any |= mrow[i];
+  return (any & 0xFFFFFF) == 0;
+}
+
 void MixRow(std::uint32_t* trow, const std::uint32_t* irow, const std::uint32_t* mrow, int cols, const MaskMix& mix) {
   const Painter painter = mix.painter;
-  if (painter != Painter::Blended &&
-      (!mrow || std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; }))) {
+  if (painter != Painter::Blended && (!mrow || MaskRowClear(mrow, cols))) {
     // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
-    for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= cols; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(trow + i),
+                       _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(irow + i)), opaque));
+#endif
+    for (; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
     return;
   }
   if (painter == Painter::Normal) {

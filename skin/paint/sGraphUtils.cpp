@@ -539,7 +539,8 @@ void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
   std::vector<Contributor> terms, above;
   std::vector<int> sum(workBytes);
   const bool expand = !a.columnOf.empty();
-  std::vector<std::uint32_t> distinct(expand ? std::size_t(a.width) : 0);
+  std::vector<std::uint32_t> distinct(expand ? std::size_t(a.width) : 0), spreadDistinct;
+  int spread = -1;  // the last row spread from its distinct columns
   for (int y = FirstRow; y < FirstRow + Rows; ++y) {
     MergeTerms(cy[std::size_t(y - FirstRow)], a.runStart, terms);
     std::uint32_t* out = d.Row(y - FirstRow);
@@ -554,8 +555,17 @@ void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
     }
     auto* bytes = reinterpret_cast<std::uint8_t*>(expand ? distinct.data() : out);
     for (std::size_t i = 0; i < workBytes; ++i) bytes[i] = ClampSum(sum[i]);
-    if (expand)
-      for (int x = 0; x < a.newWidth; ++x) out[x] = distinct[std::size_t(a.columnOf[std::size_t(x)])];
+    if (expand) {
+      // Other weights often round to the same pixels (a flat piece is one colour down all its rows): distinct
+      // columns like those of the last row spread make that row again, a copy instead of a pixel at a time.
+      if (spread >= 0 && distinct == spreadDistinct) {
+        std::memcpy(out, d.Row(spread - FirstRow), rowBytes);
+      } else {
+        for (int x = 0; x < a.newWidth; ++x) out[x] = distinct[std::size_t(a.columnOf[std::size_t(x)])];
+        spread = y;
+        spreadDistinct = distinct;
+      }
+    }
     above.swap(terms);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/forms/containers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -97,6 +98,19 @@ TEST_F(VclUtils, DensitiesWithoutAPerMonitorEntryPointAre96) {
   EXPECT_EQ(GetControlPPI(c), 96);
   EXPECT_EQ(GetWindowPPI(c->Handle()), 96);
   EXPECT_EQ(GetScreenPPI(), 96);
+}
+
+TEST_F(VclUtils, WindowedControlsAreToldApartByClassAsDynamicCastDoes) {
+  forms::TShape shape(nullptr);
+  forms::TLabel label(nullptr);
+  forms::TPanel panel(nullptr);
+  FaceControl* face = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  forms::TControl* controls[] = {&shape, &panel, &label, face};
+  for (int round = 0; round < 2; ++round)  // the second time from what was kept of each class
+    for (forms::TControl* c : controls)
+      EXPECT_EQ(WinControlOf(c), dynamic_cast<forms::TWinControl*>(c))
+          << rtl::StringToUtf8(c->ClassName()) << ", round " << round;
+  EXPECT_EQ(WinControlOf(nullptr), nullptr);
 }
 
 TEST_F(VclUtils, DrawTextFlagsFollowAlignmentAndReadingOrder) {

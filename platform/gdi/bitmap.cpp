@@ -71,7 +71,7 @@ class NearestIndex {
 class StoragePool {
  public:
   // Storage with room for n bytes (its contents are left over from before), or none.
-  std::vector<std::uint8_t> Take(std::size_t n) {
+  BitmapStorage Take(std::size_t n) {
     if (n < kSmallest) return {};
     const std::lock_guard<std::mutex> lock(mutex_);
     auto best = kept_.end();
@@ -79,12 +79,12 @@ class StoragePool {
       if (it->capacity() >= n && it->capacity() <= 2 * n && (best == kept_.end() || it->capacity() < best->capacity()))
         best = it;
     if (best == kept_.end()) return {};
-    std::vector<std::uint8_t> v = std::move(*best);
+    BitmapStorage v = std::move(*best);
     kept_.erase(best);
     bytes_ -= v.capacity();
     return v;
   }
-  void Give(std::vector<std::uint8_t>&& v) {
+  void Give(BitmapStorage&& v) {
     const std::size_t n = v.capacity();
     if (n < kSmallest || n > kLargest) return;
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -101,7 +101,7 @@ class StoragePool {
   static constexpr std::size_t kLargest = std::size_t(2) << 20;
   static constexpr std::size_t kBudget = std::size_t(8) << 20;
   std::mutex mutex_;
-  std::deque<std::vector<std::uint8_t>> kept_;
+  std::deque<BitmapStorage> kept_;
   std::size_t bytes_ = 0;
 };
 
@@ -316,7 +316,7 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
 void FillNewStorage(BitmapObject& b) {
   const std::size_t n = b.stride * b.height;
   b.storage = Pool().Take(n);
-  b.storage.resize(n);
+  b.storage.resize(n);   // unfilled: each byte is written once, below
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
   else
@@ -336,7 +336,7 @@ HBITMAP CloneBitmap(const BitmapObject& b) {
 }
 
 HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b) {
-  if (b->storage.size() < b->stride * b->height) b->storage.resize(b->stride * b->height);
+  if (b->storage.size() < b->stride * b->height) b->storage.resize(b->stride * b->height, 0);
   return AddObject(std::move(b));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -141,6 +142,25 @@ struct GdiObject {
   bool deletePending = false;  // DeleteObject came while selected: destroyed when the last selection ends
 };
 
+// A bitmap's bytes. Growing them leaves the new bytes as they are: a new bitmap is filled once, with its own
+// first colour, and does not pay for a zero fill before it.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using BitmapStorage = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(Kind) {}
@@ -151,7 +171,7 @@ struct BitmapObject : GdiObject {
   bool topDown = false;         // DIB rows stored top row first
   std::vector<RGBQUAD> colors;  // colour table of indexed DIBs; monochrome DDBs: black, white
   DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16-bit DIBs: red, green, blue
-  std::vector<std::uint8_t> storage;
+  BitmapStorage storage;
   std::size_t stride = 0;  // bytes per stored row (DWORD aligned)
   SIZE dimension;          // SetBitmapDimensionEx
   HDC selectedInto = nullptr;

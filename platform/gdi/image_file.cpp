@@ -165,7 +165,7 @@ std::vector<std::uint8_t> WriteIco(HICON h) {
   auto color = std::make_unique<BitmapObject>();
   color->width = size.cx, color->height = size.cy, color->bitCount = 32, color->dib = true, color->topDown = true;
   color->stride = std::size_t(size.cx) * 4;
-  color->storage.resize(color->stride * size.cy);
+  color->storage.resize(color->stride * size.cy, 0);
   std::vector<std::uint32_t> maskPx(std::size_t(icon->mask->width) * icon->mask->height);
   ReadBitmapPixels(*icon->mask, maskPx.data());
   std::vector<std::uint32_t> px(std::size_t(size.cx) * size.cy);

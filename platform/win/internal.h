@@ -77,7 +77,9 @@ struct Window : std::enable_shared_from_this<Window> {
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
-  bool pushedImage = false;     // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
+  bool pushedImage = false;  // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
+  // Shown and still painting its first picture there: presented whole once painted (AwaitPicture).
+  bool awaitingPicture = false;
   bool layerPerPixel = false;   // the pushed image's alpha is premultiplied coverage
   bool layerKeyed = false;      // pixels of layerKey's colour are holes
   bool transitionsOff = false;  // DWMWA_TRANSITIONS_FORCEDISABLED
@@ -174,6 +176,9 @@ struct ThreadState {
   // together when the run ends: a window painted with its frame and children reaches the display once.
   bool holdPresents = false;
   std::vector<std::pair<HWND, std::vector<RECT>>> heldPresents;
+  // Top-levels of this thread that appeared and paint their picture, each with the count of paint runs then.
+  std::vector<std::pair<HWND, std::uint64_t>> awaitingPicture;
+  std::uint64_t paintRuns = 0;  // runs of WM_PAINT messages and forced updates begun
   ~ThreadState();
   // Makes the thread's wait return. The thread itself is running, so it is not woken; a wake already pending (the
   // descriptor written and not yet drained) is not written again.
@@ -277,7 +282,10 @@ void DestroySurface(Window& w);
 void ConfigureLayered(Window& w, display::SurfaceConfig& c);
 std::uint64_t LayeredLook(const display::SurfaceConfig& c);
 void PresentArea(Window& top, const std::vector<RECT>& windowAreas);
-void FlushPresents(ThreadState& ts);  // sends the presents held during a run of paints
+// Sends the presents held during a run of paints, and the pictures of top-levels that appeared once a run of paints
+// has left them nothing to paint; all of them when the thread is idle (nothing in its queue, or about to sleep).
+void FlushPresents(ThreadState& ts, bool idle = false);
+void AwaitPicture(Window& top);  // a top-level appears: its display sees it only once painted
 void PresentLayeredAbove(const Window* below, const RECT& screenArea);
 bool PumpDisplay();  // reads display events into input queues; true when any arrived
 int DisplayFd();

@@ -82,7 +82,7 @@ Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
 }
 
 void PresentTop(Window& top, const RECT& windowArea) {
-  if (!top.surface || !top.backing) return;
+  if (!top.surface || !top.backing || top.awaitingPicture) return;
   const auto& s = top.backing->surface();
   RECT r = Intersect(windowArea, RECT{0, 0, s.width, s.height});
   if (Empty(r)) return;
@@ -323,7 +323,7 @@ std::unique_ptr<gdi::PixelMemory> SharedBacking(int width, int height) {
   return memory;
 }
 
-void Push(Window& w) {
+void Push(Window& w, bool owning = false) {
   display::SurfaceConfig c;
   const RECT whole = ScreenRect(w), r = ShownPart(w);
   c.x = r.left;
@@ -337,7 +337,13 @@ void Push(Window& w) {
   c.enabled = !(w.style & WS_DISABLED);
   c.maximized = w.style & WS_MAXIMIZE;
   c.clickThrough = (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
-  const Window* above = KeptAbove(w);
+  // A top-level gets its display surface when it first shows, is given a picture or owns a window that has one:
+  // windows that never show (the lists of combo boxes, forms made at start and shown later or never, message
+  // windows) cost the display nothing.
+  if (!w.surface && !c.visible && !w.pushedImage && !owning) return;
+  Window* above = KeptAbove(w);
+  if (above && !above->surface && above->parent == Desktop() && !above->destroyed)
+    Push(*above, true);  // the display knows an owner by its surface
   c.owner = above ? above->surface : 0;
   c.type = TypeOf(w, above);
   c.taskbar = OnTaskbar(w);
@@ -351,7 +357,8 @@ void Push(Window& w) {
   const bool restacked = w.stackedBelow != c.below;
   w.stackedBelow = c.below;
   auto& d = display::Current();
-  if (!w.surface)
+  const bool made = !w.surface;
+  if (made)
     w.surface = d.Create(c);
   else
     d.Configure(w.surface, c);
@@ -359,7 +366,7 @@ void Push(Window& w) {
   const POINT offset = c.minimized ? w.surfaceOffset : POINT{r.left - whole.left, r.top - whole.top};
   const bool offsetMoved = offset.x != w.surfaceOffset.x || offset.y != w.surfaceOffset.y;
   w.surfaceOffset = offset;
-  if (offsetMoved && w.windowRgn) ApplyShape(w);
+  if ((offsetMoved || made) && w.windowRgn) ApplyShape(w);  // a region given before the surface was made
   const RECT was = w.shownRect;
   w.shownRect = c.visible && !c.minimized ? RECT{c.x, c.y, c.x + c.width, c.y + c.height} : RECT{};
   const bool shownMoved = !EqualRect(&was, &w.shownRect);
@@ -391,18 +398,60 @@ void Push(Window& w) {
 
 }  // namespace
 
-void FlushPresents(ThreadState& ts) {
-  ts.holdPresents = false;
-  if (ts.heldPresents.empty()) return;
-  auto held = std::move(ts.heldPresents);
-  ts.heldPresents.clear();
-  for (auto& [hwnd, areas] : held) {
-    auto top = Find(hwnd);
-    if (!top || !top->surface || !top->backing) continue;
-    const auto& s = top->backing->surface();
-    for (RECT& a : areas) a = Intersect(a, RECT{0, 0, s.width, s.height});  // it may have shrunk since
-    PresentArea(*top, areas);
+namespace {
+
+// Whether a window of the thread in the top-level's tree still has painting to do.
+bool PaintDue(const ThreadState& ts, const Window& top) {
+  std::function<bool(const Window&)> due = [&](const Window& w) {
+    if (w.thread.get() == &ts && Visible(w) && NeedsPaint(w)) return true;
+    return std::any_of(w.children.begin(), w.children.end(), [&](const Window* c) { return due(*c); });
+  };
+  std::lock_guard lk(Lock());
+  return due(top);
+}
+
+// A top-level that appeared is erased and framed as it shows, then laid out and painted, child by child, over the
+// messages that follow: the display is handed its picture once a run of paints after its showing has left nothing
+// to paint in it (or the thread has nothing more to do), not its erased background first and the painting again.
+void PresentPainted(ThreadState& ts, bool idle) {
+  auto waiting = std::move(ts.awaitingPicture);
+  ts.awaitingPicture.clear();
+  for (auto [h, runs] : waiting) {
+    auto top = Find(h);
+    if (!top || !top->awaitingPicture) continue;
+    if (!idle && (ts.paintRuns == runs || PaintDue(ts, *top))) {
+      ts.awaitingPicture.emplace_back(h, runs);
+      continue;
+    }
+    top->awaitingPicture = false;
+    if (top->surface && top->backing)
+      PresentArea(*top, {RECT{0, 0, top->backing->surface().width, top->backing->surface().height}});
   }
+}
+
+}  // namespace
+
+void AwaitPicture(Window& top) {
+  // A layered window's picture may be pushed rather than painted; another thread's window is its thread's to show.
+  if (top.awaitingPicture || (top.exStyle & WS_EX_LAYERED) || top.thread.get() != &Current()) return;
+  top.awaitingPicture = true;
+  top.thread->awaitingPicture.emplace_back(top.hwnd, top.thread->paintRuns);
+}
+
+void FlushPresents(ThreadState& ts, bool idle) {
+  ts.holdPresents = false;
+  if (!ts.heldPresents.empty()) {
+    auto held = std::move(ts.heldPresents);
+    ts.heldPresents.clear();
+    for (auto& [hwnd, areas] : held) {
+      auto top = Find(hwnd);
+      if (!top || !top->surface || !top->backing) continue;
+      const auto& s = top->backing->surface();
+      for (RECT& a : areas) a = Intersect(a, RECT{0, 0, s.width, s.height});  // it may have shrunk since
+      PresentArea(*top, areas);
+    }
+  }
+  if (!ts.awaitingPicture.empty()) PresentPainted(ts, idle);
 }
 
 // Moving one top-level changes what lies above its old and new neighbours too: those are told afresh, top first,
@@ -499,6 +548,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
     ThreadState& ts = Current();
     const bool outer = !ts.holdPresents;
     ts.holdPresents = true;
+    if (outer) ++ts.paintRuns;
     UpdateNow(hwnd, flags, true);
     if (outer) FlushPresents(ts);
   }

@@ -299,6 +299,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   const bool appearing =
       topLevel && (flags & SWP_SHOWWINDOW) && (w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && !ts.holdPresents;
   if (appearing) ts.holdPresents = true;
+  if (topLevel && (flags & SWP_SHOWWINDOW) && !(flags & SWP_NOREDRAW)) AwaitPicture(*w);
   const rtl::ScopeExit flush([&] {
     if (appearing) FlushPresents(ts);
   });

@@ -96,7 +96,8 @@ class FdObject : public rtl::KernelObject {
 // The one wait of a thread: its eventfd, the display, watched descriptors, extra descriptors, up to deadline.
 // Returns the index of the first ready extra descriptor, or -1.
 int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>& extra, bool serveFds) {
-  FlushPresents(ts);  // nothing held stays off the screen while the thread sleeps
+  // Nothing held stays off the screen while the thread sleeps; a look at what is ready (no deadline) is no sleep.
+  FlushPresents(ts, deadline != 0);
   std::vector<pollfd> fds;
   fds.push_back({ts.eventFd, POLLIN, 0});
   int disp = serveFds ? DisplayFd() : -1;
@@ -216,10 +217,11 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
 bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   const bool got = RetrieveOnce(ts, out, filter, min, max, flags);
   if (got && out->message == WM_PAINT && (flags & PM_REMOVE)) {
+    if (!ts.holdPresents) ++ts.paintRuns;
     ts.holdPresents = true;
     return true;
   }
-  FlushPresents(ts);
+  FlushPresents(ts, !got && !filter && !min && !max);  // idle: nothing at all is left to retrieve
   return got;
 }
 

@@ -28,6 +28,28 @@ TEST(Bitmap, NewBitmapsAreWhiteWithAlphaZero) {
   DeleteDC(dc);
 }
 
+// Storage of a deleted bitmap is handed to the next one of about its size: what was painted there must not show.
+TEST(Bitmap, ANewBitmapOnAnEarlierOnesStorageHoldsOnlyItsFill) {
+  const struct {
+    int bitCount;
+    std::uint8_t fill[4];  // the first bytes of a new bitmap
+  } cases[] = {{32, {0xFF, 0xFF, 0xFF, 0x00}}, {24, {0xFF, 0xFF, 0xFF, 0xFF}}, {8, {0, 0, 0, 0}}};
+  constexpr int kWidth = 256, kHeight = 160;  // large enough for the storage to be kept
+  for (const auto& c : cases) {
+    for (int round = 0; round < 2; ++round) {
+      void* bits = nullptr;
+      HBITMAP b = gdi_test::MakeDib(kWidth, kHeight, c.bitCount, true, &bits);
+      ASSERT_TRUE(b && bits);
+      auto* bytes = static_cast<std::uint8_t*>(bits);
+      const std::size_t n = std::size_t(kWidth) * kHeight * c.bitCount / 8;
+      for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(bytes[i], c.fill[i % (c.bitCount == 32 ? 4 : 1)]) << c.bitCount << " round " << round << " " << i;
+      std::fill_n(bytes, n, std::uint8_t{0x5A});  // what the next bitmap must not see
+      DeleteObject(b);
+    }
+  }
+}
+
 TEST(DcState, OriginMovesDrawingAndLogicalClipRectangles) {
   Canvas32 c(10, 10);
   auto* dc = gdi::FindDC(c.dc);

@@ -403,39 +403,62 @@ TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
   EXPECT_EQ(u, exposed);
 }
 
-// A window holds an image for the display from the moment it is first shown, and keeps it while hidden again (so a
-// window shown again presents at once); one never shown holds none, but for a layered window given its picture.
-TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
+// A window holds a display surface and an image from the moment it is first shown, and keeps them while hidden
+// again (so a window shown again presents at once); one never shown holds none, but for a layered window given its
+// picture and the owner of a shown window, which the display knows it by. A region given before the surface was made
+// shapes it.
+TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldASurfaceAndAnImage) {
   HWND h = Top(u"hidden", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
   fills[h] = kRed;
   UpdateWindow(h);
   SetWindowPos(h, nullptr, 10, 10, 200, 100, SWP_NOZORDER);
+  SetWindowRgn(h, CreateRectRgn(0, 0, 150, 100), FALSE);
   Pump();
   EXPECT_EQ(ImageSizeOf(h), (SIZE{0, 0}));
+  EXPECT_EQ(DisplaySurfaceOf(h), 0u);
   ShowWindow(h, SW_SHOW);
   Pump();
+  const display::SurfaceId s = DisplaySurfaceOf(h);
+  ASSERT_NE(s, 0u);
   EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
-  EXPECT_EQ(At(SurfaceOf(), 100, 50), kRed);
+  EXPECT_EQ(At(s, 100, 50), kRed);
+  EXPECT_TRUE(screen().State(s)->bounded);
+  EXPECT_EQ(screen().State(s)->bounding, (std::vector<RECT>{RECT{0, 0, 150, 100}}));
   ShowWindow(h, SW_HIDE);
   Pump();
   EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
+  EXPECT_EQ(DisplaySurfaceOf(h), s);
+
+  HWND owner = Top(u"owner", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
+  HWND owned = CreateWindowExW(0, wintest::kClass, u"owned", WS_POPUP, 0, 0, 40, 40, owner, nullptr, nullptr, nullptr);
+  EXPECT_EQ(DisplaySurfaceOf(owner), 0u);
+  ShowWindow(owned, SW_SHOWNA);
+  Pump();
+  ASSERT_NE(DisplaySurfaceOf(owned), 0u);
+  EXPECT_NE(DisplaySurfaceOf(owner), 0u);
+  EXPECT_EQ(screen().State(DisplaySurfaceOf(owned))->config.owner, DisplaySurfaceOf(owner));
+  EXPECT_FALSE(screen().State(DisplaySurfaceOf(owner))->config.visible);
+  DestroyWindow(owned);
+  DestroyWindow(owner);
 
   HWND layered =
       CreateWindowExW(WS_EX_LAYERED, wintest::kClass, u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(ImageSizeOf(layered), (SIZE{0, 0}));
+  EXPECT_EQ(DisplaySurfaceOf(layered), 0u);
   gdi_test::Canvas32 mem(30, 30);
   SIZE size{30, 30};
   POINT src{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem.dc, &src, 0, &blend, ULW_ALPHA));
   EXPECT_EQ(ImageSizeOf(layered), (SIZE{30, 30}));
+  EXPECT_NE(DisplaySurfaceOf(layered), 0u);
   DestroyWindow(layered);
 }
 
-// A new image holds only the fill of a new bitmap: a window shown reaches the display erased as it appears, with
-// what it drew as it was activated (a caret), then painted; never with that fill first, nor in pieces (whole,
-// needless pictures for the server). A maximised window, whose frame the work area cuts off, shows its image from
-// an offset.
+// A new image holds only the fill of a new bitmap: a window shown reaches the display once painted, as one
+// picture with what it drew as it was activated (a caret), its erasing and its painting; never with that fill
+// first, nor erased and then painted (whole, needless pictures for the server). A maximised window, whose frame
+// the work area cuts off, shows its image from an offset.
 TEST_F(Painting, AShownWindowPresentsOnlyWhatItPainted) {
   for (int show : {SW_SHOW, SW_SHOWMAXIMIZED}) {
     HWND h = Top(u"new", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
@@ -459,9 +482,10 @@ TEST_F(Painting, AShownWindowPresentsOnlyWhatItPainted) {
     });
     ShowWindow(h, show);
     const auto s = SurfaceOf();
-    EXPECT_EQ(screen().State(s)->presents, 1) << "erased; show " << show;
+    EXPECT_EQ(screen().State(s)->presents, 0) << "erased, not painted yet; show " << show;
+    PostMessageW(h, WM_USER, 0, 0);  // handled before the painting, which it does not end
     Pump();
-    EXPECT_EQ(screen().State(s)->presents, 2) << "painted; show " << show;
+    EXPECT_EQ(screen().State(s)->presents, 1) << "painted; show " << show;
     RECT client;
     GetClientRect(h, &client);
     POINT middle{client.right / 2, client.bottom / 2};

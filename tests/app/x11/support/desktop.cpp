@@ -18,6 +18,7 @@
 #include "console/Unit1.h"
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
+#include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
@@ -279,6 +280,49 @@ Picture Screen(const win::RECT& area) {
   p.width = shown.right - shown.left;
   p.height = shown.bottom - shown.top;
   return p;
+}
+
+namespace {
+
+// The shown part of the window: a maximised window's frame lies beyond the work area, where the screen cuts it.
+win::RECT ShownPart(win::HWND h) {
+  win::RECT r = WindowArea(h);
+  if (!win::IsZoomed(h)) return r;
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  win::IntersectRect(&r, &r, &work);
+  return r;
+}
+
+}  // namespace
+
+int DifferingFromImage(win::HWND h) {
+  const win::RECT window = WindowArea(h), shown = ShownPart(h);
+  const Picture screen = Screen(shown);
+  if (screen.width != shown.right - shown.left || screen.height != shown.bottom - shown.top) return -1;
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = screen.width;
+  bi.bmiHeader.biHeight = -screen.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  win::HDC mem = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(mem, bmp);
+  win::HDC dc = win::GetDCEx(h, nullptr, win::DCX_WINDOW | win::DCX_CACHE | win::DCX_PARENTCLIP);
+  win::BitBlt(mem, 0, 0, screen.width, screen.height, dc, shown.left - window.left, shown.top - window.top,
+              win::SRCCOPY);
+  win::ReleaseDC(h, dc);
+  int n = 0;
+  const auto* painted = static_cast<const std::uint32_t*>(bits);
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x)
+      n += screen.Pixel(x, y) != (painted[static_cast<std::size_t>(y) * screen.width + x] & 0xFFFFFF);
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+  win::DeleteObject(bmp);
+  return n;
 }
 
 win::RECT WindowArea(win::HWND w) {

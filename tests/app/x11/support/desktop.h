@@ -76,6 +76,10 @@ struct Picture {
 };
 Picture Screen(const win::RECT& area);
 win::RECT WindowArea(win::HWND w);
+// The pixels of a top-level's shown part (a maximised window's frame lies beyond the work area, where the screen
+// cuts it) that differ between the screen and the window's image, children included; -1 when the screen shows none
+// of it.
+int DifferingFromImage(win::HWND h);
 
 // ---- The window manager's view, through a second X client -----------------------------------------------------------
 

@@ -115,12 +115,13 @@ TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
   win::EnableWindow(main, win::TRUE);
 }
 
-// The manager maps a window when it likes: the window's image is there from its first map on, and after every
-// expose, without waiting for the program to paint again.
+// The manager maps a window when it likes: the window's image, painted as the program shows it, is there from its
+// first map on, and after every expose, without waiting for the program to paint again.
 TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {
   HWND box = Top(u"warning", win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 400, 300, 300, 150);
   win::UpdateWindow(box);
-  win::ShowWindow(box, win::SW_SHOW);  // then no painting until the manager shows it
+  win::ShowWindow(box, win::SW_SHOW);
+  Pump([] { return true; }, 1);  // what is in the queue now (its painting), then nothing until the manager shows it
   Window boxX = 0;
   for (int i = 0; i < 200 && !Viewable(boxX); ++i) {
     boxX = XWindowOf("warning");

@@ -122,7 +122,7 @@ bool BitmapObject::CompactRows() {
   int kept = 1;
   for (int y = 1; y < height; ++y) kept += !alike(y);
   if (std::size_t(kept) * 4 > std::size_t(height) * 3) return false;
-  std::vector<std::uint8_t> rows(std::size_t(kept) * stride);
+  BitmapStorage rows(std::size_t(kept) * stride);
   std::vector<std::int32_t> map(static_cast<std::size_t>(height));
   int at = -1;
   for (int y = 0; y < height; ++y) {
@@ -131,7 +131,7 @@ bool BitmapObject::CompactRows() {
   }
   // The whole storage goes back to the system, not to the pool: keeping it is what this saves.
   const std::size_t freed = storage.capacity();
-  std::vector<std::uint8_t>().swap(storage);
+  BitmapStorage().swap(storage);
   storage = std::move(rows);
   rowMap = std::move(map);
   retired_ = {}, retiredMap_ = {};
@@ -142,7 +142,7 @@ bool BitmapObject::CompactRows() {
 
 void BitmapObject::StoreWhole() {
   if (!Compact()) return;
-  std::vector<std::uint8_t> whole = Pool().Take(stride * height);
+  BitmapStorage whole = Pool().Take(stride * height);
   whole.resize(stride * height);
   for (int y = 0; y < height; ++y)
     std::memcpy(whole.data() + std::size_t(topDown ? y : height - 1 - y) * stride,

@@ -205,7 +205,7 @@ struct BitmapObject : GdiObject {
  private:
   // The compact storage last stored whole: views taken before (a blit's source that is also its target) still
   // read it. Kept until the rows are compacted again or the bitmap goes.
-  std::vector<std::uint8_t> retired_;
+  BitmapStorage retired_;
   std::vector<std::int32_t> retiredMap_;
 };
 

@@ -353,7 +353,7 @@ void TsScrollBox::EraseBkgnd(TMessage& Message) {
     return;
   }
   if (!WindowAnimationActive || dc == d->PrintDC) {
-    Paint(dc, true);
+    if (!FPaintFollows) Paint(dc, true);
     Message.Result = 1;
   }
 }
@@ -407,7 +407,10 @@ void TsScrollBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_PAINT: {
       win::PAINTSTRUCT ps{};
+      // The erase BeginPaint sends would copy the same picture into the same DC as the paint below.
+      FPaintFollows = !Message.WParam;
       win::HDC dc = win::BeginPaint(Handle(), &ps);
+      FPaintFollows = false;
       Paint(Message.WParam ? reinterpret_cast<win::HDC>(Message.WParam) : dc, true);
       win::EndPaint(Handle(), &ps);
       return;

@@ -85,6 +85,7 @@ class TsScrollBox : public forms::TScrollBox {
   forms::TControlCanvas* FCanvas = nullptr;
   int FWheelDelta = 120;
   bool FAutoMouseWheel = false;
+  bool FPaintFollows = false;  // while the box's own paint erases: the erase leaves the picture to the paint
 };
 
 }  // namespace skin

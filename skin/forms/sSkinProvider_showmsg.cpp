@@ -302,7 +302,10 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
     // Held while the window took a size the form had not heard of (see NCActivate): the frame is painted too.
     const bool held = FCommonData->FUpdating;
     FCommonData->SetUpdating(false);
-    RefreshChildControls(FForm);
+    // The children are not told to paint here: the whole window with its children is invalidated below (and again
+    // by the region the first frame paint sets), and the form's own paint tells the children that waited for it to
+    // paint (PaintClientArea). A paint here would be painted over at once: each child paints once for the first
+    // frame.
     if (BorderForm) RgnChanged = true;
     win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | (held ? win::RDW_FRAME : 0));
   }

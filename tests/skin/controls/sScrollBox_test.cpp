@@ -41,6 +41,16 @@ class ScrollBoxTest : public controltest::SkinnedForm {
   int Section(const char16_t* Name) { return manager->GetSkinIndex(Name); }
 };
 
+// A graphic child that counts the paints of the box it is on: the box paints it with each copy of its picture.
+class CountedChild : public forms::TGraphicControl {
+ public:
+  using forms::TGraphicControl::TGraphicControl;
+  int paints = 0;
+
+ protected:
+  void Paint() override { ++paints; }
+};
+
 TEST_F(ScrollBoxTest, SkinnedBoxPaintsItsSectionAndAnswersItsDefaultByBorder) {
   Start(true);
   TsScrollBox* b = NewBox();
@@ -55,6 +65,33 @@ TEST_F(ScrollBoxTest, SkinnedBoxPaintsItsSectionAndAnswersItsDefaultByBorder) {
   manager->SetActive(false);
   forms::Application->ProcessMessages();
   EXPECT_EQ(b->ListSW, nullptr);
+}
+
+// A paint copies the box's picture once: the erase its BeginPaint sends leaves it to the paint. A paint into a DC
+// given paints that DC as well as the window its erase paints.
+TEST_F(ScrollBoxTest, APaintCopiesThePictureOnce) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  auto* child = new CountedChild(form);
+  child->SetParent(b);
+  child->SetBounds(150, 5, 20, 20);
+  forms::Application->ProcessMessages();
+  forms::TBitmap* given = FilledBitmap(b->Width(), b->Height(), 0xFF00FF);
+  struct Case {
+    const char* name;
+    win::HDC dc;
+    int copies;
+  };
+  for (const Case& c : {Case{"own DC", nullptr, 1}, Case{"a DC given", given->Canvas()->Handle(), 2}}) {
+    SCOPED_TRACE(c.name);
+    win::RedrawWindow(b->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE);
+    child->paints = 0;
+    win::SendMessageW(b->Handle(), win::WM_PAINT, reinterpret_cast<win::WPARAM>(c.dc), 0);
+    EXPECT_EQ(child->paints, c.copies);
+    EXPECT_EQ(controltest::ClientPixel(b->Handle(), 60, 50), controltest::Rgb(controltest::kPanelLowColor));
+  }
+  EXPECT_EQ(Pixel(given, 60, 50), controltest::kPanelLowColor);
+  given->Free();
 }
 
 TEST_F(ScrollBoxTest, ChildBackgroundIsTheCacheOffsetByTheFrame) {

@@ -2,9 +2,13 @@
 // postpones the image, and a long caption stops short of the buttons.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
+#include "platform/win/host.h"
 #include "platform/win/winuser.h"
+#include "skin/controls/sButton.h"
+#include "skin/controls/sPanel.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/DCUtils.h"
@@ -162,6 +166,49 @@ TEST_F(PaintTest, FormShownMaximisedPaintsLaidOutAtItsNewSizeOnly) {
   const win::COLORREF c = win::GetPixel(dc, f->Width() / 2, p->OffsetY() - 6);
   win::ReleaseDC(f->Handle(), dc);
   EXPECT_EQ(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), formtest::kTitleActive);
+}
+
+// Shown maximised, the form waits for its new size while its controls would paint: they paint once the form is
+// shown, each once for its first frame, and that one paint is the whole picture (a full repaint changes nothing).
+TEST_F(PaintTest, FirstShowPaintsEachControlOnceAndWhole) {
+  StartSkin(true);
+  auto* f = new forms::TForm(forms::Application);
+  f->AfterConstruction();
+  f->SetBounds(40, 30, 300, 200);
+  auto* panel = new skin::TsPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(10, 10, 220, 120);
+  panel->AfterConstruction();
+  auto* button = new skin::TsButton(f);
+  button->SetParent(panel);
+  button->SetBounds(20, 20, 90, 30);
+  button->AfterConstruction();
+  Attach(f);
+  f->SetWindowState(forms::TWindowState::wsMaximized);
+  win::trace::Enable(true);
+  win::trace::Clear();
+  f->Show();
+  Pump();
+  std::map<win::HWND, int> paints;
+  for (const win::trace::Entry& e : win::trace::Take())
+    if (e.message == win::WM_PAINT) ++paints[e.hwnd];
+  win::trace::Enable(false);
+  EXPECT_EQ(paints[panel->Handle()], 1);
+  EXPECT_EQ(paints[button->Handle()], 1);
+
+  auto picture = [&] {
+    std::vector<win::COLORREF> pixels;
+    const win::HDC dc = win::GetDC(f->Handle());
+    for (int y = 0; y < panel->Top() + panel->Height() + 10; ++y)
+      for (int x = 0; x < panel->Left() + panel->Width() + 10; ++x) pixels.push_back(win::GetPixel(dc, x, y));
+    win::ReleaseDC(f->Handle(), dc);
+    return pixels;
+  };
+  const std::vector<win::COLORREF> first = picture();
+  win::RedrawWindow(f->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  Pump();
+  EXPECT_TRUE(first == picture());
 }
 
 }  // namespace

@@ -135,9 +135,12 @@ bool BitmapObject::CompactRows() {
   storage = std::move(rows);
   rowMap = std::move(map);
   retired_ = {}, retiredMap_ = {};
-  // A block the allocator took from its heap rather than mapping it stays resident when freed, unless trimmed.
-  if (freed >= (std::size_t(1) << 20)) malloc_trim(0);
+  GiveBack(freed);
   return true;
+}
+
+void GiveBack(std::size_t freedBytes) {
+  if (freedBytes >= (std::size_t(1) << 20)) malloc_trim(0);
 }
 
 void BitmapObject::StoreWhole() {

@@ -2,6 +2,7 @@
 #include "platform/display/x11/x11.h"
 
 #include "platform/display/x11/keys.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/strings.h"
 
 namespace display {
@@ -176,6 +177,7 @@ class X11Backend final : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
+  std::size_t BeneathBytes(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
@@ -248,6 +250,7 @@ class X11Backend final : public Backend {
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
   void CaptureBeneath(Surface& s, const SurfaceConfig& old);
+  static void ForgetBeneath(Surface& s);
   std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
   void ExpectEcho(Surface& s);
@@ -819,6 +822,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
   FreePixmap(*s);
+  ForgetBeneath(*s);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -887,7 +891,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (c.keepBeneath && c.visible && !c.minimized && (moved || !s->mapped || s->iconic || !old.keepBeneath))
     CaptureBeneath(*s, old);
   else if (!c.keepBeneath)
-    s->beneath = {}, s->beneathArea = {};
+    ForgetBeneath(*s);
   if (moved) {
     // The new background first: the server paints the part a larger window gains from it as it resizes.
     if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
@@ -977,6 +981,20 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
   }
   s.beneath = std::move(pixels);
   s.beneathArea = area;
+}
+
+// A window maximised with alpha 1 keeps a picture of the whole screen: given back once it is layered no more.
+void X11Backend::ForgetBeneath(Surface& s) {
+  const std::size_t bytes = s.beneath.capacity() * sizeof(std::uint32_t);
+  std::vector<std::uint32_t>().swap(s.beneath);
+  s.beneathArea = {};
+  win::gdi::GiveBack(bytes);
+}
+
+std::size_t X11Backend::BeneathBytes(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  const Surface* s = Find(id);
+  return s ? s->beneath.capacity() * sizeof(std::uint32_t) : 0;
 }
 
 void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) {

@@ -808,11 +808,10 @@ SIZE ImageSizeOf(HWND hwnd) {
   return SIZE{w->backing->surface().width, w->backing->surface().height};
 }
 
-std::size_t BlendingBytesOf(HWND hwnd) {
+std::size_t PresentingBytesOf(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) return 0;
-  return w->composed.capacity() * sizeof(std::uint32_t) +
-         (w->surface ? display::Current().BeneathBytes(w->surface) : 0);
+  return w->composed.capacity() * sizeof(std::uint32_t) + (w->surface ? display::Current().HeldBytes(w->surface) : 0);
 }
 
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {

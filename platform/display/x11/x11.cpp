@@ -177,7 +177,7 @@ class X11Backend final : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
-  std::size_t BeneathBytes(SurfaceId id) override;
+  std::size_t HeldBytes(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
@@ -991,10 +991,12 @@ void X11Backend::ForgetBeneath(Surface& s) {
   win::gdi::GiveBack(bytes);
 }
 
-std::size_t X11Backend::BeneathBytes(SurfaceId id) {
+std::size_t X11Backend::HeldBytes(SurfaceId id) {
   std::lock_guard lk(mu_);
   const Surface* s = Find(id);
-  return s ? s->beneath.capacity() * sizeof(std::uint32_t) : 0;
+  if (!s) return 0;
+  const std::size_t image = s->image ? static_cast<std::size_t>(s->image->bytes_per_line) * s->image->height : 0;
+  return s->beneath.capacity() * sizeof(std::uint32_t) + image;
 }
 
 void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) {
@@ -1030,6 +1032,7 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   bool put = false;
   // An opaque image in shared memory is composed onto the window's pixmap by the server, which reads it there.
   if (Shared* shared = alpha == 255 && !perPixel && !keyed && s->picture ? SharedHolding(image) : nullptr) {
+    FreeImage(*s);  // the copy of pictures handed in other memory (blended here, translucent) is done with
     const std::ptrdiff_t at = image.pixels - reinterpret_cast<const std::uint8_t*>(shared->shm.shmaddr);
     const int ox = static_cast<int>(at % image.stride / 4), oy = static_cast<int>(at / image.stride);
     for (const win::RECT& d : damage) {

@@ -112,7 +112,11 @@ StoragePool& Pool() {
 
 }  // namespace
 
-BitmapObject::~BitmapObject() { Pool().Give(std::move(storage)); }
+// Compact storage is not kept: sized to the rows a picture had alike, it hardly fits another bitmap, and kept it
+// would fill the pool with memory held for nothing (each new size of a window's control caches leaves one).
+BitmapObject::~BitmapObject() {
+  if (!Compact()) Pool().Give(std::move(storage));
+}
 
 bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
@@ -134,7 +138,7 @@ bool BitmapObject::CompactRows() {
   BitmapStorage().swap(storage);
   storage = std::move(rows);
   rowMap = std::move(map);
-  retired_ = {}, retiredMap_ = {};
+  BitmapStorage().swap(retired_), std::vector<std::int32_t>().swap(retiredMap_);
   GiveBack(freed);
   return true;
 }

@@ -603,8 +603,18 @@ TEST_F(X11, AWindowShowsItsImageAgainWhenItsAlphaComesBack) {
   EXPECT_TRUE(Pump([&] { return pixel() == 0x010101; })) << std::hex << pixel();
   win::ShowWindow(h, win::SW_MAXIMIZE);
   Pump([] { return false; }, 1);  // the maximised window is painted while still see-through
+  EXPECT_GT(win::PresentingBytesOf(h), 0u) << "blended, or copied with its alpha";
   win::SetWindowLongW(h, win::GWL_EXSTYLE, ex);
   EXPECT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; })) << std::hex << pixel();
+
+  // Opaque again, it holds for presenting what an opaque window of its size holds, painted again too (a window
+  // still blended would make its blended image anew).
+  win::InvalidateRect(h, nullptr, win::TRUE);
+  Pump([] { return false; }, 3);
+  HWND plain = Top(u"plain", win::WS_POPUP | win::WS_VISIBLE | win::WS_MAXIMIZE, 0, 0, 200, 150);
+  ASSERT_TRUE(Shown("plain"));
+  ASSERT_EQ(win::ImageSizeOf(plain).cx, win::ImageSizeOf(h).cx);
+  EXPECT_EQ(win::PresentingBytesOf(h), win::PresentingBytesOf(plain));
 }
 
 // Without a window manager a minimised window is unmapped, and mapped again when restored.

@@ -108,7 +108,7 @@ void PresentComposed(Window& top, const RECT& area) {
 
 void ConfigureLayered(Window& w, display::SurfaceConfig& c) {
   w.composedHere = Layered(w) && !display::Current().CompositionEnabled();
-  if (!w.composedHere) ReleaseComposed(w);
+  if (!w.composedHere || !c.visible || c.minimized) ReleaseComposed(w);  // hidden, it is blended nowhere
   c.keepBeneath = w.composedHere;  // then the image presented holds the blend: the attributes are for the record
   c.alpha = ConstantAlpha(w);
   c.perPixelAlpha = PerPixel(w);

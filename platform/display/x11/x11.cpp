@@ -888,10 +888,13 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   const bool stateFirst = old.maximized && !c.maximized;
   if (stateFirst) SetWmState(*s, old, false);
   const bool moved = c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height;
-  if (c.keepBeneath && c.visible && !c.minimized && (moved || !s->mapped || s->iconic || !old.keepBeneath))
+  // A hidden window needs neither the screen beneath it (taken anew as it shows again) nor its copy image.
+  const bool shown = c.visible && !c.minimized;
+  if (c.keepBeneath && shown && (moved || !s->mapped || s->iconic || !old.keepBeneath))
     CaptureBeneath(*s, old);
-  else if (!c.keepBeneath)
+  else if (!c.keepBeneath || !shown)
     ForgetBeneath(*s);
+  if (!shown) FreeImage(*s);
   if (moved) {
     // The new background first: the server paints the part a larger window gains from it as it resizes.
     if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);

@@ -295,6 +295,15 @@ TEST_F(X11, ALayeredWindowShowsWhatLiesBeneathItWithoutACompositor) {
   check({{"the new content in the corner", 580, 379, 0x14A03C},
          {"red half over the new content", 590, 370, 0x8A501E},
          {"the other client, unchanged", 619, 379, 0x3366CC}});
+
+  // Hidden, it holds nothing for presenting; shown again, it is blended as before.
+  EXPECT_GT(win::PresentingBytesOf(glow), 0u);
+  win::ShowWindow(glow, win::SW_HIDE);
+  Pump([] { return false; }, 1);
+  EXPECT_EQ(win::PresentingBytesOf(glow), 0u);
+  win::ShowWindow(glow, win::SW_SHOWNOACTIVATE);
+  check({{"red half over the new content, shown again", 590, 370, 0x8A501E},
+         {"red half over the other client, shown again", 610, 370, 0x993366}});
 }
 
 // Whether a compositing manager runs follows managers that start and end while the program runs, without asking

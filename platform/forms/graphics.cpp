@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/win/winuser.h"
+
 namespace forms {
 
 win::COLORREF ColorToRGB(TColor Color) {
@@ -56,16 +58,19 @@ TFont::TFont() : name_(u"Tahoma"), ppi_(ScreenPixelsPerInch()) { height_ = -MulD
 void TFont::Assign(TPersistent* Source) {
   if (auto* f = dynamic_cast<TFont*>(Source)) {
     if (f == this) return;
-    name_ = f->name_;
     // Height travels as points when the resolutions differ, so the text keeps its printed size.
-    height_ = f->ppi_ == ppi_ ? f->height_ : -MulDiv(f->Size(), ppi_, 72);
-    style_ = f->style_;
-    color_ = f->color_;
-    charset_ = f->charset_;
-    pitch_ = f->pitch_;
-    quality_ = f->quality_;
-    orientation_ = f->orientation_;
-    Changed();
+    const int height = f->ppi_ == ppi_ ? f->height_ : -MulDiv(f->Size(), ppi_, 72);
+    // Like the single setters, an assignment that changes nothing is no change: every control placed on a parent
+    // takes the parent's font, mostly the one it already has, and each change re-measures and repaints it.
+    bool changed = Update(name_, f->name_);
+    changed |= Update(height_, height);
+    changed |= Update(style_, f->style_);
+    changed |= Update(color_, f->color_);
+    changed |= Update(charset_, f->charset_);
+    changed |= Update(pitch_, f->pitch_);
+    changed |= Update(quality_, f->quality_);
+    changed |= Update(orientation_, f->orientation_);
+    if (changed) Changed();
     return;
   }
   TPersistent::Assign(Source);
@@ -116,6 +121,24 @@ win::LOGFONTW TFont::LogFont() const {
   return lf;
 }
 
+void TFont::Changed() {
+  line_height_ = -1;
+  TGraphicsObject::Changed();
+}
+
+int TFont::LineHeight() {
+  if (line_height_ < 0) {
+    win::HDC dc = win::GetDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, Handle());
+    win::RECT r{0, 0, 0, 0};
+    win::DrawTextW(dc, u"Wg", 2, &r, win::DT_SINGLELINE | win::DT_CALCRECT);
+    win::SelectObject(dc, old);
+    win::ReleaseDC(nullptr, dc);
+    line_height_ = r.bottom - r.top;
+  }
+  return line_height_;
+}
+
 win::HFONT TFont::Handle() {
   if (!handle_) {
     const win::LOGFONTW lf = LogFont();
@@ -128,6 +151,7 @@ void TFont::SetHandle(win::HFONT Value) {
   win::LOGFONTW lf;
   if (Value == handle_ || win::GetObjectW(Value, sizeof lf, &lf) != sizeof lf) return;
   FreeHandle();
+  line_height_ = -1;
   name_.assign(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + win::LF_FACESIZE, u'\0'));
   height_ = lf.lfHeight;
   style_ = {};

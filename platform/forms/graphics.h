@@ -144,7 +144,15 @@ class TFont : public TGraphicsObject {
   // The LOGFONTW the handle is made from.
   win::LOGFONTW LogFont() const;
 
+  // The height of one line of text in this font on the screen, measured once until the font changes: layouts
+  // ask for it each time they place their children.
+  int LineHeight();
+
+ protected:
+  void Changed() override;
+
  private:
+  int line_height_ = -1;
   TFontName name_;
   int height_;
   TFontStyles style_;

@@ -38,7 +38,7 @@ TSize TextSizeOf(TControl* control, const String& text, win::UINT format, int ma
   return {r.right - r.left, r.bottom - r.top};
 }
 
-int TextHeightOf(TControl* control) { return TextSizeOf(control, u"Wg", win::DT_SINGLELINE).cy; }
+int TextHeightOf(TControl* control) { return control->Font()->LineHeight(); }
 
 void Glyph(win::HDC dc, TBitmap* glyph, int numGlyphs, int index, int x, int y) {
   if (!glyph || glyph->Empty()) return;

@@ -122,17 +122,16 @@ bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
   const BitmapObject& self = *this;
   const std::size_t rowBytes = std::size_t(width) * 4;
-  auto alike = [&](int y) { return std::memcmp(self.Row(y - 1), self.Row(y), rowBytes) == 0; };
-  int kept = 1;
-  for (int y = 1; y < height; ++y) kept += !alike(y);
-  if (std::size_t(kept) * 4 > std::size_t(height) * 3) return false;
-  BitmapStorage rows(std::size_t(kept) * stride);
+  // Each row compared once: the map numbers the runs as it goes, the first row of a run is the one kept.
   std::vector<std::int32_t> map(static_cast<std::size_t>(height));
-  int at = -1;
-  for (int y = 0; y < height; ++y) {
-    if (y == 0 || !alike(y)) std::memcpy(rows.data() + std::size_t(++at) * stride, self.Row(y), rowBytes);
-    map[std::size_t(y)] = at;
-  }
+  for (int y = 1; y < height; ++y)
+    map[std::size_t(y)] = map[std::size_t(y) - 1] + (std::memcmp(self.Row(y - 1), self.Row(y), rowBytes) != 0);
+  const std::size_t kept = std::size_t(map.back()) + 1;
+  if (kept * 4 > std::size_t(height) * 3) return false;
+  BitmapStorage rows(kept * stride);
+  for (int y = 0; y < height; ++y)
+    if (y == 0 || map[std::size_t(y)] != map[std::size_t(y) - 1])
+      std::memcpy(rows.data() + std::size_t(map[std::size_t(y)]) * stride, self.Row(y), rowBytes);
   // The whole storage goes back to the system, not to the pool: keeping it is what this saves.
   const std::size_t freed = storage.capacity();
   BitmapStorage().swap(storage);

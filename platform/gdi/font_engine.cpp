@@ -332,8 +332,6 @@ std::shared_future<void>& ConfigurationRead() {
 class Engine {
  public:
   Engine() {
-    if (ConfigurationRead().valid()) ConfigurationRead().wait();
-    FcInit();
     FT_Init_FreeType(&library_);
     FT_Library_SetLcdFilter(library_, FT_LCD_FILTER_DEFAULT);
   }
@@ -473,6 +471,10 @@ class Engine {
   FaceMatch Match(const std::string& family, const std::string& fallback, bool bold, bool italic, bool cyrillic) {
     std::string key = family + '|' + fallback + char('0' + bold) + char('0' + italic) + char('0' + cyrillic);
     if (auto it = matches_.find(key); it != matches_.end()) return it->second;
+    // Only matching an installed family needs the configuration: memory fonts and the caption symbols are served
+    // while it is still being read.
+    if (ConfigurationRead().valid()) ConfigurationRead().wait();
+    FcInit();
     FaceMatch result;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

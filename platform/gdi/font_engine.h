@@ -105,7 +105,8 @@ std::uintptr_t AddMemoryFont(const void* data, std::size_t size, int* faces);
 bool RemoveMemoryFont(std::uintptr_t id);
 
 // Begins reading the system's font configuration (a few milliseconds of parsing) on a thread of its own, so that
-// it goes on while a program starting connects to the display and makes its windows; the first font waits for it.
+// it goes on while a program starting connects to the display and makes its windows; the first installed font
+// matched waits for it.
 void PrepareFonts();
 
 // The fontconfig family a platform face name stands for (aliases such as Verdana or Times New Roman).

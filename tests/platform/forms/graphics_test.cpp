@@ -101,6 +101,34 @@ TEST(Font, HandleCarriesPropertiesAndAdoptedHandleSetsThem) {
   EXPECT_EQ(g.Style(), TFontStyles{TFontStyle::fsItalic});
 }
 
+// The line height is the font's, and follows every way the font can change.
+TEST(Font, LineHeightFollowsTheFont) {
+  auto measured = [](TFont& f) {
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, f.Handle());
+    win::RECT r{0, 0, 0, 0};
+    win::DrawTextW(dc, u"Wg", 2, &r, win::DT_SINGLELINE | win::DT_CALCRECT);
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    return r.bottom - r.top;
+  };
+  TFont f;
+  const int small = f.LineHeight();
+  EXPECT_GT(small, 0);
+  EXPECT_EQ(small, measured(f));
+  f.SetSize(f.Size() * 2);
+  EXPECT_GT(f.LineHeight(), small);
+  EXPECT_EQ(f.LineHeight(), measured(f));
+  TFont g;
+  f.Assign(&g);
+  EXPECT_EQ(f.LineHeight(), small);
+  win::LOGFONTW big = g.LogFont();
+  big.lfHeight = -40;
+  f.SetHandle(win::CreateFontIndirectW(&big));
+  EXPECT_GT(f.LineHeight(), small * 2);
+  EXPECT_EQ(f.LineHeight(), measured(f));
+}
+
 // OnChange fires once per real change, never for a value that is already set.
 TEST(GraphicsObjects, OnChangeCounts) {
   struct Case {
@@ -155,7 +183,22 @@ TEST(GraphicsObjects, OnChangeCounts) {
          TBrush b2;
          b.Assign(&b2);
        },
-       1, 1, 1},
+       0, 1, 1},
+      {"font assign, other size and colour",
+       [](TFont& f, TPen&, TBrush&) {
+         TFont f2;
+         f2.SetSize(f.Size() + 4);
+         f2.SetColor(clRed);
+         f.Assign(&f2);
+       },
+       1, 0, 0},
+      {"font assign, other colour",
+       [](TFont& f, TPen&, TBrush&) {
+         TFont f2;
+         f2.SetColor(clRed);
+         f.Assign(&f2);
+       },
+       1, 0, 0},
   };
   for (const Case& c : cases) {
     TFont f;

@@ -77,6 +77,11 @@ echo "memory: unskinned peak $(kb peak "$plain_mem") KB, idle $(kb idle "$plain_
      "skinned peak $(kb peak "$skinned_mem") KB, idle $(kb idle "$skinned_mem") KB"
 figure "peak resident memory, skinned / unskinned" "$(ratio "$(kb peak "$skinned_mem")" "$(kb peak "$plain_mem")")" 1.5
 figure "idle resident memory, skinned / unskinned" "$(ratio "$(kb idle "$skinned_mem")" "$(kb idle "$plain_mem")")" 1.5
+again() { sed -n 's/^memory: .*maximised again \([0-9]*\).*/\1/p' <<<"$1"; }
+echo "memory once the main window was restored and maximised again: unskinned $(again "$plain_mem") KB," \
+     "skinned $(again "$skinned_mem") KB"
+figure "idle memory, restored and maximised, skinned / unskinned" \
+       "$(ratio "$(again "$skinned_mem")" "$(again "$plain_mem")")" 1.5
 echo "pictures held, skinned:"
 grep '^  ' <<<"$skinned_mem"
 echo "pictures held, unskinned:"

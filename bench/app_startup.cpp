@@ -3,8 +3,9 @@
 // whether the main window's skin manager found a skin, so that the script can tell its two runs apart.
 //
 // With --memory it then idles a moment (half a second of its loop, nothing to do) and prints its peak and idle
-// resident memory as the kernel counts them, and where the pictures it holds went: each top-level window's image
-// for the display and the caches of its skinned controls, the larger ones each on a line of its own.
+// resident memory as the kernel counts them, beside the idle figure once the main window was restored and maximised
+// again, and where the pictures it holds went: each top-level window's image for the display, what it holds to
+// present it, and the caches of its skinned controls, the larger ones each on a line of its own.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,7 @@ struct Cache {
 
 struct Held {
   long image = 0, caches = 0;  // bytes
+  long presenting = 0;         // bytes held to present the image beside it (a blended image, the display's copy)
   int cached = 0;              // controls with a cache
   std::vector<Cache> large;    // the caches worth a line of their own
 };
@@ -76,6 +78,7 @@ void PrintMemory() {
         Held& held = account[rtl::StringToUtf8(title) + (win::IsWindowVisible(top) ? " (shown)" : "")];
         const win::SIZE image = win::ImageSizeOf(top);
         held.image += static_cast<long>(image.cx) * image.cy * 4;
+        held.presenting += static_cast<long>(win::PresentingBytesOf(top));
         Count(held, CacheOf(top));
         win::EnumChildWindows(
             top,
@@ -90,20 +93,31 @@ void PrintMemory() {
         return win::TRUE;
       },
       reinterpret_cast<win::LPARAM>(&account));
-  long images = 0, caches = 0;
+  long images = 0, caches = 0, presenting = 0;
   for (auto& [name, held] : account) {
-    if (!held.image && !held.caches) continue;
-    std::printf("  %-40s image %7.2f MB   control caches %7.2f MB in %d controls\n", name.c_str(),
-                held.image / 1048576.0, held.caches / 1048576.0, held.cached);
+    if (!held.image && !held.caches && !held.presenting) continue;
+    std::printf("  %-40s image %7.2f MB   control caches %7.2f MB in %d controls", name.c_str(), held.image / 1048576.0,
+                held.caches / 1048576.0, held.cached);
+    if (held.presenting) std::printf("   presenting %.2f MB", held.presenting / 1048576.0);
+    std::printf("\n");
     std::sort(held.large.begin(), held.large.end(),
               [](const Cache& a, const Cache& b) { return a.Bytes() > b.Bytes(); });
     for (const Cache& c : held.large)
       std::printf("    %-24s %5d x %-5d %7.2f MB\n", c.owner.c_str(), c.width, c.height, c.Bytes() / 1048576.0);
     images += held.image;
     caches += held.caches;
+    presenting += held.presenting;
   }
-  std::printf("  %-40s image %7.2f MB   control caches %7.2f MB\n", "all windows", images / 1048576.0,
-              caches / 1048576.0);
+  std::printf("  %-40s image %7.2f MB   control caches %7.2f MB   presenting %.2f MB\n", "all windows",
+              images / 1048576.0, caches / 1048576.0, presenting / 1048576.0);
+}
+
+// Half a second of the loop with nothing to do: it waits for what comes (timers, the server) and handles it.
+void Idle() {
+  for (int i = 0; i < 50; ++i) {
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 10, win::QS_ALLINPUT);
+    forms::Application->ProcessMessages();
+  }
 }
 
 }  // namespace
@@ -117,13 +131,19 @@ int main(int argc, char** argv) {
   display::Current().ScreenSize();        // a round trip: every request before it has reached the server
   std::puts(console::Form1->sSkinManager1->IsActive() ? "skin: on" : "skin: off");
   if (!memory) return 0;
-  for (int i = 0; i < 50; ++i) {  // idle: the loop waits for what comes (timers, the server) and handles it
-    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 10, win::QS_ALLINPUT);
-    forms::Application->ProcessMessages();
+  Idle();
+  const long peak = StatusKb("VmHWM:"), idle = StatusKb("VmRSS:"), anon = StatusKb("RssAnon:"),
+             files = StatusKb("RssFile:"), shmem = StatusKb("RssShmem:");
+  // Then as a user goes on: the main window restored and maximised again, as its caption buttons do it.
+  const win::HWND main = forms::Application->MainForm()->Handle();
+  for (win::WPARAM command : {win::SC_RESTORE, win::SC_MAXIMIZE}) {
+    win::SendMessageW(main, win::WM_SYSCOMMAND, command, 0);
+    Idle();
   }
-  std::printf("memory: peak_kb %ld idle_kb %ld (anonymous %ld, files %ld, shared with the server %ld)\n",
-              StatusKb("VmHWM:"), StatusKb("VmRSS:"), StatusKb("RssAnon:"), StatusKb("RssFile:"),
-              StatusKb("RssShmem:"));
+  std::printf(
+      "memory: peak_kb %ld idle_kb %ld (anonymous %ld, files %ld, shared with the server %ld),"
+      " restored and maximised again %ld\n",
+      peak, idle, anon, files, shmem, StatusKb("VmRSS:"));
   PrintMemory();
   return 0;
 }

@@ -147,6 +147,9 @@ class Backend {
   // into out (its row 0 is area.top, column 0 area.left). The surface itself is never in it; the program's other
   // windows may be, as they were when it was taken. Black where nothing is known.
   virtual void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) = 0;
+  // The bytes the back end holds for the surface beside what the server keeps: the screen beneath a keepBeneath
+  // surface, the image through which pictures not in shared memory are copied.
+  virtual std::size_t HeldBytes(SurfaceId id) { return 0; }
   // The rectangle (screen coordinates) a desktop panel published for the surface's taskbar button, the place a
   // minimised window is shown to go; nullopt while no panel published one.
   virtual std::optional<win::RECT> IconGeometry(SurfaceId id) = 0;

@@ -112,7 +112,11 @@ StoragePool& Pool() {
 
 }  // namespace
 
-BitmapObject::~BitmapObject() { Pool().Give(std::move(storage)); }
+// Compact storage is not kept: sized to the rows a picture had alike, it hardly fits another bitmap, and kept it
+// would fill the pool with memory held for nothing (each new size of a window's control caches leaves one).
+BitmapObject::~BitmapObject() {
+  if (!Compact()) Pool().Give(std::move(storage));
+}
 
 bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
@@ -133,10 +137,13 @@ bool BitmapObject::CompactRows() {
   BitmapStorage().swap(storage);
   storage = std::move(rows);
   rowMap = std::move(map);
-  retired_ = {}, retiredMap_ = {};
-  // A block the allocator took from its heap rather than mapping it stays resident when freed, unless trimmed.
-  if (freed >= (std::size_t(1) << 20)) malloc_trim(0);
+  BitmapStorage().swap(retired_), std::vector<std::int32_t>().swap(retiredMap_);
+  GiveBack(freed);
   return true;
+}
+
+void GiveBack(std::size_t freedBytes) {
+  if (freedBytes >= (std::size_t(1) << 20)) malloc_trim(0);
 }
 
 void BitmapObject::StoreWhole() {

@@ -161,6 +161,10 @@ struct UnfilledAllocator : std::allocator<T> {
 };
 using BitmapStorage = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
+// Called after a block of freedBytes was freed: one the allocator took from its heap rather than mapping it stays
+// resident unless the heap is trimmed, which is worth its cost for large blocks only.
+void GiveBack(std::size_t freedBytes);
+
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(Kind) {}

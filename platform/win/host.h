@@ -2,6 +2,7 @@
 // The window manager's own interface for the layers above it and for tests: the message trace, file
 // descriptors watched by the event loop, the module table of optional entry points, the non-client painter
 // hook, the beep recorder and the handler for exceptions that escape a window procedure.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -62,6 +63,10 @@ std::uint64_t DisplaySurfaceOf(HWND hwnd);
 // The size of the image a top-level window holds for the display (0 x 0: none, as for a window never shown), for
 // tests and for the account of memory.
 SIZE ImageSizeOf(HWND hwnd);
+// The bytes a top-level holds to present its image, beside the image: where it is blended here (layered, no
+// compositing manager) the blended image and the screen kept beneath it, and the display's copy of an image it
+// cannot read in place. None for an opaque window whose image the display reads where it is.
+std::size_t PresentingBytesOf(HWND hwnd);
 
 // The rectangle (screen coordinates) the desktop's panel published for a top-level window's taskbar button; FALSE
 // while no panel published one.

@@ -89,6 +89,8 @@ struct Window : std::enable_shared_from_this<Window> {
   std::uint64_t surfaceLook = 255;  // the layered look (LayeredLook) the display last showed the image with
   // Layered where no compositing manager runs: presented blended over what lies beneath it (layered.cpp).
   bool composedHere = false;
+  // Its image blended over what lies beneath, as last handed to the display; released when it is blended no more.
+  std::vector<std::uint32_t, gdi::UnfilledAllocator<std::uint32_t>> composed;
   RECT shownRect{};  // the screen area the display shows it in; empty while unmapped or minimised
   // Where the surface starts in the window's image: a maximised window's frame lies beyond the work area, where
   // the desktop cuts it off, so its surface is the part within (the place a window manager gives it) and the
@@ -280,6 +282,7 @@ void DestroySurface(Window& w);
 // Layered windows (layered.cpp): the display configuration of a layered look, presenting a top-level's area (blended
 // over what lies beneath where the core composes it) and presenting again the layered windows above a changed area.
 void ConfigureLayered(Window& w, display::SurfaceConfig& c);
+void ReleaseComposed(Window& w);
 std::uint64_t LayeredLook(const display::SurfaceConfig& c);
 void PresentArea(Window& top, const std::vector<RECT>& windowAreas);
 // Sends the presents held during a run of paints, and the pictures of top-levels that appeared once a run of paints

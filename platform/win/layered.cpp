@@ -77,7 +77,7 @@ void LayOver(const Window& n, const RECT& screen, POINT origin, std::uint32_t* o
 
 // Blends the area (window coordinates) of a layered top-level over what lies beneath it and presents it.
 void PresentComposed(Window& top, const RECT& area) {
-  thread_local std::vector<std::uint32_t> image;  // window-sized; only the presented area is ever read
+  auto& image = top.composed;  // window-sized; only the presented area is ever written or read
   display::ImageView view;
   RECT r;
   {
@@ -108,10 +108,17 @@ void PresentComposed(Window& top, const RECT& area) {
 
 void ConfigureLayered(Window& w, display::SurfaceConfig& c) {
   w.composedHere = Layered(w) && !display::Current().CompositionEnabled();
+  if (!w.composedHere || !c.visible || c.minimized) ReleaseComposed(w);  // hidden, it is blended nowhere
   c.keepBeneath = w.composedHere;  // then the image presented holds the blend: the attributes are for the record
   c.alpha = ConstantAlpha(w);
   c.perPixelAlpha = PerPixel(w);
   if (Keyed(w)) c.colorKey = KeyRgb(w);
+}
+
+void ReleaseComposed(Window& w) {
+  const std::size_t bytes = w.composed.capacity() * sizeof(std::uint32_t);
+  decltype(w.composed)().swap(w.composed);
+  gdi::GiveBack(bytes);
 }
 
 // Everything that changes how the display shows the same image: a change presents the image again.

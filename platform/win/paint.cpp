@@ -486,6 +486,7 @@ void DestroySurface(Window& w) {
   PresentLayeredAbove(&w, was);
   w.surface = 0;
   w.backing.reset();
+  ReleaseComposed(w);
 }
 
 void OnDestroyPaint(Window& w) {
@@ -805,6 +806,12 @@ SIZE ImageSizeOf(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w || !w->backing) return SIZE{0, 0};
   return SIZE{w->backing->surface().width, w->backing->surface().height};
+}
+
+std::size_t PresentingBytesOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return 0;
+  return w->composed.capacity() * sizeof(std::uint32_t) + (w->surface ? display::Current().HeldBytes(w->surface) : 0);
 }
 
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {

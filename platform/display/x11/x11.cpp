@@ -2,6 +2,7 @@
 #include "platform/display/x11/x11.h"
 
 #include "platform/display/x11/keys.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/strings.h"
 
 namespace display {
@@ -176,6 +177,7 @@ class X11Backend final : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
+  std::size_t HeldBytes(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
@@ -248,6 +250,7 @@ class X11Backend final : public Backend {
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
   void CaptureBeneath(Surface& s, const SurfaceConfig& old);
+  static void ForgetBeneath(Surface& s);
   std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
   void ExpectEcho(Surface& s);
@@ -819,6 +822,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
   FreePixmap(*s);
+  ForgetBeneath(*s);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -884,10 +888,13 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   const bool stateFirst = old.maximized && !c.maximized;
   if (stateFirst) SetWmState(*s, old, false);
   const bool moved = c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height;
-  if (c.keepBeneath && c.visible && !c.minimized && (moved || !s->mapped || s->iconic || !old.keepBeneath))
+  // A hidden window needs neither the screen beneath it (taken anew as it shows again) nor its copy image.
+  const bool shown = c.visible && !c.minimized;
+  if (c.keepBeneath && shown && (moved || !s->mapped || s->iconic || !old.keepBeneath))
     CaptureBeneath(*s, old);
-  else if (!c.keepBeneath)
-    s->beneath = {}, s->beneathArea = {};
+  else if (!c.keepBeneath || !shown)
+    ForgetBeneath(*s);
+  if (!shown) FreeImage(*s);
   if (moved) {
     // The new background first: the server paints the part a larger window gains from it as it resizes.
     if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
@@ -979,6 +986,22 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
   s.beneathArea = area;
 }
 
+// A window maximised with alpha 1 keeps a picture of the whole screen: given back once it is layered no more.
+void X11Backend::ForgetBeneath(Surface& s) {
+  const std::size_t bytes = s.beneath.capacity() * sizeof(std::uint32_t);
+  std::vector<std::uint32_t>().swap(s.beneath);
+  s.beneathArea = {};
+  win::gdi::GiveBack(bytes);
+}
+
+std::size_t X11Backend::HeldBytes(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  const Surface* s = Find(id);
+  if (!s) return 0;
+  const std::size_t image = s->image ? static_cast<std::size_t>(s->image->bytes_per_line) * s->image->height : 0;
+  return s->beneath.capacity() * sizeof(std::uint32_t) + image;
+}
+
 void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
@@ -1012,6 +1035,7 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   bool put = false;
   // An opaque image in shared memory is composed onto the window's pixmap by the server, which reads it there.
   if (Shared* shared = alpha == 255 && !perPixel && !keyed && s->picture ? SharedHolding(image) : nullptr) {
+    FreeImage(*s);  // the copy of pictures handed in other memory (blended here, translucent) is done with
     const std::ptrdiff_t at = image.pixels - reinterpret_cast<const std::uint8_t*>(shared->shm.shmaddr);
     const int ox = static_cast<int>(at % image.stride / 4), oy = static_cast<int>(at / image.stride);
     for (const win::RECT& d : damage) {

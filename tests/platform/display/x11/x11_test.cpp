@@ -295,6 +295,15 @@ TEST_F(X11, ALayeredWindowShowsWhatLiesBeneathItWithoutACompositor) {
   check({{"the new content in the corner", 580, 379, 0x14A03C},
          {"red half over the new content", 590, 370, 0x8A501E},
          {"the other client, unchanged", 619, 379, 0x3366CC}});
+
+  // Hidden, it holds nothing for presenting; shown again, it is blended as before.
+  EXPECT_GT(win::PresentingBytesOf(glow), 0u);
+  win::ShowWindow(glow, win::SW_HIDE);
+  Pump([] { return false; }, 1);
+  EXPECT_EQ(win::PresentingBytesOf(glow), 0u);
+  win::ShowWindow(glow, win::SW_SHOWNOACTIVATE);
+  check({{"red half over the new content, shown again", 590, 370, 0x8A501E},
+         {"red half over the other client, shown again", 610, 370, 0x993366}});
 }
 
 // Whether a compositing manager runs follows managers that start and end while the program runs, without asking
@@ -603,8 +612,18 @@ TEST_F(X11, AWindowShowsItsImageAgainWhenItsAlphaComesBack) {
   EXPECT_TRUE(Pump([&] { return pixel() == 0x010101; })) << std::hex << pixel();
   win::ShowWindow(h, win::SW_MAXIMIZE);
   Pump([] { return false; }, 1);  // the maximised window is painted while still see-through
+  EXPECT_GT(win::PresentingBytesOf(h), 0u) << "blended, or copied with its alpha";
   win::SetWindowLongW(h, win::GWL_EXSTYLE, ex);
   EXPECT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; })) << std::hex << pixel();
+
+  // Opaque again, it holds for presenting what an opaque window of its size holds, painted again too (a window
+  // still blended would make its blended image anew).
+  win::InvalidateRect(h, nullptr, win::TRUE);
+  Pump([] { return false; }, 3);
+  HWND plain = Top(u"plain", win::WS_POPUP | win::WS_VISIBLE | win::WS_MAXIMIZE, 0, 0, 200, 150);
+  ASSERT_TRUE(Shown("plain"));
+  ASSERT_EQ(win::ImageSizeOf(plain).cx, win::ImageSizeOf(h).cx);
+  EXPECT_EQ(win::PresentingBytesOf(h), win::PresentingBytesOf(plain));
 }
 
 // Without a window manager a minimised window is unmapped, and mapped again when restored.

@@ -126,16 +126,19 @@ void TFont::Changed() {
   TGraphicsObject::Changed();
 }
 
+TSize TFont::TextSize(const String& Text, win::UINT Format, int MaxWidth) {
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, Handle());
+  win::RECT r{0, 0, MaxWidth > 0 ? MaxWidth : 0, 0};
+  const String t = Text.empty() ? String(u" ") : Text;
+  win::DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, Format | win::DT_CALCRECT);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
 int TFont::LineHeight() {
-  if (line_height_ < 0) {
-    win::HDC dc = win::GetDC(nullptr);
-    win::HGDIOBJ old = win::SelectObject(dc, Handle());
-    win::RECT r{0, 0, 0, 0};
-    win::DrawTextW(dc, u"Wg", 2, &r, win::DT_SINGLELINE | win::DT_CALCRECT);
-    win::SelectObject(dc, old);
-    win::ReleaseDC(nullptr, dc);
-    line_height_ = r.bottom - r.top;
-  }
+  if (line_height_ < 0) line_height_ = TextSize(u"Wg", win::DT_SINGLELINE).cy;
   return line_height_;
 }
 

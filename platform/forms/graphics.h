@@ -144,6 +144,9 @@ class TFont : public TGraphicsObject {
   // The LOGFONTW the handle is made from.
   win::LOGFONTW LogFont() const;
 
+  // The size Text takes on the screen in this font, as DrawText lays it out with Format (DT_CALCRECT is added;
+  // MaxWidth bounds wrapped text). An empty text measures as one space.
+  TSize TextSize(const String& Text, win::UINT Format, int MaxWidth = 0);
   // The height of one line of text in this font on the screen, measured once until the font changes: layouts
   // ask for it each time they place their children.
   int LineHeight();

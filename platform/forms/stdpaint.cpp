@@ -28,14 +28,7 @@ bool IsAccel(win::WPARAM ch, const String& caption) {
 win::HGDIOBJ SelectFont(win::HDC dc, TControl* control) { return win::SelectObject(dc, control->Font()->Handle()); }
 
 TSize TextSizeOf(TControl* control, const String& text, win::UINT format, int maxWidth) {
-  win::HDC dc = win::GetDC(nullptr);
-  win::HGDIOBJ old = SelectFont(dc, control);
-  win::RECT r{0, 0, maxWidth > 0 ? maxWidth : 0, 0};
-  String t = text.empty() ? String(u" ") : text;
-  win::DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, format | win::DT_CALCRECT);
-  win::SelectObject(dc, old);
-  win::ReleaseDC(nullptr, dc);
-  return {r.right - r.left, r.bottom - r.top};
+  return control->Font()->TextSize(text, format, maxWidth);
 }
 
 int TextHeightOf(TControl* control) { return control->Font()->LineHeight(); }

@@ -473,8 +473,11 @@ class Engine {
     if (auto it = matches_.find(key); it != matches_.end()) return it->second;
     // Only matching an installed family needs the configuration: memory fonts and the caption symbols are served
     // while it is still being read.
-    if (ConfigurationRead().valid()) ConfigurationRead().wait();
-    FcInit();
+    if (!configured_) {
+      if (ConfigurationRead().valid()) ConfigurationRead().wait();
+      FcInit();
+      configured_ = true;
+    }
     FaceMatch result;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -508,6 +511,7 @@ class Engine {
 
   std::mutex mutex_;
   FT_Library library_ = nullptr;
+  bool configured_ = false;  // the font configuration read and fontconfig set up (the first family matched)
   std::unordered_map<std::string, FaceMatch> matches_;
   std::unordered_map<std::string, std::shared_ptr<const TurnedFont>> fonts_;
   std::atomic<std::size_t> glyphBytes_{0};

@@ -1,6 +1,8 @@
 // Bitmaps: DIB sections of every depth, device-dependent and monochrome bitmaps, conversion to and from the
 // 32-bit working format, and the platform's bitmap calls.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -66,28 +68,49 @@ class NearestIndex {
 
 // Storage of deleted bitmaps, kept for the next ones: painting makes and drops work bitmaps of the same few sizes
 // all the time, and fresh memory costs the system a page fault on each page's first touch. Small storage comes
-// cheaply from the allocator and is not kept, nor is storage as large as a window's picture (made once, for a first
-// paint, and kept would be memory the program holds for nothing); the oldest storage goes first when the pool is full.
+// cheaply from the allocator and is not kept; the oldest storage goes first when the pool is full. Storage as large
+// as a window's picture is kept only while the thread paints: a window's caches are built one after another when it
+// first shows (each built whole and then stored compact), and the next takes the last one's memory instead of
+// thousands of fresh pages; kept beyond that it would be memory held for nothing, so it goes when the thread waits.
+constexpr std::size_t kLargestPooled = std::size_t(2) << 20;  // larger storage is kept only while painting
+
+// The whole pages of storage past its first n bytes go back to the system (they read as zeros when touched again):
+// large storage handed to a smaller bitmap would otherwise keep them resident for as long as that bitmap lives.
+void ReleasePagesPast(BitmapStorage& v, std::size_t n) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(v.data()) + n + page - 1) / page * page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(v.data()) + v.capacity()) / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 class StoragePool {
  public:
   // Storage with room for n bytes (its contents are left over from before), or none.
   BitmapStorage Take(std::size_t n) {
     if (n < kSmallest) return {};
     const std::lock_guard<std::mutex> lock(mutex_);
-    auto best = kept_.end();
-    for (auto it = kept_.begin(); it != kept_.end(); ++it)
-      if (it->capacity() >= n && it->capacity() <= 2 * n && (best == kept_.end() || it->capacity() < best->capacity()))
-        best = it;
-    if (best == kept_.end()) return {};
-    BitmapStorage v = std::move(*best);
-    kept_.erase(best);
-    bytes_ -= v.capacity();
+    const bool large = n > kLargestPooled;
+    auto& list = large ? large_ : kept_;
+    // Large storage serves a large picture of any size: the pages it has past the picture go back to the system.
+    const auto it = Fitting(list, n, large ? SIZE_MAX : 2 * n);
+    if (it == list.end()) return {};
+    BitmapStorage v = std::move(*it);
+    list.erase(it);
+    if (large)
+      ReleasePagesPast(v, n);
+    else
+      bytes_ -= v.capacity();
     return v;
   }
   void Give(BitmapStorage&& v) {
     const std::size_t n = v.capacity();
-    if (n < kSmallest || n > kLargest) return;
+    if (n < kSmallest) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (n > kLargestPooled) {
+      if (large_.size() == kLargeKept) large_.pop_front();
+      large_.push_back(std::move(v));
+      return;
+    }
     while (!kept_.empty() && bytes_ + n > kBudget) {
       bytes_ -= kept_.front().capacity();
       kept_.pop_front();
@@ -95,13 +118,33 @@ class StoragePool {
     bytes_ += n;
     kept_.push_back(std::move(v));
   }
+  // The large storage goes back to the system; returns its bytes.
+  std::size_t DropLarge() {
+    std::deque<BitmapStorage> dropped;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      dropped.swap(large_);
+    }
+    std::size_t bytes = 0;
+    for (const auto& v : dropped) bytes += v.capacity();
+    return bytes;
+  }
 
  private:
+  // The smallest kept storage with room for n bytes and at most `most`.
+  static std::deque<BitmapStorage>::iterator Fitting(std::deque<BitmapStorage>& list, std::size_t n, std::size_t most) {
+    auto best = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->capacity() >= n && it->capacity() <= most && (best == list.end() || it->capacity() < best->capacity()))
+        best = it;
+    return best;
+  }
+
   static constexpr std::size_t kSmallest = std::size_t(64) << 10;
-  static constexpr std::size_t kLargest = std::size_t(2) << 20;
   static constexpr std::size_t kBudget = std::size_t(8) << 20;
+  static constexpr std::size_t kLargeKept = 2;
   std::mutex mutex_;
-  std::deque<BitmapStorage> kept_;
+  std::deque<BitmapStorage> kept_, large_;
   std::size_t bytes_ = 0;
 };
 
@@ -118,6 +161,8 @@ BitmapObject::~BitmapObject() {
   if (!Compact()) Pool().Give(std::move(storage));
 }
 
+void DropPaintingStorage() { GiveBack(Pool().DropLarge()); }
+
 bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
   const BitmapObject& self = *this;
@@ -132,13 +177,18 @@ bool BitmapObject::CompactRows() {
   for (int y = 0; y < height; ++y)
     if (y == 0 || map[std::size_t(y)] != map[std::size_t(y) - 1])
       std::memcpy(rows.data() + std::size_t(map[std::size_t(y)]) * stride, self.Row(y), rowBytes);
-  // The whole storage goes back to the system, not to the pool: keeping it is what this saves.
-  const std::size_t freed = storage.capacity();
-  BitmapStorage().swap(storage);
-  storage = std::move(rows);
+  // The whole storage leaves the bitmap: keeping it is what this saves. Storage of a window-sized picture serves
+  // the next cache built before the thread waits; any other goes back to the system.
+  BitmapStorage whole = std::exchange(storage, std::move(rows));
   rowMap = std::move(map);
   BitmapStorage().swap(retired_), std::vector<std::int32_t>().swap(retiredMap_);
-  GiveBack(freed);
+  const std::size_t freed = whole.capacity();
+  if (freed > kLargestPooled) {
+    Pool().Give(std::move(whole));
+  } else {
+    BitmapStorage().swap(whole);
+    GiveBack(freed);
+  }
   return true;
 }
 

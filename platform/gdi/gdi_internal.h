@@ -164,6 +164,8 @@ using BitmapStorage = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>
 // Called after a block of freedBytes was freed: one the allocator took from its heap rather than mapping it stays
 // resident unless the heap is trimmed, which is worth its cost for large blocks only.
 void GiveBack(std::size_t freedBytes);
+// Storage kept for the next large bitmaps while a thread paints goes back to the system (the thread waits).
+void DropPaintingStorage();
 
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;

@@ -1,6 +1,9 @@
 // Device contexts: new bitmap contents, state stack, origins and clipping, surface DCs, layout, object lifetime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/gdi/gdi_internal.h"
 #include "support/gdi_fixture.h"
 
@@ -48,6 +51,30 @@ TEST(Bitmap, ANewBitmapOnAnEarlierOnesStorageHoldsOnlyItsFill) {
       DeleteObject(b);
     }
   }
+}
+
+// A window-sized picture stored compact leaves its whole storage to the next large bitmap made before the thread
+// waits (fresh memory costs a fault per page), with none of its pixels showing; a small bitmap does not take it.
+TEST(Bitmap, AWindowSizedPictureStoredCompactLendsItsStorageToTheNextLargeOne) {
+  constexpr int kWidth = 1000, kHeight = 700;  // 2.8 MB: a window's picture
+  void* first = nullptr;
+  HBITMAP cache = gdi_test::MakeDib(kWidth, kHeight, 32, true, &first);
+  ASSERT_TRUE(cache && first);
+  std::fill_n(static_cast<std::uint32_t*>(first), std::size_t(kWidth) * kHeight, 0xFF5A5A5Au);  // one plain look
+  ASSERT_TRUE(CompactBitmapRows(cache));
+  void* next = nullptr;
+  HBITMAP lower = gdi_test::MakeDib(kWidth, kHeight - 100, 32, true, &next);
+  ASSERT_TRUE(lower && next);
+  EXPECT_EQ(next, first) << "the compacted picture's storage serves the next large bitmap";
+  const auto* px = static_cast<const std::uint32_t*>(next);
+  for (std::size_t i = 0; i < std::size_t(kWidth) * (kHeight - 100); ++i) ASSERT_EQ(px[i], 0x00FFFFFFu) << i;
+  DeleteObject(lower);  // its storage is kept again
+  void* small = nullptr;
+  HBITMAP icon = gdi_test::MakeDib(256, 160, 32, true, &small);
+  EXPECT_NE(small, first) << "a small bitmap does not hold a window's worth of storage";
+  DeleteObject(icon);
+  DeleteObject(cache);
+  gdi::DropPaintingStorage();
 }
 
 TEST(DcState, OriginMovesDrawingAndLogicalClipRectangles) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <deque>
@@ -161,8 +162,6 @@ BitmapObject::~BitmapObject() {
   if (!Compact()) Pool().Give(std::move(storage));
 }
 
-void DropPaintingStorage() { GiveBack(Pool().DropLarge()); }
-
 bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
   const BitmapObject& self = *this;
@@ -192,8 +191,15 @@ bool BitmapObject::CompactRows() {
   return true;
 }
 
-void GiveBack(std::size_t freedBytes) {
-  if (freedBytes >= (std::size_t(1) << 20)) malloc_trim(0);
+namespace {
+std::atomic<std::size_t> owedBytes{0};  // freed by GiveBack's callers since the heap was last trimmed
+}
+
+void GiveBack(std::size_t freedBytes) { owedBytes += freedBytes; }
+
+void ReleaseHeldMemory() {
+  const std::size_t freed = Pool().DropLarge() + owedBytes.exchange(0);
+  if (freed >= (std::size_t(1) << 20)) malloc_trim(0);
 }
 
 void BitmapObject::StoreWhole() {

@@ -162,10 +162,12 @@ struct UnfilledAllocator : std::allocator<T> {
 using BitmapStorage = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
 // Called after a block of freedBytes was freed: one the allocator took from its heap rather than mapping it stays
-// resident unless the heap is trimmed, which is worth its cost for large blocks only.
+// resident unless the heap is trimmed, which is worth its cost for large blocks only, and is done once the thread
+// waits (a burst of painting frees many).
 void GiveBack(std::size_t freedBytes);
-// Storage kept for the next large bitmaps while a thread paints goes back to the system (the thread waits).
-void DropPaintingStorage();
+// Called when a thread waits: storage kept for the next large bitmaps, and heap memory freed since the last wait, go
+// back to the system.
+void ReleaseHeldMemory();
 
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;

@@ -98,7 +98,7 @@ class FdObject : public rtl::KernelObject {
 int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>& extra, bool serveFds) {
   // Nothing held stays off the screen while the thread sleeps; a look at what is ready (no deadline) is no sleep.
   FlushPresents(ts, deadline != 0);
-  if (deadline != 0) gdi::DropPaintingStorage();
+  if (deadline != 0) gdi::ReleaseHeldMemory();
   std::vector<pollfd> fds;
   fds.push_back({ts.eventFd, POLLIN, 0});
   int disp = serveFds ? DisplayFd() : -1;

@@ -74,7 +74,7 @@ TEST(Bitmap, AWindowSizedPictureStoredCompactLendsItsStorageToTheNextLargeOne) {
   EXPECT_NE(small, first) << "a small bitmap does not hold a window's worth of storage";
   DeleteObject(icon);
   DeleteObject(cache);
-  gdi::DropPaintingStorage();
+  gdi::ReleaseHeldMemory();
 }
 
 TEST(DcState, OriginMovesDrawingAndLogicalClipRectangles) {

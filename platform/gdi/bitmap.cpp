@@ -84,6 +84,18 @@ void ReleasePagesPast(BitmapStorage& v, std::size_t n) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+// Fresh storage of this size and more is made present at once: one call instead of a page fault per page.
+constexpr std::size_t kPopulated = std::size_t(256) << 10;
+
+void Populate(BitmapStorage& v) {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(v.data()) + page - 1) / page * page;
+  const auto to = (reinterpret_cast<std::uintptr_t>(v.data()) + v.size()) / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
 class StoragePool {
  public:
   // Storage with room for n bytes (its contents are left over from before), or none.
@@ -378,7 +390,9 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
 void FillNewStorage(BitmapObject& b) {
   const std::size_t n = b.stride * b.height;
   b.storage = Pool().Take(n);
-  b.storage.resize(n);   // unfilled: each byte is written once, below
+  const bool fresh = b.storage.capacity() < n;
+  b.storage.resize(n);  // unfilled: each byte is written once, below
+  if (fresh && n >= kPopulated) Populate(b.storage);
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
   else

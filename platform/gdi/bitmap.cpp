@@ -75,26 +75,16 @@ class NearestIndex {
 // thousands of fresh pages; kept beyond that it would be memory held for nothing, so it goes when the thread waits.
 constexpr std::size_t kLargestPooled = std::size_t(2) << 20;  // larger storage is kept only while painting
 
-// The whole pages of storage past its first n bytes go back to the system (they read as zeros when touched again):
-// large storage handed to a smaller bitmap would otherwise keep them resident for as long as that bitmap lives.
-void ReleasePagesPast(BitmapStorage& v, std::size_t n) {
+// Gives the system advice on the whole pages within bytes [first, last) of storage v.
+void AdvisePages(BitmapStorage& v, std::size_t first, std::size_t last, int advice) {
   static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto from = (reinterpret_cast<std::uintptr_t>(v.data()) + n + page - 1) / page * page;
-  const auto to = (reinterpret_cast<std::uintptr_t>(v.data()) + v.capacity()) / page * page;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  const auto base = reinterpret_cast<std::uintptr_t>(v.data());
+  const auto from = (base + first + page - 1) / page * page, to = (base + last) / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, advice);
 }
 
 // Fresh storage of this size and more is made present at once: one call instead of a page fault per page.
 constexpr std::size_t kPopulated = std::size_t(256) << 10;
-
-void Populate(BitmapStorage& v) {
-#ifdef MADV_POPULATE_WRITE
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto from = (reinterpret_cast<std::uintptr_t>(v.data()) + page - 1) / page * page;
-  const auto to = (reinterpret_cast<std::uintptr_t>(v.data()) + v.size()) / page * page;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
-}
 
 class StoragePool {
  public:
@@ -104,13 +94,13 @@ class StoragePool {
     const std::lock_guard<std::mutex> lock(mutex_);
     const bool large = n > kLargestPooled;
     auto& list = large ? large_ : kept_;
-    // Large storage serves a large picture of any size: the pages it has past the picture go back to the system.
+    // Large storage serves a large picture of any size, a smaller one without holding the difference.
     const auto it = Fitting(list, n, large ? SIZE_MAX : 2 * n);
     if (it == list.end()) return {};
     BitmapStorage v = std::move(*it);
     list.erase(it);
-    if (large)
-      ReleasePagesPast(v, n);
+    if (large)  // the pages past the picture go back to the system (read as zeros if touched again)
+      AdvisePages(v, n, v.capacity(), MADV_DONTNEED);
     else
       bytes_ -= v.capacity();
     return v;
@@ -392,7 +382,9 @@ void FillNewStorage(BitmapObject& b) {
   b.storage = Pool().Take(n);
   const bool fresh = b.storage.capacity() < n;
   b.storage.resize(n);  // unfilled: each byte is written once, below
-  if (fresh && n >= kPopulated) Populate(b.storage);
+#ifdef MADV_POPULATE_WRITE
+  if (fresh && n >= kPopulated) AdvisePages(b.storage, 0, n, MADV_POPULATE_WRITE);
+#endif
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
   else

@@ -34,12 +34,13 @@ if [ -z "$skins" ]; then
 fi
 skins=$(realpath "$skins")
 
-median_ms() {  # runs "$@" $runs times; prints the median wall time in milliseconds
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); timeout 60 "$@" >/dev/null; t1=$(date +%s%N)
-    echo $(( (t1 - t0) / 1000 ))
-  done | sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f\n", m/1000}'
+ms_of() {  # one run of "$@": its wall time in microseconds
+  local t0 t1
+  t0=$(date +%s%N); timeout 60 "$@" >/dev/null; t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000 ))
+}
+median() {  # the median of the numbers given (microseconds), in milliseconds
+  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f\n", m/1000}'
 }
 expect_skin() {  # one run; stops the script when the console's skin state is not the one wanted
   local got
@@ -52,18 +53,25 @@ expect_skin() {  # one run; stops the script when the console's skin state is no
 
 rm -f "$beside"
 expect_skin off
-plain=$(LTR40_HEADLESS=0 median_ms "$program")
 ln -s "$skins" "$beside"
 expect_skin on
-skinned=$(LTR40_HEADLESS=0 median_ms "$program")
 rm -f "$beside"
-ref=$(median_ms "$build/bench/x11_reference")
+# The three programs take turns, run after run: a machine whose load drifts weighs on each of them alike.
+plain_us=() skinned_us=() ref_us=()
+for _ in $(seq "$runs"); do
+  plain_us+=("$(LTR40_HEADLESS=0 ms_of "$program")")
+  ln -s "$skins" "$beside"
+  skinned_us+=("$(LTR40_HEADLESS=0 ms_of "$program")")
+  rm -f "$beside"
+  ref_us+=("$(ms_of "$build/bench/x11_reference")")
+done
+plain=$(median "${plain_us[@]}") skinned=$(median "${skinned_us[@]}") ref=$(median "${ref_us[@]}")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
 verdict() { awk -v r="$1" -v aim="$2" 'BEGIN {print (r <= aim) ? "met" : "MISSED"}'; }
 figure() {  # figure LABEL RATIO AIM: one line, as bench/aims.sh prints its figures
   printf '%-58s %10s   aim <= %sx  %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"
 }
-echo "start to the first frame (median of $runs): unskinned $plain ms, skinned $skinned ms, minimal Xlib $ref ms"
+echo "start to the first frame (median of $runs, taking turns): unskinned $plain ms, skinned $skinned ms, minimal Xlib $ref ms"
 figure "start to the first frame, skinned / unskinned" "$(ratio "$skinned" "$plain")" 1.3
 figure "start to the first frame, unskinned / minimal Xlib" "$(ratio "$plain" "$ref")" 2.5
 # Memory as the kernel counts it, read by the program itself after its first frame and half a second idle.

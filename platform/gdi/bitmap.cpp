@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -85,6 +86,12 @@ void AdvisePages(BitmapStorage& v, std::size_t first, std::size_t last, int advi
 
 // Fresh storage of this size and more is made present at once: one call instead of a page fault per page.
 constexpr std::size_t kPopulated = std::size_t(256) << 10;
+
+void MakePresent(BitmapStorage& v) {
+#ifdef MADV_POPULATE_WRITE
+  AdvisePages(v, 0, v.size(), MADV_POPULATE_WRITE);
+#endif
+}
 
 class StoragePool {
  public:
@@ -382,9 +389,7 @@ void FillNewStorage(BitmapObject& b) {
   b.storage = Pool().Take(n);
   const bool fresh = b.storage.capacity() < n;
   b.storage.resize(n);  // unfilled: each byte is written once, below
-#ifdef MADV_POPULATE_WRITE
-  if (fresh && n >= kPopulated) AdvisePages(b.storage, 0, n, MADV_POPULATE_WRITE);
-#endif
+  if (fresh && n >= kPopulated) MakePresent(b.storage);
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
   else
@@ -426,6 +431,18 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
 BOOL CompactBitmapRows(HBITMAP bmp) {
   auto* b = Find<BitmapObject>(bmp);
   return b && b->CompactRows();
+}
+
+void PrepareBitmapStorage(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const std::size_t n = std::size_t(width) * std::size_t(height) * 4;
+  if (n <= gdi::kLargestPooled || n > gdi::kMaxBitmapBytes) return;
+  std::thread([n] {
+    gdi::BitmapStorage v;
+    v.resize(n);
+    gdi::MakePresent(v);
+    gdi::Pool().Give(std::move(v));
+  }).detach();
 }
 
 std::size_t BitmapStoredBytes(HBITMAP bmp) {

@@ -128,6 +128,14 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           ((wp->flags & win::SWP_HIDEWINDOW) || wp->x == -32000) && FCommonData->FCacheBmp && !Iconic() &&
           win::IsWindowVisible(FForm->Handle()) && !(FFormState & fsSnapshot) && HideAnimationApplies())
         TakeHideSnapshot(true);
+      // A form coming to show paints its whole picture first: the memory for it is made ready meanwhile.
+      if ((wp->flags & win::SWP_SHOWWINDOW) && FCommonData->SkinIndex >= 0) {
+        const bool sized = !(wp->flags & win::SWP_NOSIZE);
+        const int w = FormImageWidth() + (sized ? wp->cx - FForm->Width() : 0);
+        const int h = FormImageHeight() + (sized ? wp->cy - FForm->Height() : 0);
+        const forms::TBitmap* cache = FCommonData->FCacheBmp;
+        if (!cache || cache->Width() != w || cache->Height() != h) win::PrepareBitmapStorage(w, h);
+      }
       PassOn(Message);
       return;
     }

@@ -75,6 +75,17 @@ TEST(Bitmap, AWindowSizedPictureStoredCompactLendsItsStorageToTheNextLargeOne) {
   DeleteObject(icon);
   DeleteObject(cache);
   gdi::ReleaseHeldMemory();
+  // Storage made ready on another thread (whether or not it is ready yet) gives a bitmap that holds only its fill.
+  PrepareBitmapStorage(kWidth, kHeight);
+  PrepareBitmapStorage(0, -1);  // nothing to make ready
+  void* bits = nullptr;
+  HBITMAP prepared = gdi_test::MakeDib(kWidth, kHeight, 32, true, &bits);
+  ASSERT_TRUE(prepared && bits);
+  const auto* fill = static_cast<const std::uint32_t*>(bits);
+  EXPECT_TRUE(
+      std::all_of(fill, fill + std::size_t(kWidth) * kHeight, [](std::uint32_t p) { return p == 0x00FFFFFFu; }));
+  DeleteObject(prepared);
+  gdi::ReleaseHeldMemory();
 }
 
 TEST(DcState, OriginMovesDrawingAndLogicalClipRectangles) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -437,12 +439,19 @@ void PrepareBitmapStorage(int width, int height) {
   if (width <= 0 || height <= 0) return;
   const std::size_t n = std::size_t(width) * std::size_t(height) * 4;
   if (n <= gdi::kLargestPooled || n > gdi::kMaxBitmapBytes) return;
-  std::thread([n] {
-    gdi::BitmapStorage v;
-    v.resize(n);
-    gdi::MakePresent(v);
-    gdi::Pool().Give(std::move(v));
-  }).detach();
+  try {
+    std::thread([n] {
+      try {
+        gdi::BitmapStorage v(n);
+        gdi::MakePresent(v);
+        gdi::Pool().Give(std::move(v));
+      } catch (const std::bad_alloc&) {
+        // No memory now: the bitmap finds out for itself when it is made.
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the bitmap takes fresh memory when it is made, as it would have anyway.
+  }
 }
 
 std::size_t BitmapStoredBytes(HBITMAP bmp) {

@@ -77,6 +77,7 @@ class NearestIndex {
 // first shows (each built whole and then stored compact), and the next takes the last one's memory instead of
 // thousands of fresh pages; kept beyond that it would be memory held for nothing, so it goes when the thread waits.
 constexpr std::size_t kLargestPooled = std::size_t(2) << 20;  // larger storage is kept only while painting
+std::atomic<std::size_t> owedBytes{0};  // freed by GiveBack's callers since the heap was last trimmed
 
 // Gives the system advice on the whole pages within bytes [first, last) of storage v.
 void AdvisePages(BitmapStorage& v, std::size_t first, std::size_t last, int advice) {
@@ -192,18 +193,11 @@ bool BitmapObject::CompactRows() {
   BitmapStorage whole = std::exchange(storage, std::move(rows));
   rowMap = std::move(map);
   BitmapStorage().swap(retired_), std::vector<std::int32_t>().swap(retiredMap_);
-  const std::size_t freed = whole.capacity();
-  if (freed > kLargestPooled) {
+  if (whole.capacity() > kLargestPooled)
     Pool().Give(std::move(whole));
-  } else {
-    BitmapStorage().swap(whole);
-    GiveBack(freed);
-  }
+  else
+    GiveBack(whole.capacity());  // freed as it goes out of scope
   return true;
-}
-
-namespace {
-std::atomic<std::size_t> owedBytes{0};  // freed by GiveBack's callers since the heap was last trimmed
 }
 
 void GiveBack(std::size_t freedBytes) { owedBytes += freedBytes; }

@@ -400,14 +400,23 @@ void Push(Window& w, bool owning = false) {
 
 namespace {
 
+bool DueToPaint(const ThreadState& ts, const Window& w) { return w.thread.get() == &ts && Visible(w) && NeedsPaint(w); }
+
+// The first window below `parent` (the topmost first, depth first) that the thread has to paint, within `filter`'s
+// tree when one is given. The window list's lock is held.
+Window* DueBelow(const ThreadState& ts, const Window& parent, HWND filter) {
+  for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+    Window* c = *it;
+    if (DueToPaint(ts, *c) && (!filter || c->hwnd == filter || IsChild(filter, c->hwnd))) return c;
+    if (Window* inner = DueBelow(ts, *c, filter)) return inner;
+  }
+  return nullptr;
+}
+
 // Whether a window of the thread in the top-level's tree still has painting to do.
 bool PaintDue(const ThreadState& ts, const Window& top) {
-  std::function<bool(const Window&)> due = [&](const Window& w) {
-    if (w.thread.get() == &ts && Visible(w) && NeedsPaint(w)) return true;
-    return std::any_of(w.children.begin(), w.children.end(), [&](const Window* c) { return due(*c); });
-  };
   std::lock_guard lk(Lock());
-  return due(top);
+  return DueToPaint(ts, top) || DueBelow(ts, top, nullptr);
 }
 
 // A top-level that appeared is erased and framed as it shows, then laid out and painted, child by child, over the
@@ -497,20 +506,10 @@ void OnDestroyPaint(Window& w) {
 }
 
 bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove) {
-  std::function<Window*(Window&)> walk = [&](Window& p) -> Window* {
-    for (auto it = p.children.rbegin(); it != p.children.rend(); ++it) {
-      Window* c = *it;
-      if (c->thread.get() == &ts && Visible(*c) && NeedsPaint(*c) &&
-          (!filter || c->hwnd == filter || IsChild(filter, c->hwnd)))
-        return c;
-      if (Window* inner = walk(*c)) return inner;
-    }
-    return nullptr;
-  };
   Window* w;
   {
     std::lock_guard lk(Lock());
-    w = walk(*Desktop());
+    w = DueBelow(ts, *Desktop(), filter);
   }
   if (!w) return false;
   if (remove) w->internalPaint = false;

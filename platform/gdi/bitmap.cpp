@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -98,66 +99,117 @@ void MakePresent(BitmapStorage& v) {
 
 class StoragePool {
  public:
-  // Storage with room for n bytes (its contents are left over from before), or none.
-  BitmapStorage Take(std::size_t n) {
+  // Storage with room for n bytes (its contents are left over from before), or none. `newPixels` tells whether its
+  // first n bytes hold a new 32-bit bitmap's pixels (storage made ready on another thread). Large storage still being
+  // made ready is waited for when it would serve.
+  BitmapStorage Take(std::size_t n, bool* newPixels = nullptr) {
+    if (newPixels) *newPixels = false;
     if (n < kSmallest) return {};
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     const bool large = n > kLargestPooled;
     auto& list = large ? large_ : kept_;
     // Large storage serves a large picture of any size, a smaller one without holding the difference.
-    const auto it = Fitting(list, n, large ? SIZE_MAX : 2 * n);
+    auto it = Fitting(list, n, large ? SIZE_MAX : 2 * n);
+    while (large && it == list.end() && RefillServes(n)) {
+      refilled_.wait(lock);
+      it = Fitting(list, n, SIZE_MAX);
+    }
     if (it == list.end()) return {};
-    BitmapStorage v = std::move(*it);
+    Kept k = std::move(*it);
     list.erase(it);
     if (large)  // the pages past the picture go back to the system (read as zeros if touched again)
-      AdvisePages(v, n, v.capacity(), MADV_DONTNEED);
+      AdvisePages(k.v, n, k.v.capacity(), MADV_DONTNEED);
     else
-      bytes_ -= v.capacity();
-    return v;
+      bytes_ -= k.v.capacity();
+    if (newPixels) *newPixels = k.filled >= n;
+    return std::move(k.v);
   }
+  // Storage a bitmap no longer needs. Large storage is made to hold a new bitmap's pixels again on another thread
+  // before it is kept: the next window-sized bitmap then neither fills it nor, mostly, waits for it.
   void Give(BitmapStorage&& v) {
+    if (v.capacity() <= kLargestPooled) return Keep(std::move(v), 0);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      refilling_.push_back(v.capacity());
+    }
+    auto refill = [this, held = std::make_shared<BitmapStorage>(std::move(v))] {
+      const std::size_t filled = held->size() / 4 * 4;
+      std::fill_n(reinterpret_cast<std::uint32_t*>(held->data()), filled / 4, kNewBitmapPixel);
+      Keep(std::move(*held), filled, true);
+    };
+    try {
+      std::thread(refill).detach();
+    } catch (const std::system_error&) {
+      refill();  // no thread to spare: filled here
+    }
+  }
+  // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels; `refilled` when it was given to be.
+  void Keep(BitmapStorage&& v, std::size_t filled, bool refilled = false) {
     const std::size_t n = v.capacity();
-    if (n < kSmallest) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (refilled) {
+      if (const auto it = std::find(refilling_.begin(), refilling_.end(), n); it != refilling_.end())
+        refilling_.erase(it);
+      refilled_.notify_all();
+    }
+    if (n < kSmallest) return;
     if (n > kLargestPooled) {
       if (large_.size() == kLargeKept) large_.pop_front();
-      large_.push_back(std::move(v));
+      large_.push_back(Kept{std::move(v), filled});
       return;
     }
     while (!kept_.empty() && bytes_ + n > kBudget) {
-      bytes_ -= kept_.front().capacity();
+      bytes_ -= kept_.front().v.capacity();
       kept_.pop_front();
     }
     bytes_ += n;
-    kept_.push_back(std::move(v));
+    kept_.push_back(Kept{std::move(v), filled});
   }
-  // The large storage goes back to the system; returns its bytes.
+  // The large storage goes back to the system (once what is being made ready is); returns its bytes.
   std::size_t DropLarge() {
-    std::deque<BitmapStorage> dropped;
+    std::deque<Kept> dropped;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      refilled_.wait(lock, [this] { return refilling_.empty(); });
       dropped.swap(large_);
     }
     std::size_t bytes = 0;
-    for (const auto& v : dropped) bytes += v.capacity();
+    for (const auto& k : dropped) bytes += k.v.capacity();
+    return bytes;
+  }
+  std::size_t LargeBytes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t bytes = 0;
+    for (const auto& k : large_) bytes += k.v.capacity();
     return bytes;
   }
 
  private:
+  struct Kept {
+    BitmapStorage v;
+    std::size_t filled;  // leading bytes that hold a new 32-bit bitmap's pixels
+  };
   // The smallest kept storage with room for n bytes and at most `most`.
-  static std::deque<BitmapStorage>::iterator Fitting(std::deque<BitmapStorage>& list, std::size_t n, std::size_t most) {
+  static std::deque<Kept>::iterator Fitting(std::deque<Kept>& list, std::size_t n, std::size_t most) {
     auto best = list.end();
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->capacity() >= n && it->capacity() <= most && (best == list.end() || it->capacity() < best->capacity()))
-        best = it;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      const std::size_t c = it->v.capacity();
+      if (c >= n && c <= most && (best == list.end() || c < best->v.capacity())) best = it;
+    }
     return best;
+  }
+  // Whether storage being made ready has room for n bytes. The lock is held.
+  bool RefillServes(std::size_t n) const {
+    return std::any_of(refilling_.begin(), refilling_.end(), [n](std::size_t c) { return c >= n; });
   }
 
   static constexpr std::size_t kSmallest = std::size_t(64) << 10;
   static constexpr std::size_t kBudget = std::size_t(8) << 20;
   static constexpr std::size_t kLargeKept = 2;
   std::mutex mutex_;
-  std::deque<BitmapStorage> kept_, large_;
+  std::condition_variable refilled_;
+  std::deque<Kept> kept_, large_;
+  std::vector<std::size_t> refilling_;  // capacities of large storage being made ready
   std::size_t bytes_ = 0;
 };
 
@@ -201,6 +253,8 @@ bool BitmapObject::CompactRows() {
 }
 
 void GiveBack(std::size_t freedBytes) { owedBytes += freedBytes; }
+
+std::size_t HeldLargeBytes() { return Pool().LargeBytes(); }
 
 void ReleaseHeldMemory() {
   const std::size_t freed = Pool().DropLarge() + owedBytes.exchange(0);
@@ -382,9 +436,11 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
 
 void FillNewStorage(BitmapObject& b) {
   const std::size_t n = b.stride * b.height;
-  b.storage = Pool().Take(n);
+  bool newPixels = false;
+  b.storage = Pool().Take(n, &newPixels);
   const bool fresh = b.storage.capacity() < n;
-  b.storage.resize(n);  // unfilled: each byte is written once, below
+  b.storage.resize(n);                        // unfilled: each byte is written once, below
+  if (newPixels && b.bitCount == 32) return;  // filled already, on the thread that made it ready
   if (fresh && n >= kPopulated) MakePresent(b.storage);
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
@@ -438,7 +494,8 @@ void PrepareBitmapStorage(int width, int height) {
       try {
         gdi::BitmapStorage v(n);
         gdi::MakePresent(v);
-        gdi::Pool().Give(std::move(v));
+        std::fill_n(reinterpret_cast<std::uint32_t*>(v.data()), n / 4, gdi::kNewBitmapPixel);
+        gdi::Pool().Keep(std::move(v), n);
       } catch (const std::bad_alloc&) {
         // No memory now: the bitmap finds out for itself when it is made.
       }

@@ -497,8 +497,9 @@ BOOL CompactBitmapRows(HBITMAP bmp);
 // Bytes of pixel storage the bitmap holds now.
 std::size_t BitmapStoredBytes(HBITMAP bmp);
 // Also the library's own: storage for a 32-bit bitmap of width x height that is about to be made (a window's first
-// picture) is made ready on another thread, so that the bitmap does not wait for the system's fresh pages. It is
-// kept for such a bitmap until the thread that asked waits. Nothing is done for a bitmap smaller than a window.
+// picture) is made ready on another thread, its pages present and holding a new bitmap's pixels, so that the bitmap
+// neither waits for the system's fresh pages nor fills them. It is kept for such a bitmap until the thread that asked
+// waits. Nothing is done for a bitmap smaller than a window.
 void PrepareBitmapStorage(int width, int height);
 // The rows of a 32-bit bitmap to read them where they are stored: the top row, the distance from one stored row to
 // the next and, where alike rows are stored once, the stored row of each row (else null). Valid until the bitmap

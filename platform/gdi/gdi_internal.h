@@ -168,6 +168,8 @@ void GiveBack(std::size_t freedBytes);
 // Called when a thread waits: storage kept for the next large bitmaps, and heap memory freed since the last wait, go
 // back to the system.
 void ReleaseHeldMemory();
+// Bytes of window-sized storage held now for the next large bitmaps (kept from painting, or made ready ahead).
+std::size_t HeldLargeBytes();
 
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdint>
 
 #include "platform/gdi/gdi_internal.h"
@@ -75,17 +76,21 @@ TEST(Bitmap, AWindowSizedPictureStoredCompactLendsItsStorageToTheNextLargeOne) {
   DeleteObject(icon);
   DeleteObject(cache);
   gdi::ReleaseHeldMemory();
-  // Storage made ready on another thread (whether or not it is ready yet) gives a bitmap that holds only its fill.
-  PrepareBitmapStorage(kWidth, kHeight);
+  // Storage made ready on another thread gives a bitmap that holds only its fill:
+  // the new pixels it was made ready with for a 32-bit bitmap, a 24-bit one's own white.
   PrepareBitmapStorage(0, -1);  // nothing to make ready
-  void* bits = nullptr;
-  HBITMAP prepared = gdi_test::MakeDib(kWidth, kHeight, 32, true, &bits);
-  ASSERT_TRUE(prepared && bits);
-  const auto* fill = static_cast<const std::uint32_t*>(bits);
-  EXPECT_TRUE(
-      std::all_of(fill, fill + std::size_t(kWidth) * kHeight, [](std::uint32_t p) { return p == 0x00FFFFFFu; }));
-  DeleteObject(prepared);
-  gdi::ReleaseHeldMemory();
+  for (const int bits : {32, 24}) {
+    PrepareBitmapStorage(kWidth, kHeight);
+    while (gdi::HeldLargeBytes() == 0) std::this_thread::yield();  // made ready
+    void* made = nullptr;
+    HBITMAP prepared = gdi_test::MakeDib(kWidth, kHeight, bits, true, &made);
+    ASSERT_TRUE(prepared && made);
+    const auto* bytes = static_cast<const std::uint8_t*>(made);
+    for (std::size_t i = 0; i < std::size_t(kWidth) * kHeight * (bits / 8); ++i)
+      ASSERT_EQ(bytes[i], bits == 32 && i % 4 == 3 ? 0 : 0xFF) << bits << " bits, byte " << i;
+    DeleteObject(prepared);
+    gdi::ReleaseHeldMemory();
+  }
 }
 
 TEST(DcState, OriginMovesDrawingAndLogicalClipRectangles) {

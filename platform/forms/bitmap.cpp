@@ -103,7 +103,9 @@ void CheckArea(int w, int h) {
     throw EOutOfResources(u"Недостаточно системных ресурсов");
 }
 
-win::HBITMAP MakeBitmap(int w, int h, TPixelFormat format, int bits, const std::vector<win::RGBQUAD>& colors) {
+// A new bitmap, white unless not `fill` (its pixels are then whatever its storage held).
+win::HBITMAP MakeBitmap(int w, int h, TPixelFormat format, int bits, const std::vector<win::RGBQUAD>& colors,
+                        bool fill) {
   if (format == TPixelFormat::pfDevice) return win::CreateBitmap(w, h, 1, bits == 1 ? 1 : 32, nullptr);
   BitmapInfo bi{};
   bi.header.biWidth = w;
@@ -118,7 +120,8 @@ win::HBITMAP MakeBitmap(int w, int h, TPixelFormat format, int bits, const std::
   std::copy_n(colors.begin(), n, bi.colors);
   bi.header.biClrUsed = static_cast<win::DWORD>(n);
   void* data = nullptr;
-  return win::CreateDIBSection(nullptr, bi.get(), win::DIB_RGB_COLORS, &data, nullptr, 0);
+  return fill ? win::CreateDIBSection(nullptr, bi.get(), win::DIB_RGB_COLORS, &data, nullptr, 0)
+              : win::CreateDIBSectionToPaintWhole(nullptr, bi.get(), win::DIB_RGB_COLORS, &data);
 }
 
 }  // namespace
@@ -261,10 +264,10 @@ void TBitmap::Adopt(win::HBITMAP bmp) {
 }
 
 void TBitmap::Rebuild(int width, int height, TPixelFormat format, int bits, win::HBITMAP source,
-                      const std::vector<win::RGBQUAD>& colors) {
-  win::HBITMAP h = MakeBitmap(width, height, format, bits, colors);
+                      const std::vector<win::RGBQUAD>& colors, bool fill) {
+  win::HBITMAP h = MakeBitmap(width, height, format, bits, colors, fill);
   if (!h) throw EOutOfResources(u"Недостаточно системных ресурсов");
-  CopyInto(Object(source), *Object(h));
+  if (fill) CopyInto(Object(source), *Object(h));
   Clear();
   handle_ = h;
   width_ = width, height_ = height, format_ = format, bits_ = bits;
@@ -294,7 +297,11 @@ void TBitmap::Convert(TPixelFormat format, int bits) {
   Changed(this);
 }
 
-void TBitmap::SetSize(int AWidth, int AHeight) {
+void TBitmap::SetSize(int AWidth, int AHeight) { Resize(AWidth, AHeight, true); }
+
+void TBitmap::SetSizeToPaintWhole(int AWidth, int AHeight) { Resize(AWidth, AHeight, false); }
+
+void TBitmap::Resize(int AWidth, int AHeight, bool keep) {
   AWidth = std::max(AWidth, 0), AHeight = std::max(AHeight, 0);
   HandleNeeded();
   if (AWidth == width_ && AHeight == height_) return;
@@ -303,7 +310,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     width_ = AWidth, height_ = AHeight;
   } else {
     CheckArea(AWidth, AHeight);
-    Rebuild(AWidth, AHeight, format_, bits_, handle_, ColorTable(handle_, bits_));
+    Rebuild(AWidth, AHeight, format_, bits_, handle_, ColorTable(handle_, bits_), keep);
   }
   Changed(this);
 }

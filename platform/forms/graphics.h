@@ -495,6 +495,9 @@ class TBitmap : public TGraphic {
   int Height() const override { return height_; }
   void SetHeight(int Value) override { SetSize(width_, Value); }
   void SetSize(int AWidth, int AHeight) override;
+  // Also the library's own: the size for a caller that writes each pixel before it reads any. The old picture is not
+  // kept and the new pixels are not made white: they hold whatever their storage held.
+  void SetSizeToPaintWhole(int AWidth, int AHeight);
 
   TPixelFormat PixelFormat() const { return format_; }
   void SetPixelFormat(TPixelFormat Value);
@@ -555,9 +558,10 @@ class TBitmap : public TGraphic {
   void FreeContext();
   void Adopt(win::HBITMAP bmp);
   // Replaces the image by a new bitmap of this size and format holding the picture of `source` (may be the
-  // current handle) at its top left, white elsewhere.
+  // current handle) at its top left, white elsewhere; unless not `fill`: then it holds whatever its storage held.
   void Rebuild(int width, int height, TPixelFormat format, int bits, win::HBITMAP source,
-               const std::vector<win::RGBQUAD>& colors);
+               const std::vector<win::RGBQUAD>& colors, bool fill = true);
+  void Resize(int AWidth, int AHeight, bool keep);  // SetSize, or (not `keep`) SetSizeToPaintWhole
   void Convert(TPixelFormat format, int bits);
   void Clear();
 

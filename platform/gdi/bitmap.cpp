@@ -434,7 +434,7 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
   return raw;
 }
 
-void FillNewStorage(BitmapObject& b) {
+void FillNewStorage(BitmapObject& b, bool fill) {
   const std::size_t n = b.stride * b.height;
   bool newPixels = false;
   b.storage = Pool().Take(n, &newPixels);
@@ -442,6 +442,7 @@ void FillNewStorage(BitmapObject& b) {
   b.storage.resize(n);                        // unfilled: each byte is written once, below
   if (newPixels && b.bitCount == 32) return;  // filled already, on the thread that made it ready
   if (fresh && n >= kPopulated) MakePresent(b.storage);
+  if (!fill) return;
   if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
   else
@@ -471,13 +472,25 @@ HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b) {
 namespace win {
 using namespace gdi;
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
+namespace {
+
+HBITMAP MakeDibSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, bool fill) {
   if (bits) *bits = nullptr;
   auto b = std::make_unique<BitmapObject>();
   if (!DescribeDib(bmi, usage, FindDC(hdc), *b)) return nullptr;
-  FillNewStorage(*b);
+  FillNewStorage(*b, fill);
   if (bits) *bits = b->Bits();
   return AddBitmap(std::move(b));
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
+  return MakeDibSection(hdc, bmi, usage, bits, true);
+}
+
+HBITMAP CreateDIBSectionToPaintWhole(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits) {
+  return MakeDibSection(hdc, bmi, usage, bits, false);
 }
 
 BOOL CompactBitmapRows(HBITMAP bmp) {

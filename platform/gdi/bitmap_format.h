@@ -14,8 +14,9 @@ bool DescribeDib(const BITMAPINFO* bmi, UINT usage, const DC* dc, BitmapObject& 
 std::size_t InfoSize(const BITMAPINFO& bmi, UINT usage);
 // The colour table GetDIBits uses when converting to an indexed depth from a deeper bitmap.
 std::vector<RGBQUAD> DefaultColorTable(int bitCount);
-// Gives a described bitmap its first storage: white (alpha 0 at 32 bits), index 0 for indexed depths.
-void FillNewStorage(BitmapObject& b);
+// Gives a described bitmap its first storage: white (alpha 0 at 32 bits), index 0 for indexed depths; unless not
+// `fill`, when it holds what the storage held before.
+void FillNewStorage(BitmapObject& b, bool fill = true);
 // A second bitmap with the same description and pixels (one copy of the storage), under its own handle.
 HBITMAP CloneBitmap(const BitmapObject& b);
 // Puts a described bitmap in the handle table (allocating storage if it has none).

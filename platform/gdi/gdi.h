@@ -501,6 +501,9 @@ std::size_t BitmapStoredBytes(HBITMAP bmp);
 // neither waits for the system's fresh pages nor fills them. It is kept for such a bitmap until the thread that asked
 // waits. Nothing is done for a bitmap smaller than a window.
 void PrepareBitmapStorage(int width, int height);
+// Also the library's own: a DIB section as CreateDIBSection makes it, for a caller that writes each of its pixels
+// before it reads any: they are left as its storage held them rather than filled.
+HBITMAP CreateDIBSectionToPaintWhole(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits);
 // The rows of a 32-bit bitmap to read them where they are stored: the top row, the distance from one stored row to
 // the next and, where alike rows are stored once, the stored row of each row (else null). Valid until the bitmap
 // is written to. FALSE for other depths or an empty bitmap.

@@ -163,7 +163,7 @@ std::unique_ptr<TBitmap> CutPiece(const PixelRows& s, int sx, int sy, int w, int
 // the centre, and the target is at least 2 x 2; a plain stretch otherwise.
 std::unique_ptr<TBitmap> Resample(const std::vector<std::uint32_t>& px, int sw, int sh, int w, int h, bool smooth,
                                   int filter) {
-  std::unique_ptr<TBitmap> out(NewBitmap32(w, h));
+  std::unique_ptr<TBitmap> out(NewBitmap32ToPaintWhole(w, h));  // the resampling writes each pixel
   std::unique_ptr<TBitmap> piece = CutPiece(px, sw, sh);
   if (smooth) {
     SmoothStretchBitmap(piece.get(), out.get(), w, filter, h);

@@ -21,12 +21,17 @@ using forms::TPixelFormat;
 
 // ---- Creation and access -------------------------------------------------------------------------------------
 
-TBitmap* NewBitmap32(int Width, int Height) {
+namespace {
+
+TBitmap* New32(int Width, int Height, bool PaintedWhole) {
   auto* b = new TBitmap;
   try {
     b->SetPixelFormat(TPixelFormat::pf32bit);
     b->SetIgnorePalette(true);
-    b->SetSize(std::max(Width, 0), std::max(Height, 0));
+    if (PaintedWhole)
+      b->SetSizeToPaintWhole(std::max(Width, 0), std::max(Height, 0));
+    else
+      b->SetSize(std::max(Width, 0), std::max(Height, 0));
   } catch (...) {
     try {
       b->SetSize(0, 0);
@@ -35,6 +40,11 @@ TBitmap* NewBitmap32(int Width, int Height) {
   }
   return b;
 }
+
+}  // namespace
+
+TBitmap* NewBitmap32(int Width, int Height) { return New32(Width, Height, false); }
+TBitmap* NewBitmap32ToPaintWhole(int Width, int Height) { return New32(Width, Height, true); }
 
 TBitmap* NewBitmap32ForRect(const TRect& R) {
   return NewBitmap32(std::max(0, int(R.right - R.left)), std::max(0, int(R.bottom - R.top)));
@@ -527,7 +537,7 @@ void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
   if (Rows == 0) return;
   const ContributorList cy = MakeContributors(a.srcHeight, a.newHeight, kFilters[a.filter], FirstRow, Rows);
   MakeBitmap32(Dst);
-  Dst->SetSize(a.newWidth, Rows);
+  Dst->SetSizeToPaintWhole(a.newWidth, Rows);  // each row is written below
   PixelRows d;
   if (!d.Open(Dst)) return;
   const std::size_t rowBytes = std::size_t(a.newWidth) * 4, workBytes = std::size_t(a.width) * 4;

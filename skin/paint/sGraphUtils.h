@@ -26,6 +26,8 @@ struct TsMaskData;  // a skin image record (skin data unit)
 // ---- Creation and access -------------------------------------------------------------------------------------
 // A new pf32bit DIB bitmap owned by the caller; a size the platform refuses gives a 0 x 0 bitmap.
 TBitmap* NewBitmap32(int Width, int Height);
+// For a caller that writes each pixel before it reads any: the pixels are not made white first.
+TBitmap* NewBitmap32ToPaintWhole(int Width, int Height);
 TBitmap* NewBitmap32ForRect(const TRect& R);  // negative extents count as 0
 TBitmap* NewBitmap32OfSize(const TSize& Size);
 TBitmap* NewBitmap32OfSize(const TPoint& Size);

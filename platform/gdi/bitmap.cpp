@@ -230,12 +230,14 @@ bool BitmapObject::CompactRows() {
   if (bitCount != 32 || Compact() || height < 2) return false;
   const BitmapObject& self = *this;
   const std::size_t rowBytes = std::size_t(width) * 4;
-  // Each row compared once: the map numbers the runs as it goes, the first row of a run is the one kept.
+  // Each row compared once: the map numbers the runs as it goes, the first row of a run is the one kept. Once more
+  // than three quarters of the rows are kept, the rest need not be compared.
   std::vector<std::int32_t> map(static_cast<std::size_t>(height));
-  for (int y = 1; y < height; ++y)
+  for (int y = 1; y < height; ++y) {
     map[std::size_t(y)] = map[std::size_t(y) - 1] + (std::memcmp(self.Row(y - 1), self.Row(y), rowBytes) != 0);
+    if ((std::size_t(map[std::size_t(y)]) + 1) * 4 > std::size_t(height) * 3) return false;
+  }
   const std::size_t kept = std::size_t(map.back()) + 1;
-  if (kept * 4 > std::size_t(height) * 3) return false;
   BitmapStorage rows(kept * stride);
   for (int y = 0; y < height; ++y)
     if (y == 0 || map[std::size_t(y)] != map[std::size_t(y) - 1])

@@ -42,8 +42,14 @@ std::uint64_t Digest(const PixelRows& Rows, const TRect& r) {
   const int w = std::max(r.right - r.left, 0);
   std::uint64_t h =
       mix(mix(kMul, static_cast<std::uint64_t>(w)), static_cast<std::uint64_t>(std::max(r.bottom - r.top, 0)));
+  const std::uint32_t* above = nullptr;  // the row above and its sum: a cache stores alike rows once
+  std::uint64_t aboveSum = 0;
   for (int y = r.top; y < r.bottom; ++y) {
     const std::uint32_t* p = Rows.Row(y) + r.left;
+    if (p == above) {
+      h = mix(mix(h, aboveSum), static_cast<std::uint64_t>(y));
+      continue;
+    }
     std::uint64_t products = 0;
     std::uint32_t plain = 0;  // the sum of the moved pixels: only its low 32 bits count, shifted up by 32
     int x = 0;
@@ -77,7 +83,8 @@ std::uint64_t Digest(const PixelRows& Rows, const TRect& r) {
       products += static_cast<std::uint64_t>(a) * kKeyStep;
       plain += a;
     }
-    h = mix(mix(h, products + (static_cast<std::uint64_t>(plain) << 32)), static_cast<std::uint64_t>(y));
+    above = p, aboveSum = products + (static_cast<std::uint64_t>(plain) << 32);
+    h = mix(mix(h, aboveSum), static_cast<std::uint64_t>(y));
   }
   return mix(h, h >> 32);
 }

@@ -71,5 +71,26 @@ TEST(BackgroundMemo, AnotherAnswerOrPlaceIsNeverTheSame) {
   EXPECT_FALSE(memo.Same(b.Answer(), b.area)) << "forgotten";
 }
 
+// A window's background is kept with its alike rows stored once: its digest is that of its pixels, and a pixel
+// changed in a run of alike rows is still seen.
+TEST(BackgroundMemo, ABackgroundStoredCompactIsDigestedAsItsPixels) {
+  std::unique_ptr<TBitmap> bmp(NewBitmap32(40, 30));
+  PixelRows rows;
+  ASSERT_TRUE(rows.Open(bmp.get()));
+  for (int y = 0; y < rows.height; ++y)  // three runs of ten alike rows
+    for (int x = 0; x < rows.width; ++x) rows.At(x, y) = 0xFF000000u | std::uint32_t(y / 10 * 7 + x) * 0x010203u;
+  const TRect area{3, 2, 37, 28};
+  const TCacheInfo answer = BitmapToCacheInfo(bmp.get(), 0, 0);
+  TacBackgroundMemo whole, compact;
+  whole.Remember(answer, area);
+  ASSERT_TRUE(win::CompactBitmapRows(bmp->Handle()));
+  EXPECT_TRUE(whole.Same(answer, area)) << "remembered whole, read compact";
+  compact.Remember(answer, area);
+  EXPECT_TRUE(compact.Same(answer, area));
+  ASSERT_TRUE(rows.Open(bmp.get()));  // stores the rows whole again, to write one
+  rows.At(20, 15) ^= 0x10;
+  EXPECT_FALSE(compact.Same(answer, area)) << "a pixel in the middle of a run";
+}
+
 }  // namespace
 }  // namespace skin

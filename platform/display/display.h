@@ -102,6 +102,9 @@ class SharedImage {
  public:
   virtual ~SharedImage() = default;
   virtual std::uint8_t* Pixels() = 0;
+  // Whether the image came with every pixel `pixel` (32 bits, as the image stores it), made ready so on another
+  // thread: asked before anything is written to it.
+  virtual bool Holds(std::uint32_t pixel) const { return false; }
 };
 
 class Backend {
@@ -113,6 +116,9 @@ class Backend {
   // Memory for an image of the given size that Present shows without a copy, or null where the back end has none
   // (the image then lives in the caller's memory and Present copies it). It may outlive the back end.
   virtual std::unique_ptr<SharedImage> NewSharedImage(int width, int height) { return nullptr; }
+  // Makes memory for the next shared image of this size ready on another thread, every pixel `fill` (a window about
+  // to show: its image is then made while its messages are handled). Nothing where the back end has none.
+  virtual void PrepareSharedImage(int width, int height, std::uint32_t fill) {}
   // Copies the damaged rectangles (window coordinates) of image to the surface.
   virtual void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) = 0;
   // Bounding and input shapes in window coordinates; an empty optional list (nullptr) removes the shape.

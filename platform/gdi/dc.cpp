@@ -147,13 +147,15 @@ void OwnedSurface::Resize(int width, int height, std::uint32_t fill) {
   std::vector<std::uint32_t> pixels;
   if (!memory) pixels.assign(n, fill);
   std::uint32_t* next = memory ? memory->Pixels() : pixels.data();
-  // Given memory gets each pixel written once: the old content where it reaches, the fill beside and below it.
+  // Given memory gets each pixel written once: the old content where it reaches, the fill beside and below it
+  // (unless it holds the fill already).
+  const bool fillGiven = memory && !memory->Holds(fill);
   const int w = std::min(width, surface_.width), h = std::min(height, surface_.height);
-  for (int y = 0; y < (memory ? height : h); ++y) {
+  for (int y = 0; y < (fillGiven ? height : h); ++y) {
     std::uint32_t* row = next + std::size_t(y) * width;
     const int kept = y < h ? w : 0;
     if (kept) std::copy_n(surface_.Row(y), kept, row);
-    if (memory) std::fill(row + kept, row + width, fill);
+    if (fillGiven) std::fill(row + kept, row + width, fill);
   }
   memory_ = std::move(memory);
   pixels_ = std::move(pixels);

@@ -42,6 +42,8 @@ class PixelMemory {
  public:
   virtual ~PixelMemory() = default;
   virtual std::uint32_t* Pixels() = 0;
+  // Whether every pixel already holds `fill` (the memory was made ready so): a new surface need not fill it.
+  virtual bool Holds(std::uint32_t fill) const { return false; }
 };
 // Memory for a surface of the given size, or null where none is to be had (the surface then keeps its own).
 using PixelMemorySource = std::function<std::unique_ptr<PixelMemory>(int width, int height)>;

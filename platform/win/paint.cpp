@@ -316,6 +316,7 @@ std::unique_ptr<gdi::PixelMemory> SharedBacking(int width, int height) {
   struct Shared : gdi::PixelMemory {
     std::unique_ptr<display::SharedImage> image;
     std::uint32_t* Pixels() override { return reinterpret_cast<std::uint32_t*>(image->Pixels()); }
+    bool Holds(std::uint32_t fill) const override { return image->Holds(fill); }
   };
   auto memory = std::make_unique<Shared>();
   memory->image = display::Current().NewSharedImage(width, height);

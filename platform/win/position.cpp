@@ -402,6 +402,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (r.bottom - r.top > wa.bottom - wa.top) r.top = wa.top, r.bottom = wa.bottom, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
   }
   bool show = cmd != SW_HIDE;
+  // A top-level coming on screen for the first time has the memory of its image made ready on another thread while
+  // its messages are handled.
+  if (show && !child && !w->backing && !(w->style & WS_MINIMIZE))
+    display::Current().PrepareSharedImage(r.right - r.left, r.bottom - r.top, gdi::kNewBitmapPixel);
   if (show != wasVisible || cmd == SW_SHOWNA) {
     Send(hwnd, WM_SHOWWINDOW, show, 0);
     if (!Find(hwnd)) return wasVisible;

@@ -30,13 +30,18 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace display {
 namespace {
@@ -159,6 +164,7 @@ class X11Backend final : public Backend {
   void Destroy(SurfaceId id) override;
   void Configure(SurfaceId id, const SurfaceConfig& config) override;
   std::unique_ptr<SharedImage> NewSharedImage(int width, int height) override;
+  void PrepareSharedImage(int width, int height, std::uint32_t fill) override;
   void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
@@ -191,8 +197,21 @@ class X11Backend final : public Backend {
     Pixmap pixmap = 0;
     Picture picture = 0;
     int width = 0, height = 0;
+    std::optional<std::uint32_t> filled;  // the pixel it was made ready with, until it is handed out
     std::uint8_t* Pixels() override { return reinterpret_cast<std::uint8_t*>(shm.shmaddr); }
+    bool Holds(std::uint32_t pixel) const override { return filled == pixel; }
     ~Shared() override;
+  };
+  // A segment being made ready on another thread for the next shared image of its size (see PrepareSharedImage);
+  // the thread holds it too, and a segment nobody takes goes when both let it go.
+  struct Prepared {
+    int width = 0, height = 0;
+    std::uint32_t fill = 0;
+    XShmSegmentInfo shm{};  // no segment: none could be made
+    bool ready = false;
+    std::mutex mu;
+    std::condition_variable done;
+    ~Prepared();
   };
   struct Surface {
     Window window = 0;
@@ -233,6 +252,7 @@ class X11Backend final : public Backend {
   void Settle() const;
   void Wake() const;
   bool Attach(XShmSegmentInfo& info, std::size_t bytes);
+  bool AttachSegment(XShmSegmentInfo& info);  // the server attaches a segment made here; false: it cannot
   void MakeWindow(Surface& s, SurfaceId id);
   void Remake(Surface& s, SurfaceId id);
   void MakePixmap(Surface& s, int width, int height, bool covered = false);
@@ -288,6 +308,7 @@ class X11Backend final : public Backend {
   const Look& LookOf(const Surface& s) const { return looks_[s.translucent]; }
   bool shm_;
   bool shmVerified_ = false;  // an attach has succeeded: the server reaches our memory
+  std::shared_ptr<Prepared> prepared_;
   // The format for composing shared images (24-bit, the fourth byte unused) onto the windows' pixmaps; null where
   // the server cannot (no shared pixmaps, no compositing extension, another byte order): images are then copied.
   XRenderPictFormat* sharedFormat_ = nullptr;
@@ -449,21 +470,39 @@ void X11Backend::ReadWorkArea() {
 
 // Attaches a new segment of the given size (info.shmaddr null when none could be had). The first attach shows
 // whether the server reaches our memory at all (not on a remote display): if not, shared memory is not tried again.
-bool X11Backend::Attach(XShmSegmentInfo& info, std::size_t bytes) {
+namespace {
+
+// A segment of `bytes` attached here and already marked to go once every side detaches (the server may still attach
+// it); its pages made present when `populate`. False with `info` cleared when none can be had.
+bool MakeSegment(XShmSegmentInfo& info, std::size_t bytes, bool populate) {
   info = {};
   info.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   void* addr = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+  if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
   if (addr == reinterpret_cast<void*>(-1)) {
-    if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
     info = {};
     return false;
   }
   info.shmaddr = static_cast<char*>(addr);
   info.readOnly = False;
+#ifdef MADV_POPULATE_WRITE
+  // Written whole at once (an image's first picture, or the fill of a new one): its pages are made present in one
+  // call rather than one fault each. A kernel without this leaves them to the faults.
+  if (populate) ::madvise(info.shmaddr, bytes, MADV_POPULATE_WRITE);
+#endif
+  return true;
+}
+
+}  // namespace
+
+bool X11Backend::Attach(XShmSegmentInfo& info, std::size_t bytes) {
+  return MakeSegment(info, bytes, false) && AttachSegment(info);
+}
+
+bool X11Backend::AttachSegment(XShmSegmentInfo& info) {
   unsigned long before = gXErrors;
   XShmAttach(dpy_, &info);
   if (!shmVerified_) XSync(dpy_, False);
-  ::shmctl(info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
   if (gXErrors != before) {
     ::shmdt(info.shmaddr);
     info = {};
@@ -474,6 +513,32 @@ bool X11Backend::Attach(XShmSegmentInfo& info, std::size_t bytes) {
   return true;
 }
 
+X11Backend::Prepared::~Prepared() {
+  if (shm.shmaddr) ::shmdt(shm.shmaddr);
+}
+
+void X11Backend::PrepareSharedImage(int width, int height, std::uint32_t fill) {
+  std::lock_guard lk(mu_);
+  if (!shm_ || !sharedFormat_ || width <= 0 || height <= 0 || width > SHRT_MAX || height > SHRT_MAX) return;
+  auto p = std::make_shared<Prepared>();
+  p->width = width, p->height = height, p->fill = fill;
+  auto make = [p] {
+    XShmSegmentInfo shm{};
+    const std::size_t pixels = static_cast<std::size_t>(p->width) * p->height;
+    if (MakeSegment(shm, pixels * 4, true)) std::fill_n(reinterpret_cast<std::uint32_t*>(shm.shmaddr), pixels, p->fill);
+    std::lock_guard done(p->mu);
+    p->shm = shm;
+    p->ready = true;
+    p->done.notify_all();
+  };
+  try {
+    std::thread(make).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the image is made when it is asked for, as without this
+  }
+  prepared_ = std::move(p);
+}
+
 std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
   std::lock_guard lk(mu_);
   if (!shm_ || !sharedFormat_ || !looks_[0].format || width <= 0 || height <= 0 || width > SHRT_MAX ||
@@ -481,12 +546,20 @@ std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
     return nullptr;
   auto image = std::make_unique<Shared>();
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-  if (!Attach(image->shm, bytes)) return nullptr;
-#ifdef MADV_POPULATE_WRITE
-  // The image is written whole at once (its first picture, or the fill of a new one): its pages are made present in
-  // one call rather than one fault each. A kernel without this leaves them to the faults.
-  ::madvise(image->shm.shmaddr, bytes, MADV_POPULATE_WRITE);
-#endif
+  // Memory made ready for this size is waited for; made ready for another, it is let go.
+  if (const std::shared_ptr<Prepared> p = std::exchange(prepared_, nullptr);
+      p && p->width == width && p->height == height) {
+    std::unique_lock ready(p->mu);
+    p->done.wait(ready, [&] { return p->ready; });
+    if (p->shm.shmaddr) {
+      image->shm = std::exchange(p->shm, XShmSegmentInfo{});
+      if (!AttachSegment(image->shm)) return nullptr;
+      image->filled = p->fill;
+    }
+  }
+  if (!image->shm.shmaddr) {
+    if (!MakeSegment(image->shm, bytes, true) || !AttachSegment(image->shm)) return nullptr;
+  }
   image->owner = this;
   image->width = width, image->height = height;
   image->pixmap = XShmCreatePixmap(dpy_, root_, image->shm.shmaddr, &image->shm, static_cast<unsigned>(width),

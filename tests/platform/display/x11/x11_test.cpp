@@ -10,6 +10,8 @@
 // After the fixture, which brings gtest in before the X headers.
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace x11test;
@@ -418,6 +420,43 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
     d.Destroy(id);
     Pump([&] { return !Viewable(XWindowOf("bare")); });
   }
+}
+
+// A window about to show has its image's memory made ready on another thread: the next image of that size comes
+// with every pixel the fill asked for, and the server shows it; one of another size is made as before, and the
+// memory made ready goes.
+TEST_F(X11, AnImageMadeReadyAheadComesFilledForItsSizeOnly) {
+  auto& d = display::Current();
+  constexpr std::uint32_t kWhite = 0x00FFFFFF;
+  d.PrepareSharedImage(64, 48, kWhite);
+  std::unique_ptr<display::SharedImage> ready = d.NewSharedImage(64, 48);
+  if (!ready) GTEST_SKIP() << "a server without shared memory";
+  EXPECT_TRUE(ready->Holds(kWhite));
+  EXPECT_FALSE(ready->Holds(0));
+  const auto* px = reinterpret_cast<const std::uint32_t*>(ready->Pixels());
+  EXPECT_TRUE(std::all_of(px, px + 64 * 48, [&](std::uint32_t p) { return p == kWhite; }));
+  display::SurfaceConfig c;
+  c.x = 300, c.y = 200, c.width = 64, c.height = 48;
+  c.visible = true;
+  c.title = u"ready";
+  const display::SurfaceId id = d.Create(c);
+  Window w = Shown("ready");
+  ASSERT_TRUE(w);
+  d.Present(id, {ready->Pixels(), 64, 48, 64 * 4}, {{0, 0, 64, 48}});
+  EXPECT_TRUE(Pump([&] {
+    XImage* img = XGetImage(peer_, w, 20, 20, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0xDEAD;
+    if (img) XDestroyImage(img);
+    return p == 0xFFFFFF;
+  })) << "the server reads the memory made ready";
+  d.Destroy(id);
+  d.PrepareSharedImage(64, 48, kWhite);
+  const std::unique_ptr<display::SharedImage> other = d.NewSharedImage(32, 48);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->Holds(kWhite)) << "made ready for another size";
+  const std::unique_ptr<display::SharedImage> after = d.NewSharedImage(64, 48);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->Holds(kWhite)) << "nothing is ready any more";
 }
 
 // Opaque windows take the screen's own depth, so that the server shows them as they are instead of composing them a

@@ -36,9 +36,10 @@ if [ $quick = 0 ]; then
   run skinpaint_bench
   run ftp_poll_bench --benchmark_filter=Listing
   # Start-up and memory of the console under an X server (its own Xvfb when none is given): the figures it prints
-  # beside their aims are taken over as they are.
+  # beside their aims are taken over as they are. Fifteen starts each: the medians of seven moved by a tenth from
+  # one run of this script to the next on a shared machine.
   if [ -x "$build/bench/app_startup" ] && [ -x "$build/bench/x11_reference" ]; then
-    bash "$(dirname "$0")/app_bench.sh" "$build" 7 >"$out/app_bench.txt" 2>"$out/app_bench.err" ||
+    bash "$(dirname "$0")/app_bench.sh" "$build" 15 >"$out/app_bench.txt" 2>"$out/app_bench.err" ||
       { echo "app_bench.sh failed:" >&2; tail -5 "$out/app_bench.err" >&2; }
   else
     echo "app_startup, x11_reference: not built in $build (make bench)" >&2

@@ -7,6 +7,10 @@
 # The skin is the folder of skins given (holding Opus/ or Opus.asz), else the build's app/skins beside the console
 # program, else the stand-in packed skin of skin_bench. For the skinned run it is linked beside the start-up
 # program (bench/skins), where the console looks for its skins; the unskinned run has no such folder.
+# Each start is timed as a whole process, from its start to its exit. Where no other client holds the server (the
+# Xvfb of xvfb-run), the server resets as each program leaves, and the next one's connection waits for that: about
+# 20 ms of each of the three figures here (the minimal Xlib program takes about 5 ms against a server that does not
+# reset). The ratios are of these figures as they stand.
 # Usage: bench/app_bench.sh [bench build folder] [runs] [skins folder]   (inside an X session, or it starts Xvfb)
 set -euo pipefail
 build=${1:-build-bench}

@@ -382,10 +382,12 @@ TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
 
 // A window is black until its first picture, then shows the picture where it was put and black elsewhere; made
 // larger, it keeps what it showed and is black in the new part. Both for an image in memory shared with the server
-// and for one copied to it.
+// (made then, or made ready ahead while the window came to show) and for one copied to it.
 TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
   auto& d = display::Current();
-  for (bool shared : {true, false}) {
+  for (const int made : {0, 1, 2}) {  // shared memory made ready ahead, shared memory, the caller's own
+    const bool shared = made < 2;
+    if (made == 0) d.PrepareSharedImage(64, 48, 0x00FFFFFF);
     std::unique_ptr<display::SharedImage> memory = shared ? d.NewSharedImage(64, 48) : nullptr;
     if (shared && !memory) continue;  // a server without shared memory
     std::vector<std::uint8_t> own(64 * 48 * 4);
@@ -404,10 +406,10 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
       if (img) XDestroyImage(img);
       return p;
     };
-    EXPECT_EQ(pixel(10, 10), 0u) << shared;
+    EXPECT_EQ(pixel(10, 10), 0u) << made;
     d.Present(id, {pixels, 64, 48, 64 * 4}, {{0, 0, 32, 48}});
-    EXPECT_TRUE(Pump([&] { return pixel(10, 10) == 0xFF0000; })) << shared << std::hex << " " << pixel(10, 10);
-    EXPECT_EQ(pixel(50, 10), 0u) << shared;
+    EXPECT_TRUE(Pump([&] { return pixel(10, 10) == 0xFF0000; })) << made << std::hex << " " << pixel(10, 10);
+    EXPECT_EQ(pixel(50, 10), 0u) << made;
     c.width = 96, c.height = 72;
     d.Configure(id, c);
     EXPECT_TRUE(Pump([&] {
@@ -416,40 +418,24 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
     }));
     for (auto [x, y, want] :
          {std::tuple{10, 10, 0xFF0000ul}, {50, 10, 0ul}, {80, 10, 0ul}, {10, 60, 0ul}, {80, 60, 0ul}})
-      EXPECT_EQ(pixel(x, y), want) << shared << " at " << x << "," << y;
+      EXPECT_EQ(pixel(x, y), want) << made << " at " << x << "," << y;
     d.Destroy(id);
     Pump([&] { return !Viewable(XWindowOf("bare")); });
   }
 }
 
-// A window about to show has its image's memory made ready on another thread: the next image of that size comes
-// with every pixel the fill asked for, and the server shows it; one of another size is made as before, and the
-// memory made ready goes.
+// Shared memory made ready ahead (a window about to show) comes with every pixel the fill asked for, for the next
+// image of its size only; made ready for another size, it goes and the image is made as before.
 TEST_F(X11, AnImageMadeReadyAheadComesFilledForItsSizeOnly) {
   auto& d = display::Current();
   constexpr std::uint32_t kWhite = 0x00FFFFFF;
   d.PrepareSharedImage(64, 48, kWhite);
-  std::unique_ptr<display::SharedImage> ready = d.NewSharedImage(64, 48);
+  const std::unique_ptr<display::SharedImage> ready = d.NewSharedImage(64, 48);
   if (!ready) GTEST_SKIP() << "a server without shared memory";
   EXPECT_TRUE(ready->Holds(kWhite));
   EXPECT_FALSE(ready->Holds(0));
   const auto* px = reinterpret_cast<const std::uint32_t*>(ready->Pixels());
   EXPECT_TRUE(std::all_of(px, px + 64 * 48, [&](std::uint32_t p) { return p == kWhite; }));
-  display::SurfaceConfig c;
-  c.x = 300, c.y = 200, c.width = 64, c.height = 48;
-  c.visible = true;
-  c.title = u"ready";
-  const display::SurfaceId id = d.Create(c);
-  Window w = Shown("ready");
-  ASSERT_TRUE(w);
-  d.Present(id, {ready->Pixels(), 64, 48, 64 * 4}, {{0, 0, 64, 48}});
-  EXPECT_TRUE(Pump([&] {
-    XImage* img = XGetImage(peer_, w, 20, 20, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0xDEAD;
-    if (img) XDestroyImage(img);
-    return p == 0xFFFFFF;
-  })) << "the server reads the memory made ready";
-  d.Destroy(id);
   d.PrepareSharedImage(64, 48, kWhite);
   const std::unique_ptr<display::SharedImage> other = d.NewSharedImage(32, 48);
   ASSERT_TRUE(other);

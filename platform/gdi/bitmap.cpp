@@ -99,9 +99,10 @@ void MakePresent(BitmapStorage& v) {
 
 class StoragePool {
  public:
-  // Storage with room for n bytes (its contents are left over from before), or none. `newPixels` tells whether its
-  // first n bytes hold a new 32-bit bitmap's pixels (storage made ready on another thread). Large storage still being
-  // made ready is waited for when it would serve.
+  // Storage with room for n bytes (its contents are left over from before), or none. `newPixels`, for a caller that
+  // fills the storage, tells whether its first n bytes hold a new 32-bit bitmap's pixels already (made ready on
+  // another thread); only such a caller waits for large storage still being made ready. A caller that writes over
+  // the whole storage does not wait for a fill it does not need.
   BitmapStorage Take(std::size_t n, bool* newPixels = nullptr) {
     if (newPixels) *newPixels = false;
     if (n < kSmallest) return {};
@@ -110,7 +111,7 @@ class StoragePool {
     auto& list = large ? large_ : kept_;
     // Large storage serves a large picture of any size, a smaller one without holding the difference.
     auto it = Fitting(list, n, large ? SIZE_MAX : 2 * n);
-    while (large && it == list.end() && RefillServes(n)) {
+    while (newPixels && large && it == list.end() && RefillServes(n)) {
       refilled_.wait(lock);
       it = Fitting(list, n, SIZE_MAX);
     }
@@ -439,7 +440,7 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
 void FillNewStorage(BitmapObject& b, bool fill) {
   const std::size_t n = b.stride * b.height;
   bool newPixels = false;
-  b.storage = Pool().Take(n, &newPixels);
+  b.storage = Pool().Take(n, fill ? &newPixels : nullptr);
   const bool fresh = b.storage.capacity() < n;
   b.storage.resize(n);                        // unfilled: each byte is written once, below
   if (newPixels && b.bitCount == 32) return;  // filled already, on the thread that made it ready

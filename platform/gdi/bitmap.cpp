@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -129,14 +130,16 @@ class StoragePool {
   // before it is kept: the next window-sized bitmap then neither fills it nor, mostly, waits for it.
   void Give(BitmapStorage&& v) {
     if (v.capacity() <= kLargestPooled) return Keep(std::move(v), 0);
+    std::uint64_t drops = 0;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       refilling_.push_back(v.capacity());
+      drops = drops_;
     }
-    auto refill = [this, held = std::make_shared<BitmapStorage>(std::move(v))] {
+    auto refill = [this, drops, held = std::make_shared<BitmapStorage>(std::move(v))] {
       const std::size_t filled = held->size() / 4 * 4;
       std::fill_n(reinterpret_cast<std::uint32_t*>(held->data()), filled / 4, kNewBitmapPixel);
-      Keep(std::move(*held), filled, true);
+      Keep(std::move(*held), filled, drops);
     };
     try {
       std::thread(refill).detach();
@@ -144,14 +147,17 @@ class StoragePool {
       refill();  // no thread to spare: filled here
     }
   }
-  // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels; `refilled` when it was given to be.
-  void Keep(BitmapStorage&& v, std::size_t filled, bool refilled = false) {
+  // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels. `refilledAfter`: the count of drops
+  // when it was given to be filled; storage given before the large storage was last dropped is not kept: it is freed
+  // as the caller lets it go, and the heap trimmed at the next wait.
+  void Keep(BitmapStorage&& v, std::size_t filled, std::optional<std::uint64_t> refilledAfter = std::nullopt) {
     const std::size_t n = v.capacity();
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (refilled) {
+    if (refilledAfter) {
       if (const auto it = std::find(refilling_.begin(), refilling_.end(), n); it != refilling_.end())
         refilling_.erase(it);
       refilled_.notify_all();
+      if (*refilledAfter != drops_) return GiveBack(n);
     }
     if (n < kSmallest) return;
     if (n > kLargestPooled) {
@@ -166,12 +172,13 @@ class StoragePool {
     bytes_ += n;
     kept_.push_back(Kept{std::move(v), filled});
   }
-  // The large storage goes back to the system (once what is being made ready is); returns its bytes.
+  // The large storage goes back to the system, and so does what is being filled as it is done; returns the bytes
+  // dropped now.
   std::size_t DropLarge() {
     std::deque<Kept> dropped;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      refilled_.wait(lock, [this] { return refilling_.empty(); });
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++drops_;
       dropped.swap(large_);
     }
     std::size_t bytes = 0;
@@ -211,6 +218,7 @@ class StoragePool {
   std::condition_variable refilled_;
   std::deque<Kept> kept_, large_;
   std::vector<std::size_t> refilling_;  // capacities of large storage being made ready
+  std::uint64_t drops_ = 0;             // times the large storage was dropped
   std::size_t bytes_ = 0;
 };
 

@@ -197,7 +197,7 @@ class X11Backend final : public Backend {
     Pixmap pixmap = 0;
     Picture picture = 0;
     int width = 0, height = 0;
-    std::optional<std::uint32_t> filled;  // the pixel it was made ready with, until it is handed out
+    std::optional<std::uint32_t> filled;  // the pixel every pixel held as it was made ready ahead
     std::uint8_t* Pixels() override { return reinterpret_cast<std::uint8_t*>(shm.shmaddr); }
     bool Holds(std::uint32_t pixel) const override { return filled == pixel; }
     ~Shared() override;

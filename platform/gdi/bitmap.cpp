@@ -137,15 +137,19 @@ class StoragePool {
       drops = drops_;
     }
     auto refill = [this, drops, held = std::make_shared<BitmapStorage>(std::move(v))] {
-      const std::size_t filled = held->size() / 4 * 4;
-      std::fill_n(reinterpret_cast<std::uint32_t*>(held->data()), filled / 4, kNewBitmapPixel);
-      Keep(std::move(*held), filled, drops);
+      FillAndKeep(std::move(*held), drops);
     };
     try {
       std::thread(refill).detach();
     } catch (const std::system_error&) {
       refill();  // no thread to spare: filled here
     }
+  }
+  // Fills storage (as far as its size) with a new 32-bit bitmap's pixels and keeps it; `refilledAfter` as for Keep.
+  void FillAndKeep(BitmapStorage&& v, std::optional<std::uint64_t> refilledAfter = std::nullopt) {
+    const std::size_t filled = v.size() / 4 * 4;
+    std::fill_n(reinterpret_cast<std::uint32_t*>(v.data()), filled / 4, kNewBitmapPixel);
+    Keep(std::move(v), filled, refilledAfter);
   }
   // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels. `refilledAfter`: the count of drops
   // when it was given to be filled; storage given before the large storage was last dropped is not kept: it is freed
@@ -181,15 +185,11 @@ class StoragePool {
       ++drops_;
       dropped.swap(large_);
     }
-    std::size_t bytes = 0;
-    for (const auto& k : dropped) bytes += k.v.capacity();
-    return bytes;
+    return Bytes(dropped);
   }
   std::size_t LargeBytes() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::size_t bytes = 0;
-    for (const auto& k : large_) bytes += k.v.capacity();
-    return bytes;
+    return Bytes(large_);
   }
 
  private:
@@ -197,6 +197,11 @@ class StoragePool {
     BitmapStorage v;
     std::size_t filled;  // leading bytes that hold a new 32-bit bitmap's pixels
   };
+  static std::size_t Bytes(const std::deque<Kept>& list) {
+    std::size_t bytes = 0;
+    for (const auto& k : list) bytes += k.v.capacity();
+    return bytes;
+  }
   // The smallest kept storage with room for n bytes and at most `most`.
   static std::deque<Kept>::iterator Fitting(std::deque<Kept>& list, std::size_t n, std::size_t most) {
     auto best = list.end();
@@ -518,8 +523,7 @@ void PrepareBitmapStorage(int width, int height) {
       try {
         gdi::BitmapStorage v(n);
         gdi::MakePresent(v);
-        std::fill_n(reinterpret_cast<std::uint32_t*>(v.data()), n / 4, gdi::kNewBitmapPixel);
-        gdi::Pool().Keep(std::move(v), n);
+        gdi::Pool().FillAndKeep(std::move(v));
       } catch (const std::bad_alloc&) {
         // No memory now: the bitmap finds out for itself when it is made.
       }

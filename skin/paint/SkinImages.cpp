@@ -259,6 +259,16 @@ ResampledPieces& Pieces() {
   return *pieces;
 }
 
+// Whether every pixel of the source block lies within the source and has no colour (a mask leaving the target wholly
+// to the image). A block reaching outside is not: the pixels there resample as a new bitmap's white.
+bool BlockWithoutColour(const PixelRows& s, int sx, int sy, int w, int h) {
+  if (w <= 0 || h <= 0 || !s.Contains(sx, sy) || !s.Contains(sx + w - 1, sy + h - 1)) return false;
+  for (int y = sy; y < sy + h; ++y)
+    if (std::any_of(s.Row(y) + sx, s.Row(y) + sx + w, [](std::uint32_t m) { return (m & 0xFFFFFF) != 0; }))
+      return false;
+  return true;
+}
+
 // A row of the target through a row of the resampled image and of its mask; no mask row stands for one without
 // colour, which the painters other than the blended one need not read.
 // Whether no pixel of a mask row has colour (the row leaves the target wholly to the image).
@@ -376,25 +386,24 @@ void NineSlice::PutStretched(const Piece& p) const {
   const int maskFilter = painter == Painter::Normal ? 6 : 2;
   const MaskMix mix{painter, opacity, false};
   const int rows = std::min(p.dh, d.height - p.dy), cols = std::min(p.dw, d.width - p.dx);
+  // A mask without colour (the piece wholly image, the common case) resamples to rows without colour, whose mix
+  // only reads that colour: those rows are given instead of made. The painters other than the blended one need not
+  // read them at all.
+  const bool maskClear = BlockWithoutColour(s, p.sx, maskRow, p.sw, p.sh);
+  const bool blended = painter == Painter::Blended;
+  const std::vector<std::uint32_t> clearRow(maskClear && blended ? std::size_t(std::max(cols, 0)) : 0, 0);
+  const std::uint32_t* const clearMaskRow = blended ? clearRow.data() : nullptr;
   if (smooth && std::size_t(p.dw) * p.dh * 4 > ResampledPieces::kLargest) {
     // As large as a window's background (a scroll box's centre): resampled and mixed a band of rows at a time, the
     // same pixels without holding two window-sized pictures for one paint.
     const std::unique_ptr<TBitmap> imgPiece = CutPiece(s, p.sx, p.sy, p.sw, p.sh);
-    const std::unique_ptr<TBitmap> mskPiece = CutPiece(s, p.sx, maskRow, p.sw, p.sh);
     if (imgPiece->Width() != p.dw || imgPiece->Height() != p.dh) {
-      // A mask without colour (the piece wholly image) resamples to rows without colour, whose mix only reads
-      // that colour: those rows are given instead of made.
-      PixelRows mp;
-      if (!mp.Open(mskPiece.get())) return;
-      bool maskClear = true;
-      for (int y = 0; y < mp.height && maskClear; ++y)
-        maskClear = std::all_of(mp.Row(y), mp.Row(y) + mp.width, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; });
-      const bool blended = painter == Painter::Blended;
-      const std::vector<std::uint32_t> clearRow(maskClear && blended ? std::size_t(std::max(cols, 0)) : 0, 0);
       const int band = std::max(1, int(kBandBytes / (std::size_t(p.dw) * 4)));
       const SmoothStretch imgStretch(imgPiece.get(), p.dw, 6, p.dh);
       const std::optional<SmoothStretch> mskStretch =
-          maskClear ? std::nullopt : std::make_optional<SmoothStretch>(mskPiece.get(), p.dw, maskFilter, p.dh);
+          maskClear
+              ? std::nullopt
+              : std::make_optional<SmoothStretch>(CutPiece(s, p.sx, maskRow, p.sw, p.sh).get(), p.dw, maskFilter, p.dh);
       std::unique_ptr<TBitmap> img(NewBitmap32(0, 0)), msk(NewBitmap32(0, 0));
       for (int first = 0; first < rows; first += band) {
         const int n = std::min(band, rows - first);
@@ -403,15 +412,19 @@ void NineSlice::PutStretched(const Piece& p) const {
         PixelRows ir, mr;
         if (!ir.Open(img.get()) || (!maskClear && !mr.Open(msk.get()))) return;
         for (int j = 0; j < n; ++j)
-          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j),
-                 maskClear ? (blended ? clearRow.data() : nullptr) : mr.Row(j), cols, mix);
+          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j), maskClear ? clearMaskRow : mr.Row(j), cols, mix);
       }
       return;
     }
   }
   const auto img = Pieces().Get(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
+  if (img->Empty()) return;
+  if (maskClear) {
+    for (int j = 0; j < rows; ++j) MixRow(d.Row(p.dy + j) + p.dx, img->Row(j), clearMaskRow, cols, mix);
+    return;
+  }
   const auto msk = Pieces().Get(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
-  if (img->Empty() || msk->Empty()) return;
+  if (msk->Empty()) return;
   for (int j = 0; j < rows; ++j) MixRow(d.Row(p.dy + j) + p.dx, img->Row(j), msk->Row(j), cols, mix);
 }
 

@@ -314,9 +314,10 @@ void TacEditWnd::PaintMsg(TMessage& Message) {
     validate();
     return;
   }
+  // The skin's colours come first: taking them marks the cache as changed, and the bars below build it.
+  if (!ParamsChanged) SetSkinParams();
   if (!(GetWindowLongW(CtrlHandle, GWL_EXSTYLE) & WS_EX_RTLREADING)) PaintScrollBars(CtrlHandle, -1, dc);
   CtrlState = CtrlState - TacCtrlState{TacCtrlStateItem::csPaintNeeded};
-  if (!ParamsChanged) SetSkinParams();
   TacBaseWnd::acWndProc(Message);
 }
 

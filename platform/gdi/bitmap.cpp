@@ -521,8 +521,9 @@ void PrepareBitmapStorage(int width, int height) {
   try {
     std::thread([n] {
       try {
+        // Its pages come with the fill's faults rather than at once: making them present at once holds the process's
+        // map of memory, and the painting thread's allocations would wait for it.
         gdi::BitmapStorage v(n);
-        gdi::MakePresent(v);
         gdi::Pool().FillAndKeep(std::move(v));
       } catch (const std::bad_alloc&) {
         // No memory now: the bitmap finds out for itself when it is made.

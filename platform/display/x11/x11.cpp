@@ -525,7 +525,10 @@ void X11Backend::PrepareSharedImage(int width, int height, std::uint32_t fill) {
   auto make = [p] {
     XShmSegmentInfo shm{};
     const std::size_t pixels = static_cast<std::size_t>(p->width) * p->height;
-    if (MakeSegment(shm, pixels * 4, true)) std::fill_n(reinterpret_cast<std::uint32_t*>(shm.shmaddr), pixels, p->fill);
+    // Pages come with the fill's faults: made present at once they would hold the process's map of memory, and the
+    // painting thread's allocations would wait for it.
+    if (MakeSegment(shm, pixels * 4, false))
+      std::fill_n(reinterpret_cast<std::uint32_t*>(shm.shmaddr), pixels, p->fill);
     std::lock_guard done(p->mu);
     p->shm = shm;
     p->ready = true;

@@ -181,6 +181,26 @@ TEST(NineSlice, StretchedMaskedPieces) {
   }
 }
 
+// A centre as large as a window's background is resampled and mixed a band of rows at a time: through its mask as
+// a small one is (the mask with colour, without, and wholly the target's).
+TEST(NineSlice, WindowSizedStretchedCentreMixesThroughItsMask) {
+  for (int mask : {0, 100, 255}) {
+    SCOPED_TRACE(mask);
+    Image img(1, 6, 6, 2, 2, 2, 2, 1, 1 | 4, mask);
+    testpx::Fill(img.bmp, 0, 0, 6, 6, Px(200, 100, 50, 9));
+    auto dst = testpx::Make(420, 400, kBack);  // a centre of 416 x 396 pixels, more than half a megabyte
+    PaintSkinImage(dst.get(), TRect{0, 0, 420, 400}, acEmptyCacheInfo, false, 0, img.m);
+    auto ch = [&](int t, int c) { return (t * mask + c * (256 - mask)) >> 8; };
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{210, 200}, std::pair{417, 397}}) {
+      const std::uint32_t p = At(dst, x, y);
+      EXPECT_NEAR(int(p >> 16 & 0xFF), ch(7, 200), 2) << x << "," << y;
+      EXPECT_NEAR(int(p >> 8 & 0xFF), ch(7, 100), 2) << x << "," << y;
+      EXPECT_NEAR(int(p & 0xFF), ch(7, 50), 2) << x << "," << y;
+      EXPECT_EQ(p >> 24, 255u) << x << "," << y;
+    }
+  }
+}
+
 // The mixing of a stretched masked side through its mask, over a background that differs in every pixel and
 // channel, along a row long enough for both the four-pixel steps and the pixels left after them.
 TEST(NineSlice, StretchedMaskedSideMixesEveryPixelOfALongRow) {

@@ -65,6 +65,14 @@ void FillSolid(TBitmap* Bmp, const TRect& R, TColor Color) {
     FillRectWithColor(Bmp->Canvas()->Handle(), R, rgb);
 }
 
+// FillSolid of R but for Covered, which the caller covers next with opaque pixels (nothing left out when it is empty).
+void FillSolidAround(TBitmap* Bmp, const TRect& R, const TRect& Covered, TColor Color) {
+  TRect inner;
+  if (Bmp->PixelFormat() != forms::TPixelFormat::pf32bit || !win::IntersectRect(&inner, &R, &Covered))
+    return FillSolid(Bmp, R, Color);
+  FillColorAround(Bmp, R, inner, 255, TColor(forms::ColorToRGB(Color)));
+}
+
 void CopyFrom(TBitmap* Dst, const TRect& R, TBitmap* Src, int SX, int SY) {
   if (!Src || R.left >= R.right || R.top >= R.bottom) return;
   win::BitBlt(Dst->Canvas()->Handle(), R.left, R.top, R.right - R.left, R.bottom - R.top, Src->Canvas()->Handle(), SX,
@@ -82,9 +90,9 @@ struct Look {
 
 // Texture, gradient and colour of a look into Rect. Const elements take no gradient-over-texture shortcut, and
 // without any share they take the parent's fill colour when they are fully transparent over a parent that has no
-// bitmap.
+// bitmap. A plain colour leaves out Covered, which the caller covers next.
 void PaintFill(const Look& k, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect, const TCacheInfo& Parent,
-               bool constElement) {
+               bool constElement, const TRect& Covered = TRect{}) {
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   if (w <= 0 || h <= 0) return;
   const TsMaskData* tex = IsValidImage(sd, k.texture) ? &sd->ma[k.texture] : nullptr;
@@ -128,7 +136,7 @@ void PaintFill(const Look& k, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect, 
                    k.color);
   } else if (sum == 0) {
     const bool parentColour = constElement && !Parent.Ready && k.transparency >= 100;
-    FillSolid(Bmp, Rect, parentColour ? Parent.FillColor : k.color);
+    FillSolidAround(Bmp, Rect, Covered, parentColour ? Parent.FillColor : k.color);
   }
 }
 
@@ -154,7 +162,7 @@ void PaintParentBands(TBitmap* Bmp, const TRect& Rect, const TCacheInfo& ci, con
 }
 
 void PaintBackground(bool constElement, const Look& k, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect,
-                     const TCacheInfo& ci, const TPoint& Offset) {
+                     const TCacheInfo& ci, const TPoint& Offset, const TRect& Covered = TRect{}) {
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   if (!Bmp || w <= 0 || h <= 0) return;
   const int t = k.transparency;
@@ -181,7 +189,7 @@ void PaintBackground(bool constElement, const Look& k, TacSkinData* sd, TBitmap*
       mixOverParent();
   } else if (ready || ci.FillColor != kNoColor) {
     if (t == 0) {
-      PaintFill(k, sd, Bmp, Rect, moved, false);
+      PaintFill(k, sd, Bmp, Rect, moved, false, Covered);
     } else if (t >= 100) {
       if (ready)
         copyParent(Bmp, Rect);
@@ -197,7 +205,7 @@ void PaintBackground(bool constElement, const Look& k, TacSkinData* sd, TBitmap*
       FillSolid(Bmp, Rect, TColor(mixed & 0xFFFFFF));
     }
   } else {
-    PaintFill(k, sd, Bmp, Rect, moved, false);
+    PaintFill(k, sd, Bmp, Rect, moved, false, Covered);
   }
   if (k.onTop) PaintGradArray(Bmp, Rect, *k.onTop);
 }
@@ -231,11 +239,10 @@ void PaintCornerImages(const TsGeneralData& s, TacSkinData* sd, TBitmap* Bmp, co
   corner(s.ImgBR, true, true);
 }
 
-}  // namespace
-
-void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor,
-                            int HotTextureIndex, int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap,
-                            const TPoint& Offset, const TRect& Rect) {
+// PaintSectionBackground leaving out Covered where the look is a plain colour.
+void SectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor, int HotTextureIndex,
+                       int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap, const TPoint& Offset,
+                       const TRect& Rect, const TRect& Covered) {
   if (!IsValidSection(SkinData, SkinIndex)) return;
   const TsGeneralData& s = SkinData->gd[SkinIndex];
   const int state = ClampState(s, State);
@@ -246,7 +253,7 @@ void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int Stat
   } else {
     k.color = CustomColor;  // the control's own colour alone, opaque
   }
-  PaintBackground(false, k, SkinData, Bitmap, Rect, CacheInfo, Offset);
+  PaintBackground(false, k, SkinData, Bitmap, Rect, CacheInfo, Offset, Covered);
   if (CustomColor != kNoColor) return;
   // A masked texture laid out whole tiles only (mode 10) goes over everything once more.
   const int own = TextureIndex < 0 ? p.TextureIndex : TextureIndex;
@@ -257,13 +264,37 @@ void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int Stat
   }
 }
 
+// The control's section background, leaving out Covered where the look is a plain colour.
+void ControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
+                       const TPoint& Offset, const TRect& Rect, const TRect& Covered) {
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!sd || !IsValidSection(sd, Data->SkinIndex)) return;
+  const int state = std::max(0, std::min(State, sd->gd[Data->SkinIndex].States - 1));
+  SectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset, Rect,
+                    Covered);
+}
+
+// The part of Rect that the section's border image in State covers with its own opaque pixels.
+TRect BorderCovers(TacSkinData* sd, const TsGeneralData& s, TBitmap* Bitmap, const TRect& Rect, int State) {
+  return IsValidImage(sd, s.BorderIndex) ? OpaqueCentre(Bitmap, Rect, State, sd->ma[s.BorderIndex]) : TRect{};
+}
+
+}  // namespace
+
+void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor,
+                            int HotTextureIndex, int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap,
+                            const TPoint& Offset, const TRect& Rect) {
+  SectionBackground(SkinIndex, CacheInfo, State, CustomColor, HotTextureIndex, TextureIndex, SkinData, Bitmap, Offset,
+                    Rect, TRect{});
+}
+
 void PaintSection(int SkinIndex, const TCacheInfo& CacheInfo, int HotTextureIndex, int TextureIndex,
                   TacSkinData* SkinData, TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State) {
   if (!InsideBitmap(Bitmap, Rect) || !IsValidSection(SkinData, SkinIndex) || !SkinData->FOwner) return;
   const TsGeneralData& s = SkinData->gd[SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
-  PaintSectionBackground(SkinIndex, CacheInfo, state, kNoColor, HotTextureIndex, TextureIndex, SkinData, Bitmap, Offset,
-                         Rect);
+  SectionBackground(SkinIndex, CacheInfo, state, kNoColor, HotTextureIndex, TextureIndex, SkinData, Bitmap, Offset,
+                    Rect, BorderCovers(SkinData, s, Bitmap, Rect, state));
   PaintCornerImages(s, SkinData, Bitmap, Rect, state);
   if (IsValidImage(SkinData, s.BorderIndex))
     PaintSkinImage(Bitmap, Rect, Moved(CacheInfo, Offset), true, state, SkinData->ma[s.BorderIndex]);
@@ -328,10 +359,7 @@ TColor ControlCustomColor(TsCommonData* Data) {
 
 void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
                             const TPoint& Offset, const TRect& Rect) {
-  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!sd || !IsValidSection(sd, Data->SkinIndex)) return;
-  const int state = std::max(0, std::min(State, sd->gd[Data->SkinIndex].States - 1));
-  PaintSectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset, Rect);
+  ControlBackground(Data, CacheInfo, State, Bitmap, Offset, Rect, TRect{});
 }
 
 void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
@@ -341,7 +369,8 @@ void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool Upda
   if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return;
   const TsGeneralData& s = sd->gd[Data->SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
-  PaintControlBackground(Data, CacheInfo, state, Bitmap, Offset, Rect);
+  // The background need not be laid where the border image covers it whatever lies beneath.
+  ControlBackground(Data, CacheInfo, state, Bitmap, Offset, Rect, BorderCovers(sd, s, Bitmap, Rect, state));
   PaintCornerImages(s, sd, Bitmap, Rect, state);
   bool filters;
   if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2))) {
@@ -372,7 +401,7 @@ bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, boo
   QueryControlBackground(query, Parent, false);
   if (query.AnswerType == 3) return false;
   const TCacheInfo ci = BackgroundQueryToCacheInfo(query);
-  PaintControlBackground(Data, ci, state, Bitmap, Offset, Rect);
+  ControlBackground(Data, ci, state, Bitmap, Offset, Rect, BorderCovers(sd, s, Bitmap, Rect, state));
   if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2)))
     PaintSkinImage(Bitmap, Rect, Moved(ci, Offset), UpdateCorners, state, sd->ma[s.BorderIndex]);
   PaintCornerImages(s, sd, Bitmap, Rect, state);

@@ -453,33 +453,49 @@ void NineSlice::Paint(const Piece& p) const {
   });
 }
 
-void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners,
-                    int State, const TsMaskData& M, int Opacity, const TRect* Margins) {
-  if (!Bmp || (State == 0 && (M.DrawMode & 2))) return;
-  const int w = D.right - D.left, h = D.bottom - D.top;
-  if (w < 2 || h < 2 || !M.Manager || M.ImageCount <= 0) return;
-  // Borders wider than the target give up half the excess each; the right and bottom ones the odd pixel.
-  int wl = M.WL, wt = M.WT, wr = M.WR, wb = M.WB;
+// Where an image goes in a target of w x h: its borders (those wider than the target give up half the excess each,
+// the right and bottom ones the odd pixel), the frame of its state and the size of its centre in the image. None
+// where the borders leave the image no centre.
+struct SliceLayout {
+  int wl, wt, wr, wb;
+  int state;   // the frame painted
+  int cw, ch;  // the centre's size in the image
+  int x0, y0;  // the frame's top-left in the source
+};
+
+std::optional<SliceLayout> LayOut(const TsMaskData& M, int w, int h, int State) {
+  SliceLayout l{M.WL, M.WT, M.WR, M.WB, 0, 0, 0, 0, 0};
   auto fit = [](int& a, int& b, int size) {
     if (size >= a + b) return;
     const int over = a + b - size, half = over / 2;
     a = std::max(0, a - half);
     b = std::max(0, b - half - over % 2);
   };
-  fit(wl, wr, w);
-  fit(wt, wb, h);
-  const int state = State < M.ImageCount ? std::max(State, 0) : M.ImageCount - 1;
+  fit(l.wl, l.wr, w);
+  fit(l.wt, l.wb, h);
+  l.state = State < M.ImageCount ? std::max(State, 0) : M.ImageCount - 1;
+  l.cw = M.Width - l.wl - l.wr, l.ch = M.Height - l.wt - l.wb;
+  if (l.cw < 0 || l.ch < 0) return std::nullopt;
+  l.x0 = M.R.left + l.state * M.Width, l.y0 = M.R.top;
+  return l;
+}
+
+void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners,
+                    int State, const TsMaskData& M, int Opacity, const TRect* Margins) {
+  if (!Bmp || (State == 0 && (M.DrawMode & 2))) return;
+  const int w = D.right - D.left, h = D.bottom - D.top;
+  if (w < 2 || h < 2 || !M.Manager || M.ImageCount <= 0) return;
   const bool stretch = M.DrawMode & 1;
   if (stretch) win::SetStretchBltMode(Bmp->Canvas()->Handle(), win::COLORONCOLOR);
-  const int cw = M.Width - wl - wr, ch = M.Height - wt - wb;
-  if (cw < 0 || ch < 0) return;
+  const std::optional<SliceLayout> layout = LayOut(M, w, h, State);
+  if (!layout) return;
+  const auto [wl, wt, wr, wb, state, cw, ch, x0, y0] = *layout;
   TBitmap* src = SkinImageSource(M);
   if (!src || src->Empty()) return;
   const CopyMode mode = M.MaskType != 0 ? CopyMode::Masked : ((M.DrawMode & 16) ? CopyMode::Alpha : CopyMode::Plain);
   const bool keyedCorners = (M.Cfg & 3) != 0;
   const bool takeParent = painter == Painter::Normal ? UpdateCorners && keyedCorners : true;
   const NineSlice ns{painter, mode, Bmp, src, M, CacheInfo, takeParent, stretch, Opacity, (M.R.bottom - M.R.top) / 2};
-  const int x0 = M.R.left + state * M.Width, y0 = M.R.top;
   // The blended painter keeps only the outer part of each side strip.
   int ml = wl, mt = wt, mr = wr, mb = wb;
   if (Margins) {
@@ -508,6 +524,25 @@ void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheI
 void PaintSkinImage(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners, int State,
                     const TsMaskData& MaskData) {
   PaintNineSlice(Painter::Normal, Bmp, D, CacheInfo, UpdateCorners, State, MaskData, 255, nullptr);
+}
+
+TRect OpaqueCentre(TBitmap* Bmp, const TRect& D, int State, const TsMaskData& MaskData) {
+  const TsMaskData& M = MaskData;
+  const int w = D.right - D.left, h = D.bottom - D.top;
+  // As PaintNineSlice paints it with the normal painter: a masked image stretched, its centre painted.
+  if (!Bmp || Bmp->Width() < 2 || Bmp->Height() < 2 || (State == 0 && (M.DrawMode & 2)) || w < 2 || h < 2 ||
+      !M.Manager || M.ImageCount <= 0 || M.MaskType == 0 || !(M.DrawMode & 1) || !(M.DrawMode & 4))
+    return TRect{};
+  const std::optional<SliceLayout> l = LayOut(M, w, h, State);
+  if (!l || l->cw <= 0 || l->ch <= 0) return TRect{};
+  const TRect centre{D.left + l->wl, D.top + l->wt, std::min(D.right - l->wr, Bmp->Width()),
+                     std::min(D.bottom - l->wb, Bmp->Height())};
+  PixelRows s;
+  if (centre.left < 0 || centre.top < 0 || centre.left >= centre.right || centre.top >= centre.bottom ||
+      !s.OpenToRead(SkinImageSource(M)) ||
+      !BlockWithoutColour(s, l->x0 + l->wl, l->y0 + l->wt + M.Height, l->cw, l->ch))
+    return TRect{};
+  return centre;
 }
 
 void PaintSkinImageAlpha(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, int State,

@@ -22,6 +22,10 @@ struct TsMaskData;
 // through the mask; images with per-pixel alpha are composited; others are copied.
 void PaintSkinImage(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners, int State,
                     const TsMaskData& MaskData);
+// The part of D that PaintSkinImage of MaskData in State covers with the image's own opaque pixels, whatever lies
+// beneath them: the stretched centre of a masked image whose mask leaves the centre wholly to the image; an empty
+// rectangle where there is none. A background painted under the image need not reach there.
+TRect OpaqueCentre(TBitmap* Bmp, const TRect& D, int State, const TsMaskData& MaskData);
 // The same for targets whose alpha matters (layered windows): masked pieces also build the target's alpha, and
 // transparent corner pixels always take the background (or become transparent without one).
 void PaintSkinImageAlpha(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, int State,

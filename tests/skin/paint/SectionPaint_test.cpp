@@ -214,6 +214,36 @@ TEST(Section, BackgroundCornersAndBorder) {
   EXPECT_EQ(PaintSectionOverDC(over.get(), -1, -1, nullptr, 0, TRect{0, 0, 3, 3}, &skin.data, 0), -1);
 }
 
+// A plain section under a masked, stretched border image with its centre: the picture is the same whatever the
+// bitmap held before (the background is laid wherever the image does not cover it alone), for a centre whose mask
+// leaves it to the image and for one that mixes the background in; the sides' masks mix it in everywhere.
+TEST(Section, ThePictureDoesNotDependOnWhatTheBitmapHeld) {
+  for (int centreMask : {0, 100}) {
+    SCOPED_TRACE(centreMask);
+    FakeSkin skin;
+    const int border = skin.AddImage(1, 6, 6, 1, 1 | 4, Px(200, 100, 50, 255));
+    TsMaskData& m = skin.data.ma[border];
+    m.WL = m.WT = m.WR = m.WB = 2;
+    testpx::Fill(skin.ImageBitmap(border), 0, 6, 6, 12, Px(100, 100, 100, 255));
+    testpx::Fill(skin.ImageBitmap(border), 2, 8, 4, 10, Px(centreMask, centreMask, centreMask, 255));
+    const int s = skin.AddSection(Plain(0x0000FF));
+    skin.data.gd[s].BorderIndex = border;
+    std::vector<std::uint32_t> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+      auto bmp = testpx::Make(40, 30, i ? Px(250, 0, 250, 9) : kOld);
+      PaintSection(s, acEmptyCacheInfo, -1, -1, &skin.data, bmp.get(), TPoint{0, 0}, TRect{0, 0, 40, 30}, 0);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) pictures[i].push_back(At(bmp, x, y));
+      // The centre: the image through its mask over the section's red (the resampling may be one off).
+      const std::uint32_t c = At(bmp, 20, 15);
+      EXPECT_NEAR(int(c >> 16 & 0xFF), (255 * centreMask + 200 * (256 - centreMask)) >> 8, 2);
+      EXPECT_NEAR(int(c >> 8 & 0xFF), (100 * (256 - centreMask)) >> 8, 2);
+      EXPECT_NEAR(int(c & 0xFF), (50 * (256 - centreMask)) >> 8, 2);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
+
 TEST(ConstElement, TexturesByStateAndTheParent) {
   FakeSkin skin;
   const int normal = skin.AddImage(1, 2, 2, 0, 0, Px(1, 1, 1, 255));

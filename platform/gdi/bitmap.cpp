@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -130,52 +130,48 @@ class StoragePool {
   // before it is kept: the next window-sized bitmap then neither fills it nor, mostly, waits for it.
   void Give(BitmapStorage&& v) {
     if (v.capacity() <= kLargestPooled) return Keep(std::move(v), 0);
+    const std::size_t capacity = v.capacity();
+    FillElsewhere(capacity, [held = std::make_shared<BitmapStorage>(std::move(v))] { return std::move(*held); });
+  }
+  // Storage that `make` gives (of `capacity` bytes) made to hold a new 32-bit bitmap's pixels on another thread, then
+  // kept; a bitmap that fills its storage waits for it meanwhile rather than taking fresh pages. Without a thread to
+  // spare it is done here. Storage done after the large storage was dropped (the thread waited) is not kept: it is
+  // freed, and the heap trimmed at the next wait.
+  void FillElsewhere(std::size_t capacity, std::function<BitmapStorage()> make) {
     std::uint64_t drops = 0;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      refilling_.push_back(v.capacity());
+      refilling_.push_back(capacity);
       drops = drops_;
     }
-    auto refill = [this, drops, held = std::make_shared<BitmapStorage>(std::move(v))] {
-      FillAndKeep(std::move(*held), drops);
-    };
-    try {
-      std::thread(refill).detach();
-    } catch (const std::system_error&) {
-      refill();  // no thread to spare: filled here
-    }
-  }
-  // Fills storage (as far as its size) with a new 32-bit bitmap's pixels and keeps it; `refilledAfter` as for Keep.
-  void FillAndKeep(BitmapStorage&& v, std::optional<std::uint64_t> refilledAfter = std::nullopt) {
-    const std::size_t filled = v.size() / 4 * 4;
-    std::fill_n(reinterpret_cast<std::uint32_t*>(v.data()), filled / 4, kNewBitmapPixel);
-    Keep(std::move(v), filled, refilledAfter);
-  }
-  // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels. `refilledAfter`: the count of drops
-  // when it was given to be filled; storage given before the large storage was last dropped is not kept: it is freed
-  // as the caller lets it go, and the heap trimmed at the next wait.
-  void Keep(BitmapStorage&& v, std::size_t filled, std::optional<std::uint64_t> refilledAfter = std::nullopt) {
-    const std::size_t n = v.capacity();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (refilledAfter) {
-      if (const auto it = std::find(refilling_.begin(), refilling_.end(), n); it != refilling_.end())
+    auto fill = [this, capacity, drops, make = std::move(make)] {
+      BitmapStorage v;
+      try {
+        v = make();
+        std::fill_n(reinterpret_cast<std::uint32_t*>(v.data()), v.size() / 4, kNewBitmapPixel);
+      } catch (const std::bad_alloc&) {
+        // No memory now: a bitmap finds out for itself when it is made.
+      }
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (const auto it = std::find(refilling_.begin(), refilling_.end(), capacity); it != refilling_.end())
         refilling_.erase(it);
       refilled_.notify_all();
-      if (*refilledAfter != drops_) return GiveBack(n);
+      if (drops != drops_) return GiveBack(v.capacity());
+      const std::size_t filled = v.size() / 4 * 4;
+      KeepLocked(std::move(v), filled);
+    };
+    try {
+      std::thread(fill).detach();
+    } catch (const std::system_error&) {
+      fill();
     }
-    if (n < kSmallest) return;
-    if (n > kLargestPooled) {
-      if (large_.size() == kLargeKept) large_.pop_front();
-      large_.push_back(Kept{std::move(v), filled});
-      return;
-    }
-    while (!kept_.empty() && bytes_ + n > kBudget) {
-      bytes_ -= kept_.front().v.capacity();
-      kept_.pop_front();
-    }
-    bytes_ += n;
-    kept_.push_back(Kept{std::move(v), filled});
   }
+  // Keeps storage whose first `filled` bytes hold a new 32-bit bitmap's pixels.
+  void Keep(BitmapStorage&& v, std::size_t filled) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    KeepLocked(std::move(v), filled);
+  }
+
   // The large storage goes back to the system, and so does what is being filled as it is done; returns the bytes
   // dropped now.
   std::size_t DropLarge() {
@@ -193,6 +189,22 @@ class StoragePool {
   }
 
  private:
+  // Keep with the lock held.
+  void KeepLocked(BitmapStorage&& v, std::size_t filled) {
+    const std::size_t n = v.capacity();
+    if (n < kSmallest) return;
+    if (n > kLargestPooled) {
+      if (large_.size() == kLargeKept) large_.pop_front();
+      large_.push_back(Kept{std::move(v), filled});
+      return;
+    }
+    while (!kept_.empty() && bytes_ + n > kBudget) {
+      bytes_ -= kept_.front().v.capacity();
+      kept_.pop_front();
+    }
+    bytes_ += n;
+    kept_.push_back(Kept{std::move(v), filled});
+  }
   struct Kept {
     BitmapStorage v;
     std::size_t filled;  // leading bytes that hold a new 32-bit bitmap's pixels
@@ -518,20 +530,9 @@ void PrepareBitmapStorage(int width, int height) {
   if (width <= 0 || height <= 0) return;
   const std::size_t n = std::size_t(width) * std::size_t(height) * 4;
   if (n <= gdi::kLargestPooled || n > gdi::kMaxBitmapBytes) return;
-  try {
-    std::thread([n] {
-      try {
-        // Its pages come with the fill's faults rather than at once: making them present at once holds the process's
-        // map of memory, and the painting thread's allocations would wait for it.
-        gdi::BitmapStorage v(n);
-        gdi::Pool().FillAndKeep(std::move(v));
-      } catch (const std::bad_alloc&) {
-        // No memory now: the bitmap finds out for itself when it is made.
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the bitmap takes fresh memory when it is made, as it would have anyway.
-  }
+  // Its pages come with the fill's faults rather than at once: making them present at once holds the process's map of
+  // memory, and the painting thread's allocations would wait for it.
+  gdi::Pool().FillElsewhere(n, [n] { return gdi::BitmapStorage(n); });
 }
 
 std::size_t BitmapStoredBytes(HBITMAP bmp) {

@@ -291,13 +291,7 @@ void TForm2::sled_komanda_inicializacii() {
 void TForm2::Timer1Timer(rtl::TObject*) {
   Timer1->SetEnabled(false);
   Timer2->SetEnabled(false);
-  // The hang-up of a call left up got no answer either: the attempts go on.
-  if (tekushchaya_stroka == "ath\r") return nachat_inicializaciyu();
   if (++net_otveta <= 3) {
-    // A modem still in a data call (the console ended or was stopped during one, and the modem holds the line
-    // without DTR) passes commands on to the far end and answers none: the first silence ends such a call as
-    // every call is ended, with the escape after the guard time and "ath", before the next attempt.
-    if (net_otveta == 1) return Timer4->SetEnabled(true);
     nachat_inicializaciyu();
     return;
   }
@@ -322,7 +316,6 @@ void TForm2::Timer5Timer(rtl::TObject*) {
   Timer5->SetEnabled(false);
   tekushchaya_stroka = "ath";
   poslat_stroku();
-  if (algoritm == etap::Inicializaciya) Timer1->SetEnabled(true);  // a silent modem: on with the attempts
 }
 
 // ---- judging the buffer ---------------------------------------------------------------------------------------
@@ -360,17 +353,9 @@ TForm2::Bufer TForm2::klassificirovat() const {
 void TForm2::otrabotat(Bufer vid) {
   switch (vid) {
     case Bufer::OkInicializacii:
+      net_otveta = 0;
+      sled_komanda_inicializacii();
       buf.clear();
-      if (tekushchaya_stroka == "+++") {  // the call left up is back in commands: end it at once
-        Timer5->SetEnabled(false);
-        Timer5Timer(nullptr);
-      } else if (tekushchaya_stroka == "ath\r") {  // and ended: the initialisation starts again
-        Timer1->SetEnabled(false);
-        nachat_inicializaciyu();
-      } else {
-        net_otveta = 0;
-        sled_komanda_inicializacii();
-      }
       break;
     case Bufer::Perezapusk:
       buf.clear();

@@ -120,24 +120,6 @@ TEST_F(LinkSimTest, FaultScripts) {
 // The port's device vanishes in a call (a USB modem pulled out): the next write fails, the operator is told once,
 // and the call ends as a hang-up does, with the port closed and the model as it was. Once the device is back,
 // "Пуск" opens it and a call goes through.
-// "Пуск" with the modem still in a data call (the console was stopped during one): the commands go to the far
-// end and nothing answers them, so the console ends the call first and then initialises the modem; the link is
-// ready and the next request is answered.
-TEST_F(LinkSimTest, AModemLeftInACallIsHungUpAtStart) {
-  sim_.QueueReply({.silent = true});
-  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
-  ASSERT_TRUE(RunUntil([] { return Form2->Sviaz; }, 30000));
-  ASSERT_TRUE(sim_.WithModem([](sim::Modem& m) { return m.state() == sim::Modem::State::Data; }));
-
-  Form2->pusk_terminala();
-  ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 60000)) << State();
-  EXPECT_EQ(sim_.WithModem([](sim::Modem& m) { return m.state(); }), sim::Modem::State::Command);
-  EXPECT_EQ(w.status2, " Готов к работе");
-  EXPECT_EQ(w.lamp, forms::clLime);
-  ASSERT_TRUE(Opros());
-  EXPECT_EQ(value(1, 1), "Норма") << "the status reply reached the model";
-}
-
 TEST_F(LinkSimTest, APortVanishingMidCallEndsTheCallAndPuskBringsTheLinkBack) {
   int boxes = 0;
   win::SetMessageBoxHook([&](const win::MessageBoxRequest&) {

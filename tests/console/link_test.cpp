@@ -29,18 +29,19 @@ TEST_F(LinkTest, InitialisationDialogue) {
   EXPECT_EQ(Sent(), "");
 }
 
-// After the first silence the console also tries to end a call the modem may still hold (the escape after the
-// guard time, then "ath"): four "at+gmm" in all.
 TEST_F(LinkTest, SilentModemIsGivenUpAfterFourAttempts) {
   std::uint64_t start = clk::NowMs();
   Form2->pusk_terminala();
-  ASSERT_TRUE(RunUntil([&] { return w.status2 == " Терминал не отвечает"; }, 20000));
-  EXPECT_EQ(clk::NowMs() - start, 9000u);
-  EXPECT_EQ(Sent(), "at+gmm\r+++ath\rat+gmm\rat+gmm\rat+gmm\r");
+  ASSERT_TRUE(RunUntil([&] { return w.status2 == " Терминал не отвечает"; }, 10000));
+  EXPECT_EQ(clk::NowMs() - start, 4000u);
+  EXPECT_EQ(Sent(), "at+gmm\rat+gmm\rat+gmm\rat+gmm\r");
   EXPECT_EQ(w.lamp, forms::clRed);
   EXPECT_FALSE(Form2->BComPort1->Connected());
   EXPECT_FALSE(Form2->nabor_nomera(u"89001234567", 3));
   EXPECT_EQ(messages, std::vector<std::string>{"Терминал занят, попробуйте позвонить позже"});
+  RunFor(61000);  // no reply time-out or hang-up is left running behind the closed port
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(w.status2, " Терминал не отвечает");
 }
 
 TEST_F(LinkTest, ChunksWithinTheSilenceWindowAreJudgedTogether) {

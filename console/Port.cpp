@@ -793,7 +793,7 @@ void TForm2::proverka_chasov(const AnsiString& otvet) {
   // A status whose time is not six digits is refused whole, before it replaces the devices: the conversion error
   // stops its handling as a bad hour would, and the reply time-out ends the call.
   const String o = AnsiToString(otvet);
-  if (vremya_iz_cifr(o, 8).empty()) rtl::NotAnInteger(rtl::Copy(o, 8, 6));
+  if (!vremya_sostoyaniya_verno(o)) rtl::NotAnInteger(rtl::Copy(o, 8, 6));
   razbor_sostoyaniya(o);
   rtl::Word H, M, s, ms;
   rtl::DecodeTime(rtl::Now(), H, M, s, ms);

@@ -74,6 +74,13 @@ void strokaSobytiya(const rtl::String& stroka) {
 
 }  // namespace
 
+bool vremya_sostoyaniya_verno(const rtl::String& tekst) { return !vremya_iz_cifr(tekst, 8).empty(); }
+
+bool sostoyanie_celo(const rtl::String& tekst) {
+  return tekst.starts_with(u'$') && vremya_sostoyaniya_verno(tekst) &&
+         (tekst.ends_with(u'\r') || tekst.ends_with(u"\r\n"));
+}
+
 void razbor_sostoyaniya(const rtl::String& tekst) {
   udalit_ustroistva();
   poStrokam(rtl::Copy(tekst, 2, static_cast<int>(tekst.size())), strokaSostoyaniya);

@@ -166,6 +166,7 @@ void TForm6::sButton1Click(rtl::TObject*) {
   nastroiki_ftp.razreshit_chtenie = sCheckBox2->Checked();
   FPosledneiVremiy = 0;  // the next session reads every matching file again
   FPosledneeImya.clear();
+  FVperedi.clear();
   Zakryt(forms::mrOk);
 }
 
@@ -241,7 +242,7 @@ bool TForm6::IsPlainFileName(std::string_view Name) {
     refused[0x7F] = refused['/'] = refused['\\'] = true;
     return refused;
   }();
-  if (Name.find("..") != std::string_view::npos) return false;
+  if (Name.size() > kMaxNameBytes || Name.find("..") != std::string_view::npos) return false;
   return std::none_of(Name.begin(), Name.end(), [](unsigned char c) { return kRefused[c]; });
 }
 
@@ -272,14 +273,17 @@ void TForm6::SortFileList() {
   const auto before = [](std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; };
   if (!std::is_sorted(Spis.begin(), Spis.end(), before)) std::stable_sort(Spis.begin(), Spis.end(), before);
   FSled = 0;
-  std::set<String> naServere;
+  std::set<String> prochitannye, vperedi;
   for (std::string_view name : Spis) {
     v_zhurnal_ftp(name);
-    if (FProchitannye.empty()) continue;
-    String text = rtl::Trim(rtl::AnsiToString(name));
-    if (FProchitannye.count(text)) naServere.insert(std::move(text));
+    if (FProchitannye.empty() && FVperedi.empty()) continue;
+    const String text = rtl::Trim(rtl::AnsiToString(name));
+    if (FProchitannye.count(text)) prochitannye.insert(text);
+    if (FVperedi.count(text)) vperedi.insert(text);
   }
-  FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
+  // A name gone from the server is forgotten: the records stay as small as the folder.
+  FProchitannye.swap(prochitannye);
+  FVperedi.swap(vperedi);
 }
 
 namespace {
@@ -321,25 +325,49 @@ bool TForm6::DeleteIfOld(const String& Name) {
   return true;
 }
 
-void TForm6::ProcessNextFile() {
-  if (Data->Size() > 0 && !TekUrl.empty()) {
-    String text = rtl::AnsiToString(Data->DataString());
-    String name = TekUrl;
+// A file has just been fetched: its text is logged and parsed, then it is deleted when old, and the poll goes on.
+// A state file that did not arrive whole (cut short by the server, or still being uploaded) is neither parsed nor
+// deleted, and the session ends: the next one reads it again before any newer file, so the tiles never go back to
+// an older state.
+void TForm6::FileFetched() {
+  const String name = TekUrl;
+  const String text = rtl::AnsiToString(Data->DataString());
+  if (!text.empty()) {
     v_zhurnal_ftp(u"");
     v_zhurnal_ftp(name);
     v_zhurnal_ftp(text);
+  }
+  if (Contains(name, u".mtc") && !sostoyanie_celo(text)) {
+    v_zhurnal_ftp(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере");
+    FetchFailed();
+    QuitSession();
+    return;
+  }
+  MarkDone();
+  FProchitannye.insert(name);
+  if (!text.empty()) {
     if (Contains(name, u".mtc")) razbor_sostoyaniya(text);
     if (Contains(name, u".err")) razbor_sobytii(text);
     if (DeleteIfOld(name)) return;
   }
+  ProcessNextFile();
+}
+
+void TForm6::ProcessNextFile() {
+  // A name stamped past this moment is ahead of the console's clock: it is read once, by name, and leaves the
+  // marker where it is, so the files stamped before it that come later are still read.
+  const rtl::TDateTime aheadFrom = rtl::Now() + kAheadMargin;
   // The names are taken in order by an index: removing each from the front would move all the others.
   while (FSled < Spis.size()) {
     const std::string_view name = Spis[FSled++];
-    rtl::TDateTime t = FileTimeFromName(name);
-    bool newer = t > FPosledneiVremiy ||
-                 (t == FPosledneiVremiy && t != 0 && rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0);
+    const rtl::TDateTime t = FileTimeFromName(name);
+    const bool ahead = t > aheadFrom;
+    const bool newer = ahead ? !FVperedi.count(rtl::Trim(rtl::AnsiToString(name)))
+                             : t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 &&
+                                                        rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0);
     if (newer) {
       FTekVremiy = t;
+      FTekVperedi = ahead;
       NewData();
       TekUrl = rtl::Trim(rtl::AnsiToString(name));
       Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
@@ -357,9 +385,10 @@ void TForm6::ProcessNextFile() {
   QuitSession();
 }
 
-// The server refused the file being fetched. After a few refusals in a row the poll passes over it, as if read,
-// and goes on with the newer files; never fetched, it is never deleted.
-void TForm6::FetchRefused() {
+// The fetch of the file being read failed: refused, cut off, timed out, or the file came incomplete. After a few
+// failures in a row the poll passes over it, as if read, and goes on with the newer files; never read whole, it is
+// never deleted.
+void TForm6::FetchFailed() {
   if (TekUrl != FOtkazImya) {
     FOtkazImya = TekUrl;
     FOtkazov = 0;
@@ -367,14 +396,18 @@ void TForm6::FetchRefused() {
   if (++FOtkazov < kOtkazovDoPropuska) return;
   v_zhurnal_ftp(u"Файл " + TekUrl + u" не удаётся прочитать " + Num(FOtkazov) +
                 u" раза подряд: он пропущен и оставлен на сервере");
-  PassOver();
+  MarkDone();
 }
 
-// The file being fetched counts as read for the order of the poll: newer files are read next, and this one,
-// never fetched, is never deleted.
-void TForm6::PassOver() {
-  FPosledneiVremiy = FTekVremiy;
-  FPosledneeImya = TekUrl;
+// The file being fetched counts as read for the order of the poll, whether it was read or passed over: newer
+// files are read next. A name stamped ahead of the clock is remembered instead of moving the marker.
+void TForm6::MarkDone() {
+  if (FTekVperedi) {
+    FVperedi.insert(TekUrl);
+  } else {
+    FPosledneiVremiy = FTekVremiy;
+    FPosledneeImya = TekUrl;
+  }
   FOtkazImya.clear();
   FOtkazov = 0;
 }
@@ -395,7 +428,7 @@ void TForm6::TransferProgress(std::int64_t Count, bool& Abort) {
     v_zhurnal_ftp(u"Список файлов длиннее " + kb + u": сеанс прерван");
   } else {
     v_zhurnal_ftp(u"Файл " + TekUrl + u" длиннее " + kb + u": он пропущен и оставлен на сервере");
-    PassOver();
+    MarkDone();
   }
   Abort = true;
 }
@@ -414,10 +447,9 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
   v_zhurnal_ftp(u"Последний ответ : '" + FtpClient1->LastResponse() + u"'");
   if (ErrCode != 0) {
     v_zhurnal_ftp(u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")");
-    // Only a permanent refusal on a session that still stands counts: a fetch cut by a time-out or a lost
-    // connection is tried again however often it happens.
-    if (RqType == TFtpRequest::ftpGetAsync && ErrCode >= 500 && ErrCode <= 599 && FtpClient1->Connected())
-      FetchRefused();
+    // Every failed fetch counts, a refusal as much as a transfer cut off or frozen: a file that fails each time
+    // would otherwise hold back every newer file. A passing failure is tried again by the next session.
+    if (RqType == TFtpRequest::ftpGetAsync) FetchFailed();
     QuitSession();
     return;
   }
@@ -439,10 +471,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
         break;
       case TFtpRequest::ftpGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
-        FPosledneiVremiy = FTekVremiy;
-        FPosledneeImya = TekUrl;
-        FProchitannye.insert(TekUrl);
-        ProcessNextFile();
+        FileFetched();
         break;
       case TFtpRequest::ftpDeleAsync: ProcessNextFile(); break;
       case TFtpRequest::ftpQuitAsync:

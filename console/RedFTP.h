@@ -10,7 +10,11 @@
 // What the server sends is bounded: a listing, a file and a whole session each have a limit far above what a
 // controller's folder needs (a state file or event list is a few kilobytes, a listing a few thousand names);
 // past it the session is logged and ended like any failed request. A name that is not a plain file name of the
-// folder (a path separator, "..", a control character) is never fetched or deleted.
+// folder (a path separator, "..", a control character, longer than a file name can be) is never fetched or deleted.
+//
+// A file whose fetch fails three times in a row (refused, cut off, frozen, or a state file that came incomplete) is
+// passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
+// the marker of the last file read, so a stamp far in the future cannot stop the poll.
 #include <functional>
 #include <set>
 #include <string_view>
@@ -82,8 +86,13 @@ class TForm6 : public forms::TForm {
   static rtl::TDateTime FileTimeFromName(std::u16string_view Name);
   static rtl::TDateTime FileTimeFromName(std::string_view Name);
   // Whether a listed name, as its bytes came from the server, names a file of the listed folder and nothing else:
-  // no path separator, no "..", no NUL or other control character. Only such names go back to the server.
+  // no path separator, no "..", no NUL or other control character, at most kMaxNameBytes. Only such names go back
+  // to the server.
   static bool IsPlainFileName(std::string_view Name);
+  static constexpr std::size_t kMaxNameBytes = 255;  // the longest file name a file system holds
+  // How far ahead of the console's clock a name may be stamped and still move the marker of the last file read:
+  // a controller's clock that is a little fast changes nothing.
+  static constexpr rtl::TDateTime kAheadMargin = 5.0 / (24 * 60);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
   // A received listing: the device's names are kept in order and the first newer file is fetched. The names are
   // kept as views of Listing, which must stay unchanged until the next listing or the window's end (the window's
@@ -107,8 +116,9 @@ class TForm6 : public forms::TForm {
   void ProcessNextFile();
   bool DeletesReadFiles() const;  // read files are to be deleted, and some have been read
   bool DeleteIfOld(const rtl::String& Name);
-  void FetchRefused();
-  void PassOver();
+  void FileFetched();
+  void FetchFailed();
+  void MarkDone();
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
   void NewData();
@@ -125,12 +135,16 @@ class TForm6 : public forms::TForm {
   rtl::TDateTime FPosledneiVremiy = 0;
   rtl::String FPosledneeImya;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
+  bool FTekVperedi = false;       // and whether it is stamped ahead of the clock
+  // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
+  // showed: each is read once.
+  std::set<rtl::String> FVperedi;
   // Names this program has fetched, of those the last listing still showed: only these are ever deleted, since a
   // file deleted unread is data lost (a late upload older than the newest file read, a name that cannot be
   // fetched).
   std::set<rtl::String> FProchitannye;
-  // The name whose fetch the server last refused, and how many times in a row: a name refused for good (a folder
-  // named like a state file) would otherwise hold back every newer file.
+  // The name whose fetch last failed, and how many times in a row: a name that fails for good (a folder named like
+  // a state file, a file the server always cuts off) would otherwise hold back every newer file.
   rtl::String FOtkazImya;
   int FOtkazov = 0;
 };

@@ -782,6 +782,11 @@ void TCustomFtpCli::NextExecAsync() {
   Char after;
   FStatusCode = FtpReplyCode(FLastResponse, &after);
   if (after == u'-') return;
+  // A preliminary reply completes only a command that asks for one: any other (a transfer's late "150" reaching
+  // the QUIT sent after that transfer failed) is shown, and the command still waits for its own reply.
+  if (FStatusCode >= 100 && FStatusCode <= 199 && !FOkResponses.empty() && FOkResponses[0] != 0 &&
+      std::find(FOkResponses.begin(), FOkResponses.end(), FStatusCode) == FOkResponses.end())
+    return;
   bool ok = false;
   if (FOkResponses.empty() || FOkResponses[0] == 0) {
     ok = FStatusCode < 500;
@@ -1858,12 +1863,12 @@ bool TCustomFtpCli::TriggerProgress() {
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
-  String text = FormatByteCount(true, FByteCount) + u"bytes received/sent in ";
+  String text = FormatByteCount(true, FByteCount) + u" received/sent in ";  // the count carries its unit word
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";
   } else {
     std::int64_t rate = FByteCount < 32768 ? FByteCount * 1000 / FDurationMsecs : FByteCount / FDurationMsecs * 1000;
-    text += Str(FDurationMsecs / 1000) + u" seconds (" + FormatByteCount(true, rate) + u"bytes/sec)";
+    text += Str(FDurationMsecs / 1000) + u" seconds (" + FormatByteCount(true, rate) + u"/sec)";
   }
   Display(u"! " + text);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/Kontroller.h"
+#include "console/Razbor.h"
 #include "console/RedFTP.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
@@ -222,6 +223,89 @@ TEST_F(FtpWindowTest, ANameThatCannotBeFetchedNoLongerHoldsBackNewerFiles) {
   EXPECT_TRUE(std::filesystem::is_directory(server->Root() + "/dev1-231005143000.mtc"));
 }
 
+// A file whose every fetch fails, however it fails, is passed over after three failed fetches: logged, left on the
+// server, never deleted; the newer file behind it is read by the next session. A state file cut short with a 226
+// is not parsed (the tiles keep the last whole state) and not deleted. A frozen data connection fails by the
+// client's time-out; the clock runs only while the frozen fetch waits.
+TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  razbor_sostoyaniya(rtl::AnsiToString(kStatus));
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+  bool frozen = false;
+  auto record = Form6->FtpClient1->OnCommand;
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject* s, String& cmd) {
+    frozen = false;
+    record(s, cmd);
+  };
+  Form6->FtpClient1->OnResponse = [&](rtl::TObject*) {
+    frozen |= Form6->FtpClient1->LastResponse().starts_with(u"150 frozen");
+  };
+  server->AllowTimeWhen([&] { return frozen; });
+  const struct {
+    const char *mode, *bad, *good;
+    const char16_t* failure;  // logged on each failed fetch
+  } cases[] = {
+      {"cut", "dev1-231005141000.mtc", "dev1-231005141500.mtc",
+       u"Файл dev1-231005141000.mtc получен не целиком: он не разобран и оставлен на сервере"},
+      {"426", "dev1-231005142000.mtc", "dev1-231005142500.mtc", u"Код состояния = 426"},
+      {"freeze", "dev1-231005143000.err", "dev1-231005143500.mtc", u"Ошибка = 426 (426 Timeout)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    server->Write(c.bad, kStatus);
+    server->Write(c.good, kStatus);
+    server->Write(".retr", std::string(c.bad) + " " + c.mode + "\n");
+    view.lines.clear();
+    sent_.clear();
+    const String bad = rtl::AnsiToString(c.bad), good = rtl::AnsiToString(c.good);
+    const String skipped = u"Файл " + bad + u" не удаётся прочитать 3 раза подряд: он пропущен и оставлен на сервере";
+    for (int session = 1; session <= 3; ++session) {
+      Poll(30000);
+      EXPECT_EQ(Count(c.failure), session);
+      EXPECT_EQ(devices(), "9:,0:001") << "a cut state file is not parsed";
+      EXPECT_TRUE(server->Exists(c.bad));
+    }
+    EXPECT_EQ(Count(skipped), 1);
+    Poll(30000);
+    Poll(30000);
+    EXPECT_EQ(sent,
+              (std::vector<String>{u"RETR " + bad, u"RETR " + bad, u"RETR " + bad, u"RETR " + good, u"DELE " + good}));
+    EXPECT_TRUE(server->Exists(c.bad));
+    EXPECT_FALSE(server->Exists(c.good));
+    EXPECT_EQ(Count(u"Всё прочитано"), 2);
+  }
+  server->AllowTimeWhen(nullptr);
+}
+
+// Names stamped ahead of the console's clock (16:00): one in 2099, and those of a controller whose clock runs an
+// hour fast. Each is read once; neither stops the files stamped before it, uploaded later, from being read.
+TEST_F(FtpWindowTest, NamesStampedAheadOfTheClockAreReadOnceAndHoldNothingBack) {
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
+  const struct {
+    std::vector<const char*> upload;
+    std::vector<const char16_t*> read;
+  } steps[] = {
+      {{"dev1-991231235959.mtc", "dev1-231005150000.mtc"},
+       {u"RETR dev1-231005150000.mtc", u"RETR dev1-991231235959.mtc"}},
+      {{"dev1-231005153000.err"}, {u"RETR dev1-231005153000.err"}},
+      {{"dev1-231005170000.mtc"}, {u"RETR dev1-231005170000.mtc"}},  // a controller an hour fast
+      {{"dev1-231005170030.mtc", "dev1-231005154500.mtc"},
+       {u"RETR dev1-231005154500.mtc", u"RETR dev1-231005170030.mtc"}},
+      {{}, {}},
+      {{"dev1-231005160200.mtc"}, {u"RETR dev1-231005160200.mtc"}},  // fast by less than the margin
+      {{"dev1-231005160100.mtc"}, {}},                               // older than the newest read
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    for (const char* name : steps[i].upload)
+      server->Write(name, std::string(name).ends_with(".err") ? kEvents : kStatus);
+    sent_.clear();
+    Poll(i == 0 ? 10000 : 30000);
+    EXPECT_EQ(sent, std::vector<String>(steps[i].read.begin(), steps[i].read.end()));
+  }
+  EXPECT_EQ(devices(), "9:,0:001");
+}
+
 // A server that takes the connection and never greets: the open is given up after the client's time-out, logged as
 // any failed request, and the next tick starts a new session.
 TEST_F(FtpWindowTest, AServerThatNeverGreetsTimesOutAndTheNextPollStartsOver) {
@@ -397,13 +481,17 @@ TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
                 "dev1-231005143003.\x01mtc\r\n"
                 "dev1-231005143004.err\x7f\r\n"
                 "dev1-231005143005..mtc\r\n"
-                "dev1-231005143000.mtc\r\n");
+                "dev1-231005143006" +
+                    std::string(256 - 21, 'a') + ".mtc\r\n" +  // longer than a file name
+                    "dev1-231005143007" + std::string(65536, 'b') + ".mtc\r\n" + "dev1-231005143000.mtc\r\n");
   const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
   Poll(10000);
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.mtc", u"DELE dev1-231005143000.mtc"}));
   EXPECT_EQ(devices(), "9:,0:001");
   for (const char* good : {"dev1-231005143000.mtc", "a b.mtc", "dev1-2310051430.mtc", "\xEF\xF3\xF1\xEA.mtc"})
     EXPECT_TRUE(TForm6::IsPlainFileName(good)) << good;
+  EXPECT_TRUE(TForm6::IsPlainFileName(std::string(TForm6::kMaxNameBytes, 'a')));
+  EXPECT_FALSE(TForm6::IsPlainFileName(std::string(TForm6::kMaxNameBytes + 1, 'a')));
 }
 
 // A server that sends a byte now and then, each restarting the client's time-out, is cut when the whole session

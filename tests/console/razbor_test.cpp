@@ -152,5 +152,26 @@ TEST_F(Parsing, PastedText) {
   EXPECT_EQ(view.rebuilds, 3);
 }
 
+// A status message that came whole, as against one cut anywhere (as a file the server cut short, or one still
+// being uploaded), or whose controller time is not six digits.
+TEST(StatusWhole, CutOrMalformedMessagesAreTold) {
+  const struct {
+    const char16_t* text;
+    bool whole;
+  } cases[] = {
+      {u"$LTRT10120005\r0001a\r", true},
+      {u"$LTRT10120005\r\n0001a\r\n", true},  // CR LF line ends
+      {u"$LTRT10120005\r", true},             // the controller alone
+      {u"$LTRT10120005\r0001a", false},       // the last line without its end
+      {u"$LTRT10120005\r0001a\n", false},     // an LF alone ends no line
+      {u"$LTRT1012", false},                  // cut inside the time
+      {u"$LTRT1012x005\r", false},            // a time that is not digits
+      {u"LTRT10120005\r", false},             // no "$"
+      {u"$", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sostoyanie_celo(c.text), c.whole) << rtl::StringToUtf8(c.text);
+}
+
 }  // namespace
 }  // namespace console::test

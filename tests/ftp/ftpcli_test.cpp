@@ -656,6 +656,24 @@ TEST_F(FtpCliTest, PassiveReplyAddressIsNotTrusted) {
   EXPECT_TRUE(noted);
 }
 
+// The statistics line after a transfer names the unit once: "5 bytes received/sent in ...".
+TEST_F(FtpCliTest, TransferStatisticsNameTheUnitOnce) {
+  server->Write("a.txt", "alpha");
+  Login();
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.txt";
+  std::vector<String> stats;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) {
+    if (msg.find(u"received/sent") != String::npos) stats.push_back(msg);
+  };
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  ASSERT_EQ(stats.size(), 1u);
+  EXPECT_TRUE(stats[0].starts_with(u"! 5 bytes received/sent in ")) << rtl::StringToUtf8(stats[0]);
+  EXPECT_TRUE(cli->Quit());
+}
+
 TEST_F(FtpCliTest, ChainFailureRunsQuitAndReportsTheFirstFailure) {
   cli->HostDirName = u"/missing";
   cli->HostFileName = u"x";
@@ -786,6 +804,35 @@ TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
     EXPECT_EQ(cli->ErrorMessage(), c.error);
     EXPECT_TRUE(cli->Quit());
   }
+  cli->Free();
+}
+
+// A download whose data connection is refused ends before the server has answered RETR. The server's late "150"
+// then arrives while QUIT waits: it is not QUIT's reply, and QUIT completes with the server's 221.
+TEST_F(FtpCliOwnServerTest, ALatePreliminaryReplyIsNotTheReplyToTheNextCommand) {
+  ftptest::FtpServer peer("--late150");
+  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  cli->HostName = u"127.0.0.1";
+  cli->Port = peer.PortText();
+  cli->UserName = u"user";
+  cli->PassWord = u"secret";
+  std::vector<std::pair<TFtpRequest, int>> done;
+  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.mtc";
+  done.clear();
+  cli->GetAsync();
+  ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpGetAsync, 550}));
+  done.clear();
+  cli->QuitAsync();
+  ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpQuitAsync, 0}));
+  EXPECT_EQ(cli->StatusCode(), 221);
+  EXPECT_FALSE(cli->Connected());
   cli->Free();
 }
 

@@ -7,6 +7,9 @@
 #                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
 #                              When ROOT holds a file ".nlst", NLST sends its bytes as they are instead of the
 #                              folder's names (names no file system can hold, listings of any size)
+#                              When ROOT holds a file ".retr", each of its lines "NAME MODE" scripts RETR of NAME:
+#                              "426" answers 150 and then 426 with no data; "cut" sends the first half of the file
+#                              and answers 226; "freeze" answers 150, takes the data connection and sends nothing
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 #   ftpserver.py --close       takes every connection and closes it at once, without a greeting
 #   ftpserver.py --trickle     logs anyone in and answers NLST with one byte every 5 ms, for as long as the client
@@ -15,6 +18,8 @@
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
 #                              and is in after ACCT; anyone else is asked for a password and refused
+#   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
+#                              the next command has come: "150" late, then that command's own reply
 #   ftpserver.py --modez       a scripted peer for compressed transfers: logs anyone in, accepts MODE Z and PASV,
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
 #                              "bad.bin" sends bytes that are not zlib data
@@ -116,6 +121,30 @@ if sys.argv[1] == "--login":
                 conn.sendall(b"502 not here\r\n")
         conn.close()
 
+if sys.argv[1] == "--late150":
+    srv = served(1)
+    conn, _ = srv.accept()
+    conn.sendall(b"220 late peer\r\n")
+    replies = {"USER": b"331 password\r\n", "PASS": b"230 in\r\n", "TYPE": b"200 ok\r\n", "QUIT": b"221 bye\r\n"}
+    retr = False
+    for cmd, _ in commands(conn):
+        if cmd == "PASV":
+            closed = listener()
+            p = closed.getsockname()[1]
+            closed.close()  # nothing listens there: the client's data connection is refused
+            conn.sendall(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p >> 8, p & 255))
+            continue
+        if retr:
+            conn.sendall(b"150 Opening data connection\r\n")
+            retr = False
+        if cmd == "RETR":
+            retr = True
+            continue
+        conn.sendall(replies.get(cmd, b"502 not here\r\n"))
+        if cmd == "QUIT":
+            break
+    sys.exit(0)
+
 if sys.argv[1] == "--modez":
     import zlib
     files = {"fixed.bin": bytes((i * 7 + i // 1000) & 255 for i in range(100000))}
@@ -195,6 +224,30 @@ class Handler(FTPHandler):
         with open(scripted, "rb") as f:
             self.push_dtp_data(f.read(), cmd="NLST")
         return path
+
+    def ftp_RETR(self, file):
+        scripted = os.path.join(self.fs.root, ".retr")
+        mode = None
+        if os.path.isfile(scripted):
+            with open(scripted) as f:
+                modes = dict(line.split() for line in f if line.strip())
+            mode = modes.get(os.path.basename(file))
+        if mode == "426":
+            self.respond("150 File status okay. About to open data connection.")
+            self._shutdown_connecting_dtp()
+            if self.data_channel is not None:
+                self.data_channel.close()
+            self.respond("426 Connection closed; transfer aborted.")
+            return None
+        if mode == "freeze":
+            self.respond("150 frozen")
+            return None
+        if mode == "cut":
+            with open(file, "rb") as f:
+                data = f.read()
+            self.push_dtp_data(data[:len(data) // 2], cmd="RETR")
+            return file
+        return FTPHandler.ftp_RETR(self, file)
 
     ftp_XCMLSD = ftp_SITE_CMLSD
     ftp_SITE_DMLSD = FTPHandler.ftp_MLSD

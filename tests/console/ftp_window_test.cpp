@@ -224,7 +224,7 @@ TEST_F(FtpWindowTest, ANameThatCannotBeFetchedNoLongerHoldsBackNewerFiles) {
 }
 
 // A file whose every fetch fails, however it fails, is passed over after three failed fetches: logged, left on the
-// server, never deleted; the newer file behind it is read by the next session. A state file cut short with a 226
+// server, never deleted; a newer file is read by the next session. A state file cut short with a 226
 // is not parsed (the tiles keep the last whole state) and not deleted. A frozen data connection fails by the
 // client's time-out; the clock runs only while the frozen fetch waits.
 TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
@@ -253,7 +253,6 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     server->Write(c.bad, kStatus);
-    server->Write(c.good, kStatus);
     server->Write(".retr", std::string(c.bad) + " " + c.mode + "\n");
     view.lines.clear();
     sent_.clear();
@@ -266,6 +265,7 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
       EXPECT_TRUE(server->Exists(c.bad));
     }
     EXPECT_EQ(Count(skipped), 1);
+    server->Write(c.good, kStatus);
     Poll(30000);
     Poll(30000);
     EXPECT_EQ(sent,

@@ -362,9 +362,12 @@ void TForm6::ProcessNextFile() {
     const std::string_view name = Spis[FSled++];
     const rtl::TDateTime t = FileTimeFromName(name);
     const bool ahead = t > aheadFrom;
-    const bool newer = ahead ? !FVperedi.count(rtl::Trim(rtl::AnsiToString(name)))
-                             : t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 &&
-                                                        rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0);
+    // A name read while ahead is not read again, not even once the clock has passed its stamp.
+    const bool readAhead = !FVperedi.empty() && FVperedi.count(rtl::Trim(rtl::AnsiToString(name)));
+    const bool newer =
+        !readAhead &&
+        (ahead || t > FPosledneiVremiy ||
+         (t == FPosledneiVremiy && t != 0 && rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0));
     if (newer) {
       FTekVremiy = t;
       FTekVperedi = ahead;

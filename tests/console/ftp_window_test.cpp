@@ -278,12 +278,14 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
 }
 
 // Names stamped ahead of the console's clock (16:00): one in 2099, and those of a controller whose clock runs an
-// hour fast. Each is read once; neither stops the files stamped before it, uploaded later, from being read.
+// hour fast. Each is read once, even after the clock has passed its stamp; neither stops the files stamped before
+// it, uploaded later, from being read.
 TEST_F(FtpWindowTest, NamesStampedAheadOfTheClockAreReadOnceAndHoldNothingBack) {
   const std::vector<String>& sent = RecordCommands({u"RETR"});
   const struct {
     std::vector<const char*> upload;
     std::vector<const char16_t*> read;
+    std::uint64_t after = 30000;  // since the step before
   } steps[] = {
       {{"dev1-991231235959.mtc", "dev1-231005150000.mtc"},
        {u"RETR dev1-231005150000.mtc", u"RETR dev1-991231235959.mtc"}},
@@ -294,13 +296,14 @@ TEST_F(FtpWindowTest, NamesStampedAheadOfTheClockAreReadOnceAndHoldNothingBack) 
       {{}, {}},
       {{"dev1-231005160200.mtc"}, {u"RETR dev1-231005160200.mtc"}},  // fast by less than the margin
       {{"dev1-231005160100.mtc"}, {}},                               // older than the newest read
+      {{}, {}, 75 * 60000},  // the clock has passed the stamps of the controller that was fast
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
     for (const char* name : steps[i].upload)
       server->Write(name, std::string(name).ends_with(".err") ? kEvents : kStatus);
     sent_.clear();
-    Poll(i == 0 ? 10000 : 30000);
+    Poll(i == 0 ? 10000 : steps[i].after);
     EXPECT_EQ(sent, std::vector<String>(steps[i].read.begin(), steps[i].read.end()));
   }
   EXPECT_EQ(devices(), "9:,0:001");

@@ -523,7 +523,23 @@ TEST_F(FtpCliTest, ListingsOnTheControlConnection) {
 }
 
 // Tests that start their own server or scripted peer.
-class FtpCliOwnServerTest : public sockettest::LibraryTest {};
+class FtpCliOwnServerTest : public sockettest::LibraryTest {
+ protected:
+  // A client of the loopback peer on `port`, its completed requests recorded in `done`; freed with the test.
+  TFtpClient* LoopbackClient(const std::u16string& port) {
+    cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+    cli->HostName = u"127.0.0.1";
+    cli->Port = port;
+    cli->OnRequestDone = [this](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+    return cli;
+  }
+  void TearDown() override {
+    if (cli) cli->Free();
+    LibraryTest::TearDown();
+  }
+  TFtpClient* cli = nullptr;
+  std::vector<std::pair<TFtpRequest, int>> done;
+};
 
 // An IPv6 control connection moves data with EPSV/EPRT in both modes.
 TEST_F(FtpCliOwnServerTest, TransfersUseExtendedPassiveAndActive) {
@@ -771,16 +787,12 @@ TEST_F(FtpCliTest, ServerThatStopsAnsweringTimesOutOnTheVirtualClock) {
 // go on to an account step, and an account asked for but not set fails the chain instead of leaving it waiting.
 TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
   ftptest::FtpServer peer("--login");
-  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
-  cli->HostName = u"127.0.0.1";
-  cli->Port = peer.PortText();
+  LoopbackClient(peer.PortText());
   cli->PassWord = u"This is a test.";
   std::vector<String> sent;
   cli->OnDisplay = [&](rtl::TObject*, String& msg) {
     if (msg.starts_with(u"> ")) sent.push_back(msg.substr(2));
   };
-  std::vector<std::pair<TFtpRequest, int>> done;
-  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
   const struct {
     const char16_t *user, *account;
     std::vector<String> commands;
@@ -804,20 +816,15 @@ TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
     EXPECT_EQ(cli->ErrorMessage(), c.error);
     EXPECT_TRUE(cli->Quit());
   }
-  cli->Free();
 }
 
 // A download whose data connection is refused ends before the server has answered RETR. The server's late "150"
 // then arrives while QUIT waits: it is not QUIT's reply, and QUIT completes with the server's 221.
 TEST_F(FtpCliOwnServerTest, ALatePreliminaryReplyIsNotTheReplyToTheNextCommand) {
   ftptest::FtpServer peer("--late150");
-  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
-  cli->HostName = u"127.0.0.1";
-  cli->Port = peer.PortText();
+  LoopbackClient(peer.PortText());
   cli->UserName = u"user";
   cli->PassWord = u"secret";
-  std::vector<std::pair<TFtpRequest, int>> done;
-  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
   ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
   cli->SetPassive(true);
   rtl::TStringStream data;
@@ -833,7 +840,6 @@ TEST_F(FtpCliOwnServerTest, ALatePreliminaryReplyIsNotTheReplyToTheNextCommand) 
   EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpQuitAsync, 0}));
   EXPECT_EQ(cli->StatusCode(), 221);
   EXPECT_FALSE(cli->Connected());
-  cli->Free();
 }
 
 // A refused connection reports the socket's error code and says why.
@@ -843,11 +849,7 @@ TEST_F(FtpCliOwnServerTest, RefusedConnectionReportsTheSocketError) {
     ftptest::FtpServer gone("--login");
     port = gone.PortText();
   }  // nothing listens there any more
-  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
-  cli->HostName = u"127.0.0.1";
-  cli->Port = port;
-  std::vector<std::pair<TFtpRequest, int>> done;
-  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+  LoopbackClient(port);
   EXPECT_FALSE(cli->Open());
   EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
   EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpOpenAsync, 10061}}));
@@ -855,7 +857,6 @@ TEST_F(FtpCliOwnServerTest, RefusedConnectionReportsTheSocketError) {
   EXPECT_TRUE(cli->LastResponse().starts_with(u"500 Connect error - ")) << rtl::StringToAnsi(cli->LastResponse());
   EXPECT_EQ(cli->ErrorMessage(), cli->LastResponse());
   EXPECT_FALSE(cli->Connected());
-  cli->Free();
 }
 
 TEST(FtpCliPeer, EndlessReplyLineFailsTheRequestInsteadOfHanging) {

@@ -14,7 +14,7 @@ namespace console {
 void razbor_sostoyaniya(const rtl::String& tekst);
 // Adds and updates devices; removes none.
 void razbor_sobytii(const rtl::String& tekst);
-// Whether a status message's controller time (characters 8-13: after "$LTRT" and the flags) is six digits. A
+// Whether a status message's controller time (characters 8-13, after "$LTRT" and two flags) is six digits. A
 // status without it is refused whole, before it replaces the devices.
 bool vremya_sostoyaniya_verno(const rtl::String& tekst);
 // Whether a status message came whole: "$", a valid controller time, and its last line ended (CR, or CR LF). A

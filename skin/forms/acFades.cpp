@@ -58,19 +58,14 @@ void TacFadeAnimation::DropImage() {
   FreeObject(ABmp);
 }
 
-void TacFadeAnimation::HideForm() {
-  FreeObject(ABmp);
-  if (AForm && AForm->HandleAllocated()) win::ShowWindow(AForm->Handle(), win::SW_HIDE);
-}
-
 int TacFadeAnimation::Step() const { return MaxIterations > 0 ? 255 / MaxIterations : 0; }
 
 void TacFadeAnimation::StartAnimation(int NewState, bool ToUp) {
   if (NewState == CurrentState) return;
   CurrentState = NewState;
   if (NewState != 0) {
-    // A press shows a new picture in the pressed look, on the same window.
-    if (NewState == 2) FreeObject(ABmp);
+    // A press shows a new picture in the pressed look.
+    if (NewState == 2) DropImage();
     CurrentLevel = 1;
     Up = ToUp;
     UpdateForm(static_cast<std::uint8_t>(std::min(Step(), 255)));
@@ -103,7 +98,7 @@ void TacFadeAnimation::OnAnimTimer() {
   if (CurrentLevel <= 0) {
     CurrentState = -1;
     SetEnabled(false);
-    HideForm();
+    DropImage();
     return;
   }
   UpdateForm(static_cast<std::uint8_t>(std::clamp(Step() * CurrentLevel, 0, 255)));
@@ -144,13 +139,6 @@ bool TacFadeAnimation::MakeForm() {
 
 void TacFadeAnimation::UpdateForm(std::uint8_t Blend) {
   if (!ABmp) MakeImg();
-  if (AForm && AForm->HandleAllocated() && !win::IsWindowVisible(AForm->Handle())) {
-    // A window kept from an earlier fade serves while it lies in the same band as the reference window.
-    const win::HWND ref = ReferenceWindow();
-    const bool refTopmost = ref && (win::GetWindowLongPtrW(ref, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
-    if (refTopmost != ((win::GetWindowLongPtrW(AForm->Handle(), win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0))
-      FreeObject(AForm);
-  }
   if (!AForm) MakeForm();
   if (!ABmp || !AForm || !AForm->HandleAllocated() || ABmp->Width() <= 0 || ABmp->Height() <= 0) return;
   TRect b = GetFormBounds();

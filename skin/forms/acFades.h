@@ -29,9 +29,6 @@ class TacFadeAnimation : public forms::TTimer {
   int Step() const;
   // Frees the image and the window (the next frame builds them again).
   void DropImage();
-  // A finished fade-out: the picture goes, the window is hidden and kept, so that hovering the element again shows
-  // the next fade on it instead of making a window of its own each time.
-  void HideForm();
   // The picture of the element in CurrentState (kept during a fade-out), and the window it is shown on.
   virtual void MakeImg() = 0;
   virtual bool MakeForm();

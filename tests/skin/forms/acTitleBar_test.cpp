@@ -621,11 +621,12 @@ TEST_F(TitleBarTest, AnItemFadesInOnHoverAndOutWhenTheMouseLeaves) {
   // Leaving is noticed on the next tick; the picture then fades out from full and goes.
   win::SetCursorPos(0, 0);
   shown.clear();
-  for (int i = 0; i < 12 && (shown.empty() || shown.back() != -1); ++i) {
+  for (int i = 0; i < 12 && item->Timer->AForm; ++i) {
     RunFor(12);
     shown.push_back(ShownAlpha(item->Timer->AForm));
   }
   EXPECT_EQ(shown, (std::vector<int>{255, 225, 200, 175, 150, 125, 100, 75, 50, 25, -1}));
+  EXPECT_EQ(item->Timer->AForm, nullptr);
   EXPECT_EQ(item->State(), 0);
   EXPECT_EQ(item->Timer->CurrentState, -1);
 }
@@ -690,8 +691,7 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
   EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(2)));
 }
 
-// The fade-out ends with the fade's window hidden, not destroyed: the next hover fades in on it again.
-TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTickAndTheNextHoverReusesItsWindow) {
+TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;
   MouseTo(close.cpRect);
@@ -706,15 +706,7 @@ TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTickAndTheNextHov
   EXPECT_EQ(provider->CurrentHT, -1);
   RunFor(200);
   EXPECT_EQ(close.cpTimer->CurrentState, -1);
-  ASSERT_NE(close.cpTimer->AForm, nullptr);
-  const win::HWND kept = close.cpTimer->AForm->Handle();
-  EXPECT_FALSE(win::IsWindowVisible(kept));
-  MouseTo(close.cpRect);
-  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
-  RunFor(20);
-  ASSERT_NE(close.cpTimer->AForm, nullptr);
-  EXPECT_EQ(close.cpTimer->AForm->Handle(), kept);
-  EXPECT_GT(ShownAlpha(close.cpTimer->AForm), 0);
+  EXPECT_EQ(close.cpTimer->AForm, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/menu.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
@@ -146,10 +147,12 @@ void TsSystemMenu::Generate() {
 
 void TsSystemMenu::UpdateItems(bool Full) {
   if (Full || !ItemClose) Generate();
-  auto set = [](TMenuItem* Item, bool Visible, bool Enabled) {
+  const HWND h = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
+  auto set = [h](TMenuItem* Item, bool Visible, bool Enabled) {
     if (!Item) return;
     Item->SetVisible(Visible);
-    Item->SetEnabled(Enabled);
+    // The window's state has the last word, as in its own window menu: a maximised window is not sized or moved.
+    Item->SetEnabled(Enabled && (!h || SystemCommandAllowed(h, static_cast<WPARAM>(Item->Tag()))));
   };
   set(ItemRestore, VisibleRestore(), EnabledRestore());
   set(ItemMove, true, EnabledMove());

@@ -3,10 +3,12 @@
 // columns, and the skinned drop rebuilds that list each time.
 #include <gtest/gtest.h>
 
+#include "platform/win/host.h"
 #include "platform/win/menu.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/sConst.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 using namespace skin;
@@ -77,32 +79,24 @@ TEST_F(SysMenuTest, WithoutACloseEntryCloseKeepsItsDefaultTextAndIsNotShown) {
   EXPECT_FALSE(m->ItemClose->Enabled());
 }
 
+// The items the window's state takes away are grey as in the window's own menu: a maximised window is not moved,
+// sized or maximised, a minimised one not sized or minimised, a normal one not restored.
 TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
+  using forms::TWindowState;
+  const std::vector<String> all{u"Восстановить", u"Переместить", u"Размер", u"Свернуть",
+                                u"Развернуть",   u"-",           u"Закрыть"};
   struct Case {
     TFormBorderStyle style;
-    forms::TWindowState state;
+    TWindowState state;
     std::vector<String> visible;
-    bool restore, move, maximize;  // enabled
+    std::vector<bool> enabled;  // Restore, Move, Size, Minimize, Maximize
   };
   const std::vector<Case> cases{
-      {TFormBorderStyle::bsSizeable,
-       forms::TWindowState::wsNormal,
-       {u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Закрыть"},
-       false,
-       true,
-       true},
-      {TFormBorderStyle::bsSizeable,
-       forms::TWindowState::wsMaximized,
-       {u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Закрыть"},
-       true,
-       false,
-       true},
-      {TFormBorderStyle::bsDialog,
-       forms::TWindowState::wsNormal,
-       {u"Переместить", u"-", u"Закрыть"},
-       false,
-       true,
-       false},
+      {TFormBorderStyle::bsSizeable, TWindowState::wsNormal, all, {false, true, true, true, true}},
+      {TFormBorderStyle::bsSizeable, TWindowState::wsMaximized, all, {true, false, false, true, false}},
+      {TFormBorderStyle::bsSizeable, TWindowState::wsMinimized, all, {true, true, false, false, true}},
+      {TFormBorderStyle::bsSingle, TWindowState::wsNormal, all, {false, true, false, true, true}},
+      {TFormBorderStyle::bsDialog, TWindowState::wsNormal, {u"Переместить", u"-", u"Закрыть"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style) * 10 + static_cast<int>(c.state));
@@ -112,12 +106,71 @@ TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
     TsSystemMenu* m = p->SystemMenu;
     m->UpdateItems(false);
     EXPECT_EQ(Visible(m), c.visible);
-    EXPECT_EQ(m->ItemRestore->Enabled(), c.restore);
-    EXPECT_EQ(m->ItemMove->Enabled(), c.move);
-    EXPECT_EQ(m->ItemMaximize->Enabled(), c.maximize);
+    if (c.enabled.empty())
+      EXPECT_TRUE(m->ItemMove->Enabled());
+    else
+      EXPECT_EQ((std::vector<bool>{m->ItemRestore->Enabled(), m->ItemMove->Enabled(), m->ItemSize->Enabled(),
+                                   m->ItemMinimize->Enabled(), m->ItemMaximize->Enabled()}),
+                c.enabled);
+    EXPECT_TRUE(m->ItemClose->Enabled());
     form->Free();
     form = nullptr;
     Pump();
+  }
+}
+
+// Alt+Space drops the skinned menu with the items the window's state allows; on a maximised form Enter on the grey
+// "Размер" leaves the menu open and the window unsized.
+TEST_F(SysMenuTest, AltSpaceDropsTheMenuWhoseGreyItemsCannotBeChosen) {
+  using forms::TWindowState;
+  TsSkinProvider* p = Skinned();
+  struct Case {
+    TWindowState state;
+    bool chooseSize;            // Down to "Размер", then Enter
+    std::vector<bool> enabled;  // Restore, Move, Size, Minimize, Maximize, as the dropped menu shows them
+  };
+  for (const Case& c : {Case{TWindowState::wsMaximized, true, {true, false, false, true, false}},
+                        Case{TWindowState::wsNormal, false, {false, true, true, true, true}}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    form->SetWindowState(c.state);
+    Pump();
+    win::HMENU shown = nullptr;
+    std::vector<bool> enabled;
+    const win::HWND reader = forms::AllocateHWnd([&](forms::TMessage& msg) {
+      if (msg.Msg != win::WM_TIMER) return;
+      if (const win::HWND popup = win::FindWindowW(u"#32768", nullptr); popup && !shown) {
+        shown = reinterpret_cast<win::HMENU>(win::SendMessageW(popup, win::MN_GETHMENU, 0, 0));
+        for (int i = 0; i < 5; ++i) {
+          const win::UINT state = win::GetMenuState(shown, static_cast<win::UINT>(i), win::MF_BYPOSITION);
+          enabled.push_back(!(state & (win::MF_GRAYED | win::MF_DISABLED)));
+        }
+      }
+      win::EndMenu();
+    });
+    win::SetTimer(reader, 1, 20, nullptr);
+    win::trace::Clear();
+    win::trace::Enable(true);
+    formstest::InjectKey(win::VK_SPACE, display::kAlt, u" ");
+    if (c.chooseSize) {
+      for (int i = 0; i < 3; ++i) formstest::InjectKey(win::VK_DOWN);
+      formstest::InjectKey(win::VK_RETURN);
+    }
+    RunFor(100);
+    win::trace::Enable(false);
+    win::KillTimer(reader, 1);
+    forms::DeallocateHWnd(reader);
+    ASSERT_EQ(shown, p->SystemMenu->Handle()) << "the skinned menu was dropped and still open";
+    EXPECT_EQ(enabled, c.enabled);
+    if (c.chooseSize) {
+      win::UINT selected = 0;
+      for (const win::trace::Entry& e : win::trace::Take()) {
+        if (e.message == win::WM_MENUSELECT && win::HIWORD(static_cast<win::DWORD>(e.wParam)) != 0xFFFF)  // not closing
+          selected = win::LOWORD(static_cast<win::DWORD>(e.wParam));
+        EXPECT_FALSE(e.message == win::WM_SYSCOMMAND && (e.wParam & 0xFFF0) == win::SC_SIZE);
+      }
+      EXPECT_EQ(selected, p->SystemMenu->ItemSize->Command()) << "\"Размер\" was the item last reached";
+      EXPECT_TRUE(win::IsZoomed(form->Handle()));
+    }
   }
 }
 

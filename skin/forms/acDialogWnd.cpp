@@ -1105,15 +1105,18 @@ void TacSystemMenu::UpdateItems() {
   if (!FOwner) return;
   using B = TacBorderStyle;
   const B bs = FOwner->BorderStyle;
+  // The window's state has the last word, as in its own window menu: a maximised dialog is not sized.
+  const win::HWND h = FOwner->CtrlHandle;
+  auto allowed = [h](win::WPARAM Command) { return !h || win::SystemCommandAllowed(h, Command); };
   ItemRestore->SetVisible((bs == B::acbsSingle || bs == B::acbsSizeable) && FOwner->HasSysMenu());
-  ItemRestore->SetEnabled(EnabledRestore());
-  ItemMove->SetEnabled(EnabledMove());
+  ItemRestore->SetEnabled(EnabledRestore() && allowed(win::SC_RESTORE));
+  ItemMove->SetEnabled(EnabledMove() && allowed(win::SC_MOVE));
   ItemSize->SetVisible(VisibleSize());
-  ItemSize->SetEnabled(EnabledSize());
+  ItemSize->SetEnabled(EnabledSize() && allowed(win::SC_SIZE));
   ItemMinimize->SetVisible(VisibleMin());
-  ItemMinimize->SetEnabled(EnabledMin());
+  ItemMinimize->SetEnabled(EnabledMin() && allowed(win::SC_MINIMIZE));
   ItemMaximize->SetVisible(VisibleMax());
-  ItemMaximize->SetEnabled(EnabledMax());
+  ItemMaximize->SetEnabled(EnabledMax() && allowed(win::SC_MAXIMIZE));
   ItemClose->SetVisible(VisibleClose());
 }
 

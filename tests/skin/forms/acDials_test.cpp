@@ -325,10 +325,12 @@ TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
   win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTMAXBUTTON, max);
   Pump();
   ASSERT_TRUE(win::IsZoomed(d));
-  // The system menu of a maximised sizeable dialog: restore on, move and maximise off.
+  // The system menu of a maximised sizeable dialog: restore on, move, size and maximise off.
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Visible());
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMove->Enabled());
+  EXPECT_TRUE(h->SystemMenu->ItemSize->Visible());
+  EXPECT_FALSE(h->SystemMenu->ItemSize->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMaximize->Enabled());
   // Its outer pixels let the mouse through to what lies behind.
   win::RECT w{};

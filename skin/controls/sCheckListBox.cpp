@@ -19,6 +19,8 @@ using forms::TOwnerDrawStateFlag;
 namespace {
 constexpr win::UINT kItemTextFlags = 0x964;
 constexpr win::LRESULT kListError = -1;
+// The check-list box names a bad index in its own words, whatever language the run-time library's lists speak.
+constexpr char16_t kIndexError[] = u"List index out of bounds (%d)";
 }  // namespace
 
 TsCheckListBox::TsCheckListBox(rtl::TComponent* AOwner) : TsListBox(AOwner) {}
@@ -60,7 +62,7 @@ void TsCheckListBox::FreeWrapper(win::ULONG_PTR Data) {
 TsCheckListBoxDataWrapper* TsCheckListBox::GetWrapper(int Index) {
   if (Index < 0) return nullptr;
   const win::ULONG_PTR data = InternalGetItemData(Index);
-  if (static_cast<win::LRESULT>(data) == kListError) rtl::TList::Error(rtl::kListIndexError, Index);
+  if (static_cast<win::LRESULT>(data) == kListError) rtl::TList::Error(kIndexError, Index);
   return IsWrapper(data) ? reinterpret_cast<TsCheckListBoxDataWrapper*>(data) : nullptr;
 }
 

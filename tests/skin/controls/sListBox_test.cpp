@@ -5,6 +5,9 @@
 // deletion and a recreated window.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/forms/stdctl.h"
 #include "skin/controls/sCheckListBox.h"
 #include "skin/controls/sListBox.h"
@@ -162,8 +165,20 @@ TEST_F(ListBoxTest, ItemStateIsWrittenOnlyWhenItDiffersFromTheDefault) {
   EXPECT_TRUE(l->ItemEnabled(0));
   EXPECT_FALSE(l->ItemEnabled(3));
   EXPECT_FALSE(l->ItemEnabled(-1));
-  EXPECT_THROW(l->Checked(3), rtl::EListError);
-  EXPECT_THROW(l->SetState(5, TCheckBoxState::cbChecked), rtl::EListError);
+  // An index past the end is named in the check-list box's own words, whichever property meets it.
+  const std::pair<std::function<void()>, const char*> past_end[] = {
+      {[&] { l->Checked(3); }, "List index out of bounds (3)"},
+      {[&] { l->SetState(5, TCheckBoxState::cbChecked); }, "List index out of bounds (5)"},
+      {[&] { l->SetItemData(4, 7); }, "List index out of bounds (4)"},
+  };
+  for (const auto& [op, message] : past_end) {
+    try {
+      op();
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const rtl::EListError& e) {
+      EXPECT_EQ(rtl::StringToUtf8(e.Message()), message);
+    }
+  }
   // A grayed item reads unchecked; writing False keeps it grayed, writing True checks it.
   l->SetState(1, TCheckBoxState::cbGrayed);
   EXPECT_EQ(l->WrapperCount(), 1);

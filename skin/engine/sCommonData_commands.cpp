@@ -311,6 +311,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
     case skcIsUpdating:
       if (CheckUpdating(d)) {
         Message.Result = 1;
+      } else if (!d->Skinned()) {
+        Message.Result = 0;  // of a section the skin lacks: it paints in the standard look, with no image to wait for
       } else if (d->FCustomColor || !w || !w->HandleAllocated() || !win::IsWindowVisible(w->Handle())) {
         Message.Result = 0;  // a control not on the screen builds no image to answer: it builds it when painted
       } else if (CacheEmpty(d) || d->BGChanged) {

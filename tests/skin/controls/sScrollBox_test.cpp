@@ -1,9 +1,13 @@
 // The skinned scroll box: its default section by border style, its cache from the skin and the scroll handler
 // while skinned, the background it gives its children offset by its frame, the wheel with AutoMouseWheel (offered
-// to the focused child first, then WheelDelta per notch), and the scroll announcements around a scroll.
+// to the focused child first, then WheelDelta per notch), and the scroll announcements around a scroll. And the
+// skinned children of containers whose section the skin lacks.
 #include <gtest/gtest.h>
 
 #include "platform/forms/edits.h"
+#include "skin/controls/sEdit.h"
+#include "skin/controls/sGroupBox.h"
+#include "skin/controls/sPanel.h"
 #include "skin/controls/sScrollBox.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -237,6 +241,43 @@ TEST_F(ScrollBoxTest, HalfVisibleBoxRepaintsWhenTheBackgroundUnderItChanges) {
   EXPECT_EQ(paint(), 0xFFFFFF);
   delete b;
   parent->image->Free();
+}
+
+}  // namespace
+
+namespace {
+
+// A skin may lack the sections of containers (here PANEL_LOW and GROUPBOX): a container of such a section paints
+// in the standard look, and a skinned child on it paints at once: it does not wait for a picture its parent never
+// builds.
+TEST_F(ScrollBoxTest, AChildPaintsAtOnceOnAContainerOfASectionTheSkinLacks) {
+  testskin::Skin s = testskin::StandardSkin();
+  s.options = controltest::detail::Replace(s.options, "[PANEL_LOW]\r\nPARENTCLASS=PANEL\r\n", "");
+  StartWith(s);
+  ASSERT_LT(Section(u"GROUPBOX"), 0);
+  auto* box = new TsScrollBox(form);
+  box->SetParent(form);
+  box->AfterConstruction();
+  box->SetBounds(10, 10, 100, 60);
+  auto* panel = new skin::TsPanel(form);
+  panel->SetParent(form);
+  panel->SetBevelOuter(forms::TPanelBevel::bvLowered);
+  panel->SetBounds(120, 10, 100, 60);
+  auto* group = new skin::TsGroupBox(form);
+  group->SetParent(form);
+  group->SetBounds(10, 80, 100, 60);
+  for (forms::TWinControl* parent : std::initializer_list<forms::TWinControl*>{box, panel, group}) {
+    SCOPED_TRACE(rtl::StringToUtf8(parent->ClassName()));
+    auto* edit = new skin::TsEdit(form);
+    edit->SetParent(parent);
+    edit->SetBounds(8, 24, 60, 21);
+    forms::Application->ProcessMessages();
+    EXPECT_FALSE(skin::ControlIsSkinned(parent));
+    EXPECT_TRUE(edit->SkinData()->Skinned());
+    EXPECT_EQ(controltest::ClientPixel(edit->Handle(), 30, 10), 0xFFFFFFu) << "the skin's edit colour";
+    EXPECT_EQ(controltest::ClientPixel(parent->Handle(), 85, 50),
+              controltest::Rgb(win::GetSysColor(win::COLOR_BTNFACE)));
+  }
 }
 
 }  // namespace

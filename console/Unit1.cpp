@@ -46,7 +46,6 @@ String prichinaOtkaza(const skin::TacSkinRefusal& o) {
     case F::sfNoOptions: return u"в нём нет описания оформления (Options.dat)";
     case F::sfBadOptions: return u"описание оформления в нём не удаётся прочитать";
     case F::sfCutShort: return u"описание оформления в нём обрывается на середине строки";
-    case F::sfIncomplete: return u"описание оформления в нём неполное: в нём нет разделов, нужных окнам";
     case F::sfTooManySections: return u"в описании оформления больше разделов, чем бывает у оформления";
     case F::sfBadImage: return u"изображение в нём повреждено или обрывается";
     case F::sfImageTooLarge: return u"изображение в нём больше, чем бывает в оформлении";
@@ -104,9 +103,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   // A damaged skin is not used: the windows keep the standard look, and the user is told once which file was
-  // refused and why. The windows hold every kind of control: a skin without one of the standard sections (an
-  // options file cut short) would leave some of them bare.
-  sSkinManager1->RequireStandardSections = true;
+  // refused and why.
   sSkinManager1->OnSkinRefused = [](rtl::TObject*, const skin::TacSkinRefusal& o) {
     const String chast = o.Detail.empty() ? String() : u" (" + o.Detail + u")";
     otkaz(u"Оформление «" + String(kImyaSkina) + u"» не загружено: файл «" + o.FileName + u"»" + chast +

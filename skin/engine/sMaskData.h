@@ -269,7 +269,6 @@ enum class TacSkinFault {
   sfNoOptions,        // a packed skin without its options
   sfBadOptions,       // options without the skin-wide section, or with a value that cannot be read
   sfCutShort,         // options that end in the middle of a line
-  sfIncomplete,       // options without a standard section, when the manager needs every one
   sfTooManySections,  // options of more sections than any skin has
   sfBadImage,         // an image that cannot be decoded (damaged, cut short, or not of its kind)
   sfImageTooLarge,    // an image of more pixels than any skin picture

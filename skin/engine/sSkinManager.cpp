@@ -63,16 +63,15 @@ void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
 
 // What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so
 // the text was cut short; the zero bytes of a 16-bit text's last character aside), no skin-wide section (not a
-// skin's options at all), more sections than a skin has, or, when every standard section is needed, a missing one.
-std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options, bool AllSections) {
+// skin's options at all), or more sections than a skin has. A skin may leave out any standard section: the
+// controls of a missing one keep their standard look.
+std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options) {
   const auto* bytes = static_cast<const char*>(Stream->Memory());
   rtl::Int64 last = Stream->Size() - 1;
   while (last > 0 && bytes[last] == 0) --last;
   if (last >= 0 && bytes[last] != '\n') return TacSkinFault::sfCutShort;
   if (!Options.SectionExists(u"GLOBALINFO")) return TacSkinFault::sfBadOptions;
   if (Options.SectionCount() > kMaxSkinSections) return TacSkinFault::sfTooManySections;
-  for (int i = 0; AllSections && i < static_cast<int>(kFirstFallbackSection); ++i)
-    if (!Options.SectionExists(SectionNames[i])) return TacSkinFault::sfIncomplete;
   return std::nullopt;
 }
 
@@ -1066,7 +1065,7 @@ bool TsSkinManager::InitSkinFile() {
     if (const TacFileRead read = ReadSkinFile(optionsFile, text, kMaxOptionsFileSize); read != TacFileRead::frRead)
       ThrowRefusal(optionsFile, FaultOfRead(read));
     OptionsFromStream(&text, options);
-    if (const auto fault = OptionsFault(&text, *options, RequireStandardSections)) ThrowRefusal(optionsFile, *fault);
+    if (const auto fault = OptionsFault(&text, *options)) ThrowRefusal(optionsFile, *fault);
   } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
@@ -1075,8 +1074,7 @@ bool TsSkinManager::InitSkinFile() {
     if (sc->Options->Size() > kMaxOptionsFileSize) ThrowRefusal(packed, TacSkinFault::sfTooLarge, u"Options.dat");
     SkinIsPacked = true;
     OptionsFromStream(sc->Options, options);
-    if (const auto fault = OptionsFault(sc->Options, *options, RequireStandardSections))
-      ThrowRefusal(packed, *fault, u"Options.dat");
+    if (const auto fault = OptionsFault(sc->Options, *options)) ThrowRefusal(packed, *fault, u"Options.dat");
   } else {
     SkinCommonInfo.SkinPath.clear();
     int index = FBuiltInSkins->IndexOf(FSkinName);

@@ -523,10 +523,6 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   // A skin that cannot be read whole is not used: the manager switches itself off (the standard look) and tells
   // which file it refused and why, through this event when it is set, else in a box of its own.
   std::function<void(TObject* Sender, const TacSkinRefusal& Refusal)> OnSkinRefused;
-  // A program whose windows use every kind of control needs every standard section (those without a fallback) of
-  // a skin: with this on, a skin lacking one is refused as incomplete (an options text cut short at the end of a
-  // line reads whole otherwise). Off by default: a skin may leave out the controls a program does not have.
-  bool RequireStandardSections = false;
   TacSysDlgInit OnSysDlgInit;
   TacGetExtraLineData OnGetMenuExtraLineData;
   TacGetPopupItemData OnGetPopupItemData;

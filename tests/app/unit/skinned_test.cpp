@@ -53,7 +53,6 @@ class Skinned : public apptest::StartedApp {
   }
   void LoadSkin() {
     skin::TsSkinManager* m = console::Form1->sSkinManager1;
-    m->RequireStandardSections = false;  // the small test skin leaves out the controls these tests do not use
     m->SetSkinDirectory(rtl::Utf8ToString(folder.string() + "/"));
     m->SetSkinName(u"Console");
     m->SetActive(true);  // it switched itself off when its own skin was not found

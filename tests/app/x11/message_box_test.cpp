@@ -101,7 +101,6 @@ class MessageBoxes : public ::testing::TestWithParam<bool> {  // the parameter: 
 
   void LoadSkin() {
     skin::TsSkinManager* m = console::Form1->sSkinManager1;
-    m->RequireStandardSections = false;  // the small test skin leaves out the controls these tests do not use
     m->SetSkinDirectory(rtl::Utf8ToString(folder_.string() + "/"));
     m->SetSkinName(u"Console");
     m->SetActive(true);

@@ -654,24 +654,22 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
     }
 }
 
-// A program that needs every standard section refuses a skin without one (as an options file cut short at the end
-// of a line reads); other programs take it.
-TEST_F(SkinActivation, ASkinWithoutAStandardSectionIsRefusedWhereEveryOneIsNeeded) {
+// A skin may leave out standard sections (the small test skin has a handful): it is taken whole, and a missing
+// section reads as absent unless it has a fallback.
+TEST_F(SkinActivation, ASkinWithoutStandardSectionsIsTakenAndTheyReadAbsent) {
   const std::u16string dir = SkinsWith(true, false);
-  for (bool needed : {false, true}) {
-    SCOPED_TRACE(needed);
-    TsSkinManager* m = ManagerIn(dir);
-    m->RequireStandardSections = needed;
-    std::vector<TacSkinRefusal> refusals;
-    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
-    m->SetSkinName(u"Std");
-    EXPECT_EQ(m->IsActive(), !needed);
-    ASSERT_EQ(refusals.size(), needed ? 1u : 0u);
-    if (needed) {
-      EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfIncomplete);
-      EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/Options.dat");
-    }
-  }
+  TsSkinManager* m = ManagerIn(dir);
+  std::vector<TacSkinRefusal> refusals;
+  m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+  m->SetSkinName(u"Std");
+  EXPECT_TRUE(m->IsActive());
+  EXPECT_TRUE(refusals.empty());
+  const auto section = [&](TacSection s) { return m->SkinCommonInfo.Sections[static_cast<size_t>(s)]; };
+  EXPECT_GE(section(TacSection::ssButton), 0);
+  for (TacSection absent :
+       {TacSection::ssGauge, TacSection::ssStatusBar, TacSection::ssComboBox, TacSection::ssMenuLine})
+    EXPECT_EQ(section(absent), -1) << Utf8(SectionNames[static_cast<size_t>(absent)]);
+  EXPECT_EQ(section(TacSection::ssColHeaderR), section(TacSection::ssButton));
 }
 
 // The skin's files are read again on a colour change: damaged since the skin was taken, they are refused as at the

@@ -36,7 +36,6 @@
 #include "devices/Soobshcheniya.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/display/display.h"
-#include "platform/gdi/image_file.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
@@ -92,16 +91,6 @@ win::RECT CaptionButtons(forms::TWinControl* f) {
 
 // ---- Pictures -------------------------------------------------------------------------------------------------------
 
-bool Write(const Picture& p, const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  win::gdi::Surface s;
-  s.width = p.width;
-  s.height = p.height;
-  s.data = const_cast<std::uint8_t*>(p.bgra.data());
-  s.stride = static_cast<std::ptrdiff_t>(p.width) * 4;
-  return win::gdi::WritePngFile(path.string(), s);
-}
-
 // A PNG read by the skin library's own reader, as 32-bit rows.
 std::optional<Picture> Read(const fs::path& path) {
   if (!fs::exists(path)) return std::nullopt;
@@ -134,8 +123,8 @@ fs::path GoldenPath(const std::string& look, const std::string& name) {
                                          const std::string& name) {
   if (actual.bgra.empty()) return ::testing::AssertionFailure() << "nothing of " << name << " is on the screen";
   if (Updating())
-    return Write(actual, golden) ? ::testing::AssertionSuccess()
-                                 : ::testing::AssertionFailure() << "cannot write " << golden;
+    return actual.Write(golden.string()) ? ::testing::AssertionSuccess()
+                                         : ::testing::AssertionFailure() << "cannot write " << golden;
   const std::optional<Picture> want = Read(golden);
   if (!want || want->bgra.empty()) return ::testing::AssertionFailure() << "cannot read " << golden;
   const fs::path out = fs::path(LTR_BINARY_DIR) / "golden-failures" / look;
@@ -154,8 +143,8 @@ fs::path GoldenPath(const std::string& look, const std::string& name) {
     }
   const double share = sameSize ? static_cast<double>(differing) / (actual.width * actual.height) : 1.0;
   if (sameSize && share <= kDifferingShare) return ::testing::AssertionSuccess();
-  Write(actual, out / (name + ".actual.png"));
-  if (sameSize) Write(diff, out / (name + ".diff.png"));
+  actual.Write((out / (name + ".actual.png")).string());
+  if (sameSize) diff.Write((out / (name + ".diff.png")).string());
   auto failure = ::testing::AssertionFailure() << name << " (" << look << ") differs from " << golden << ": ";
   if (!sameSize)
     failure << "size " << actual.width << "x" << actual.height << ", golden " << want->width << "x" << want->height;

@@ -1,7 +1,11 @@
 // Field devices tried as the README shows them with ltr40-sim: the port chosen, "Пуск", "Опрос", a device's tile
 // double-clicked, its settings read into the window, one typed over, written, and read back; the simulated device
-// holds the change.
+// holds the change. And the same road in a skin of someone else's that has only the main window's sections.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "console/Kontroller.h"
@@ -11,6 +15,7 @@
 #include "console/Unit1.h"
 #include "devices/Dilok7t.h"
 #include "devices/Dilok7t2.h"
+#include "platform/forms/dialogs.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 #include "tools/sim/field_devices.h"
@@ -35,6 +40,9 @@ class DeviceWindow : public Desktop {
           "0005000A000A01000005000A0000001E"};
     });
     sim_.Start();
+    StartConsole();
+  }
+  virtual void StartConsole() {
     console.Start(GetParam(), {sim_.PortPath()});
     ASSERT_EQ(console.Skinned(), GetParam() == Look::Opus);
   }
@@ -169,6 +177,134 @@ TEST_P(DeviceWindow, TabWalksTheSettingsAfterARead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look::Standard),
+                         [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
+
+// ---- A skin with only the main window's sections ---------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// The sections the main window's controls, its scroll bars and its hints are painted from; a skin may leave out the
+// others (a third of the standard ones are kept).
+const std::set<std::string> kMainWindowSections = {
+    "GLOBALINFO",    "FORM",         "FORMTITLE",      "CAPTION",         "BUTTON",        "CHECKBOX",
+    "EDIT",          "COMBOBOX",     "COMBOBTN",       "UPDOWNBTN",       "UPDOWNBTN_TOP", "UPDOWNBTN_BOTTOM",
+    "SELECTION",     "HINT",         "PANEL",          "STATUSBAR",       "SPLITTER",      "MENUITEM",
+    "SCROLLBTNLEFT", "SCROLLBTNTOP", "SCROLLBTNRIGHT", "SCROLLBTNBOTTOM", "SCROLLBAR1H",   "SCROLLBAR1V",
+    "SCROLLBAR2H",   "SCROLLBAR2V",  "SCROLLSLIDERH",  "SCROLLSLIDERV"};
+
+// The build's Opus copied to Folder with its options cut down to those sections.
+void WriteMainWindowSkin(const std::string& folder) {
+  fs::copy(OpusFolder() + "Opus", folder, fs::copy_options::recursive);
+  std::ifstream in(folder + "Options.dat", std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  in.close();
+  std::string kept, line;
+  bool keep = true;
+  for (std::istringstream lines(whole.str()); std::getline(lines, line);) {
+    if (line.size() > 2 && line[0] == '[') keep = kMainWindowSections.count(line.substr(1, line.find(']') - 1)) > 0;
+    if (keep) kept += line + "\n";
+  }
+  std::ofstream(folder + "Options.dat", std::ios::binary | std::ios::trunc) << kept;
+}
+
+// What no control paints: the skin's keyed colour (magenta), and blocks of black (4 x 4: text and lines are thinner
+// and of the skin's own dark colour).
+struct Garbage {
+  int magenta = 0, black = 0;
+};
+Garbage GarbageIn(const Picture& p) {
+  Garbage g;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      g.magenta += p.Pixel(x, y) == 0xFF00FF;
+      bool black = x + 4 <= p.width && y + 4 <= p.height;
+      for (int i = 0; black && i < 16; ++i) black = p.Pixel(x + i % 4, y + i / 4) == 0;
+      g.black += black;
+    }
+  return g;
+}
+
+void ExpectNoGarbage(forms::TWinControl* window, const std::string& name) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(SettleUntil([&] { return DifferingFromImage(window->Handle()) == 0; }, 100));
+  const Picture p = Screen(WindowArea(window->Handle()));
+  ASSERT_GT(p.width * p.height, 0);
+  const Garbage g = GarbageIn(p);
+  const std::string file = (fs::temp_directory_path() / ("ltr40-partial-skin-" + name + ".png")).string();
+  if (g.magenta || g.black) p.Write(file);
+  EXPECT_EQ(g.magenta, 0) << "magenta pixels; see " << file;
+  EXPECT_EQ(g.black, 0) << "black blocks; see " << file;
+}
+
+class MainWindowSkin : public DeviceWindow {
+ protected:
+  void StartConsole() override {
+    console.StartWithSkins(
+        [this](const std::string& folder) {
+          WriteMainWindowSkin(folder + "Opus/");
+          forms::SetMessageDlgHook(
+              [this](forms::TForm*, const rtl::String& text, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+                boxes_.push_back(Utf8(text));
+                return 1;
+              });
+        },
+        {sim_.PortPath()});
+  }
+  void TearDown() override {
+    forms::SetMessageDlgHook(nullptr);
+    DeviceWindow::TearDown();
+  }
+  std::vector<std::string> boxes_;
+};
+
+// The console takes the skin: its main window is skinned where the skin has sections (caption, buttons, edits,
+// panels, status bar), the tiles and the device windows of sections it lacks are painted in the standard look,
+// and nothing shows the keyed colour or black.
+TEST_P(MainWindowSkin, TheConsoleTakesItAndPaintsWhatItLacksInTheStandardLook) {
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  ASSERT_TRUE(console.Skinned());
+  const auto section = [](skin::TacSection s) {
+    return Form1->sSkinManager1->SkinCommonInfo.Sections[static_cast<std::size_t>(s)];
+  };
+  for (skin::TacSection absent : {skin::TacSection::ssPageControl, skin::TacSection::ssTabTop,
+                                  skin::TacSection::ssPanelLow, skin::TacSection::ssGroupBox})
+    EXPECT_EQ(section(absent), -1);
+  for (skin::TsCommonData* d :
+       std::initializer_list<skin::TsCommonData*>{Form1->sSkinProvider1->SkinData(), Form1->sButton1->SkinData(),
+                                                  Form1->sPanel1->SkinData(), Form1->sStatusBar1->SkinData()})
+    EXPECT_TRUE(d->Skinned());
+
+  ASSERT_NO_FATAL_FAILURE(Poll());
+  skin::TsCheckBox* box = Form1->sCheckBox1;
+  const bool checked = box->Checked();
+  Click(Centre(box));
+  EXPECT_TRUE(SettleUntil([&] { return box->Checked() != checked; }));
+  MoveTo(Centre(Form1->sButton2));
+  Pass(1000);
+  ExpectNoGarbage(Form1, "main");
+
+  devices::TForm9* dk72 = devices::Form9;
+  WhileModal(
+      dk72, [&] { DoubleClick(Centre(Form1->plitki[2]->sPanel1)); },
+      [&] {
+        ExpectNoGarbage(dk72, "dk72");
+        ShowSettingsPage(dk72);
+        ExpectNoGarbage(dk72, "dk72-settings");
+        // The settings' edits are skinned on a scroll box of a section the skin lacks: they show the skin's white
+        // edit (give or take its gradient), not what the page showed before.
+        for (int n : {1, 2, 15}) {
+          const win::POINT p = Centre(dk72->sEdit[n]);
+          const std::uint32_t c = Screen({p.x, p.y, p.x + 1, p.y + 1}).Pixel(0, 0);
+          EXPECT_TRUE((c >> 16) >= 0xF8 && ((c >> 8) & 0xFF) >= 0xF8 && (c & 0xFF) >= 0xF8)
+              << "П" << n << ": " << std::hex << c;
+        }
+        dk72->Close();
+      });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CutFrom, MainWindowSkin, ::testing::Values(Look::Opus),
                          [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
 
 }  // namespace

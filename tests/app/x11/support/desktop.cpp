@@ -19,6 +19,7 @@
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/image_file.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
@@ -271,6 +272,16 @@ std::uint32_t Picture::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
   const std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
   return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+}
+
+bool Picture::Write(const std::string& path) const {
+  fs::create_directories(fs::path(path).parent_path());
+  win::gdi::Surface s;
+  s.width = width;
+  s.height = height;
+  s.data = const_cast<std::uint8_t*>(bgra.data());
+  s.stride = static_cast<std::ptrdiff_t>(width) * 4;
+  return win::gdi::WritePngFile(path, s);
 }
 
 Picture Screen(const win::RECT& area) {

@@ -71,8 +71,9 @@ void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const 
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> bgra;           // rows top-down
-  std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBB
+  std::vector<std::uint8_t> bgra;             // rows top-down
+  std::uint32_t Pixel(int x, int y) const;    // 0xRRGGBB
+  bool Write(const std::string& path) const;  // as a PNG file, its folders made; whether it was written
 };
 Picture Screen(const win::RECT& area);
 win::RECT WindowArea(win::HWND w);

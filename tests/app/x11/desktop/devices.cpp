@@ -225,16 +225,20 @@ Garbage GarbageIn(const Picture& p) {
   return g;
 }
 
-void ExpectNoGarbage(forms::TWinControl* window, const std::string& name) {
+void ExpectNoGarbage(const win::RECT& area, const std::string& name) {
   SCOPED_TRACE(name);
-  ASSERT_TRUE(SettleUntil([&] { return DifferingFromImage(window->Handle()) == 0; }, 100));
-  const Picture p = Screen(WindowArea(window->Handle()));
+  const Picture p = Screen(area);
   ASSERT_GT(p.width * p.height, 0);
   const Garbage g = GarbageIn(p);
   const std::string file = (fs::temp_directory_path() / ("ltr40-partial-skin-" + name + ".png")).string();
   if (g.magenta || g.black) p.Write(file);
   EXPECT_EQ(g.magenta, 0) << "magenta pixels; see " << file;
   EXPECT_EQ(g.black, 0) << "black blocks; see " << file;
+}
+
+void ExpectNoGarbage(forms::TWinControl* window, const std::string& name) {
+  ASSERT_TRUE(SettleUntil([&] { return DifferingFromImage(window->Handle()) == 0; }, 100)) << name;
+  ExpectNoGarbage(WindowArea(window->Handle()), name);
 }
 
 class MainWindowSkin : public DeviceWindow {
@@ -280,9 +284,28 @@ TEST_P(MainWindowSkin, TheConsoleTakesItAndPaintsWhatItLacksInTheStandardLook) {
   const bool checked = box->Checked();
   Click(Centre(box));
   EXPECT_TRUE(SettleUntil([&] { return box->Checked() != checked; }));
-  MoveTo(Centre(Form1->sButton2));
-  Pass(1000);
   ExpectNoGarbage(Form1, "main");
+
+  // The spin edit's hint shows (the console's hints keep their standard colour in any skin), and the port list.
+  const win::POINT spin = Centre(Form1->SpinEdit1);
+  MoveTo(spin);
+  Pass(1000);
+  const win::RECT hintArea{spin.x - 30, spin.y - 30, spin.x + 170, spin.y + 80};
+  const Picture hint = Screen(hintArea);
+  int hintColoured = 0;
+  for (int y = 0; y < hint.height; ++y)
+    for (int x = 0; x < hint.width; ++x) hintColoured += hint.Pixel(x, y) == 0xFFFFE1;
+  EXPECT_GT(hintColoured, 100) << "no hint";
+  ExpectNoGarbage(hintArea, "hint");
+  MoveTo({5, 1070});
+  Pass(200);
+  skin::TsComboBox* port = Form1->sComboBox1;
+  Click(At(port, port->Width() - 6, 6));
+  ASSERT_TRUE(SettleUntil([&] { return port->DroppedDown(); }));
+  const win::POINT list = At(port, 0, 0);
+  ExpectNoGarbage({list.x - 8, list.y - 8, list.x + 232, list.y + 192}, "port-list");
+  Key("Escape");
+  EXPECT_TRUE(SettleUntil([&] { return !port->DroppedDown(); }));
 
   devices::TForm9* dk72 = devices::Form9;
   WhileModal(

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look
 namespace fs = std::filesystem;
 
 // The sections the main window's controls, its scroll bars and its hints are painted from; a skin may leave out the
-// others (a third of the standard ones are kept).
+// others (14 of the 53 standard ones are kept).
 const std::set<std::string> kMainWindowSections = {
     "GLOBALINFO",    "FORM",         "FORMTITLE",      "CAPTION",         "BUTTON",        "CHECKBOX",
     "EDIT",          "COMBOBOX",     "COMBOBTN",       "UPDOWNBTN",       "UPDOWNBTN_TOP", "UPDOWNBTN_BOTTOM",
@@ -208,8 +208,8 @@ void WriteMainWindowSkin(const std::string& folder) {
   std::ofstream(folder + "Options.dat", std::ios::binary | std::ios::trunc) << kept;
 }
 
-// What no control paints: the skin's keyed colour (magenta), and blocks of black (4 x 4: text and lines are thinner
-// and of the skin's own dark colour).
+// What no control paints: the skin's keyed colour (magenta), and blocks of black (4 x 4: black text and lines are
+// thinner).
 struct Garbage {
   int magenta = 0, black = 0;
 };

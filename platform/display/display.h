@@ -31,6 +31,7 @@ struct SurfaceConfig {
   // alpha), one after the other; null for none.
   std::shared_ptr<const std::vector<std::uint32_t>> icon;
   SurfaceId owner = 0;  // transient-for
+  bool modal = false;   // the owner is disabled for it: a window manager keeps the two together and focuses this one
   SurfaceId below = 0;  // stack directly below this surface (0 = top of its layer)
   std::u16string title;
   std::uint8_t alpha = 255;  // constant alpha applied when presenting (layered windows)

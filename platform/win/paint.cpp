@@ -346,6 +346,7 @@ void Push(Window& w, bool owning = false) {
   if (above && !above->surface && above->parent == Desktop() && !above->destroyed)
     Push(*above, true);  // the display knows an owner by its surface
   c.owner = above ? above->surface : 0;
+  c.modal = above && (above->style & WS_DISABLED) && !(w.style & WS_DISABLED);
   c.type = TypeOf(w, above);
   c.taskbar = OnTaskbar(w);
   if (c.taskbar) c.icon = DesktopIcon(w);

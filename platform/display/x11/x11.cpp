@@ -69,6 +69,7 @@ constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
                                       "_NET_WM_WINDOW_TYPE_NOTIFICATION",
                                       "_NET_WM_STATE",
                                       "_NET_WM_STATE_ABOVE",
+                                      "_NET_WM_STATE_MODAL",
                                       "_NET_WM_STATE_SKIP_TASKBAR",
                                       "_NET_WM_STATE_SKIP_PAGER",
                                       "_NET_WM_STATE_MAXIMIZED_VERT",
@@ -103,6 +104,7 @@ enum AtomId {
   kTypeNotification,
   kNetWmState,
   kStateAbove,
+  kStateModal,
   kStateSkipTaskbar,
   kStateSkipPager,
   kStateMaxVert,
@@ -262,6 +264,7 @@ class X11Backend final : public Backend {
   Shared* SharedHolding(const ImageView& image);
   void PutImage(Surface& s, int x, int y, int width, int height);
   void SetTitle(Window w, const std::u16string& title);
+  void SetHints(Surface& s);
   void SetIcon(Surface& s);
   void SetType(Surface& s);
   void ChangeType(Surface& s, WindowType old);
@@ -273,6 +276,8 @@ class X11Backend final : public Backend {
   static void ForgetBeneath(Surface& s);
   std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
+  bool Managed(const Surface& s) const { return wm_ && s.mapped && !OverrideRedirect(s.config.type); }
+  bool KeptOver(const Surface& above, SurfaceId id);
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
@@ -325,8 +330,9 @@ class X11Backend final : public Backend {
   std::deque<Event> ready_;
   std::set<unsigned> keysDown_;
   win::RECT work_{};
-  bool wm_ = false;     // a window manager runs (EWMH check window present)
-  Window focused_ = 0;  // our window holding the X focus, as the last focus event said
+  bool wm_ = false;              // a window manager runs (EWMH check window present)
+  Window focused_ = 0;           // our window holding the X focus, as the last focus event said
+  Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
   // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
   // since, which may come after the pointer went where no event of ours tells.
@@ -686,6 +692,17 @@ void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
   XCopyArea(dpy_, s.pixmap, s.window, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
+// Whether it takes the focus, how it first maps, and the program's group: all our windows are one group, led by
+// the helper window, so that a manager treats them as one program (focus passing between them, stacking together).
+void X11Backend::SetHints(Surface& s) {
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint | WindowGroupHint;
+  hints.input = s.config.acceptsFocus;
+  hints.initial_state = s.config.minimized ? IconicState : NormalState;
+  hints.window_group = helper_;
+  XSetWMHints(dpy_, s.window, &hints);
+}
+
 void X11Backend::SetTitle(Window w, const std::u16string& title) {
   std::string utf8 = rtl::StringToUtf8(title);
   for (Atom prop : {XA_WM_NAME, atoms_[kNetWmName]})
@@ -721,6 +738,7 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
   if (!s.mapped || !wm_ || initial) {
     std::vector<Atom> list;
     if (c.topmost) list.push_back(atoms_[kStateAbove]);
+    if (c.modal) list.push_back(atoms_[kStateModal]);
     if (skip) list.insert(list.end(), {atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]});
     if (c.maximized) list.insert(list.end(), {atoms_[kStateMaxVert], atoms_[kStateMaxHorz]});
     XChangeProperty(dpy_, s.window, atoms_[kNetWmState], XA_ATOM, 32, PropModeReplace,
@@ -740,6 +758,7 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   };
   if (c.topmost != old.topmost) ask(c.topmost, atoms_[kStateAbove], 0);
+  if (c.modal != old.modal) ask(c.modal, atoms_[kStateModal], 0);
   if (skip != (!old.taskbar || !old.acceptsFocus)) ask(skip, atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]);
   if (c.maximized != old.maximized) {
     ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
@@ -817,11 +836,7 @@ void X11Backend::MakeWindow(Surface& s, SurfaceId id) {
   size.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
   size.win_gravity = StaticGravity;
   XSetWMNormalHints(dpy_, s.window, &size);
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = config.acceptsFocus;
-  hints.initial_state = config.minimized ? IconicState : NormalState;
-  XSetWMHints(dpy_, s.window, &hints);
+  SetHints(s);
   XClassHint cls{const_cast<char*>("ltr40"), const_cast<char*>("Ltr40")};
   XSetClassHint(dpy_, s.window, &cls);
   Atom protocols[] = {atoms_[kWmDeleteWindow], atoms_[kNetWmPing]};
@@ -930,6 +945,9 @@ void X11Backend::Show(Surface& s) {
     else
       XUnmapWindow(dpy_, s.window);
     s.mapped = s.iconic = false;
+    // The focus leaves with it: the window the program activates next (a dialog's owner) is asked for at once,
+    // before the focus events of the unmapping arrive, so that it comes back on top and not only focused.
+    if (focused_ == s.window) focused_ = 0;
     if (grabbedPointer_ == s.window) grabbedPointer_ = 0;  // the server ended the grabs of a window it hid
     if (grabbedKeyboard_ == s.window) grabbedKeyboard_ = 0;
   }
@@ -986,14 +1004,9 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     else
       XDeleteProperty(dpy_, s->window, XA_WM_TRANSIENT_FOR);
   }
-  if (c.acceptsFocus != old.acceptsFocus) {
-    XWMHints hints{};
-    hints.flags = InputHint;
-    hints.input = c.acceptsFocus;
-    XSetWMHints(dpy_, s->window, &hints);
-  }
+  if (c.acceptsFocus != old.acceptsFocus) SetHints(*s);
   if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.taskbar != old.taskbar ||
-                      c.acceptsFocus != old.acceptsFocus))
+                      c.acceptsFocus != old.acceptsFocus || c.modal != old.modal))
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
   // Hidden windows are restacked too, so that showing one later puts it where the window list has it.
@@ -1011,9 +1024,24 @@ void X11Backend::ExpectEcho(Surface& s) {
   if (s.requested.size() > 32) s.requested.pop_front();
 }
 
+// Whether a window manager keeps `above` over the surface `id` of its own accord: `above` is transient for it, or for
+// a window transient for it.
+bool X11Backend::KeptOver(const Surface& above, SurfaceId id) {
+  const Surface* o = &above;
+  for (int depth = 0; depth < 16 && o && o->config.owner; ++depth) {
+    if (o->config.owner == id) return true;
+    o = Find(o->config.owner);
+  }
+  return false;
+}
+
 // Directly under the surface the configuration names, or on top when it names none (an unknown one leaves it).
+// A window manager is not asked to put a window below one it keeps above it anyway (its dialog): some managers take
+// a request to go below a sibling as one to go to the bottom of the whole stack, under other programs' windows (the
+// owner sent below another program's window as its dialog opens, and left there).
 void X11Backend::Restack(Surface& s) {
   if (Surface* b = s.config.below ? Find(s.config.below) : nullptr) {
+    if (Managed(s) && Managed(*b) && KeptOver(*b, IdOf(s.window))) return;
     XWindowChanges ch{};
     ch.sibling = b->window;
     ch.stack_mode = Below;
@@ -1389,8 +1417,9 @@ void X11Backend::Activate(SurfaceId id) {
     e.xclient.window = s->window;
     e.xclient.message_type = atoms_[kNetActiveWindow];
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // from an application
-    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[0] = 1;                             // from an application
+    e.xclient.data.l[1] = static_cast<long>(userTime_);  // in answer to the user's last key or click
+    e.xclient.data.l[2] = static_cast<long>(focused_);   // the window of ours active now
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     // Raised over other clients' windows only when the window list has it on top: a raise would otherwise pass the
@@ -1795,9 +1824,15 @@ void X11Backend::Translate(XEvent& ev) {
   switch (ev.type) {
     case MotionNotify: pointerAt_ = win::POINT{ev.xmotion.x_root, ev.xmotion.y_root}; break;
     case ButtonPress:
-    case ButtonRelease: pointerAt_ = win::POINT{ev.xbutton.x_root, ev.xbutton.y_root}; break;
+    case ButtonRelease:
+      pointerAt_ = win::POINT{ev.xbutton.x_root, ev.xbutton.y_root};
+      userTime_ = ev.xbutton.time;
+      break;
     case KeyPress:
-    case KeyRelease: pointerAt_ = win::POINT{ev.xkey.x_root, ev.xkey.y_root}; break;
+    case KeyRelease:
+      pointerAt_ = win::POINT{ev.xkey.x_root, ev.xkey.y_root};
+      userTime_ = ev.xkey.time;
+      break;
     case EnterNotify:
     case LeaveNotify: pointerAt_ = win::POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}; break;
     default: pointerAt_.reset();

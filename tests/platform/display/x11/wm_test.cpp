@@ -115,6 +115,41 @@ TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
   win::EnableWindow(main, win::TRUE);
 }
 
+// A window shown over its owner while another program's window is on the screen, modeless: the owner stays directly
+// below it and both stay above the other program's window (asked to go below its own window, this manager would put
+// the owner under every other window).
+TEST_F(UnderManager, AnOwnedWindowKeepsItsOwnerDirectlyBelowItAboveAnotherProgram) {
+  const Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 50, 50, 500, 400, 0, 0, 0);
+  peerWindows_.push_back(other);
+  XMapWindow(peer_, other);
+  XSync(peer_, False);
+  const Atom stackingAtom = XInternAtom(peer_, "_NET_CLIENT_LIST_STACKING", False);
+  auto stacking = [&] {  // the managed windows, bottom first
+    std::vector<Window> list;
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, DefaultRootWindow(peer_), stackingAtom, 0, 256, False, XA_WINDOW, &type, &format, &n,
+                           &after, &data) == Success &&
+        data)
+      list.assign(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + n);
+    if (data) XFree(data);
+    return list;
+  };
+  ASSERT_TRUE(Pump([&] { return stacking().size() == 1; })) << "the manager took the other program's window";
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 150, 600, 400);
+  const Window mainX = Shown("main");
+  ASSERT_TRUE(Pump([&] { return stacking() == std::vector<Window>{other, mainX}; }));
+  tops_.insert(tops_.begin(),
+               win::CreateWindowExW(0, kClass, u"owned", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE, 300, 250,
+                                    300, 150, main, nullptr, nullptr, nullptr));
+  const Window ownedX = Shown("owned");
+  ASSERT_TRUE(ownedX);
+  Pump([] { return false; }, 5);
+  EXPECT_EQ(stacking(), (std::vector<Window>{other, mainX, ownedX}));
+}
+
 // The manager maps a window when it likes: the window's image, painted as the program shows it, is there from its
 // first map on, and after every expose, without waiting for the program to paint again.
 TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {

@@ -791,6 +791,10 @@ TEST_F(X11, AFormShownAfterAModalDialogClosedIsOnTopOfTheMaximisedWindow) {
   win::EnableWindow(main, win::TRUE);
   win::ShowWindow(dialog, win::SW_HIDE);
   EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == main && !Viewable(XWindowOf("dialog")); }));
+  Window focus = 0;
+  int revert;
+  EXPECT_TRUE(Pump([&] { return XGetInputFocus(peer_, &focus, &revert), focus == mainX; }))
+      << "the keys go to " << focus << ", not to the main window";
 
   win::ShowWindow(form, win::SW_SHOW);
   Window formX = Shown("form");

@@ -28,6 +28,7 @@
 // X headers last: they define macros (None, True, Bool) the platform headers must not see.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "tests/platform/display/x11/support/private_server.h"
 
@@ -495,6 +496,43 @@ win::RECT Peer::ScreenRect(unsigned long window) {
   Window child;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
   return {x, y, x + a.width, y + a.height};
+}
+
+unsigned long Peer::OpenWindow(const win::RECT& place, const std::string& title) {
+  Display* d = X(display_);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), place.left, place.top,
+                                       static_cast<unsigned>(place.right - place.left),
+                                       static_cast<unsigned>(place.bottom - place.top), 0, 0, 0x808080);
+  XSizeHints size{};
+  size.flags = USPosition | USSize;
+  XSetWMNormalHints(d, w, &size);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void Peer::AskActive(unsigned long window) {
+  Display* d = X(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or panel
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+std::vector<unsigned long> Peer::Stacking() {
+  const std::vector<long> list = Longs(DefaultRootWindow(X(display_)), "_NET_CLIENT_LIST_STACKING");
+  return {list.begin(), list.end()};
+}
+
+unsigned long Peer::Active() {
+  const std::vector<long> active = Longs(DefaultRootWindow(X(display_)), "_NET_ACTIVE_WINDOW");
+  return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
 }
 
 // ---- The console ----------------------------------------------------------------------------------------------------

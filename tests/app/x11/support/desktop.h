@@ -107,6 +107,15 @@ class Peer {
   bool Viewable(unsigned long window);
   win::RECT ScreenRect(unsigned long window);  // where the server shows it, frame of a manager excluded
 
+  // Another program's window: a plain one of this client's, titled, mapped where asked; the manager takes it.
+  unsigned long OpenWindow(const win::RECT& place, const std::string& title);
+  // Asks the manager, as a panel does for a click on a window's button, to make the window the active one.
+  void AskActive(unsigned long window);
+  // The managed windows as the manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING), and the active one
+  // (_NET_ACTIVE_WINDOW, 0: none).
+  std::vector<unsigned long> Stacking();
+  unsigned long Active();
+
  private:
   void* display_ = nullptr;  // Display*: no X header leaks into the tests that include this
 };

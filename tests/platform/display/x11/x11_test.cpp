@@ -567,7 +567,8 @@ TEST_F(X11, MessageBeepRingsTheBell) {
   EXPECT_TRUE(Pump(rang));
 }
 
-// The window kind decides the type, transient owner, state and override-redirect the window manager sees.
+// The window kind decides the type, transient owner, state and override-redirect the window manager sees; all the
+// program's windows are one group.
 TEST_F(X11, WindowKindsCarryTheirWindowManagerHints) {
   HWND owner = Top(u"Главное окно", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 20, 20, 300, 200);
   win::CreateWindowExW(0, kClass, u"dialog", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE, 60, 60, 200, 100, owner,
@@ -586,6 +587,14 @@ TEST_F(X11, WindowKindsCarryTheirWindowManagerHints) {
   Window transientFor = 0;
   EXPECT_TRUE(XGetTransientForHint(peer_, dialog, &transientFor));
   EXPECT_EQ(transientFor, main);
+  auto group = [&](Window w) {  // the program's windows are one group for the manager
+    XWMHints* h = XGetWMHints(peer_, w);
+    const Window leader = h && (h->flags & WindowGroupHint) ? h->window_group : 0;
+    if (h) XFree(h);
+    return leader;
+  };
+  EXPECT_NE(group(main), 0u);
+  EXPECT_EQ(group(dialog), group(main));
   EXPECT_EQ(AtomNames(tool, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_UTILITY"});
   EXPECT_EQ(AtomNames(tool, "_NET_WM_STATE"),
             (Names{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));

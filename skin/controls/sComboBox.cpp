@@ -734,7 +734,9 @@ void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd
         default: break;
       }
     }
-    if (Message.Msg == forms::EM_SETSEL && CheckUpdating(FCommonData)) {
+    // Only a combo box on the screen has a redraw to hold back: one not shown does not ask its parent (which
+    // would build its image to answer).
+    if (Message.Msg == forms::EM_SETSEL && Showing() && CheckUpdating(FCommonData)) {
       win::SendMessageW(ComboWnd, win::WM_SETREDRAW, 0, 0);
       forms::TCustomComboBox::ComboWndProc(Message, ComboWnd, ComboProc);
       win::SendMessageW(ComboWnd, win::WM_SETREDRAW, 1, 0);

@@ -224,7 +224,9 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       if (!FCommonData->Updating()) forms::TMaskEdit::WndProc(Message);
       return;
     case win::WM_NCPAINT:
-      if (!animating && !FCommonData->Updating()) PaintBorder(nullptr);
+      // A frame not on the screen is not painted, and its parent is not asked whether it is updating (to answer,
+      // the parent would build its image).
+      if (!animating && win::IsWindowVisible(Handle()) && !FCommonData->Updating()) PaintBorder(nullptr);
       return;
     case win::WM_PRINT: {
       FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;

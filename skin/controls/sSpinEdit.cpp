@@ -577,7 +577,9 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
 
   if (Message.Msg == win::WM_NCPAINT) {
     TsEdit::WndProc(Message);
-    // The column waits while the skin data does or its cache could not be made.
+    // The column waits while the skin data does or its cache could not be made. A column not on the screen is not
+    // painted, and the parent is not asked whether it is updating (to answer, it would build its image).
+    if (!HandleAllocated() || !win::IsWindowVisible(Handle())) return;
     if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) return;
     if (FShowSpinButtons) {
       if (!d->Skinned()) PaintStdButtons();

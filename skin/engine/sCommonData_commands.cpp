@@ -87,14 +87,16 @@ bool SetStateColors(TsCommonData* d, int State) {
 void HideHoverGlow(TsCommonData* d, bool Animate) { HideGlow(d->GlowID, Animate); }
 
 // The parent's image is renewed around a moved or resized control that has an outer effect. A parent not on the
-// screen (its form not shown yet) only learns that its image is stale: it builds the image when it is painted.
+// screen (its form not shown yet) only learns that its image is stale, and is not asked whether it is updating
+// either (to answer, it would build its image): it builds the image when it is painted or asked about it.
 void RefreshParentImage(TsCommonData* d) {
   auto* w = d->OwnerWinControl();
   if (!OuterEffectsAllowed(d) || !w || !w->Visible() || !w->Parent() || !w->Parent()->HandleAllocated()) return;
-  if (CheckUpdating(d)) return;
   const win::HWND parent = w->Parent()->Handle();
+  const bool shown = win::IsWindowVisible(parent);
+  if (shown && CheckUpdating(d)) return;
   SendMessageDirect(parent, SM_ALPHACMD, AlphaCmdWParam(skcSetBGChanged), 0);
-  if (win::IsWindowVisible(parent)) SendSkinCommand(parent, skcPrepareCache, 0);
+  if (shown) SendSkinCommand(parent, skcPrepareCache, 0);
 }
 
 void CheckRepaintChildren(forms::TWinControl* w) {
@@ -313,8 +315,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         Message.Result = 1;
       } else if (!d->Skinned()) {
         Message.Result = 0;  // of a section the skin lacks: it paints in the standard look, with no image to wait for
-      } else if (d->FCustomColor || !w || !w->HandleAllocated() || !win::IsWindowVisible(w->Handle())) {
-        Message.Result = 0;  // a control not on the screen builds no image to answer: it builds it when painted
+      } else if (d->FCustomColor || !w) {
+        Message.Result = 0;
       } else if (CacheEmpty(d) || d->BGChanged) {
         SendSkinCommandToControl(w, skcPrepareCache, 0);
         Message.Result = CacheEmpty(d) ? 1 : 0;

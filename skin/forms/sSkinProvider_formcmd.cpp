@@ -208,8 +208,6 @@ bool TsSkinProvider::BackgroundQuery(TacBackgroundQuery& Query) {
     TsSkinManager* m = SkinManager();
     // The image is built once the border window that carries its shadow exists.
     if (m && m->ExtendedBorders() && !BorderForm && !Zoomed() && FormHasBorder(this)) return false;
-    // Nor is it built for a form that is not on the screen: it would be built again as the form shows.
-    if (FForm->HandleAllocated() && !win::IsWindowVisible(FForm->Handle())) return false;
     PaintAll();
   }
   if (Query.DrawNow) {
@@ -270,9 +268,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
     }
     case skcGetBGColor: Message.Result = static_cast<win::LRESULT>(GetStateBgColor(FCommonData, 0, h)); return true;
     case skcPrepareCache:
-      // A form not on the screen paints its picture when it shows: a window created and never shown holds none.
-      if (FCommonData->IsSkinChanging() || !FCommonData->BGChanged || FCommonData->FUpdating ||
-          !win::IsWindowVisible(h)) {
+      if (FCommonData->IsSkinChanging() || !FCommonData->BGChanged || FCommonData->FUpdating) {
         Message.Result = -2;
         return true;
       }

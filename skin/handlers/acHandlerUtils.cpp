@@ -245,9 +245,6 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
   const int w = std::max(0, static_cast<int>(wr.right - wr.left)),
             h = std::max(0, static_cast<int>(wr.bottom - wr.top));
   PrepareCacheBitmap(Data);
-  // Nothing of a window off the screen is seen: its image (and its parents', which it is painted over) is built
-  // when it is shown, and it stays marked as stale until then.
-  if (!IsWindowVisible(Wnd)) return;
   const HWND parent = GetParent(Wnd);
   TCacheInfo ci = acEmptyCacheInfo;
   if (parent) {

@@ -125,6 +125,36 @@ TEST_F(MemoTest, RichEditAnswersTheLibraryAndTakesLongTexts) {
   EXPECT_EQ(r->DefAttributes()->Color(), r->Font()->Color());
 }
 
+// A rich edit on a form not shown yet has painted nothing; printed, it builds its look then: the frame it prints is
+// the one it shows once the form is on the screen.
+TEST_F(MemoTest, RichEditOnAFormNotShownPrintsTheFrameItShows) {
+  StartSkinned();
+  form->Hide();
+  auto* r = New<TsRichEdit>({10, 10, 200, 100});
+  r->Lines()->Add(u"WWWWWW 1");
+  ASSERT_FALSE(win::IsWindowVisible(r->Handle()));
+  const int w = r->Width(), h = r->Height();
+  forms::TBitmap* bmp = skin::NewBitmap32(w, h);
+  skin::FillRectWithColor(bmp->Canvas()->Handle(), forms::TRect(0, 0, w, h), 0xFF00FF);
+  win::SendMessageW(r->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()),
+                    win::PRF_CLIENT | win::PRF_NONCLIENT | win::PRF_ERASEBKGND);
+  form->Show();
+  win::SetFocus(form->Handle());  // the look without focus, as printed
+  Paint(r);
+  ASSERT_FALSE(r->Focused());
+  const win::HDC dc = win::GetWindowDC(r->Handle());
+  int frameOff = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x < 2 || y < 2 || x >= w - 2 || y >= h - 2) &&
+          skin::SwapRedBlue(Rgb(bmp, x, y)) != (win::GetPixel(dc, x, y) & 0xFFFFFF))
+        ++frameOff;
+  win::ReleaseDC(r->Handle(), dc);
+  EXPECT_EQ(frameOff, 0);
+  EXPECT_NE(Rgb(bmp, 0, h / 2), 0xFF00FFu) << "no frame printed";
+  delete bmp;
+}
+
 // Printing a skinned rich edit gives its frame as on screen, its background, and its text as a formatted range
 // from the first line, inside the frame and clear of the scroll bar. (The test skin has no scroll-bar images: the
 // handler's bars are not drawn, and the bar's place is only checked to be free of text.)

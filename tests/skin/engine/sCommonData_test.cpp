@@ -516,6 +516,28 @@ TEST_F(CommonData, ParentNotReadyYet) {
   delete target;
 }
 
+// Asked whether it is updating, a control with a stale or missing cache rebuilds it first and answers by what it
+// holds then, on a form not shown (as here) as on a shown one.
+TEST_F(CommonData, AskedWhetherUpdatingAControlOffTheScreenBuildsItsCacheFirst) {
+  ASSERT_FALSE(win::IsWindowVisible(form->Handle()));
+  struct Case {
+    const char* what;
+    bool canPrepare;
+    win::LRESULT answer;
+  } cases[] = {{"cache built", true, 0}, {"cache could not be built", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SkinnedControl* panel = NewControl(COC_TsCustomPanel, {10, 10, 110, 90});
+    panel->CanPrepareCache = c.canPrepare;
+    panel->SkinData->CacheBmp()->SetSize(0, 0);
+    panel->SkinData->Invalidate();
+    panel->Codes.clear();
+    EXPECT_EQ(win::SendMessageW(panel->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcIsUpdating), 0), c.answer);
+    EXPECT_EQ(panel->Codes, (std::vector<int>{skcIsUpdating, skcPrepareCache}));
+    EXPECT_EQ(panel->SkinData->CacheBmp()->Width(), c.canPrepare ? 100 : 0);
+  }
+}
+
 TEST_F(CommonData, SolidSectionAnswersItsColourAndBorderWidths) {
   manager->Effects()->SetAllowOuterEffects(false);  // outer effects need the section's image
   SkinnedControl* edit = NewControl(COC_TsEdit, {10, 10, 110, 40}, nullptr, u"EDIT");

@@ -43,6 +43,19 @@ class FormCmdTest : public formtest::FormTest {
   win::LRESULT Command(int Code, win::LPARAM LParam = 0, int Param = 0) {
     return win::SendMessageW(form->Handle(), SM_ALPHACMD, AlphaCmdWParam(Code, Param), LParam);
   }
+  // A child's question for its background, asked with the form image stale: the rebuilt image, moved by the
+  // frame's offsets.
+  void ExpectBackgroundIsTheFormImage(TsSkinProvider* P) {
+    TacBackgroundQuery bg;
+    bg.R = TRect{0, 0, 20, 20};
+    Command(skcSetBGChanged);
+    Command(skcGetBackground, reinterpret_cast<win::LPARAM>(&bg));
+    EXPECT_EQ(bg.AnswerType, 2);
+    EXPECT_EQ(bg.Bmp, P->SkinData()->FCacheBmp);
+    EXPECT_EQ(bg.X, P->OffsetX());
+    EXPECT_EQ(bg.Y, P->OffsetY());
+    EXPECT_FALSE(P->SkinData()->BGChanged);
+  }
   std::uint32_t WindowPixel(int X, int Y) {
     const win::HDC dc = win::GetWindowDC(form->Handle());
     const win::COLORREF c = win::GetPixel(dc, X, Y);
@@ -108,15 +121,7 @@ TEST_F(FormCmdTest, SkinnedFormAnswersItsCommands) {
   EXPECT_EQ(Command(skcGetBGSection, reinterpret_cast<win::LPARAM>(&q)), -1);
 
   // A child's background is the form image, moved by the frame's offsets.
-  TacBackgroundQuery bg;
-  bg.R = TRect{0, 0, 20, 20};
-  Command(skcSetBGChanged);
-  Command(skcGetBackground, reinterpret_cast<win::LPARAM>(&bg));
-  EXPECT_EQ(bg.AnswerType, 2);
-  EXPECT_EQ(bg.Bmp, d->FCacheBmp);
-  EXPECT_EQ(bg.X, p->OffsetX());
-  EXPECT_EQ(bg.Y, p->OffsetY());
-  EXPECT_FALSE(d->BGChanged);
+  ExpectBackgroundIsTheFormImage(p);
 
   // Hot caption state goes with the mouse.
   p->biClicked = true;
@@ -143,6 +148,44 @@ TEST_F(FormCmdTest, SkinnedFormAnswersItsCommands) {
   Command(skcSkinRemoved, reinterpret_cast<win::LPARAM>(other));
   EXPECT_TRUE(d->Skinned());
   EXPECT_EQ(win::GetWindowLongW(h, win::GWL_STYLE) & win::WS_SYSMENU, 0);
+}
+
+// A form made and never shown builds its picture only when it is asked for it: command 23 or a child's question
+// for its background rebuild it as they do on a shown form, and the picture is the one the form shows.
+TEST_F(FormCmdTest, HiddenFormBuildsItsPictureWhenAsked) {
+  StartSkin(true);
+  form = new forms::TForm(forms::Application);
+  form->AfterConstruction();
+  form->SetBounds(40, 30, 300, 200);
+  form->SetCaption(u"Form");
+  form->HandleNeeded();
+  TsSkinProvider* p = Attach(form);
+  TsCommonData* d = p->SkinData();
+  ASSERT_TRUE(d->Skinned());
+  ASSERT_FALSE(win::IsWindowVisible(form->Handle()));
+  auto picture = [&] {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < d->FCacheBmp->Height(); ++y)
+      for (int x = 0; x < d->FCacheBmp->Width(); ++x) px.push_back(Pixel(d->FCacheBmp, x, y));
+    return px;
+  };
+
+  Command(skcSetBGChanged);
+  EXPECT_EQ(Command(skcPrepareCache), 0);
+  EXPECT_FALSE(d->BGChanged);
+  ASSERT_NE(d->FCacheBmp, nullptr);
+  ASSERT_EQ(d->FCacheBmp->Width(), form->Width());
+  ASSERT_EQ(d->FCacheBmp->Height(), form->Height());
+  const std::vector<std::uint32_t> hidden = picture();
+
+  ExpectBackgroundIsTheFormImage(p);
+
+  // Shown, the form paints the same picture.
+  form->Show();
+  Pump();
+  Command(skcSetBGChanged);
+  Command(skcPrepareCache);
+  EXPECT_EQ(picture(), hidden);
 }
 
 TEST_F(FormCmdTest, UnskinnedFormAnswersWhatNeedsNoSkin) {

@@ -149,27 +149,26 @@ TEST_F(HandlerUtilsTest, WhichBordersRepaintOnStateChanges) {
   EXPECT_TRUE(BorderHasStates(d.get(), false));
 }
 
+// On the screen or off it (a form not shown yet), the cache is built alike when it is asked for.
 TEST_F(HandlerUtilsTest, ParentNotReadyLeavesTheCacheStaleAndTheWindowWaiting) {
   ActivateSkin();
-  auto d = DataFor(u"EDIT", child);
-  // Off the screen nothing is built (no image, the parent not asked) and the cache stays stale for the first paint.
-  form->Hide();
-  gParentAnswer = 3;
-  PrepareCtrlCache(d.get(), child, false);
-  EXPECT_TRUE(d->BGChanged);
-  EXPECT_FALSE(d->FUpdating);
-  EXPECT_EQ(d->FCacheBmp->Width(), 0);
-  form->Show();
-  PrepareCtrlCache(d.get(), child, false);
-  EXPECT_TRUE(d->BGChanged);
-  EXPECT_TRUE(d->FUpdating);
-  gParentAnswer = 1;
-  d->SetUpdating(false);
-  PrepareCtrlCache(d.get(), child, false);
-  EXPECT_FALSE(d->BGChanged);
-  ASSERT_EQ(d->FCacheBmp->Width(), 40);
-  EXPECT_EQ(GetPixel32(d->FCacheBmp, 0, 10) & 0xFFFFFF, 0x808080u);   // the EDIT border
-  EXPECT_EQ(GetPixel32(d->FCacheBmp, 20, 15) & 0xFFFFFF, 0xFFFFFFu);  // its background
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    form->SetVisible(shown);
+    ASSERT_EQ(win::IsWindowVisible(child) != 0, shown);
+    auto d = DataFor(u"EDIT", child);
+    gParentAnswer = 3;
+    PrepareCtrlCache(d.get(), child, false);
+    EXPECT_TRUE(d->BGChanged);
+    EXPECT_TRUE(d->FUpdating);
+    gParentAnswer = 1;
+    d->SetUpdating(false);
+    PrepareCtrlCache(d.get(), child, false);
+    EXPECT_FALSE(d->BGChanged);
+    ASSERT_EQ(d->FCacheBmp->Width(), 40);
+    EXPECT_EQ(GetPixel32(d->FCacheBmp, 0, 10) & 0xFFFFFF, 0x808080u);   // the EDIT border
+    EXPECT_EQ(GetPixel32(d->FCacheBmp, 20, 15) & 0xFFFFFF, 0xFFFFFFu);  // its background
+  }
 }
 
 TEST_F(HandlerUtilsTest, DisabledPasswordEditShowsCirclesNeverItsText) {

@@ -304,15 +304,6 @@ bool MouseInControlArea(TsCommonData* Data) {
   return true;
 }
 
-void RefreshParentImage(TsCommonData* Data) {
-  if (!Data || CheckUpdating(Data)) return;
-  forms::TControl* c = Data->FOwnerControl;
-  forms::TWinControl* parent = c ? c->Parent() : nullptr;
-  if (!parent || !parent->HandleAllocated()) return;
-  SendMessageDirect(parent->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSetBGChanged), 0);
-  SendSkinCommand(parent->Handle(), skcPrepareCache, 0);
-}
-
 void StartCommonDataCache() {
   TacCommonDataServices& s = CommonDataServices();
   s.IsTransparentState = IsTransparentState;

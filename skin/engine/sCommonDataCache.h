@@ -33,8 +33,6 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
                      int SkinIndex = -1);
 // Whether the cursor is really inside the control (not over another window covering it).
 bool MouseInControlArea(TsCommonData* Data);
-// Makes the owner's parent rebuild its image (outer effects).
-void RefreshParentImage(TsCommonData* Data);
 
 // Registers these routines with the per-control skin data.
 void StartCommonDataCache();

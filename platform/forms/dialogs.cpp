@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "platform/forms/buttons.h"
+#include "platform/forms/edits.h"
+#include "platform/forms/lists.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 
@@ -198,129 +200,14 @@ bool MatchOne(const String& name, std::size_t n, const String& mask, std::size_t
 fs::path ToPath(const String& s) { return fs::path(rtl::StringToUtf8(s)); }
 String FromPath(const fs::path& p) { return rtl::Utf8ToString(p.string()); }
 
-const int kRow = 16;
-
-// A one-line text edit: printable characters append, Backspace deletes the last one.
-class TDlgEdit : public TCustomControl {
- public:
-  explicit TDlgEdit(TComponent* owner) : TCustomControl(owner) {
-    SetTabStop(true);
-    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
-    SetBorderStyleOfControl(TBorderStyle::bsSingle);
-  }
-  void Dispatch(TMessage& m) override {
-    if (m.Msg == win::WM_GETDLGCODE) {
-      m.Result = win::DLGC_WANTCHARS;
-      return;
-    }
-    TCustomControl::Dispatch(m);
-  }
-
- protected:
-  void KeyPress(Char& Key) override {
-    TCustomControl::KeyPress(Key);
-    if (Key == u'\b') {
-      String t = Text();
-      if (!t.empty()) SetText(t.substr(0, t.size() - 1));
-    } else if (Key >= u' ') {
-      SetText(Text() + Key);
-    }
-    Invalidate();
-  }
-  void Paint() override {
-    Canvas()->Brush()->SetColor(Color());
-    Canvas()->FillRect(ClientRect());
-    Canvas()->Font()->Assign(Font());
-    Canvas()->TextOut(2, 1, Text());
-  }
-};
-
-// Rows of text with one selected; arrows move the selection.
-class TDlgList : public TCustomControl {
- public:
-  explicit TDlgList(TComponent* owner) : TCustomControl(owner) {
-    SetTabStop(true);
-    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
-    SetBorderStyleOfControl(TBorderStyle::bsSingle);
-  }
-  std::vector<String> rows;
-  int index = -1;
-  std::function<void()> OnSelect, OnOpen, OnBack;
-
-  void SetRows(std::vector<String> r) {
-    rows = std::move(r);
-    index = rows.empty() ? -1 : 0;
-    top_ = 0;
-    Invalidate();
-  }
-  void Select(int i) {
-    if (rows.empty()) return;
-    index = std::clamp(i, 0, static_cast<int>(rows.size()) - 1);
-    int visible = std::max(1, ClientHeight() / kRow);
-    if (index < top_) top_ = index;
-    if (index >= top_ + visible) top_ = index - visible + 1;
-    Invalidate();
-    if (OnSelect) OnSelect();
-  }
-  void Dispatch(TMessage& m) override {
-    if (m.Msg == win::WM_GETDLGCODE) {
-      m.Result = win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
-      return;
-    }
-    TCustomControl::Dispatch(m);
-  }
-
- protected:
-  void KeyDown(win::WORD& Key, TShiftState Shift) override {
-    TCustomControl::KeyDown(Key, Shift);
-    int page = std::max(1, ClientHeight() / kRow - 1);
-    switch (Key) {
-      case win::VK_UP: Select(index - 1); break;
-      case win::VK_DOWN: Select(index + 1); break;
-      case win::VK_PRIOR: Select(index - page); break;
-      case win::VK_NEXT: Select(index + page); break;
-      case win::VK_HOME: Select(0); break;
-      case win::VK_END: Select(static_cast<int>(rows.size()) - 1); break;
-      case win::VK_BACK:
-        if (OnBack) OnBack();
-        break;
-      default: return;
-    }
-    Key = 0;
-  }
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
-    if (CanFocus()) SetFocus();
-    int row = top_ + Y / kRow;
-    if (row >= 0 && row < static_cast<int>(rows.size())) Select(row);
-    TCustomControl::MouseDown(Button, Shift, X, Y);
-  }
-  void DblClick() override {
-    TCustomControl::DblClick();
-    if (OnOpen && index >= 0) OnOpen();
-  }
-  void Paint() override {
-    Canvas()->Font()->Assign(Font());
-    TRect r = ClientRect();
-    Canvas()->Brush()->SetColor(Color());
-    Canvas()->FillRect(r);
-    for (int i = top_; i < static_cast<int>(rows.size()) && (i - top_) * kRow < r.bottom; ++i) {
-      TRect row{0, (i - top_) * kRow, r.right, (i - top_ + 1) * kRow};
-      bool sel = i == index;
-      Canvas()->Brush()->SetColor(sel ? (Focused() ? clHighlight : clBtnFace) : Color());
-      Canvas()->FillRect(row);
-      Canvas()->Font()->SetColor(sel && Focused() ? clHighlightText : clWindowText);
-      Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
-      Canvas()->TextOut(2, row.top + 1, rows[i]);
-    }
-  }
-
- private:
-  int top_ = 0;
-};
-
+// A one-line label that shortens a long path in its middle.
 class TDlgLabel : public TGraphicControl {
  public:
   explicit TDlgLabel(TComponent* owner) : TGraphicControl(owner) {}
+  void Dispatch(TMessage& m) override {
+    TGraphicControl::Dispatch(m);
+    if (m.Msg == CM_TEXTCHANGED) Invalidate();
+  }
 
  protected:
   void Paint() override {
@@ -349,7 +236,10 @@ bool MatchesMask(const String& FileName, const String& Masks) {
 }
 
 // Its texts (caption, labels, buttons, prompts) are the workstation's language, as the platform's own file dialogs
-// show them there; the program gives only its title and filters.
+// show them there; the program gives only its title and filters. The list, the name field and the filter chooser are
+// the class library's own list box, edit and combo box, so they scroll, take the wheel, place a caret and select as
+// every other field does. The file chosen is always the name in the field, in the folder shown: the list only fills
+// the field (a click on a file) or moves between folders.
 class FileDialogForm : public TForm {
  public:
   FileDialogForm(TOpenDialog* owner_dialog) : TForm(nullptr), d_(owner_dialog) {
@@ -368,18 +258,20 @@ class FileDialogForm : public TForm {
     };
     label(u"Папка:", 8, 10, 70);
     folder_ = label(u"", 80, 10, 350);
-    list_ = new TDlgList(this);
+    folder_->SetName(u"Folder");
+    list_ = new TListBox(this);
     list_->SetName(u"FileList");
     list_->SetParent(this);
     list_->SetBounds(8, 34, 424, 180);
     label(u"Имя файла:", 8, 226, 80);
-    edit_ = new TDlgEdit(this);
+    edit_ = new TEdit(this);
     edit_->SetName(u"FileNameEdit");
     edit_->SetParent(this);
     edit_->SetBounds(92, 222, 250, 22);
     label(u"Тип файлов:", 8, 258, 80);
-    types_ = new TDlgList(this);
+    types_ = new TComboBox(this);
     types_->SetName(u"FilterList");
+    types_->SetStyle(TComboBoxStyle::csDropDownList);
     types_->SetParent(this);
     types_->SetBounds(92, 254, 250, 22);
     ok_ = new TButton(this);
@@ -388,7 +280,11 @@ class FileDialogForm : public TForm {
     ok_->SetDefault(true);
     ok_->SetParent(this);
     ok_->SetBounds(352, 221, 80, 25);
-    ok_->OnClick = [this](TObject*) { Accept(list_->Focused()); };
+    ok_->OnClick = [this](TObject*) {
+      // Enter in the list opens the folder highlighted there; otherwise the field names the file.
+      if (list_->Focused() && OpenFolder()) return;
+      Accept();
+    };
     auto* cancel = new TButton(this);
     cancel->SetName(u"Cancel");
     cancel->SetCaption(u"Отмена");
@@ -396,6 +292,7 @@ class FileDialogForm : public TForm {
     cancel->SetCancel(true);
     cancel->SetParent(this);
     cancel->SetBounds(352, 253, 80, 25);
+    // Tab goes from the field to the list, the filter and the buttons.
     edit_->SetTabOrder(0);
 
     // Filters: "Description|patterns" pairs.
@@ -407,28 +304,37 @@ class FileDialogForm : public TForm {
       if (bar == String::npos) break;
       start = bar + 1;
     }
-    std::vector<String> names;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-      names.push_back(parts[i]);
+      types_->Items()->Add(parts[i]);
       masks_.push_back(parts[i + 1]);
     }
     if (masks_.empty()) {
-      names.push_back(u"Все файлы");
+      types_->Items()->Add(u"Все файлы");
       masks_.push_back(u"*");
     }
-    types_->SetRows(names);
-    types_->index = std::clamp(d_->FilterIndex() - 1, 0, static_cast<int>(masks_.size()) - 1);
-    types_->OnSelect = [this] {
+    types_->SetItemIndex(std::clamp(d_->FilterIndex() - 1, 0, static_cast<int>(masks_.size()) - 1));
+    types_->OnChange = [this](TObject*) {
       custom_mask_.clear();
       Refresh();
     };
 
-    list_->OnSelect = [this] {
-      if (list_->index >= 0 && list_->index < static_cast<int>(entries_.size()) && !entries_[list_->index].dir)
-        edit_->SetText(entries_[list_->index].name);
+    list_->OnClick = [this](TObject*) {
+      if (const Entry* e = Highlighted(); e && !e->dir) edit_->SetText(e->name);
     };
-    list_->OnOpen = [this] { Accept(true); };
-    list_->OnBack = [this] { Navigate(dir_.parent_path()); };
+    list_->OnDblClick = [this](TObject*) {
+      // The list holds the mouse until the button comes up: a question asked now must get the clicks.
+      if (win::GetCapture() == list_->Handle()) win::ReleaseCapture();
+      if (OpenFolder()) return;
+      if (const Entry* e = Highlighted()) {
+        edit_->SetText(e->name);
+        Accept();
+      }
+    };
+    list_->OnKeyDown = [this](TObject*, win::WORD& Key, TShiftState) {
+      if (Key != win::VK_BACK) return;
+      Navigate(dir_.parent_path());
+      Key = 0;
+    };
 
     std::error_code ec;
     fs::path start = ToPath(d_->FileName()).parent_path();
@@ -436,17 +342,34 @@ class FileDialogForm : public TForm {
     if (start.empty() || !fs::is_directory(start, ec)) start = fs::current_path(ec);
     edit_->SetText(FromPath(ToPath(d_->FileName()).filename()));
     Navigate(start);
-    OnShow = [this](TObject*) { SetActiveControl(edit_); };
+    // The field starts focused with its name selected: typing replaces it.
+    OnShow = [this](TObject*) {
+      SetActiveControl(edit_);
+      edit_->SelectAll();
+    };
   }
 
   String result;
-  int FilterIndex() const { return types_->index + 1; }
+  int FilterIndex() const { return types_->ItemIndex() + 1; }
 
  private:
   struct Entry {
     String name;
     bool dir;
   };
+
+  const Entry* Highlighted() const {
+    int i = list_->ItemIndex();
+    return i >= 0 && i < static_cast<int>(entries_.size()) ? &entries_[static_cast<std::size_t>(i)] : nullptr;
+  }
+
+  // Opens the folder highlighted in the list; false when a file (or nothing) is highlighted.
+  bool OpenFolder() {
+    const Entry* e = Highlighted();
+    if (!e || !e->dir) return false;
+    Navigate(e->name == u".." ? dir_.parent_path() : dir_ / ToPath(e->name));
+    return true;
+  }
 
   void Navigate(fs::path to) {
     std::error_code ec;
@@ -459,7 +382,8 @@ class FileDialogForm : public TForm {
   }
 
   void Refresh() {
-    String mask = !custom_mask_.empty() ? custom_mask_ : masks_[static_cast<std::size_t>(std::max(0, types_->index))];
+    int filter = std::clamp(types_->ItemIndex(), 0, static_cast<int>(masks_.size()) - 1);
+    String mask = !custom_mask_.empty() ? custom_mask_ : masks_[static_cast<std::size_t>(filter)];
     std::vector<Entry> dirs, files;
     std::error_code ec;
     bool hidden = d_->Options().Contains(TOpenOption::ofForceShowHidden);
@@ -482,21 +406,15 @@ class FileDialogForm : public TForm {
     if (dir_ != dir_.root_path()) entries_.push_back({u"..", true});
     entries_.insert(entries_.end(), dirs.begin(), dirs.end());
     entries_.insert(entries_.end(), files.begin(), files.end());
-    std::vector<String> rows;
-    for (const Entry& e : entries_) rows.push_back(e.dir ? u"[" + e.name + u"]" : e.name);
-    list_->SetRows(rows);
+    list_->Items()->BeginUpdate();
+    list_->Clear();
+    for (const Entry& e : entries_) list_->Items()->Add(e.dir ? u"[" + e.name + u"]" : e.name);
+    list_->Items()->EndUpdate();
+    list_->SetItemIndex(entries_.empty() ? -1 : 0);
   }
 
-  // OK, Enter or a double click: open a folder, take a pattern, or finish with a file.
-  void Accept(bool from_list) {
-    if (from_list && list_->index >= 0 && list_->index < static_cast<int>(entries_.size())) {
-      const Entry& e = entries_[list_->index];
-      if (e.dir) {
-        Navigate(e.name == u".." ? dir_.parent_path() : dir_ / ToPath(e.name));
-        return;
-      }
-      edit_->SetText(e.name);
-    }
+  // OK or Enter with the field's name: open a folder, take a pattern, or finish with a file.
+  void Accept() {
     String name = rtl::Trim(edit_->Text());
     if (name.empty()) return;
     if (name.find_first_of(u"*?") != String::npos) {
@@ -523,7 +441,7 @@ class FileDialogForm : public TForm {
         return;
       }
       if (exists && d_->Options().Contains(TOpenOption::ofOverwritePrompt) &&
-          Application->MessageBox(path + u" уже существует.\r\nВы хотите заменить его?", Caption(),
+          Application->MessageBox(u"Файл «" + FromPath(p.filename()) + u"» уже существует. Заменить его?", Caption(),
                                   win::MB_YESNO | win::MB_ICONWARNING) != win::IDYES)
         return;
     } else if (!exists && (d_->Options().Contains(TOpenOption::ofFileMustExist) ||
@@ -542,9 +460,9 @@ class FileDialogForm : public TForm {
   std::vector<String> masks_;
   String custom_mask_;
   TDlgLabel* folder_;
-  TDlgList* list_;
-  TDlgList* types_;
-  TDlgEdit* edit_;
+  TListBox* list_;
+  TComboBox* types_;
+  TEdit* edit_;
   TButton* ok_;
 };
 

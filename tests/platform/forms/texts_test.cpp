@@ -115,11 +115,11 @@ TEST_F(PlatformTexts, TheFileDialogsSpeakRussianThroughout) {
     bool save;
     TOpenOptions options;
     String typed;  // then Enter: the prompt the dialog puts (and is answered No or OK), then Esc
-    String shown;  // the path the prompt names
+    String shown;  // the path (or the file) the prompt names
   } cases[] = {
       {"open, a file that is not there", false, {TOpenOption::ofFileMustExist}, u"нет.txt", Dir() + u"/нет.txt"},
       {"save into a folder that is not there", true, {}, u"нет/файл.txt", Dir() + u"/нет/файл.txt"},
-      {"save over a file", true, {TOpenOption::ofOverwritePrompt}, u"есть.txt", Dir() + u"/есть.txt"},
+      {"save over a file", true, {TOpenOption::ofOverwritePrompt}, u"есть.txt", u"есть.txt"},
   };
   box_answer_ = win::IDNO;
   for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(PlatformTexts, TheFileDialogsSpeakRussianThroughout) {
     Key(win::VK_RETURN);
     Key(win::VK_ESCAPE);
     EXPECT_FALSE(dlg->Execute());
-    EXPECT_EQ(texts.size(), 6u) << "caption, three labels, two buttons";
+    EXPECT_EQ(texts.size(), 7u) << "caption, three labels, the filter, two buttons";
     for (const String& t : texts) EXPECT_TRUE(Russian(t));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(Russian(boxes_[0].text, {c.shown}));

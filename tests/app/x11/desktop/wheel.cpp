@@ -17,14 +17,6 @@ namespace {
 
 using console::Form1;
 
-// Notches of the wheel at p: positive towards the user (down), negative away from the user.
-void Turn(win::POINT p, int notches) {
-  MoveTo(p);
-  Xdo({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "30",
-       notches < 0 ? "4" : "5"});
-  Settle();
-}
-
 int FirstLine(forms::TControl* memo) {
   return static_cast<int>(
       win::SendMessageW(static_cast<forms::TWinControl*>(memo)->Handle(), forms::EM_GETFIRSTVISIBLELINE, 0, 0));

@@ -256,6 +256,12 @@ void Key(const std::string& keys) {
   Xdo({"key", keys});
   Settle();
 }
+void Turn(win::POINT p, int notches) {
+  MoveTo(p);
+  Xdo({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "30",
+       notches < 0 ? "4" : "5"});
+  Settle();
+}
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
   const bool ran = WhileOpen(
       open, [f] { return f->Visible(); },

@@ -63,6 +63,8 @@ void DoubleClick(win::POINT p);
 void Hold(win::POINT p, int ms);
 void Drag(win::POINT from, win::POINT to);
 void Key(const std::string& keys);
+// Notches of the wheel at p: positive towards the user (down), negative away from the user.
+void Turn(win::POINT p, int notches);
 // Runs `inside` from the loop of the modal window f once open() has shown it, and expects f closed afterwards:
 // closed by `inside`, or else with mrCancel.
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside);

@@ -95,6 +95,9 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
   sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
+  // So do the open and save dialogs' field, list and filter chooser.
+  sSkinManager1->ThirdParty()->SetThirdEdits(u"TEdit\r\nTListBox");
+  sSkinManager1->ThirdParty()->SetThirdComboBoxes(u"TComboBox");
   sSkinManager1->LoadThirdLists(false);
   // Plain controls draw their selections and edges in the system colours (the grids' selected row): while a skin
   // is active those answer with the skin's colours.

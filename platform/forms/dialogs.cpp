@@ -342,11 +342,8 @@ class FileDialogForm : public TForm {
     if (start.empty() || !fs::is_directory(start, ec)) start = fs::current_path(ec);
     edit_->SetText(FromPath(ToPath(d_->FileName()).filename()));
     Navigate(start);
-    // The field starts focused with its name selected: typing replaces it.
-    OnShow = [this](TObject*) {
-      SetActiveControl(edit_);
-      edit_->SelectAll();
-    };
+    // The field starts focused, its name selected (the edit's AutoSelect): typing replaces it.
+    OnShow = [this](TObject*) { SetActiveControl(edit_); };
   }
 
   String result;

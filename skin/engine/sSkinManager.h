@@ -339,7 +339,10 @@ class TsThirdPartyList : public rtl::TPersistent {
   const String& GetString(int Index) const { return FStrings.at(static_cast<size_t>(Index)); }
   void SetString(int Index, const String& Value) { FStrings.at(static_cast<size_t>(Index)) = Value; }
   const String& ThirdEdits() const { return GetString(0); }
+  void SetThirdEdits(const String& Value) { SetString(0, Value); }
   const String& ThirdButtons() const { return GetString(1); }
+  const String& ThirdComboBoxes() const { return GetString(4); }
+  void SetThirdComboBoxes(const String& Value) { SetString(4, Value); }
   const String& ThirdGrids() const { return GetString(5); }
   void SetThirdGrids(const String& Value) { SetString(5, Value); }
   std::array<String, Count> FStrings;

@@ -1,6 +1,7 @@
 // The file dialogs as a user meets them: the Дилок 7Т2 window's buttons that load settings from a file and save them
 // to one bring up the platform's open and save dialogs, titled in Russian on the server, with Russian labels and
-// buttons that show their texts whole, fields in the window colour, and Esc leaves them without a file.
+// buttons that show their texts whole, fields in the window colour, and Esc leaves them without a file. A file is
+// chosen there with the mouse and the keys, and what the folder then holds is checked byte for byte.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Skin start with a hostile skin file against the start with the normal skin "Opus": oversized files, bombs within
-// and beyond the readers' bounds, a long options line, and ten thousand sections chained by their parents. Each start
+// and beyond the readers' bounds, images that come to the bound on a skin's pictures together and past it, a long
+// options line, and ten thousand sections chained by their parents. Each start
 // runs in a fresh process of this program (--start=<skins folder>): a skin manager made headless, pointed at the
 // folder and given the skin "Opus", as the console's start does; the process reports its peak memory and the time
 // the manager took. The start's time is the program's, from its launch to the skin taken or refused, as a user
@@ -61,11 +62,12 @@ int StartOnce(const std::string& folder) {
   manager->SetSkinName(u"Opus");
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   const bool active = manager->IsActive();
+  const unsigned long long pixels = active ? manager->CommonSkinData()->PicturePixels : 0;
   manager->Free();
   skin::StopSkinLibrary();
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
-  std::printf("%.6f %ld %d %d\n", seconds, u.ru_maxrss, active ? 1 : 0, messages);
+  std::printf("%.6f %ld %d %d %llu\n", seconds, u.ru_maxrss, active ? 1 : 0, messages, pixels);
   return 0;
 }
 
@@ -75,6 +77,7 @@ struct Start {
   double peakMB = 0;
   bool active = false;
   int messages = 0;
+  unsigned long long pixels = 0;  // of the skin's pictures together, when it loaded
 };
 
 std::string gSelf;
@@ -87,9 +90,9 @@ Start RunStart(const fs::path& folder) {
   Start s;
   long kb = 0;
   int active = 0;
-  const int read = std::fscanf(p, "%lf %ld %d %d", &s.manager, &kb, &active, &s.messages);
+  const int read = std::fscanf(p, "%lf %ld %d %d %llu", &s.manager, &kb, &active, &s.messages, &s.pixels);
   s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (::pclose(p) != 0 || read != 4) throw std::runtime_error("the start failed: " + command);
+  if (::pclose(p) != 0 || read != 5) throw std::runtime_error("the start failed: " + command);
   s.peakMB = kb / 1024.0;
   s.active = active != 0;
   return s;
@@ -103,8 +106,9 @@ double Median(std::vector<double> v) {
 
 // ---- The skins ----------------------------------------------------------------------------------------------------
 
-fs::path gSkins;  // the build's skins: Opus and Opus.asz
-fs::path gWork;   // the folders made here, one per case
+fs::path gSkins;                 // the build's skins: Opus and Opus.asz
+fs::path gWork;                  // the folders made here, one per case
+unsigned long long gOpusPixels;  // of the normal skin's pictures together
 
 struct Case {
   const char* name;
@@ -143,6 +147,22 @@ std::function<void(const fs::path&)> GreyMaster(int side) {
   };
 }
 
+// Images of zeros added to the skin folder: Whole of 2048 x 2048, then Pixels more.
+std::function<void(const fs::path&)> AddPictures(int Whole, std::uint64_t Pixels) {
+  return [Whole, Pixels](const fs::path& s) {
+    const testskin::Skin pictures = testskin::Pictures(Whole, Pixels);
+    for (const testskin::File& f : pictures.files) testskin::WriteFile((s / "Opus" / f.name).string(), f.data);
+    AppendOptions(s, pictures.options);
+  };
+}
+// The normal skin with images of zeros that take its pictures together to the bound, and Over pixels past it.
+std::function<void(const fs::path&)> PicturesToTheBound(std::uint64_t Over) {
+  return [Over](const fs::path& s) {
+    const std::uint64_t rest = skin::kMaxSkinTotalPixels - gOpusPixels + Over, whole = 2048 * 2048;
+    AddPictures(static_cast<int>(rest / whole), rest % whole)(s);
+  };
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"packed file of 600 MB", true, [](const fs::path& s) { fs::resize_file(s / "Opus.asz", 600u << 20); }},
@@ -168,6 +188,9 @@ const std::vector<Case>& Cases() {
       {"master PNG of 4096 x 4096", false, GreyMaster(4096)},
       {"master PNG of 2048 x 2048 (at the bound)", false, GreyMaster(2048)},
       {"master PNG of 1024 x 1024", false, GreyMaster(1024)},
+      {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound(0)},
+      {"images of 2048 x 2048, a pixel past the pictures' bound", false, PicturesToTheBound(1)},
+      {"400 images of 2048 x 2048", false, AddPictures(400, 0)},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/BOMB.JPG").string(),
@@ -252,6 +275,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   testskin::TempDir temp;
   gWork = temp.path();
+  gOpusPixels = RunStart(MakeSkins("opus-pixels", false, nullptr)).pixels;
   for (const Case& c : Cases())
     benchmark::RegisterBenchmark((std::string("HostileSkinStart/") + c.name).c_str(),
                                  [&c](benchmark::State& s) { HostileSkinStart(s, c); })

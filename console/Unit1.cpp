@@ -50,6 +50,8 @@ String prichinaOtkaza(const skin::TacSkinRefusal& o) {
     case F::sfBadImage: return u"изображение в нём повреждено или обрывается";
     case F::sfImageTooLarge: return u"изображение в нём больше, чем бывает в оформлении";
     case F::sfMissingImage: return u"не найдено основное изображение оформления";
+    case F::sfTooManyPixels: return u"изображения оформления вместе больше, чем бывает у оформления";
+    case F::sfOutOfMemory: return u"для его загрузки не хватило памяти";
   }
   return String();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
@@ -742,9 +743,28 @@ std::uint32_t ReadLE(const std::uint8_t* p, int Bytes) {
 }
 std::uint64_t Side(std::uint32_t Stored) { return Stored > INT32_MAX ? 0x100000000ull - Stored : Stored; }
 
-// Whether the header of a PNG or BMP image states more pixels than a skin picture has, told before any pixel is
-// made (JPEG headers are read by their decoder). A header too short to say is left to the reader.
-bool StatesTooManyPixels(ImageKind Kind, const std::uint8_t* Data, std::size_t Size) {
+// The sides of a JPEG image from its first frame header, found by walking the segments before it.
+std::uint64_t JpegPixels(const std::uint8_t* Data, std::size_t Size) {
+  if (Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8) return 0;
+  std::size_t i = 2;
+  while (i + 4 <= Size && Data[i] == 0xFF) {
+    const std::uint8_t marker = Data[i + 1];
+    if (marker == 0xFF) {  // a fill byte
+      ++i;
+      continue;
+    }
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame)
+      return i + 9 <= Size ? std::uint64_t(Data[i + 5] << 8 | Data[i + 6]) * (Data[i + 7] << 8 | Data[i + 8]) : 0;
+    if (marker == 0xDA) return 0;  // a scan before any frame
+    i += 2 + (std::size_t(Data[i + 2]) << 8 | Data[i + 3]);
+  }
+  return 0;
+}
+
+// The pixels the header of an image states, told before any pixel is made; 0 when the data is too short to say
+// (left to the reader).
+std::uint64_t StatedPixels(ImageKind Kind, const std::uint8_t* Data, std::size_t Size) {
   std::uint64_t width = 0, height = 0;
   if (Kind == ImageKind::Png && Size >= 24) {
     width = ReadBE32(Data + 16);
@@ -757,14 +777,17 @@ bool StatesTooManyPixels(ImageKind Kind, const std::uint8_t* Data, std::size_t S
       width = Side(ReadLE(Data + 18, 4));
       height = Side(ReadLE(Data + 22, 4));
     }
+  } else if (Kind == ImageKind::Jpeg) {
+    return JpegPixels(Data, Size);
   }
-  return width * height > kMaxSkinImagePixels;
+  return width * height;
 }
 
 // The stream's image as a 32-bit bitmap; nil when it cannot be read, with Fault telling why (left alone for a file
-// that is not there). Stream nil: the file FileName, read whole only when it is within a skin file's size.
+// that is not there). Stream nil: the file FileName, read whole only when it is within a skin file's size. An image
+// stating more than Allowed pixels, the room left to the skin's pictures, is not decoded.
 TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
-                   std::optional<TacSkinFault>* Fault = nullptr) {
+                   std::optional<TacSkinFault>* Fault = nullptr, std::uint64_t Allowed = kMaxSkinTotalPixels) {
   auto fail = [&](TacSkinFault F) -> TBitmap* {
     if (Fault) *Fault = F;
     return nullptr;
@@ -786,7 +809,9 @@ TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
   }
   const auto* data = memory ? static_cast<const std::uint8_t*>(memory->Memory()) : copied.data();
   const std::size_t size = memory ? static_cast<std::size_t>(memory->Size()) : copied.size();
-  if (StatesTooManyPixels(Kind, data, size)) return fail(TacSkinFault::sfImageTooLarge);
+  const std::uint64_t stated = StatedPixels(Kind, data, size);
+  if (stated > kMaxSkinImagePixels) return fail(TacSkinFault::sfImageTooLarge);
+  if (stated > Allowed) return fail(TacSkinFault::sfTooManyPixels);
   std::unique_ptr<TBitmap> bmp;
   try {
     Stream->SetPosition(0);
@@ -834,7 +859,8 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
   Mask.Bmp = nullptr;
   const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
   std::optional<TacSkinFault> fault;
-  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault);
+  const std::uint64_t allowed = kMaxSkinTotalPixels - (Data ? std::min(Data->PicturePixels, kMaxSkinTotalPixels) : 0);
+  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault, allowed);
   if (fault) Stream ? Refuse(Source.empty() ? FileName : Source, *fault, FileName) : Refuse(path, *fault);
   if (!bmp) return false;
   // PNG images carry alpha; they are premultiplied for the painters unless brightness does it later.
@@ -1149,6 +1175,10 @@ void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType,
   b.R = IsEmptyRect(R) && Bmp ? TRect{0, 0, Bmp->Width(), Bmp->Height()} : R;
   b.Path = Path;
   BmpArray.push_back(b);
+  // Every picture the load makes is cached here: the cache holds the skin's pictures, beside its master bitmap.
+  if (Bmp) PicturePixels += std::uint64_t(Bmp->Width()) * std::uint64_t(Bmp->Height());
+  if (PicturePixels > kMaxSkinTotalPixels)
+    RefuseImage(KindOfName(FileName) != ImageKind::None ? FileName : String(), TacSkinFault::sfTooManyPixels);
 }
 
 int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
@@ -1182,6 +1212,7 @@ void TacSkinData::UseBmpData(TsMaskData& Mask, int Index) const {
 void TacSkinData::ClearBmpArray() {
   for (TacBmpData& b : BmpArray) delete b.Bmp;
   BmpArray.clear();
+  PicturePixels = 0;
 }
 
 bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool KeepColors) {
@@ -1304,30 +1335,89 @@ void TacSkinData::LoadAllMasks() {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
   ClearBmpArray();
+  if (TBitmap* master = FOwner ? FOwner->SkinMasterBitmap() : nullptr)
+    PicturePixels = std::uint64_t(master->Width()) * std::uint64_t(master->Height());
   if (const TMemIniFile* ini = Options()) {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    rtl::TStringList sections, keys;
-    ini->ReadSections(&sections);
-    for (int i = 0; i < sections.Count(); ++i) {
-      const String section = sections[i];
-      ini->ReadSection(section, &keys);
-      const TMemIniFile::Section* values = ini->FindSection(section);
-      bool masterSeen = false;
-      for (int k = 0; k < keys.Count(); ++k) {
-        const String key = keys[k];
-        if (Contains(key, u"*")) continue;
-        if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
-          masterSeen = true;
-          continue;
-        }
-        if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value))
-          LoadMaskFromKey(i, section, key);
-      }
-    }
+    CheckPictureTotal();
+    ForEachImageKey(
+        [this](int Index, const String& Section, const String& Key) { LoadMaskFromKey(Index, Section, Key); });
   }
   LoadCommonSectionImages();
+}
+
+void TacSkinData::ForEachImageKey(const std::function<void(int, const String&, const String&)>& Fn) const {
+  const TMemIniFile* ini = Options();
+  rtl::TStringList sections, keys;
+  ini->ReadSections(&sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const String section = sections[i];
+    ini->ReadSection(section, &keys);
+    const TMemIniFile::Section* values = ini->FindSection(section);
+    bool masterSeen = false;
+    for (int k = 0; k < keys.Count(); ++k) {
+      const String key = keys[k];
+      if (Contains(key, u"*")) continue;
+      if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
+        masterSeen = true;
+        continue;
+      }
+      if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) Fn(i, section, key);
+    }
+  }
+}
+
+namespace {
+// The first bytes of a file, enough for the header of an image (a JPEG's frame header follows its other segments).
+std::vector<std::uint8_t> FileStart(const String& FileName) {
+  constexpr int kHeaderBytes = 64 << 10;
+  std::vector<std::uint8_t> data;
+  if (!rtl::FileExists(FileName)) return data;
+  try {
+    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    data.resize(kHeaderBytes);
+    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), kHeaderBytes))));
+  } catch (const rtl::Exception&) {
+    data.clear();  // the load says why it cannot be read
+  }
+  return data;
+}
+}  // namespace
+
+void TacSkinData::CheckPictureTotal() const {
+  const TMemIniFile* ini = Options();
+  TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
+  const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
+  std::uint64_t total = PicturePixels;
+  std::unordered_set<String> named;  // an image named by several keys is decoded once (the bitmap cache)
+  ForEachImageKey([&](int, const String& Section, const String& Key) {
+    int sourcePPI = PPI;
+    const AnsiString n = ReadScaledImageKey(*ini, Section, Key, ScaleValue, PPI, sourcePPI);
+    if (n.size() <= 44) return;  // a piece of the master bitmap
+    const String file = rtl::AnsiToString(n.substr(44));
+    if (!named.insert(file).second) return;
+    std::uint64_t stated = 0;
+    if (packed) {
+      if (rtl::TMemoryStream* entry = packed->FindFile(rtl::UpperCase(file)))
+        stated = StatedPixels(KindOfName(file), static_cast<const std::uint8_t*>(entry->Memory()),
+                              static_cast<std::size_t>(entry->Size()));
+    } else {
+      const std::vector<std::uint8_t> start = FileStart(SkinFilePath(skinPath, file));
+      stated = StatedPixels(KindOfName(file), start.data(), start.size());
+    }
+    if (stated > kMaxSkinImagePixels) RefuseImage(file, TacSkinFault::sfImageTooLarge);
+    total += stated;
+    if (total > kMaxSkinTotalPixels) RefuseImage(file, TacSkinFault::sfTooManyPixels);
+  });
+}
+
+void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
+  TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
+  const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
+  if (packed) Refuse(packed->FileName, Fault, File.empty() ? String(u"Options.dat") : File);
+  Refuse(File.empty() ? FindSkinFile(skinPath + u"Options.dat") : SkinFilePath(skinPath, File), Fault);
 }
 
 void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key) {
@@ -1384,7 +1474,8 @@ void TacSkinData::LoadCommonSectionImages() {
     for (int k = 0; k < keys.Count(); ++k) {
       const String value = common->ReadString(section, keys[k], String());
       if (!Contains(rtl::UpperCase(value), u".BMP")) continue;
-      TBitmap* bmp = ReadImage(ImageKind::Bmp, SkinFilePath(skinPath, value), nullptr);
+      TBitmap* bmp = ReadImage(ImageKind::Bmp, SkinFilePath(skinPath, value), nullptr, nullptr,
+                               kMaxSkinTotalPixels - std::min(PicturePixels, kMaxSkinTotalPixels));
       if (!bmp) continue;
       // The cache owns the bitmap like every other loaded image.
       AddBmpData(bmp, value, 0, 96, TRect{}, TRect{}, section + u"-" + keys[k]);

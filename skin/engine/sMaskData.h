@@ -258,6 +258,11 @@ constexpr int kMaxSkinSections = 512;
 // The largest picture of a skin is its master bitmap, of a few megapixels in the skins people draw (the console's
 // own is 512 x 218); an image stating more is refused before its pixels are made.
 constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
+// A skin's pictures together: its master bitmap, its separate images and the pictures its load makes of them
+// (rescaled pieces, outer effects), each pixel four bytes. The console's own come to a fifth of a megapixel, the
+// skins people draw to a few megapixels: more is damaged or hostile, and is refused before the images that would
+// pass it are decoded.
+constexpr std::uint64_t kMaxSkinTotalPixels = std::uint64_t{16} << 20;
 
 // Why a skin file was refused.
 enum class TacSkinFault {
@@ -273,6 +278,8 @@ enum class TacSkinFault {
   sfBadImage,         // an image that cannot be decoded (damaged, cut short, or not of its kind)
   sfImageTooLarge,    // an image of more pixels than any skin picture
   sfMissingImage,     // the master bitmap named by the options is not there
+  sfTooManyPixels,    // images that come to more pixels together than any skin's pictures
+  sfOutOfMemory,      // more memory than the system gives while the skin is loaded
 };
 struct TacSkinRefusal {
   String FileName;  // the file as found on disk; for an entry of a packed skin, the packed file
@@ -403,6 +410,8 @@ class TacSkinData : public TacObject {
   std::vector<TsMaskData> ma;
   std::vector<TacOutEffData> oe;
   std::vector<TsGeneralData> gd;
+  // Pixels of the master bitmap and of the bitmap cache, counted as the load makes them (kMaxSkinTotalPixels).
+  std::uint64_t PicturePixels = 0;
   // Records (sections and images) the lookups by name have looked at since the data was made: what loading costs
   // beside reading the options, which grows with the skin's sections and images, not with their square.
   mutable std::uint64_t LookupSteps = 0;
@@ -421,6 +430,14 @@ class TacSkinData : public TacObject {
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
   void LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key);
+  // Calls Fn(section index, section, key) for each image key of the options, in the order the load reads them.
+  void ForEachImageKey(const std::function<void(int, const String&, const String&)>& Fn) const;
+  // Refuses the skin when an image its keys name states more pixels than a skin picture, or the images together
+  // with the master bitmap more than a skin's pictures: told from their headers, before any is decoded.
+  void CheckPictureTotal() const;
+  // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
+  // the options are named).
+  [[noreturn]] void RefuseImage(const String& File, TacSkinFault Fault) const;
   void LoadCommonSectionImages();
   void AppendCommonSections();
   void LoadGlobalMetrics();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -1111,25 +1112,39 @@ bool TsSkinManager::InitSkinFile() {
 }
 
 void TsSkinManager::ReloadSkin(int PPI) {
-  if (!FActive || !InitSkinFile()) return;
+  if (!FActive) return;
   try {
-    LoadFonts();
-    LoadCommonData();
-    TacSkinData* d = CommonSkinData(PPI);
-    d->LoadParams();
-    d->LoadAllMasks();
-    d->LoadAllGeneralData();
-    d->InitConstantIndexes();
-    d->InitMaskIndexes();
-    d->InitMaskParams();
-    InitSkinParams();
-    d->CheckShadows();
-  } catch (const ESkinRefused&) {
-    throw;
-  } catch (const rtl::Exception& e) {
-    // A value of the options the loader cannot read (an image descriptor with a field that is not a number).
-    if (OptionsSource.empty()) throw;
-    ThrowRefusal(OptionsSource, TacSkinFault::sfBadOptions, SkinIsPacked ? String(u"Options.dat") : String());
+    if (!InitSkinFile()) return;
+    try {
+      LoadFonts();
+      LoadCommonData();
+      TacSkinData* d = CommonSkinData(PPI);
+      d->LoadParams();
+      d->LoadAllMasks();
+      d->LoadAllGeneralData();
+      d->InitConstantIndexes();
+      d->InitMaskIndexes();
+      d->InitMaskParams();
+      InitSkinParams();
+      d->CheckShadows();
+    } catch (const ESkinRefused&) {
+      throw;
+    } catch (const rtl::Exception& e) {
+      // A value of the options the loader cannot read (an image descriptor with a field that is not a number).
+      if (OptionsSource.empty()) throw;
+      ThrowRefusal(OptionsSource, TacSkinFault::sfBadOptions, SkinIsPacked ? String(u"Options.dat") : String());
+    }
+  } catch (const std::bad_alloc&) {
+    // The system gave no more memory part way: the skin is refused as one that cannot be read whole. What was
+    // loaded goes first, so that the refusal and the standard look have memory to be made with.
+    for (TacSkinData* d : SkinDataArray)
+      if (d) d->Reset();
+    delete MasterBitmap;
+    MasterBitmap = nullptr;
+    DecodedMaster.reset();
+    delete sc;
+    sc = nullptr;
+    ThrowRefusal(OptionsSource.empty() ? FSkinName : OptionsSource, TacSkinFault::sfOutOfMemory);
   }
   FireEvent(OnSkinLoading);
 }

@@ -530,6 +530,61 @@ TEST(SkinData, ImagesThatCannotBeReadWholeRefuseTheSkinNamingTheFile) {
   EXPECT_EQ(edge->Bmp->Width(), 16384);
 }
 
+// A skin's pictures together are bounded: its master bitmap, its images and the pictures its load makes. At the
+// bound it loads; a pixel more refuses it. An image that passes the bound is told from its header, of each kind,
+// and named; passed by the pictures the load makes (last), the skin's options are named.
+TEST(SkinData, ASkinsPicturesTogetherAreBounded) {
+  const std::uint64_t own = Loaded(testskin::StandardSkin(), false).data->PicturePixels;
+  ASSERT_GT(own, 128u * 64u) << "the master bitmap and the images";
+  const std::uint64_t whole = 2048 * 2048, rest = kMaxSkinTotalPixels - own;
+  const auto filled = [&](std::uint64_t Over) {
+    return testskin::With(testskin::StandardSkin(),
+                          testskin::Pictures(static_cast<int>((rest + Over) / whole), (rest + Over) % whole));
+  };
+  // Images 16,384 pixels short of the bound, more than the skin's own images leave, and the image of 128 x 128 given.
+  ASSERT_LT(own, 16384u);
+  const auto past = [&](const std::string& Name, std::string Data) {
+    testskin::Skin s = testskin::With(testskin::StandardSkin(), testskin::Pictures(3, whole - 16384));
+    s.options += "PK=!" + Name + "!1!0!1\r\n";
+    s.files.push_back({Name, std::move(Data)});
+    return s;
+  };
+  const auto black = [](int, int) { return 0u; };
+  const struct {
+    const char* what;
+    testskin::Skin skin;
+    const char* named;  // the file refused; nil: the skin loads
+  } cases[] = {
+      {"at the bound", filled(0), nullptr},
+      {"a pixel past it", filled(1), "Options.dat"},
+      {"past it by a PNG", past("PAST.PNG", testskin::Png32(128, 128, black)), "PAST.PNG"},
+      {"past it by a BMP", past("PAST.BMP", testskin::Bmp24(128, 128, black)), "PAST.BMP"},
+      {"past it by a JPEG", past("PAST.JPG", testskin::Jpeg(128, 128, black)), "PAST.JPG"},
+  };
+  for (const auto& c : cases)
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (packed ? ", packed" : ", folder"));
+      if (!c.named) {
+        Loaded l(c.skin, packed);
+        EXPECT_EQ(l.data->PicturePixels, kMaxSkinTotalPixels);
+        const TsMaskData* first = l.image(u"PICTURES", u"P0");
+        ASSERT_TRUE(first && first->Bmp);
+        EXPECT_EQ(first->Bmp->Width(), 2048);
+        continue;
+      }
+      const std::optional<TacSkinRefusal> r = RefusalOf(c.skin, packed);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->Fault, TacSkinFault::sfTooManyPixels);
+      const std::string named = rtl::StringToUtf8(r->FileName);
+      if (packed) {
+        EXPECT_TRUE(named.ends_with("/Test.asz")) << named;
+        EXPECT_EQ(rtl::StringToUtf8(r->Detail), c.named);
+      } else {
+        EXPECT_TRUE(named.ends_with("/Test/" + std::string(c.named))) << named;
+      }
+    }
+}
+
 TEST(SkinData, JpegImages) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.options += "[PHOTO]\r\nPATTERN=TEX.JPG\r\nHOTPATTERN=BROKEN.JPEG\r\n";

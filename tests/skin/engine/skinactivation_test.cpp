@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -590,6 +593,60 @@ TEST_F(SkinActivation, OversizedSkinFilesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(refusals[0].Fault, c.fault);
     EXPECT_EQ(Utf8(refusals[0].FileName), path);
   }
+}
+
+// Hundreds of large images that each meet their own bound (some megabytes of files that decode to gigabytes) are
+// refused from their headers: none is decoded, and the one that takes the skin's pictures past their bound
+// together is named.
+TEST_F(SkinActivation, ImagesOfMorePixelsTogetherThanASkinsAreRefusedBeforeTheyAreDecoded) {
+  const std::u16string dir = SkinsWith(true, false, testskin::With(testskin::StandardSkin(), testskin::Pictures(400)));
+  TsSkinManager* m = ManagerIn(dir);
+  std::vector<TacSkinRefusal> refusals;
+  m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+  const std::uint64_t before = PeakMemory();
+  m->SetSkinName(u"Std");
+  EXPECT_LT(PeakMemory() - before, std::uint64_t{16} << 20) << "an image of 2048 x 2048 takes 16 MB";
+  EXPECT_FALSE(m->IsActive());
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfTooManyPixels);
+  // Beside the skin's own pictures, the fourth image passes the bound.
+  EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/PIC3.PNG");
+}
+
+// The system gives no more memory while a skin loads (a child process whose address space is capped a little
+// above what it holds): the skin is refused and told once, and the manager keeps the standard look. Nothing escapes
+// the load to end the program.
+TEST_F(SkinActivation, RunningOutOfMemoryWhileASkinLoadsRefusesIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Three images of 2048 x 2048: 48 MB decoded.
+  const std::u16string dir = SkinsWith(true, false, testskin::With(testskin::StandardSkin(), testskin::Pictures(3)));
+  TsSkinManager* m = ManagerIn(dir);
+  std::vector<TacSkinRefusal> refusals;
+  m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+  const auto loadInLittleMemory = [&] {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{24} << 20);
+    const rlimit limit{cap, cap};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    m->SetSkinName(u"Std");
+    const bool told = refusals.size() == 1 && refusals[0].Fault == TacSkinFault::sfOutOfMemory &&
+                      Utf8(refusals[0].FileName) == Utf8(dir) + "Std/Options.dat";
+    std::fprintf(stderr, "refusals %zu, fault %d, active %d\n", refusals.size(),
+                 refusals.empty() ? -1 : static_cast<int>(refusals[0].Fault), m->IsActive() ? 1 : 0);
+    std::_Exit(told && !m->IsActive() && !m->Active() ? 0 : 1);
+  };
+  EXPECT_EXIT(loadInLittleMemory(), ::testing::ExitedWithCode(0), "");
+  // With the memory it needs, the skin loads.
+  m->SetSkinName(u"Std");
+  EXPECT_TRUE(m->IsActive());
+  EXPECT_TRUE(refusals.empty());
 }
 
 // A damaged skin is not used: the manager switches itself off (the standard look, as without a skin) and tells once

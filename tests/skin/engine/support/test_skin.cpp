@@ -182,6 +182,29 @@ Skin StandardSkin() {
   return s;
 }
 
+Skin Pictures(int Whole, std::uint64_t Pixels) {
+  constexpr int kSide = 2048;
+  const auto zero = [](int, int) { return 0u; };
+  static const std::string whole = Png32(kSide, kSide, zero);
+  Skin s;
+  s.options = "[PICTURES]\r\n";
+  auto add = [&](std::string data) {
+    const std::string n = std::to_string(s.files.size());
+    s.options += "P" + n + "=!PIC" + n + ".PNG!1!0!1\r\n";
+    s.files.push_back({"PIC" + n + ".PNG", std::move(data)});
+  };
+  for (int i = 0; i < Whole; ++i) add(whole);
+  if (Pixels >= kSide) add(Png32(kSide, static_cast<int>(Pixels / kSide), zero));
+  if (Pixels % kSide) add(Png32(static_cast<int>(Pixels % kSide), 1, zero));
+  return s;
+}
+
+Skin With(Skin skin, const Skin& More) {
+  skin.options += More.options;
+  skin.files.insert(skin.files.end(), More.files.begin(), More.files.end());
+  return skin;
+}
+
 std::uint32_t CheckImageColor(int Image, int Frame) {
   return (0x30u * static_cast<std::uint32_t>(Image + 1)) << 16 | (0x40u * static_cast<std::uint32_t>(Frame + 1)) << 8 |
          0x10u;

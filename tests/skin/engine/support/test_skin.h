@@ -42,6 +42,12 @@ struct Skin {
 // button's corners. Separate images: "FORMBG.BMP" (8 x 8, used by two sections) and "Panel.png" (4 x 4 with
 // alpha; its descriptor names it in upper case, as skins do).
 Skin StandardSkin();
+// Pictures of zeros (transparent black PNGs) for the bound on a skin's pictures together: the section "[PICTURES]"
+// of the options, its keys P0, P1, ... naming PIC0.PNG, PIC1.PNG, ..., and those files. Whole pictures of 2048 x
+// 2048 pixels, then Pixels (fewer than 2048 x 2048) more in two pictures: a band of rows 2048 wide, and a row.
+Skin Pictures(int Whole, std::uint64_t Pixels = 0);
+// The skin with the options and files of More added.
+Skin With(Skin skin, const Skin& More);
 // Colour of the master bitmap's pixel as 0xRRGGBB.
 std::uint32_t MasterPixel(int x, int y);
 // Check and radio images for the tests of check controls: separate 48 x 16 BMP files of three one-colour 16 x 16

@@ -136,6 +136,10 @@ if hostile:
         state = "loaded" if b.get("loaded") else "refused"
         report(f"skin start, {n} ({state}) / normal", b["ratio"], 1.5)
         report(f"    peak memory beyond the normal skin's", b["extra_mb"], 64, unit=" MB")
+    first = next(iter(hostile.values()))
+    if "normal_pixels" in first:
+        print(f"{'    the normal skin' + chr(39) + 's pictures together (megapixels)':<58} "
+              f"{first['normal_pixels'] / 2**20:>10.3f}   bound {first['bound_pixels'] / 2**20:g}")
 else:
     report("skin start with a hostile skin file / normal", None, 1.5)
 gradient = counter("GradientAlphaAgainstPlainFill", "ratio")

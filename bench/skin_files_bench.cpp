@@ -239,6 +239,8 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   state.counters["normal_ms"] = Median(normalTimes) * 1e3;
   state.counters["manager_ratio"] = Median(hostileManager) / Median(normalManager);
   state.counters["loaded"] = last.active;
+  state.counters["normal_pixels"] = static_cast<double>(gOpusPixels);
+  state.counters["bound_pixels"] = static_cast<double>(skin::kMaxSkinTotalPixels);
   std::printf(
       "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (aim %.1fx, %s); peak %+.1f MB "
       "(aim %+.0f MB, %s); the manager's part %.2f ms against %.2f ms\n",

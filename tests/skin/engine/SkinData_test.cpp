@@ -544,7 +544,9 @@ TEST(SkinData, ASkinsPicturesTogetherAreBounded) {
   // Images 16,384 pixels short of the bound, more than the skin's own images leave, and the image of 128 x 128 given.
   ASSERT_LT(own, 16384u);
   const auto past = [&](const std::string& Name, std::string Data) {
-    testskin::Skin s = testskin::With(testskin::StandardSkin(), testskin::Pictures(3, whole - 16384));
+    const std::uint64_t fill = kMaxSkinTotalPixels - 16384;
+    testskin::Skin s =
+        testskin::With(testskin::StandardSkin(), testskin::Pictures(static_cast<int>(fill / whole), fill % whole));
     s.options += "PK=!" + Name + "!1!0!1\r\n";
     s.files.push_back({Name, std::move(Data)});
     return s;

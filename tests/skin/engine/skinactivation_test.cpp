@@ -596,16 +596,17 @@ TEST_F(SkinActivation, OversizedSkinFilesAreRefusedBeforeTheyAreRead) {
 }
 
 // Hundreds of large images that each meet their own bound (some megabytes of files that decode to gigabytes) are
-// refused from their headers: none is decoded, and the one that takes the skin's pictures past their bound
-// together is named.
+// refused from their headers before any is decoded (the first, cut short, is never found damaged), naming the one
+// that takes the skin's pictures past their bound together.
 TEST_F(SkinActivation, ImagesOfMorePixelsTogetherThanASkinsAreRefusedBeforeTheyAreDecoded) {
-  const std::u16string dir = SkinsWith(true, false, testskin::With(testskin::StandardSkin(), testskin::Pictures(400)));
+  testskin::Skin hostile = testskin::With(testskin::StandardSkin(), testskin::Pictures(400));
+  std::string& first = hostile.Find("PIC0.PNG")->data;
+  first.resize(first.size() / 2);
+  const std::u16string dir = SkinsWith(true, false, hostile);
   TsSkinManager* m = ManagerIn(dir);
   std::vector<TacSkinRefusal> refusals;
   m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
-  const std::uint64_t before = PeakMemory();
   m->SetSkinName(u"Std");
-  EXPECT_LT(PeakMemory() - before, std::uint64_t{16} << 20) << "an image of 2048 x 2048 takes 16 MB";
   EXPECT_FALSE(m->IsActive());
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfTooManyPixels);
@@ -621,7 +622,7 @@ TEST_F(SkinActivation, RunningOutOfMemoryWhileASkinLoadsRefusesIt) {
   GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Three images of 2048 x 2048: 48 MB decoded.
+  // Three images of 2048 x 2048: 48 MB decoded, within the bound on a skin's pictures.
   const std::u16string dir = SkinsWith(true, false, testskin::With(testskin::StandardSkin(), testskin::Pictures(3)));
   TsSkinManager* m = ManagerIn(dir);
   std::vector<TacSkinRefusal> refusals;

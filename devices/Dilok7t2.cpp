@@ -717,8 +717,6 @@ void TForm9::postroit() {
     d->SetFilter(u"txt|*.txt");
     d->SetDefaultExt(u"txt");
   }
-  // A stored file is replaced only after the user says so.
-  SaveDialog1->SetOptions(SaveDialog1->Options().Include(forms::TOpenOption::ofOverwritePrompt));
 }
 
 void TForm9::FormCreate(rtl::TObject*) {

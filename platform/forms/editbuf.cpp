@@ -30,7 +30,9 @@ String NormalizeBreaks(const String& text) {
 }
 
 void TextBuffer::SetText(const String& text) {
+  const int before = Length();
   text_ = breaks_ == LineBreaks::Any ? NormalizeBreaks(text) : text;
+  Changed(0, before, Length());
   caret_ = anchor_ = 0;
   EmptyUndo();
 }
@@ -54,7 +56,20 @@ void TextBuffer::MoveTo(int pos, bool extend) {
 
 void TextBuffer::Remember() { undo_ = Snapshot{text_, anchor_, caret_}; }
 
-bool TextBuffer::ReplaceSel(const String& s, bool typing) {
+void TextBuffer::Changed(int start, int removed, int inserted) {
+  if (!change_) {
+    change_ = TextChange{start, start + removed, start + inserted};
+    return;
+  }
+  // One span holding both: the earlier one's end, where this change reaches past it, moves with this change.
+  TextChange& c = *change_;
+  const int reach = std::max(c.newEnd, start + removed);
+  c.oldEnd += reach - c.newEnd;
+  c.newEnd = reach + inserted - removed;
+  c.start = std::min(c.start, start);
+}
+
+bool TextBuffer::ReplaceSel(const String& s, bool typing, bool undoable) {
   String ins = breaks_ == LineBreaks::Any ? NormalizeBreaks(s) : s;
   // A single-line edit takes pasted text up to its first line break.
   if (breaks_ == LineBreaks::None) ins = ins.substr(0, ins.find_first_of(u"\r\n"));
@@ -66,9 +81,13 @@ bool TextBuffer::ReplaceSel(const String& s, bool typing) {
     }
   }
   if (ins.empty() && (!s.empty() || SelLength() == 0)) return false;
-  if (!(typing && typing_)) Remember();
-  typing_ = typing;
+  if (!undoable)
+    undo_.reset();
+  else if (!(typing && typing_))
+    Remember();
+  typing_ = typing && undoable;
   const int start = SelStart();
+  Changed(start, SelLength(), static_cast<int>(ins.size()));
   text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(SelLength()), ins);
   caret_ = anchor_ = start + static_cast<int>(ins.size());
   return true;
@@ -95,6 +114,7 @@ bool TextBuffer::DeleteForward() {
 bool TextBuffer::Undo() {
   if (!undo_) return false;
   Snapshot now{text_, anchor_, caret_};
+  Changed(0, Length(), static_cast<int>(undo_->text.size()));
   text_ = std::move(undo_->text);
   anchor_ = undo_->anchor;
   caret_ = undo_->caret;
@@ -175,46 +195,149 @@ String TextBuffer::Line(int line) const {
                    : text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(LineLength(line)));
 }
 
-std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
-                                    const std::function<int(const String&)>& measure) {
-  std::vector<VisualLine> out;
-  const String& t = buffer.Text();
-  // One pass over the text, logical line by logical line.
-  for (int next = 0, lineStart = 0; lineStart <= buffer.Length(); lineStart = next) {
-    int start = lineStart, end = lineStart;
-    while (end < buffer.Length() && !buffer.IsBreakAt(end)) ++end;
-    next = end < buffer.Length() ? end + 2 : buffer.Length() + 1;
-    // Most lines fit whole: one measurement.
-    if (width <= 0 ||
-        measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))) <= width) {
-      out.push_back({start, end - start});
-      continue;
+namespace {
+
+// Lays out visual lines from a place where one starts (a logical line's start, or where a wrapped line goes on):
+// where a line ends depends only on the text from its start. Each logical line is measured a piece at a time, only
+// as far as its lines reach, and its end is found the same way, so a change at the head of a long line costs as
+// much as the lines laid out, not the whole line.
+class Wrapper {
+ public:
+  Wrapper(const TextBuffer& buffer, int width, const TextExtents& extents)
+      : b_(buffer), t_(buffer.Text()), width_(width), extents_(extents) {}
+
+  // Passes each line from `pos` to `take` until it returns false or the text ends.
+  template <class Take>
+  void Run(int pos, Take take) {
+    for (int start = pos; start <= b_.Length();) {
+      Begin(start);
+      // Most lines fit whole (and without a width every line does).
+      if (width_ <= 0) {
+        while (!ended_) Scan();
+        if (!take(VisualLine{start, end_ - start})) return;
+      }
+      while (width_ > 0) {
+        // The longest run from `start` that fits (at least one character, so layout always advances).
+        int fit = 0;
+        while (Inside(start + fit) && Width(start, start + fit + 1) <= width_) ++fit;
+        if (!Inside(start + fit)) {
+          if (!take(VisualLine{start, fit})) return;
+          break;
+        }
+        // A character that does not fit alone gets a line of its own; a surrogate pair is one character.
+        if (fit == 0) fit = IsPair(start) ? 2 : 1;
+        int stop = start + fit, resume = stop;
+        if (Inside(stop)) {
+          // Wrap at the last blank that fits; the blanks at the wrap belong to no line.
+          int b = stop;
+          while (b > start && !IsBlank(t_[static_cast<std::size_t>(b)])) --b;
+          if (b > start) stop = resume = b;
+          while (Inside(resume) && IsBlank(t_[static_cast<std::size_t>(resume)])) ++resume;
+          while (stop > start && IsBlank(t_[static_cast<std::size_t>(stop - 1)])) --stop;
+        }
+        if (!take(VisualLine{start, stop - start})) return;
+        start = resume;
+        if (!Inside(start)) break;
+      }
+      start = end_ < b_.Length() ? end_ + 2 : b_.Length() + 1;
     }
-    do {
-      // The longest run from `start` that fits (at least one character, so layout always advances).
-      int lo = 1, hi = end - start;
-      while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(mid))) <= width)
-          lo = mid;
-        else
-          hi = mid - 1;
-      }
-      int stop = start + std::min(lo, end - start);
-      int resume = stop;
-      if (stop < end) {
-        // Wrap at the last blank that fits; the blanks at the wrap belong to no line.
-        int b = stop;
-        while (b > start && !IsBlank(t[static_cast<std::size_t>(b)])) --b;
-        if (b > start) stop = resume = b;
-        while (resume < end && IsBlank(t[static_cast<std::size_t>(resume)])) ++resume;
-        while (stop > start && IsBlank(t[static_cast<std::size_t>(stop - 1)])) --stop;
-      }
-      out.push_back({start, stop - start});
-      start = resume;
-    } while (start < end);
   }
+
+ private:
+  bool IsPair(int pos) {
+    return (t_[static_cast<std::size_t>(pos)] & 0xFC00) == 0xD800 && Inside(pos + 1) &&
+           (t_[static_cast<std::size_t>(pos) + 1] & 0xFC00) == 0xDC00;
+  }
+  // Starts on the logical line that holds `pos`: nothing of it measured, its end not yet found.
+  void Begin(int pos) {
+    base_ = scanned_ = end_ = pos;
+    extents_of_.clear();
+    ended_ = false;
+  }
+  // Whether `pos` lies before the end of the logical line, looking further for the end as needed.
+  bool Inside(int pos) {
+    while (!ended_ && pos >= scanned_) Scan();
+    return pos < end_;
+  }
+  // The width of [from, to) of the logical line (both at or after where measuring began, to not past its end).
+  int Width(int from, int to) {
+    while (to - base_ > static_cast<int>(extents_of_.size())) Measure();
+    const auto at = [&](int pos) { return pos == base_ ? 0 : extents_of_[static_cast<std::size_t>(pos - base_ - 1)]; };
+    return at(to) - at(from);
+  }
+  // Looks for the line's end a piece further: twice the length scanned so far, at least 256 characters.
+  void Scan() {
+    const int n = b_.Length();
+    const int until = std::min(n, scanned_ + std::max(256, scanned_ - base_));
+    for (; scanned_ < until; ++scanned_)
+      if (t_[static_cast<std::size_t>(scanned_)] == u'\r' && b_.IsBreakAt(scanned_)) break;
+    end_ = scanned_;
+    ended_ = scanned_ < until || scanned_ == n;
+  }
+  // Measures the next piece of what is scanned (a surrogate pair is never split between two pieces).
+  void Measure() {
+    const int from = base_ + static_cast<int>(extents_of_.size());
+    int to = std::min(end_, from + std::max(256, from - base_));
+    if (to < end_ && (t_[static_cast<std::size_t>(to - 1)] & 0xFC00) == 0xD800) ++to;
+    const int offset = extents_of_.empty() ? 0 : extents_of_.back();
+    const std::size_t first = extents_of_.size();
+    extents_(std::u16string_view(t_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+             extents_of_);
+    extents_of_.resize(first + static_cast<std::size_t>(to - from));  // exactly one width per character
+    for (std::size_t i = first; i < extents_of_.size(); ++i) extents_of_[i] += offset;
+  }
+
+  const TextBuffer& b_;
+  const String& t_;
+  const int width_;
+  const TextExtents& extents_;
+  int base_ = 0;     // where measuring began on this logical line
+  int scanned_ = 0;  // how far the line's end was looked for
+  int end_ = 0;      // the line's end as far as known (where its break starts, or the end of the text)
+  bool ended_ = false;
+  std::vector<int> extents_of_;  // widths of [base_, base_ + i], i = 0, 1, ...
+};
+
+}  // namespace
+
+std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width, const TextExtents& extents) {
+  std::vector<VisualLine> out;
+  Wrapper(buffer, width, extents).Run(0, [&](VisualLine l) {
+    out.push_back(l);
+    return true;
+  });
   return out;
+}
+
+void RelayoutLines(std::vector<VisualLine>& lines, const TextBuffer& buffer, const TextChange& change, int width,
+                   const TextExtents& extents) {
+  const auto startingAt = [&](std::size_t from, int pos) {
+    return static_cast<std::size_t>(std::lower_bound(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+                                                     pos, [](const VisualLine& l, int p) { return l.start < p; }) -
+                                    lines.begin());
+  };
+  // A wrapped line's end depends on the text up to the end of the line after it (and one character more, where a
+  // break could begin): the lines from two before the first one that may hold a changed character are laid out again.
+  const std::size_t near = startingAt(0, change.start - 1);
+  const std::size_t first = near >= 2 ? near - 2 : 0;
+  const int shift = change.newEnd - change.oldEnd;
+  std::vector<VisualLine> fresh;
+  std::size_t kept = lines.size();
+  // Once a new line starts past the change where an old line started, the old lines from there on hold.
+  Wrapper(buffer, width, extents).Run(lines.empty() ? 0 : lines[first].start, [&](VisualLine l) {
+    if (l.start >= change.newEnd) {
+      const std::size_t old = startingAt(first, l.start - shift);
+      if (old < lines.size() && lines[old].start == l.start - shift) {
+        kept = old;
+        return false;
+      }
+    }
+    fresh.push_back(l);
+    return true;
+  });
+  for (std::size_t i = kept; i < lines.size(); ++i) lines[i].start += shift;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
 }
 
 bool SetClipboardText(win::HWND owner, const String& text) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/types.h"
@@ -15,6 +17,11 @@ namespace forms {
 // How a text breaks into lines: the edit and memo break only at CR LF (a lone CR or LF is a character); the rich
 // edit takes CR, LF and CR LF alike and keeps CR LF.
 enum class LineBreaks { None, CrLf, Any };
+
+// Where a text changed: [start, oldEnd) of the text before became [start, newEnd) of the text now.
+struct TextChange {
+  int start, oldEnd, newEnd;
+};
 
 class TextBuffer {
  public:
@@ -43,8 +50,9 @@ class TextBuffer {
   void MoveTo(int pos, bool extend);
 
   // Typing and pasting: replaces the selection with as much of `s` as the limit allows (none of a CR LF pair is
-  // split). Returns false when nothing changed. `typing` merges consecutive typed characters into one undo step.
-  bool ReplaceSel(const rtl::String& s, bool typing = false);
+  // split). Returns false when nothing changed. `typing` merges consecutive typed characters into one undo step;
+  // a change that cannot be undone leaves nothing to undo (and copies no text for it).
+  bool ReplaceSel(const rtl::String& s, bool typing = false, bool undoable = true);
   bool Backspace();
   bool DeleteForward();
 
@@ -72,10 +80,14 @@ class TextBuffer {
   // A line break (CR LF) starts at pos.
   bool IsBreakAt(int pos) const { return BreakLength(pos) != 0; }
 
+  // The span changed since the last call (all changes since then in one), so a layout can redo only that part.
+  std::optional<TextChange> TakeChange() { return std::exchange(change_, std::nullopt); }
+
  private:
   int BreakLength(int pos) const;  // length of a break starting at pos (0 if none)
   int Clamp(int pos) const { return std::clamp(pos, 0, Length()); }
   void Remember();
+  void Changed(int start, int removed, int inserted);
 
   rtl::String text_;
   LineBreaks breaks_;
@@ -87,6 +99,7 @@ class TextBuffer {
   };
   std::optional<Snapshot> undo_;
   bool typing_ = false;
+  std::optional<TextChange> change_;
 };
 
 // A text with its breaks turned into CR LF (the rich edit's reading of CR, LF and CR LF).
@@ -96,11 +109,19 @@ rtl::String NormalizeBreaks(const rtl::String& text);
 struct VisualLine {
   int start;
   int length;
+  bool operator==(const VisualLine&) const = default;
 };
+// The pixel width of a run of text up to and including each of its characters, appended to `extents` (what
+// GetTextExtentExPointW gives). A character's width must not depend on the text before the run: a long line is
+// measured a piece at a time.
+using TextExtents = std::function<void(std::u16string_view run, std::vector<int>& extents)>;
 // Breaks the text into visual lines; with a positive width, lines longer than it wrap at blanks (or mid-word when
-// a word alone is too long). `measure` gives the pixel width of a run of text.
-std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
-                                    const std::function<int(const rtl::String&)>& measure);
+// a word alone is too long). Each character is measured once or twice, so the time is linear in the text.
+std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width, const TextExtents& extents);
+// Brings `lines`, the layout at `width` of the text before `change`, up to date with the text now, as
+// LayoutLines would lay it out, laying out again only the lines around the change.
+void RelayoutLines(std::vector<VisualLine>& lines, const TextBuffer& buffer, const TextChange& change, int width,
+                   const TextExtents& extents);
 
 // Clipboard text through the platform clipboard (CF_UNICODETEXT).
 bool SetClipboardText(win::HWND owner, const rtl::String& text);

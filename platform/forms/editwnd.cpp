@@ -3,7 +3,6 @@
 // disabled), with the caret, mouse selection, the clipboard, scrolling and the EM_ messages.
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "platform/forms/editbuf.h"
 #include "platform/forms/paintmsg.h"
@@ -37,9 +36,8 @@ struct EditWnd {
   std::vector<VisualLine> lines;
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
-  bool vscroll = false, hscroll = false;   // created with bars (the bars' style comes and goes with the range)
-  std::unordered_map<String, int> widths;  // measured line widths, kept while the font and text stay
-  String cue;                              // grey hint shown while the text is empty
+  bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
+  String cue;                             // grey hint shown while the text is empty
   bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
 
@@ -54,6 +52,16 @@ struct EditWnd {
 String Shown(const EditWnd& e, int start, int length) {
   if (e.password) return String(static_cast<std::size_t>(std::max(length, 0)), e.password);
   return e.buf.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The widths of a run of the text as shown in dc's font, up to each character (the layout's TextExtents).
+void ShownExtents(const EditWnd& e, HDC dc, std::u16string_view s, std::vector<int>& out) {
+  if (s.empty()) return;
+  const String shown = e.password ? String(s.size(), e.password) : String(s);
+  const std::size_t at = out.size();
+  out.resize(at + shown.size());
+  SIZE sz{};
+  GetTextExtentExPointW(dc, shown.c_str(), static_cast<int>(shown.size()), 0, nullptr, out.data() + at, &sz);
 }
 
 // A screen-compatible DC with the edit's font, for measuring.
@@ -72,6 +80,7 @@ class Measure {
     GetTextExtentPoint32W(dc_, s.c_str(), static_cast<int>(s.size()), &sz);
     return sz.cx;
   }
+  HDC Dc() const { return dc_; }
   int Height() const {
     TEXTMETRICW tm{};
     GetTextMetricsW(dc_, &tm);
@@ -93,32 +102,33 @@ RECT FormatRect(const EditWnd& e) {
   return r;
 }
 
+// Lays the text out anew after a new width, font or style; after an edit, only the lines around what changed (a
+// log that adds a line lays out that line, not the hundreds before it).
 void Layout(EditWnd& e) {
-  if (!e.layoutDirty) return;
+  const std::optional<TextChange> change = e.buf.TakeChange();
+  if (!e.layoutDirty && !change) return;
   Measure m(e);
   e.lineHeight = m.Height();
   if (!e.Multi()) {
     e.lines = {{0, e.buf.Length()}};
   } else {
     const RECT fr = FormatRect(e);
-    // Lines seldom change between layouts (a log adds one): their widths are remembered, within bounds.
-    if (e.widths.size() > 4 * e.lines.size() + 64) e.widths.clear();
-    e.lines = LayoutLines(e.buf, e.Wraps() ? fr.right - fr.left : 0, [&](const String& s) {
-      const String shown = e.password ? String(s.size(), e.password) : s;
-      const auto it = e.widths.find(shown);
-      if (it != e.widths.end()) return it->second;
-      return e.widths[shown] = m.Width(shown);
-    });
+    const int width = e.Wraps() ? fr.right - fr.left : 0;
+    const auto extents = [&](std::u16string_view s, std::vector<int>& out) { ShownExtents(e, m.Dc(), s, out); };
+    if (e.layoutDirty)
+      e.lines = LayoutLines(e.buf, width, extents);
+    else
+      RelayoutLines(e.lines, e.buf, *change, width, extents);
   }
   e.layoutDirty = false;
 }
 
+// The visual line that holds pos: the last one starting at or before it.
 int LineOf(EditWnd& e, int pos) {
   Layout(e);
-  int i = 0;
-  for (int k = 0; k < static_cast<int>(e.lines.size()); ++k)
-    if (e.lines[static_cast<std::size_t>(k)].start <= pos) i = k;
-  return i;
+  const auto after =
+      std::upper_bound(e.lines.begin(), e.lines.end(), pos, [](int p, const VisualLine& l) { return p < l.start; });
+  return after == e.lines.begin() ? 0 : static_cast<int>(after - e.lines.begin()) - 1;
 }
 
 int VisibleLines(EditWnd& e) {
@@ -131,6 +141,7 @@ int VisibleLines(EditWnd& e) {
 // the text that was at the top stays there, as far as the lines below it still fill the view (a log scrolled to its
 // end, made narrow and wide again, still shows its last lines instead of an empty band below them).
 void Reflow(EditWnd& e) {
+  if (!e.layoutDirty) Layout(e);  // the lines for the text as it is now
   const bool known = !e.layoutDirty && e.topLine > 0 && e.topLine < static_cast<int>(e.lines.size());
   const int topPos = known ? e.lines[static_cast<std::size_t>(e.topLine)].start : 0;
   e.layoutDirty = true;
@@ -274,16 +285,15 @@ void Redraw(EditWnd& e) {
 // After an edit: the view follows the caret, then EN_UPDATE and EN_CHANGE go to the parent.
 void Changed(EditWnd& e, bool byUser) {
   if (byUser) e.modified = true;
-  e.layoutDirty = true;
   e.wantX = -1;
   Redraw(e);
   Notify(e, EN_UPDATE);
   Notify(e, EN_CHANGE);
 }
 
-void Replace(EditWnd& e, const String& s, bool typing, bool byUser) {
+void Replace(EditWnd& e, const String& s, bool typing, bool byUser, bool undoable = true) {
   const int start = e.buf.SelStart();
-  const bool ok = e.buf.ReplaceSel(s, typing);
+  const bool ok = e.buf.ReplaceSel(s, typing, undoable);
   if (ok) Changed(e, byUser);
   // The limit cut the text short or refused it.
   const bool cut = !ok || e.buf.Caret() - start < static_cast<int>(s.size());
@@ -380,11 +390,6 @@ LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
   const RECT r{pixels(f.rc.left, dpiX), pixels(f.rc.top, dpiY), pixels(f.rc.right, dpiX), pixels(f.rc.bottom, dpiY)};
   const int saved = SaveDC(f.hdc);
   SelectObject(f.hdc, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT));
-  auto width = [&](const String& s) {
-    SIZE sz{};
-    if (!s.empty()) GetTextExtentPoint32W(f.hdc, s.c_str(), static_cast<int>(s.size()), &sz);
-    return static_cast<int>(sz.cx);
-  };
   TEXTMETRICW tm{};
   GetTextMetricsW(f.hdc, &tm);
   const int lineHeight = std::max<int>(tm.tmHeight, 1);
@@ -393,8 +398,8 @@ LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
     if (!IsWindowEnabled(e.hwnd)) SetTextColor(f.hdc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(f.hdc, TRANSPARENT);
   }
-  auto measure = [&](const String& s) { return width(e.password ? String(s.size(), e.password) : s); };
-  const std::vector<VisualLine> lines = LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, measure);
+  const auto extents = [&](std::u16string_view s, std::vector<int>& out) { ShownExtents(e, f.hdc, s, out); };
+  const std::vector<VisualLine> lines = LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, extents);
   int next = first, y = r.top;
   for (std::size_t i = 0; i < lines.size() && next < last; ++i) {
     const VisualLine& l = lines[i];
@@ -543,7 +548,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case WM_GETTEXTLENGTH: return e.buf.Length();
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
-      e.widths.clear();
       Reflow(e);
       if (e.focused) {
         Layout(e);
@@ -711,7 +715,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       }
       return e.buf.SelEnd();
     case EM_REPLACESEL:
-      Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false);
+      Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false, wp != 0);
       if (!wp) e.buf.EmptyUndo();
       return 0;
     case EM_GETMODIFY: return e.modified;

@@ -1,6 +1,8 @@
 // The edit controls' text: selection, limits, undo, moves, line breaks, wrapping and the clipboard.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/forms/editbuf.h"
 #include "platform/forms/edits.h"
 #include "platform/rtl/strings.h"
@@ -128,7 +130,9 @@ TEST(TextBuffer, LinesOfMemoAndRichEdit) {
 }
 
 TEST(TextBuffer, WrapsAtBlanks) {
-  const auto measure = [](const String& s) { return static_cast<int>(s.size()) * 10; };  // 10 px a character
+  const auto measure = [](std::u16string_view s, std::vector<int>& extents) {  // 10 px a character
+    for (std::size_t i = 1; i <= s.size(); ++i) extents.push_back(static_cast<int>(i) * 10);
+  };
   TextBuffer b(LineBreaks::CrLf);
   b.SetText(u"aaa bbb cccccccc\r\n\r\ndd");
   auto lines = LayoutLines(b, 75, measure);
@@ -138,6 +142,119 @@ TEST(TextBuffer, WrapsAtBlanks) {
   // Without a width every logical line is one visual line; a width below one character still advances.
   EXPECT_EQ(LayoutLines(b, 0, measure).size(), 3u);
   EXPECT_EQ(LayoutLines(b, 1, measure).size(), 17u);  // 14 letters, the empty line, "dd"
+}
+
+// Wrapping as a table of cases: each text laid out at a width gives these lines (as the layout gave them when it
+// measured every prefix it tried). The widths are made up so that blanks, narrow and wide letters fall at and beside
+// the cut.
+int TestWidth(Char c) {
+  switch (c) {
+    case u'i':
+    case u'l': return 4;
+    case u'm':
+    case u'w':
+    case u'Ш': return 12;
+    case u' ': return 5;
+    case u'\t': return 20;
+    case u'-': return 6;
+    default: return 8;
+  }
+}
+
+void TestExtents(std::u16string_view run, std::vector<int>& extents) {
+  int x = 0;
+  for (Char c : run) extents.push_back(x += TestWidth(c));
+}
+
+std::vector<String> Wrapped(const TextBuffer& b, int width) {
+  std::vector<String> got;
+  for (const VisualLine& l : LayoutLines(b, width, TestExtents))
+    got.push_back(b.Text().substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length)));
+  return got;
+}
+
+TEST(TextBuffer, WrapsLinesAsATableOfCases) {
+  const struct Case {
+    const char16_t* text;
+    int width;
+    std::vector<String> lines;
+  } cases[] = {
+      {u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 100, {u"xxxxxxxxxxxx", u"xxxxxxxxxxxx", u"xxxxxx"}},
+      {u"alpha beta-gamma\tdelta  epsilon---zeta",
+       60,
+       {u"alpha", u"beta-ga", u"mma", u"delta", u"epsilon--", u"-zeta"}},
+      {u"one-two-three-four-five", 50, {u"one-tw", u"o-thre", u"e-four", u"-five"}},
+      {u"a\tb\t\tc d", 30, {u"a", u"b", u"c d"}},
+      {u"first line here\r\nsecond\r\n\r\nthird part long",
+       40,
+       {u"first", u"line", u"here", u"secon", u"d", u"", u"third", u"part", u"long"}},
+      {u"ab\rcd\nef gh", 30, {u"ab\r", u"cd\n", u"ef", u"gh"}},
+      {u"ab cd  e", 9, {u"a", u"b", u"c", u"d", u"e"}},
+      {u"mi a  b\r\n c", 1, {u"m", u"i", u"a", u"b", u"", u"c"}},
+      {u"   lead and trail   ", 40, {u"", u"lead", u"and", u"trail"}},
+      {u"aaaa bbbb cccc", 32, {u"aaaa", u"bbbb", u"cccc"}},
+      {u"aaaa bbbb cccc", 37, {u"aaaa", u"bbbb", u"cccc"}},
+      {u"aaaa bbbb cccc\r\n", 0, {u"aaaa bbbb cccc", u""}},
+      {u"      ", 10, {u""}},
+      {u"mmmmiiii wwww lll", 50, {u"mmmm", u"iiii", u"wwww", u"lll"}},
+      {u"Шшш ШШШШШШ шш", 40, {u"Шшш", u"ШШШ", u"ШШШ", u"шш"}},
+      {u"", 10, {u""}},
+      {u"\r\n\r\n", 10, {u"", u"", u""}},
+      {u"aaaa    bbbb", 40, {u"aaaa", u"bbbb"}},
+      {u"aaaa bb cc ddddddddddddd e", 50, {u"aaaa", u"bb cc", u"dddddd", u"dddddd", u"d e"}},
+      {u"x-y z\tw\r\nmm-mm mm\t\tii\r\n\r\n-- --",
+       30,
+       {u"x-y", u"z", u"w", u"mm-", u"mm", u"mm", u"ii", u"", u"-- --"}},
+      {u"wwwwwwwwww", 11, {u"w", u"w", u"w", u"w", u"w", u"w", u"w", u"w", u"w", u"w"}},
+  };
+  for (const Case& c : cases) {
+    TextBuffer b(LineBreaks::CrLf);
+    b.SetText(c.text);
+    EXPECT_EQ(Wrapped(b, c.width), c.lines) << rtl::StringToUtf8(c.text) << " at " << c.width;
+  }
+  // A long line without a blank is cut at the width, every piece as long as fits.
+  TextBuffer b(LineBreaks::CrLf);
+  b.SetText(String(10001, u'x'));
+  const std::vector<String> got = Wrapped(b, 100);
+  ASSERT_EQ(got.size(), 834u);
+  EXPECT_EQ(got.front(), String(12, u'x'));
+  EXPECT_EQ(got.back(), String(5, u'x'));
+}
+
+// Laying out again only around each change gives what laying out the whole text gives, whatever the changes:
+// lines appended and dropped as a log does (the first visual line of a long wrapped one too), characters put in or
+// taken out at a wrap, breaks made and unmade from lone CRs and LFs, several changes before one layout.
+TEST(TextBuffer, LayingOutAroundAChangeGivesTheWholeLayout) {
+  std::mt19937 random(50);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const String letters = u"aaamiilw -\t\r\n";
+  for (int width : {0, 1, 30, 75}) {
+    TextBuffer b(LineBreaks::CrLf);
+    b.SetText(u"10:14:00 first\r\n");
+    std::vector<VisualLine> lines = LayoutLines(b, width, TestExtents);
+    b.TakeChange();
+    for (int step = 0; step < 2000; ++step) {
+      for (int edits = 1 + below(3); edits > 0; --edits) {
+        String s(static_cast<std::size_t>(below(4) == 0 ? 300 : below(30)), u'w');  // now and then a long word
+        for (Char& c : s)
+          if (s.size() < 300) c = letters[static_cast<std::size_t>(below(static_cast<int>(letters.size())))];
+        const int at = below(b.Length() + 1), length = below(8);
+        switch (below(5)) {
+          case 0: b.SetSel(b.Length(), b.Length()), s += u"\r\n"; break;                            // a log line added
+          case 1: b.SetSel(0, b.LineIndex(1) < 0 ? b.Length() : b.LineIndex(1)), s.clear(); break;  // dropped
+          case 2: b.SetSel(0, lines.size() > 1 ? lines[1].start : b.Length()), s.clear(); break;    // visual one
+          case 3: b.SetSel(at, at + length); break;
+          default: b.SetSel(at, at + length), s = s.substr(0, 1); break;
+        }
+        b.ReplaceSel(s, false, false);
+      }
+      if (b.Length() > 2000) b.SetText(b.Text().substr(1000));
+      const std::optional<TextChange> change = b.TakeChange();
+      if (!change) continue;  // nothing to put in and nothing selected
+      RelayoutLines(lines, b, *change, width, TestExtents);
+      ASSERT_EQ(lines, LayoutLines(b, width, TestExtents)) << "width " << width << ", step " << step;
+    }
+  }
 }
 
 TEST(TextBuffer, ClipboardRoundTrip) {

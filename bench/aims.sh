@@ -35,6 +35,7 @@ if [ $quick = 0 ]; then
   run skin_files_bench
   run skinpaint_bench
   run ftp_poll_bench --benchmark_filter=Listing
+  run log_bench
   # Start-up and memory of the console under an X server (its own Xvfb when none is given): the figures it prints
   # beside their aims are taken over as they are. Fifteen starts each: the medians of seven moved by a tenth from
   # one run of this script to the next on a shared machine.
@@ -150,6 +151,19 @@ report("100 hover changes, skinned / standard", hover["ratio"] if hover else Non
 if hover:
     print(f"{'    time and messages':<58} {hover['skinned_ms']:>7.2f} ms   {hover['skinned_messages']:.0f} messages "
           f"against {hover['standard_ms']:.2f} ms and {hover['standard_messages']:.0f}")
+long_line = results.get("LongLine")
+for look in ("skinned", "standard"):
+    report(f"32 KB line without blanks added to a full log, {look} (ms)",
+           long_line[look + "_ms"] if long_line else None, 5, unit=" ms")
+for args, what in (("names:91180/bytes:21", "91,180 short names"), ("names:511/bytes:4096", "511 names of 4 KB")):
+    listing = results.get("ListingLogged/" + args)
+    for look in ("skinned", "standard"):
+        report(f"2 MB listing, {what}, handled and logged, {look} (ms)",
+               listing[look + "_ms"] if listing else None, 1000, unit=" ms")
+full_log = results.get("FullLog")
+report("a line appended to a full log / to an empty one", full_log["ratio"] if full_log else None, 2)
+if full_log:
+    print(f"{'    time a line, full and empty (us)':<58} {full_log['full_us']:>10.2f}   {full_log['empty_us']:.2f}")
 startup = os.path.join(out, "app_bench.txt")
 if not quick:
     lines = open(startup).read().splitlines() if os.path.exists(startup) else []

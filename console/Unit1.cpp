@@ -16,6 +16,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 
 namespace console {
@@ -82,6 +83,9 @@ String stroki(const String& text) {
 }  // namespace
 
 void dobavitVZhurnal(rtl::TStrings* lines, const String& text) {
+  // The line and the lines it pushes out change the log once, to the eye.
+  lines->BeginUpdate();
+  const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
   lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + stroki(text));
   // A text with line breaks of its own (a received buffer) adds several lines: drop as many as needed.
   while (lines->Count() > TForm1::kStrokZhurnala) lines->Delete(0);

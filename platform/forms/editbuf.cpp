@@ -277,7 +277,7 @@ class Wrapper {
   // Measures the next piece of what is scanned (a surrogate pair is never split between two pieces).
   void Measure() {
     const int from = base_ + static_cast<int>(extents_of_.size());
-    int to = std::min(end_, from + std::max(256, from - base_));
+    int to = std::min(end_, from + std::max(64, from - base_));
     if (to < end_ && (t_[static_cast<std::size_t>(to - 1)] & 0xFC00) == 0xD800) ++to;
     const int offset = extents_of_.empty() ? 0 : extents_of_.back();
     const std::size_t first = extents_of_.size();

@@ -1,6 +1,7 @@
 #include "platform/forms/edits.h"
 
 #include "platform/forms/editbuf.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/dialog.h"
 
 namespace forms {
@@ -345,8 +346,24 @@ void TMemoStrings::Put(int Index, const String& S) {
   Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(S.c_str()));
 }
 
+void TMemoStrings::SetUpdateState(bool Updating) {
+  if (!memo_->HandleAllocated()) return;
+  const win::HWND h = memo_->Handle();
+  if (Updating) {
+    // A memo not shown has nothing to hold (and redrawing on again would show it).
+    redrawHeld_ = (win::GetWindowLongPtrW(h, win::GWL_STYLE) & win::WS_VISIBLE) != 0;
+    if (redrawHeld_) Send(win::WM_SETREDRAW, win::FALSE);
+  } else if (std::exchange(redrawHeld_, false)) {
+    Send(win::WM_SETREDRAW, win::TRUE);
+    win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME);
+  }
+}
+
 void TMemoStrings::Insert(int Index, const String& S) {
   if (Index < 0) return;
+  // Moving the selection to the line's place and replacing it are one change to the eye.
+  BeginUpdate();
+  const rtl::ScopeExit updated([this] { EndUpdate(); });
   win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
   String line;
   if (start >= 0) {
@@ -368,7 +385,10 @@ void TMemoStrings::Delete(int Index) {
   win::LRESULT end = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index + 1));
   if (end < 0) end = start + Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
   // Removing a line must not move the view: the caret (and so the view) goes back where it was, shifted by what
-  // was removed before it; a caret at the end stays at the end, so logs keep showing their newest lines.
+  // was removed before it; a caret at the end stays at the end, so logs keep showing their newest lines. The
+  // selection's moves on the way are not shown.
+  BeginUpdate();
+  const rtl::ScopeExit updated([this] { EndUpdate(); });
   win::DWORD selStart = 0, selEnd = 0;
   Send(EM_GETSEL, reinterpret_cast<win::WPARAM>(&selStart), reinterpret_cast<win::LPARAM>(&selEnd));
   const auto total = static_cast<win::DWORD>(Send(win::WM_GETTEXTLENGTH));

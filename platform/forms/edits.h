@@ -141,10 +141,13 @@ class TMemoStrings : public rtl::TStrings {
  protected:
   String Get(int Index) const override;
   void Put(int Index, const String& S) override;
+  // While the lines are updated the memo holds its redrawing (its scroll bars too), and repaints once after.
+  void SetUpdateState(bool Updating) override;
 
  private:
   win::LRESULT Send(win::UINT Msg, win::WPARAM W = 0, win::LPARAM L = 0) const;
   TCustomMemo* memo_;
+  bool redrawHeld_ = false;
 };
 
 class TCustomMemo : public TCustomEdit {

@@ -173,6 +173,10 @@ void ReleaseHeldMemory();
 // Bytes of window-sized storage held now for the next large bitmaps (kept from painting, or made ready ahead).
 std::size_t HeldLargeBytes();
 
+// Characters the text functions have measured or drawn so far, one for each character of each run they took: tests
+// bound with it the text work an action costs, where time is no measure.
+std::uint64_t TextCharactersTaken();
+
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(Kind) {}

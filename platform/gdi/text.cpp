@@ -1,5 +1,6 @@
 // The platform's text functions over the font engine: logical fonts, metrics, TextOut/ExtTextOut and DrawText.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -77,7 +78,10 @@ struct TextStyle {
 };
 
 // Advance of each UTF-16 unit (the second unit of a surrogate pair takes 0); tab stops count from the run's start.
+std::atomic<std::uint64_t> charactersTaken{0};
+
 std::vector<int> Advances(const TextStyle& st, std::u16string_view s) {
+  charactersTaken.fetch_add(s.size(), std::memory_order_relaxed);
   std::vector<int> adv(s.size(), 0);
   int x = 0;
   for (std::size_t i = 0; i < s.size();) {
@@ -716,3 +720,7 @@ int DrawTextA(HDC hdc, const char* text, int count, RECT* r, UINT format) {
 }
 
 }  // namespace win
+
+namespace win::gdi {
+std::uint64_t TextCharactersTaken() { return charactersTaken.load(std::memory_order_relaxed); }
+}  // namespace win::gdi

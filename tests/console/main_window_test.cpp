@@ -1,10 +1,16 @@
+#include <unistd.h>
+
 #include "tests/console/support/main_window_fixture.h"
 
+#include "console/BCPort.h"
 #include "console/Hooks.h"
 #include "console/Ob_Fr.h"
 #include "console/OknaVidov.h"
 #include "console/Razbor.h"
 #include "console/RedFTP.h"
+#include "platform/forms/stdctl.h"
+#include "platform/gdi/gdi_internal.h"
+#include "skin/controls/sMemo.h"
 #include "tools/pty_peer.h"
 #include "tools/sim/simulator.h"
 
@@ -116,6 +122,77 @@ TEST_F(MainWindowTest, TrafficLogShowsEachLineOfTheTextOnALineOfItsOwn) {
     v_zhurnal_obmena(c.text);
     EXPECT_EQ(u8(Form1->sMemo2->Lines()->Text()), c.shown) << u8(c.text);
   }
+}
+
+// A modem that sends a long run of letters without a line end, while the traffic log is full: the log shows the run
+// wrapped at its width (its head dropped, as the log keeps its last 500 lines), and the window goes on answering.
+// The text work the run costs is bounded: each letter is measured for its wrap and drawn where it shows, a few times
+// over, not once for every line the run wraps into as when every wrap measured the run's growing prefixes.
+TEST_F(MainWindowTest, ALongRunFromTheModemShowsWrappedInTheFullTrafficLog) {
+  tools::PtyPeer peer;
+  tools::UsePorts({peer.SlavePath()});
+  CreateLink();
+  Form1->Show();
+  Form1->sComboBox1->SetItemIndex(0);
+  Form1->sMaskEdit1->SetText(u"9161234567");
+  Form1->sButton1->Click();
+  ASSERT_TRUE(Form2->BComPort1->Connected());  // the modem is being set up
+  for (int i = 0; i < TForm1::kStrokZhurnala; ++i) v_zhurnal_obmena(u"at+gmm");
+  Settle();
+
+  constexpr std::size_t kRun = 32000;
+  const std::uint64_t before = win::gdi::TextCharactersTaken();
+  // A thousand letters at a time, each piece in the port's buffer before virtual time moves on, well within the
+  // pause that ends a run: they come as one run.
+  for (std::size_t sent = 0; sent < kRun; sent += 1000) {
+    const rtl::Integer before = Form2->BComPort1->InBufCount();
+    peer.Write(std::string(1000, 'A'));
+    for (int i = 0; i < 20000 && Form2->BComPort1->InBufCount() < before + 1000; ++i) ::usleep(50);
+    RunUntil([] { return false; }, 100);
+  }
+  skin::TsMemo* log = Form1->sMemo2;
+  ASSERT_TRUE(RunUntil([&] { return log->Text().ends_with(u"AAA\r\n"); }));
+  Settle();
+  const std::uint64_t taken = win::gdi::TextCharactersTaken() - before;
+  EXPECT_LT(taken, 4 * kRun);
+
+  // The run's lines: each but the last as many letters as fit the log's width.
+  const win::HWND h = log->Handle();
+  win::RECT fr{};
+  win::SendMessageW(h, forms::EM_GETRECT, 0, reinterpret_cast<win::LPARAM>(&fr));
+  const win::HDC dc = win::GetDC(h);
+  win::SelectObject(dc, reinterpret_cast<win::HGDIOBJ>(win::SendMessageW(h, win::WM_GETFONT, 0, 0)));
+  const auto width = [&](std::size_t letters) {
+    const rtl::String s(letters, u'A');
+    win::SIZE size{};
+    win::GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  rtl::TStrings* lines = log->Lines();
+  const int count = lines->Count();
+  EXPECT_EQ(count, TForm1::kStrokZhurnala);
+  std::vector<rtl::String> run;
+  for (int i = 0; i < count; ++i)
+    if (lines->Strings(i).find_first_not_of(u'A') == rtl::String::npos) run.push_back(lines->Strings(i));
+  ASSERT_GT(run.size(), 2u);
+  const std::size_t n = run.front().size();
+  EXPECT_LE(width(n), fr.right - fr.left);
+  EXPECT_GT(width(n + 1), fr.right - fr.left);
+  std::size_t shown = run.back().size();
+  for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+    EXPECT_EQ(run[i].size(), n) << i;
+    shown += run[i].size();
+  }
+  // The whole run, or as much of its end as the log's lines hold (then they are all the run's).
+  EXPECT_TRUE(shown == kRun || (shown < kRun && run.size() == static_cast<std::size_t>(count))) << shown;
+  win::ReleaseDC(h, dc);
+
+  // The window answers: the next line shows at the log's end, in view.
+  v_zhurnal_obmena(u"OK");
+  Settle();
+  EXPECT_TRUE(lines->Strings(lines->Count() - 1).ends_with(u" OK"));
+  const int first = static_cast<int>(win::SendMessageW(h, forms::EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_GT(first, lines->Count() - 50);
 }
 
 // A status message with the controller's line and devices of kinds 0, 1, 3, 5 and 6 (Дилок 7Т2 number 0A).

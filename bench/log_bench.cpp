@@ -1,0 +1,178 @@
+// The console's logs under long and many lines, through the main window's log routine and the FTP window's
+// listing handling, in the skin "Opus" and in the standard look (each figure for both, from the same run):
+//   - LongLine: a 32 KB line without a blank (a modem's run without a line end) added to the full traffic log,
+//     then the messages it causes handled; milliseconds a line, aim 5;
+//   - Listing: the FTP window handles a 2 MB listing of the device's own names and logs every name, then the
+//     messages that causes are handled: 91,000 short names, and 500 names of 4 KB; milliseconds a listing, aim 1000;
+//   - FullLog: 10,000 lines appended to the full event log (each drops the oldest) against as many appended to an
+//     emptied one (emptied again every 500 lines, before it drops any); the ratio of the times a line, aim 2.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "console/Hooks.h"
+#include "console/Peremennie.h"
+#include "console/RedFTP.h"
+#include "console/Unit1.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/display/headless/headless.h"
+#include "platform/forms/forms.h"
+#include "platform/net/winsock.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
+#include "skin/controls/sMemo.h"
+#include "skin/engine/sSkinManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work) {
+  const auto t0 = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The main window shown at a common size, its logs full of the lines the console writes, and the FTP window
+// polling for device "dev1".
+struct Console {
+  console::TForm1* form = nullptr;
+  console::TForm6* ftp = nullptr;
+
+  static Console& Get() {
+    static Console c = [] {
+      Console made;
+      display::Headless();
+      forms::Application->Initialize();
+      tmx::StartSocketLibrary();
+      made.form = new console::TForm1(nullptr);
+      made.form->AfterConstruction();
+      console::Form1 = made.form;
+      made.form->sSkinManager1->SetSkinDirectory(rtl::Utf8ToString(LTR_SKINS_DIR));
+      made.form->sSkinManager1->SetSkinName(u"Opus");
+      made.form->SetBounds(0, 0, 1280, 900);
+      made.form->Show();
+      made.ftp = new console::TForm6(nullptr);
+      made.ftp->AfterConstruction();
+      console::nastroiki_ftp.imya_ustroistva.set("dev1");
+      for (console::Log log : {console::Log::Sobytiya, console::Log::Obmen, console::Log::Ftp}) made.Fill(log);
+      forms::Application->ProcessMessages();
+      return made;
+    }();
+    return c;
+  }
+  void Skinned(bool on) {
+    skin::TsSkinManager* manager = form->sSkinManager1;
+    if (manager->IsActive() == on) return;
+    manager->SetActive(on);
+    forms::Application->ProcessMessages();
+    if (manager->IsActive() != on) throw std::runtime_error("the skin manager did not change its state");
+  }
+  void Fill(console::Log log) {
+    for (int i = 0; i < console::TForm1::kStrokZhurnala; ++i)
+      form->Zhurnal(log, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
+  }
+  skin::TsMemo* Memo(console::Log log) const {
+    return log == console::Log::Sobytiya ? form->sMemo1 : log == console::Log::Obmen ? form->sMemo2 : form->sMemo3;
+  }
+};
+
+void LongLine(benchmark::State& state) {
+  Console& c = Console::Get();
+  const rtl::String line(32768, u'Ж');
+  double skinned = 0, standard = 0;
+  for (auto _ : state) {
+    for (bool on : {true, false}) {
+      c.Skinned(on);
+      c.Fill(console::Log::Obmen);
+      (on ? skinned : standard) += Seconds([&] {
+        c.form->Zhurnal(console::Log::Obmen, line);
+        forms::Application->ProcessMessages();
+      });
+    }
+  }
+  c.Skinned(true);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["skinned_ms"] = skinned * 1e3 / n;
+  state.counters["standard_ms"] = standard * 1e3 / n;
+}
+BENCHMARK(LongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A listing of `count` names of the device's of `bytes` bytes each (and a line end), their time stamps not valid (month 00), so none
+// is fetched: the window sorts them, logs each and ends the session.
+std::string Listing(std::size_t count, std::size_t bytes) {
+  std::string out;
+  char name[64];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "dev1-00%010zu", i);
+    out += name;
+    out.append(bytes - 21, 'x');
+    out += ".mtc\r\n";
+  }
+  return out;
+}
+
+void ListingLogged(benchmark::State& state) {
+  Console& c = Console::Get();
+  const std::string listing =
+      Listing(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  double skinned = 0, standard = 0;
+  for (auto _ : state) {
+    for (bool on : {true, false}) {
+      c.Skinned(on);
+      (on ? skinned : standard) += Seconds([&] {
+        c.ftp->HandleListing(listing);
+        forms::Application->ProcessMessages();
+      });
+    }
+  }
+  c.Skinned(true);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["skinned_ms"] = skinned * 1e3 / n;
+  state.counters["standard_ms"] = standard * 1e3 / n;
+  state.counters["MB"] = static_cast<double>(listing.size()) / (1 << 20);
+  // The last line of the FTP log names the last file listed, or tells that every name was read.
+  const rtl::TStrings* lines = c.Memo(console::Log::Ftp)->Lines();
+  state.SetLabel(rtl::StringToUtf8(lines->Strings(lines->Count() - 1)).substr(0, 40));
+}
+BENCHMARK(ListingLogged)
+    ->ArgNames({"names", "bytes"})
+    ->Args({91180, 21})
+    ->Args({511, 4096})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void FullLog(benchmark::State& state) {
+  Console& c = Console::Get();
+  constexpr int kLines = 10000;
+  const auto append = [&](int i) {
+    c.form->Zhurnal(console::Log::Sobytiya, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
+  };
+  double full = 0, empty = 0;
+  for (auto _ : state) {
+    c.Fill(console::Log::Sobytiya);
+    full += Seconds([&] {
+      for (int i = 0; i < kLines; ++i) append(i);
+    });
+    forms::Application->ProcessMessages();
+    for (int round = 0; round < kLines / console::TForm1::kStrokZhurnala; ++round) {
+      c.Memo(console::Log::Sobytiya)->Clear();
+      empty += Seconds([&] {
+        for (int i = 0; i < console::TForm1::kStrokZhurnala; ++i) append(i);
+      });
+    }
+    forms::Application->ProcessMessages();
+  }
+  const double n = static_cast<double>(state.iterations()) * kLines;
+  state.counters["full_us"] = full * 1e6 / n;
+  state.counters["empty_us"] = empty * 1e6 / n;
+  state.counters["ratio"] = full / empty;  // aim: 2
+}
+BENCHMARK(FullLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -36,7 +36,7 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The main window shown at a common size, its logs full of the lines the console writes, and the FTP window
+// The main window (the application's main form) shown at a common size, its logs full of the lines the console writes, and the FTP window
 // polling for device "dev1".
 struct Console {
   console::TForm1* form = nullptr;
@@ -48,9 +48,8 @@ struct Console {
       display::Headless();
       forms::Application->Initialize();
       tmx::StartSocketLibrary();
-      made.form = new console::TForm1(nullptr);
-      made.form->AfterConstruction();
-      console::Form1 = made.form;
+      forms::Application->CreateForm(console::Form1);  // the main form, as the program makes it
+      made.form = console::Form1;
       made.form->sSkinManager1->SetSkinDirectory(rtl::Utf8ToString(LTR_SKINS_DIR));
       made.form->sSkinManager1->SetSkinName(u"Opus");
       made.form->SetBounds(0, 0, 1280, 900);

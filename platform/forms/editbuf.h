@@ -82,6 +82,7 @@ class TextBuffer {
 
   // The span changed since the last call (all changes since then in one), so a layout can redo only that part.
   std::optional<TextChange> TakeChange() { return std::exchange(change_, std::nullopt); }
+  bool HasChange() const { return change_.has_value(); }
 
  private:
   int BreakLength(int pos) const;  // length of a break starting at pos (0 if none)

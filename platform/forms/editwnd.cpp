@@ -141,8 +141,8 @@ int VisibleLines(EditWnd& e) {
 // the text that was at the top stays there, as far as the lines below it still fill the view (a log scrolled to its
 // end, made narrow and wide again, still shows its last lines instead of an empty band below them).
 void Reflow(EditWnd& e) {
-  if (!e.layoutDirty) Layout(e);  // the lines for the text as it is now
-  const bool known = !e.layoutDirty && e.topLine > 0 && e.topLine < static_cast<int>(e.lines.size());
+  const bool known =
+      !e.layoutDirty && !e.buf.HasChange() && e.topLine > 0 && e.topLine < static_cast<int>(e.lines.size());
   const int topPos = known ? e.lines[static_cast<std::size_t>(e.topLine)].start : 0;
   e.layoutDirty = true;
   if (!e.Multi() || !known) return;

@@ -398,11 +398,12 @@ void TMemoStrings::Delete(int Index) {
     if (pos <= start) return pos;
     return pos >= end ? pos - removed : static_cast<win::LONG>(start);
   };
-  const win::LONG firstVisible = static_cast<win::LONG>(Send(EM_GETFIRSTVISIBLELINE));
+  const bool atEnd = selEnd == total && selStart == total;
+  const win::LONG firstVisible = atEnd ? 0 : static_cast<win::LONG>(Send(EM_GETFIRSTVISIBLELINE));
   Send(EM_SETSEL, static_cast<win::WPARAM>(start), end);
   Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(u""));
-  if (selEnd == total && selStart == total) {
-    const win::LRESULT len = Send(win::WM_GETTEXTLENGTH);
+  if (atEnd) {
+    const win::LRESULT len = static_cast<win::LRESULT>(total) - removed;
     Send(EM_SETSEL, static_cast<win::WPARAM>(len), len);
     Send(EM_SCROLLCARET);
   } else {

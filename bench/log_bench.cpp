@@ -1,11 +1,12 @@
 // The console's logs under long and many lines, through the main window's log routine and the FTP window's
-// listing handling, in the skin "Opus" and in the standard look (each figure for both, from the same run):
+// listing handling, in the skin "Opus" and in the standard look (the first two figures for both, from the same run):
 //   - LongLine: a 32 KB line without a blank (a modem's run without a line end) added to the full traffic log,
 //     then the messages it causes handled; milliseconds a line, aim 5;
-//   - Listing: the FTP window handles a 2 MB listing of the device's own names and logs every name, then the
-//     messages that causes are handled: 91,000 short names, and 500 names of 4 KB; milliseconds a listing, aim 1000;
+//   - ListingLogged: the FTP window handles a 2 MB listing of the device's own names and logs every name, then the
+//     messages that causes are handled: 91,180 short names, and 511 names of 4 KB; milliseconds a listing, aim 1000;
 //   - FullLog: 10,000 lines appended to the full event log (each drops the oldest) against as many appended to an
-//     emptied one (emptied again every 500 lines, before it drops any); the ratio of the times a line, aim 2.
+//     emptied one (emptied again every 500 lines, before it drops any), in the skin; the ratio of the times a line,
+//     aim 2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

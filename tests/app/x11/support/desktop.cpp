@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -474,19 +476,27 @@ int Peer::WmState(unsigned long window) {
   return state;
 }
 
-void Peer::AskState(unsigned long window, bool add, const char* state, const char* second) {
-  Display* d = X(display_);
+namespace {
+
+// A request about `window` to the window manager, as a pager or panel sends it.
+void AskManager(Display* d, unsigned long window, const char* type, std::initializer_list<long> data) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.message_type = XInternAtom(d, type, False);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = add ? 1 : 0;
-  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
-  e.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(d, second, False)) : 0;
-  e.xclient.data.l[3] = 2;  // from a pager or panel
+  std::copy(data.begin(), data.end(), e.xclient.data.l);
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XSync(d, False);
+}
+
+}  // namespace
+
+void Peer::AskState(unsigned long window, bool add, const char* state, const char* second) {
+  Display* d = X(display_);
+  AskManager(d, window, "_NET_WM_STATE",
+             {add ? 1 : 0, static_cast<long>(XInternAtom(d, state, False)),
+              second ? static_cast<long>(XInternAtom(d, second, False)) : 0, 2 /* from a pager or panel */});
 }
 
 bool Peer::Viewable(unsigned long window) {
@@ -520,15 +530,7 @@ unsigned long Peer::OpenWindow(const win::RECT& place, const std::string& title)
 }
 
 void Peer::AskActive(unsigned long window) {
-  Display* d = X(display_);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // from a pager or panel
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(d, False);
+  AskManager(X(display_), window, "_NET_ACTIVE_WINDOW", {2 /* from a pager or panel */});
 }
 
 std::vector<unsigned long> Peer::Stacking() {

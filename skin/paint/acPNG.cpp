@@ -412,8 +412,12 @@ void TPNGGraphic::DecodeImageData() {
   const int depth = header_.bitDepth;
   const std::size_t samples = depth == 16 ? FSourceBPP / 2 : FSourceBPP;
 
-  // An indexed bitmap takes its colour table from the palette once it has pixels.
-  SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));
+  // An indexed bitmap takes its colour table from the palette once it has pixels. Every pixel of a 32-bit one is
+  // written below, by the rows or by the background an interlaced image starts from: its storage is not filled first.
+  if (PixelFormat() == forms::TPixelFormat::pf32bit)
+    SetSizeToPaintWhole(static_cast<int>(header_.width), static_cast<int>(header_.height));
+  else
+    SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));
   if (FPalette) {
     SetPalette(FPalette);  // the bitmap owns it from here
     FPalette = nullptr;

@@ -155,12 +155,16 @@ std::function<void(const fs::path&)> AddPictures(int Whole, std::uint64_t Pixels
     AppendOptions(s, pictures.options);
   };
 }
-// The normal skin with images of zeros that take its pictures together to the bound, and Over pixels past it.
-std::function<void(const fs::path&)> PicturesToTheBound(std::uint64_t Over) {
-  return [Over](const fs::path& s) {
-    const std::uint64_t rest = skin::kMaxSkinTotalPixels - gOpusPixels + Over, whole = 2048 * 2048;
-    AddPictures(static_cast<int>(rest / whole), rest % whole)(s);
-  };
+// The normal skin with images of zeros that take its pictures together to the bound.
+void PicturesToTheBound(const fs::path& s) {
+  const std::uint64_t rest = skin::kMaxSkinTotalPixels - gOpusPixels, whole = 2048 * 2048;
+  AddPictures(static_cast<int>(rest / whole), rest % whole)(s);
+}
+// The normal skin with images of zeros that come to a pixel past the bound by themselves: their headers refuse the
+// skin before any of them is decoded.
+void PicturesPastTheBound(const fs::path& s) {
+  const std::uint64_t past = skin::kMaxSkinTotalPixels + 1, whole = 2048 * 2048;
+  AddPictures(static_cast<int>(past / whole), past % whole)(s);
 }
 
 const std::vector<Case>& Cases() {
@@ -188,8 +192,8 @@ const std::vector<Case>& Cases() {
       {"master PNG of 4096 x 4096", false, GreyMaster(4096)},
       {"master PNG of 2048 x 2048 (at the bound)", false, GreyMaster(2048)},
       {"master PNG of 1024 x 1024", false, GreyMaster(1024)},
-      {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound(0)},
-      {"images of 2048 x 2048, a pixel past the pictures' bound", false, PicturesToTheBound(1)},
+      {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound},
+      {"images of 2048 x 2048 a pixel past the pictures' bound", false, PicturesPastTheBound},
       {"400 images of 2048 x 2048", false, AddPictures(400, 0)},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {

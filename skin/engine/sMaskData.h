@@ -259,11 +259,12 @@ constexpr int kMaxSkinSections = 512;
 // own is 512 x 218); an image stating more is refused before its pixels are made.
 constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
 // A skin's pictures together: its master bitmap, its separate images and the pictures its load makes of them
-// (rescaled pieces, outer effects), each pixel four bytes. The console's own come to an eighth of a megapixel, the
-// skins people draw to a few megapixels; the bound leaves room for three pictures of the largest size and more, and
-// holds what a hostile skin can cost within the 64 MB any hostile input may. A skin whose images state more is
-// refused before they are decoded.
-constexpr std::uint64_t kMaxSkinTotalPixels = std::uint64_t{15} << 20;
+// (rescaled pieces, outer effects), each pixel four bytes. The console's own come to an eighth of a megapixel; the
+// bound leaves room for one picture of the largest size and a megapixel of pieces beside it (20 MB). A skin at the
+// bound still takes a few times the normal skin's start, most of it spent making the pages of its pictures present;
+// a bound of fewer pixels would refuse the largest picture. A skin whose images state more is refused before they
+// are decoded.
+constexpr std::uint64_t kMaxSkinTotalPixels = std::uint64_t{5} << 20;
 
 // Why a skin file was refused.
 enum class TacSkinFault {

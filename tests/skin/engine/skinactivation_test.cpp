@@ -2,7 +2,7 @@
 // and events of a change, removal, the version and format messages, the colour settings, and the lookups and
 // scaled images of the loaded skin.
 #include <gtest/gtest.h>
-
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -610,8 +610,10 @@ TEST_F(SkinActivation, ImagesOfMorePixelsTogetherThanASkinsAreRefusedBeforeTheyA
   EXPECT_FALSE(m->IsActive());
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfTooManyPixels);
-  // Beside the skin's own pictures, the fourth image passes the bound.
-  EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/PIC3.PNG");
+  // Beside the skin's own pictures (fewer than the bound leaves past whole images), the first image past it.
+  const std::uint64_t whole = 2048 * 2048;
+  ASSERT_GT(kMaxSkinTotalPixels % whole, 16384u);
+  EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/PIC" + std::to_string(kMaxSkinTotalPixels / whole) + ".PNG");
 }
 
 // The system gives no more memory while a skin loads (a child process whose address space is capped a little
@@ -622,18 +624,23 @@ TEST_F(SkinActivation, RunningOutOfMemoryWhileASkinLoadsRefusesIt) {
   GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Three images of 2048 x 2048: 48 MB decoded, within the bound on a skin's pictures.
-  const std::u16string dir = SkinsWith(true, false, testskin::With(testskin::StandardSkin(), testskin::Pictures(3)));
+  // Images that take the skin's pictures near their bound, in memory capped to a quarter of what they take decoded
+  // beyond what the process holds (the heap first gives back what making the images left free).
+  const std::uint64_t fill = kMaxSkinTotalPixels - 16384, whole = 2048 * 2048;
+  const std::u16string dir = SkinsWith(
+      true, false,
+      testskin::With(testskin::StandardSkin(), testskin::Pictures(static_cast<int>(fill / whole), fill % whole)));
   TsSkinManager* m = ManagerIn(dir);
   std::vector<TacSkinRefusal> refusals;
   m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
   const auto loadInLittleMemory = [&] {
+    ::malloc_trim(0);
     long pages = 0;
     if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
       std::fclose(f);
     }
-    const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{24} << 20);
+    const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + static_cast<rlim_t>(fill);
     const rlimit limit{cap, cap};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
     m->SetSkinName(u"Std");

@@ -412,9 +412,10 @@ void TPNGGraphic::DecodeImageData() {
   const int depth = header_.bitDepth;
   const std::size_t samples = depth == 16 ? FSourceBPP / 2 : FSourceBPP;
 
-  // An indexed bitmap takes its colour table from the palette once it has pixels. Every pixel of a 32-bit one is
-  // written below, by the rows or by the background an interlaced image starts from: its storage is not filled first.
-  if (PixelFormat() == forms::TPixelFormat::pf32bit)
+  // An indexed bitmap takes its colour table from the palette once it has pixels. Every byte of an image with alpha
+  // is written below, by the rows or by the background an interlaced image starts from: its storage is not filled
+  // first (colour without alpha leaves the alpha bytes as the fill made them).
+  if (header_.colorType == 6)
     SetSizeToPaintWhole(static_cast<int>(header_.width), static_cast<int>(header_.height));
   else
     SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));

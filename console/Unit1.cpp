@@ -87,8 +87,9 @@ void dobavitVZhurnal(rtl::TStrings* lines, const String& text) {
   lines->BeginUpdate();
   const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
   lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + stroki(text));
-  // A text with line breaks of its own (a received buffer) adds several lines: drop as many as needed.
-  while (lines->Count() > TForm1::kStrokZhurnala) lines->Delete(0);
+  // A text with line breaks of its own (a received buffer) or wrapped over the log's width adds several lines:
+  // drop as many as needed, at once.
+  for (int excess; (excess = lines->Count() - TForm1::kStrokZhurnala) > 0;) lines->DeleteRange(0, excess);
 }
 
 TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {

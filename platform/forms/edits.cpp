@@ -359,32 +359,48 @@ void TMemoStrings::SetUpdateState(bool Updating) {
   }
 }
 
-void TMemoStrings::Insert(int Index, const String& S) {
-  if (Index < 0) return;
-  // Moving the selection to the line's place and replacing it are one change to the eye.
+void TMemoStrings::InsertAt(win::LRESULT At, const String& Text) {
+  // Moving the selection to the place and replacing it are one change to the eye.
   BeginUpdate();
   const rtl::ScopeExit updated([this] { EndUpdate(); });
-  win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
-  String line;
-  if (start >= 0) {
-    line = S + u"\r\n";
-  } else {
-    // After the last line: a break first.
-    start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index - 1));
-    if (start < 0) return;
-    start += Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
-    line = u"\r\n" + S;
-  }
-  Send(EM_SETSEL, static_cast<win::WPARAM>(start), start);
-  Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(line.c_str()));
+  Send(EM_SETSEL, static_cast<win::WPARAM>(At), At);
+  Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(Text.c_str()));
 }
 
-void TMemoStrings::Delete(int Index) {
+void TMemoStrings::Insert(int Index, const String& S) {
+  if (Index < 0) return;
+  const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  if (start >= 0) return InsertAt(start, S + u"\r\n");
+  // After the last line: a break first.
+  const win::LRESULT last = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index - 1));
+  if (last >= 0) InsertAt(last + Send(EM_LINELENGTH, static_cast<win::WPARAM>(last)), u"\r\n" + S);
+}
+
+int TMemoStrings::Add(const String& S) {
+  // Insert at Count(), the last line asked for once: an empty last line (after a final break) takes the line and
+  // a break, a line with text gets a break and the line after it.
+  const auto lines = static_cast<int>(Send(EM_GETLINECOUNT));
+  const win::LRESULT last = Send(EM_LINEINDEX, static_cast<win::WPARAM>(lines - 1));
+  const win::LRESULT len = Send(EM_LINELENGTH, static_cast<win::WPARAM>(last));
+  if (len == 0) {
+    InsertAt(last, S + u"\r\n");
+    return lines - 1;
+  }
+  InsertAt(last + len, u"\r\n" + S);
+  return lines;
+}
+
+void TMemoStrings::DeleteRange(int Index, int Number) {
+  if (Number <= 0) return;
   const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
   if (Index < 0 || start < 0) return;
-  win::LRESULT end = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index + 1));
-  if (end < 0) end = start + Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
-  // Removing a line must not move the view: the caret (and so the view) goes back where it was, shifted by what
+  // To the start of the line after the range; a range that reaches the last line ends with its text.
+  win::LRESULT end = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index + Number));
+  if (end < 0) {
+    const win::LRESULT last = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Send(EM_GETLINECOUNT) - 1));
+    end = last + Send(EM_LINELENGTH, static_cast<win::WPARAM>(last));
+  }
+  // Removing lines must not move the view: the caret (and so the view) goes back where it was, shifted by what
   // was removed before it; a caret at the end stays at the end, so logs keep showing their newest lines. The
   // selection's moves on the way are not shown.
   BeginUpdate();
@@ -409,8 +425,9 @@ void TMemoStrings::Delete(int Index) {
   } else {
     Send(EM_SETSEL, static_cast<win::WPARAM>(shift(selStart)), shift(selEnd));
     const win::LONG now = static_cast<win::LONG>(Send(EM_GETFIRSTVISIBLELINE));
-    const win::LONG want = std::max<win::LONG>(0, firstVisible - (Index < firstVisible ? 1 : 0));
-    Send(EM_LINESCROLL, 0, want - now);
+    // The lines removed above the first one shown.
+    const win::LONG above = std::clamp<win::LONG>(firstVisible - Index, 0, Number);
+    Send(EM_LINESCROLL, 0, std::max<win::LONG>(0, firstVisible - above) - now);
   }
 }
 

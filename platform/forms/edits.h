@@ -131,9 +131,12 @@ class TCustomMemo;
 class TMemoStrings : public rtl::TStrings {
  public:
   explicit TMemoStrings(TCustomMemo* Memo) : memo_(Memo) {}
+  int Add(const String& S) override;
   int Count() const override;
   void Clear() override;
-  void Delete(int Index) override;
+  void Delete(int Index) override { DeleteRange(Index, 1); }
+  // The lines go in one replacement of the memo's text.
+  void DeleteRange(int Index, int Number) override;
   void Insert(int Index, const String& S) override;
   String Text() const override;
   void SetText(const String& Value) override;
@@ -146,6 +149,8 @@ class TMemoStrings : public rtl::TStrings {
 
  private:
   win::LRESULT Send(win::UINT Msg, win::WPARAM W = 0, win::LPARAM L = 0) const;
+  // Puts Text at the character position At, as one change to the eye.
+  void InsertAt(win::LRESULT At, const String& Text);
   TCustomMemo* memo_;
   bool redrawHeld_ = false;
 };

@@ -338,6 +338,10 @@ int TStrings::Add(const String& S) {
   return index;
 }
 
+void TStrings::DeleteRange(int Index, int Number) {
+  for (int i = 0; i < Number; ++i) Delete(Index);
+}
+
 int TStrings::AddObject(const String& S, TObject* AObject) {
   int index = Add(S);
   PutObject(index, AObject);

@@ -228,6 +228,8 @@ class TStrings : public TPersistent {
   int UpdateCount() const { return update_count_; }
   virtual void Clear() = 0;
   virtual void Delete(int Index) = 0;
+  // Deletes Number strings from Index on: as many Deletes, or one change where the list can make it at once.
+  virtual void DeleteRange(int Index, int Number);
   virtual void Insert(int Index, const String& S) = 0;
   virtual void InsertObject(int Index, const String& S, TObject* AObject);
   virtual void Exchange(int Index1, int Index2);

@@ -468,6 +468,42 @@ TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
   EXPECT_GT(win::SendMessageW(m->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// Lines dropped in one go are those that as many single deletions drop, also at the end of the text, and a caret at
+// the end stays there.
+TEST_F(EditControls, MemoDropsARangeOfLinesAsThatManyDeletions) {
+  auto* m = Put<TMemo>(form, 8, 8, 200, 80);
+  struct Case {
+    String text;
+    int index, number;
+    String left;
+  };
+  const Case cases[] = {
+      {u"a\r\nb\r\nc\r\nd", 0, 2, u"c\r\nd"},
+      {u"a\r\nb\r\nc\r\nd", 1, 2, u"a\r\nd"},
+      {u"a\r\nb\r\nc\r\nd", 2, 5, u"a\r\nb\r\n"},  // past the last line: to its end
+      {u"a\r\nb\r\n", 0, 2, u""},                  // with the final break
+      {u"a\r\nb", 0, 0, u"a\r\nb"},
+      {u"a\r\nb", 4, 1, u"a\r\nb"},
+  };
+  for (const Case& c : cases) {
+    for (bool once : {true, false}) {
+      m->SetText(c.text);
+      const auto end = static_cast<win::LPARAM>(c.text.size());
+      win::SendMessageW(m->Handle(), EM_SETSEL, static_cast<win::WPARAM>(end), end);
+      if (once)
+        m->Lines()->DeleteRange(c.index, c.number);
+      else
+        for (int i = 0; i < c.number; ++i) m->Lines()->Delete(c.index);
+      const String label = c.text + u" " + rtl::IntToStr(c.index) + u"+" + rtl::IntToStr(c.number);
+      EXPECT_EQ(m->Text(), c.left) << rtl::StringToUtf8(label) << (once ? " at once" : " one by one");
+      win::DWORD from = 0, to = 0;
+      win::SendMessageW(m->Handle(), EM_GETSEL, reinterpret_cast<win::WPARAM>(&from),
+                        reinterpret_cast<win::LPARAM>(&to));
+      EXPECT_EQ(to, c.left.size()) << rtl::StringToUtf8(label);
+    }
+  }
+}
+
 // A log scrolled to its end keeps showing its last lines, the view full, whatever sizes it passes through: the
 // wrapped lines are numbered anew at every width, and a narrow or low memo scrolls further down than a wide one can.
 TEST_F(EditControls, MemoAtItsEndKeepsItsLastLinesAcrossResizes) {

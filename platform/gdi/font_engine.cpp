@@ -244,8 +244,13 @@ class FontImpl final : public TurnedFont {
   const std::u16string& Family() const override { return family_; }
 
   int Advance(char32_t ch) const override {
+    // Text is measured a character at a time: a low one's advance, once known, is read without the lock.
+    if (ch < lowAdvance_.size())
+      if (const int known = lowAdvance_[ch].load(std::memory_order_relaxed)) return known - 1;
     std::lock_guard lock(mutex_);
-    return EntryFor(ch).advance;
+    const int advance = EntryFor(ch).advance;
+    if (ch < lowAdvance_.size()) lowAdvance_[ch].store(advance + 1, std::memory_order_relaxed);
+    return advance;
   }
   AbcWidths Abc(char32_t ch) const override {
     std::lock_guard lock(mutex_);
@@ -286,6 +291,8 @@ class FontImpl final : public TurnedFont {
 
   mutable std::mutex mutex_;
   mutable std::array<Entry, 0x500> low_;  // Latin and Cyrillic: the console's text
+  // The advances of low_ measured so far, plus one (0: not measured yet); an advance never changes once measured.
+  mutable std::array<std::atomic<int>, 0x500> lowAdvance_{};
   mutable std::unordered_map<char32_t, Entry> high_;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -221,6 +222,9 @@ inline Window* FindOwn(HWND hwnd) {
     return tOwnLast.w;
   return FindOwnInTable(hwnd);
 }
+// A live window for a call that sends no message on the way: the calling thread's own as FindOwn finds it, another
+// thread's held by `keep`. Nullptr when there is none; `setError` then sets ERROR_INVALID_WINDOW_HANDLE (as Get).
+Window* FindForQuery(HWND hwnd, WindowPtr& keep, bool setError);
 // A thread ended: its windows go away with it (no messages: nothing runs on that thread any more).
 void ForgetThreadWindows(const ThreadState& ts);
 Window* Desktop();
@@ -307,7 +311,7 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
   IntersectRect(&r, &a, &b);  // all zero when they do not meet
   return r;
 }
-bool EqualNoCase(const std::u16string& a, const std::u16string& b);
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string FromPtr(LPCWSTR s);
 // Copies what fits of `text` with its terminator into a caller's buffer of `size` characters; returns the
 // characters copied (0, and nothing written, without a buffer).

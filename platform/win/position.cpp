@@ -443,7 +443,8 @@ BOOL IsZoomed(HWND hwnd) {
   return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 BOOL IsWindowVisible(HWND hwnd) {
-  auto w = Find(hwnd);
+  WindowPtr keep;
+  Window* w = FindForQuery(hwnd, keep, false);
   if (!w) return FALSE;
   std::lock_guard lk(Lock());
   return Visible(*w) ? TRUE : FALSE;
@@ -482,7 +483,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
-  auto w = Get(hwnd);
+  WindowPtr keep;
+  const Window* w = FindForQuery(hwnd, keep, true);
   if (!w || !rc) return FALSE;
   *rc = {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;

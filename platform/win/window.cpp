@@ -244,6 +244,14 @@ Window* FindOwnInTable(HWND hwnd) {
   return w.get();
 }
 
+Window* FindForQuery(HWND hwnd, WindowPtr& keep, bool setError) {
+  // A thread with no message state (a worker asking about a window) is not given one by the asking.
+  if (tCurrent)
+    if (Window* own = FindOwn(hwnd)) return own;
+  keep = setError ? Get(hwnd) : Find(hwnd);
+  return keep.get();
+}
+
 WindowPtr Get(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -260,7 +268,7 @@ Window* MessageRoot() {
 }
 bool IsRoot(const Window* w) { return w == T().desktop.get() || w == T().messageRoot.get(); }
 
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
@@ -807,7 +815,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 // ---- Window data --------------------------------------------------------------------------------------------------
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-  auto w = Get(hwnd);
+  WindowPtr keep;
+  Window* w = FindForQuery(hwnd, keep, true);
   if (!w) return 0;
   std::lock_guard lk(Lock());
   if (index >= 0) {
@@ -930,7 +939,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
 }
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
-  auto w = Find(hwnd);
+  WindowPtr keep;
+  Window* w = FindForQuery(hwnd, keep, false);
   if (!w || !name) return nullptr;
   std::lock_guard lk(Lock());
   Prop* p = FindProp(*w, name);

@@ -911,11 +911,14 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 
 namespace {
 Prop* FindProp(Window& w, LPCWSTR name) {
-  for (auto& p : w.props) {
-    if (IS_INTRESOURCE(name) ? (p.name.empty() && p.atom == reinterpret_cast<UINT_PTR>(name))
-                             : (!p.name.empty() && EqualNoCase(p.name, name)))
-      return &p;
+  if (IS_INTRESOURCE(name)) {
+    for (auto& p : w.props)
+      if (p.name.empty() && p.atom == reinterpret_cast<UINT_PTR>(name)) return &p;
+    return nullptr;
   }
+  const std::u16string_view wanted(name);  // measured once, not for every property passed
+  for (auto& p : w.props)
+    if (!p.name.empty() && EqualNoCase(p.name, wanted)) return &p;
   return nullptr;
 }
 }  // namespace

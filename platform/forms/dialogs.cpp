@@ -322,8 +322,6 @@ class FileDialogForm : public TForm {
       if (const Entry* e = Highlighted(); e && !e->dir) edit_->SetText(e->name);
     };
     list_->OnDblClick = [this](TObject*) {
-      // The list holds the mouse until the button comes up: a question asked now must get the clicks.
-      if (win::GetCapture() == list_->Handle()) win::ReleaseCapture();
       if (OpenFolder()) return;
       if (const Entry* e = Highlighted()) {
         edit_->SetText(e->name);

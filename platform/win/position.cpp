@@ -467,6 +467,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style |= WS_DISABLED;
     HWND focus = GetFocus();
     if (focus == hwnd || IsChild(hwnd, focus)) SetFocus(nullptr);
+    // A disabled window and its children take no mouse input: a child holding the mouse (a list tracking a
+    // click) ends its tracking and lets go, so that the modal window that disabled this one gets the clicks.
+    if (HWND capture = GetCapture(); capture && capture != hwnd && IsChild(hwnd, capture)) {
+      Send(capture, WM_CANCELMODE, 0, 0);
+      if (GetCapture() == capture) ReleaseCapture();
+    }
     if (GetCapture() == hwnd) ReleaseCapture();
     Send(hwnd, WM_ENABLE, FALSE, 0);
   }

@@ -238,6 +238,18 @@ TEST_F(Input, CaptureKeepsTheMouseAndReportsItsLoss) {
   ReleaseCapture();
   EXPECT_EQ(Taken({c, other}), (std::vector<Msg>{{c, WM_CAPTURECHANGED}, {other, WM_CAPTURECHANGED}}));
   EXPECT_EQ(GetCapture(), nullptr);
+  // Disabling a window (a modal window starting over it) takes the mouse from its child: the child hears it is
+  // cancelled, then that it lost the mouse. A window outside the disabled one keeps it.
+  HWND outside = Top(u"outside", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+  SetCapture(outside);
+  EnableWindow(h, FALSE);
+  EXPECT_EQ(GetCapture(), outside);
+  EnableWindow(h, TRUE);
+  SetCapture(c);
+  Taken();
+  EnableWindow(h, FALSE);
+  EXPECT_EQ(Taken({c}), (std::vector<Msg>{{c, WM_CANCELMODE}, {c, WM_CAPTURECHANGED}}));
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Input, LeaveTrackingPostsMouseLeaveOnce) {

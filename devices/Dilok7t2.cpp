@@ -12,6 +12,7 @@
 #include "console/Upravlenie_Spiskom.h"
 #include "devices/Obshchee.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 
@@ -1154,11 +1155,14 @@ void TForm9::sohranit(const String& otvet, const String& net_dannyh) {
     return;
   }
   if (!SaveDialog1->Execute()) return;
-  std::ofstream f(rtl::StringToUtf8(SaveDialog1->FileName()), std::ios::binary | std::ios::trunc);
-  if (!f) throw rtl::EFCreateError(u"Не удается создать файл " + SaveDialog1->FileName());
+  // A file replaced is replaced whole or not at all: a full disk leaves the earlier one as it was.
   const rtl::AnsiString t = rtl::StringToAnsi(otvet.substr(std::min<std::size_t>(2, otvet.size())));
-  f.write(t.data(), static_cast<std::streamsize>(t.size()));
-  if (!f.flush()) throw rtl::EWriteError(u"Ошибка записи в файл " + SaveDialog1->FileName());
+  switch (rtl::WriteFileWhole(SaveDialog1->FileName(), t.data(), t.size())) {
+    case rtl::TWholeWrite::wwWritten: break;
+    case rtl::TWholeWrite::wwNotCreated:
+      throw rtl::EFCreateError(u"Не удается создать файл " + SaveDialog1->FileName());
+    case rtl::TWholeWrite::wwNotWritten: throw rtl::EWriteError(u"Ошибка записи в файл " + SaveDialog1->FileName());
+  }
 }
 
 bool TForm9::zagruzit(int kolichestvo, const String& chto, String& otvet) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -240,6 +241,17 @@ bool MatchFrom(const String& name, size_t n, const String& mask, size_t m) {
   return m == mask.size();
 }
 
+// Writes all of data to fd, through interrupted and short writes.
+bool WriteAll(int fd, const char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    ssize_t w = ::write(fd, data + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 bool CopyFileContents(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -255,12 +267,7 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
       ok = n == 0;
       break;
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
+    ok = WriteAll(out, buffer, static_cast<size_t>(n));
   }
   int err = errno;
   if (out >= 0) {
@@ -556,6 +563,48 @@ bool RenameFile(const String& OldName, const String& NewName) {
   }
   SetLastErrorFromErrno(errno, OldName);
   return false;
+}
+
+TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size) {
+  std::string path;
+  if (!PathOf(FileName, path)) return TWholeWrite::wwNotCreated;
+  // A link is kept: what it points to is replaced.
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  struct stat old;
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) return Fail(ERROR_ACCESS_DENIED), TWholeWrite::wwNotCreated;
+  // The new file is made beside the old one (a rename does not cross file systems), under a name no one uses.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  static std::atomic<unsigned> serial{0};
+  std::string temporary;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+    temporary = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    SetLastErrorFromErrno(errno, FileName);
+    return TWholeWrite::wwNotCreated;
+  }
+  bool ok = WriteAll(out, static_cast<const char*>(Data), Size);
+  if (ok && replacing) {
+    ::fchmod(out, old.st_mode & 07777);
+    if (::fchown(out, old.st_uid, old.st_gid) != 0) ::fchmod(out, old.st_mode & 0777);
+  }
+  ok = ok && ::fsync(out) == 0;
+  int err = errno;
+  ok = ::close(out) == 0 && ok;
+  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return TWholeWrite::wwWritten;
+  if (ok) err = errno;
+  ::unlink(temporary.c_str());
+  SetLastErrorFromErrno(err, FileName);
+  return TWholeWrite::wwNotWritten;
 }
 
 Integer FileGetAttr(const String& FileName) {

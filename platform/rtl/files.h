@@ -110,8 +110,12 @@ bool CreateDir(const String& Dir);
 bool RemoveDir(const String& Dir);
 bool DeleteFile(const String& FileName);  // fails with 32 while a handle of this process has it open
 bool RenameFile(const String& OldName, const String& NewName);  // never replaces an existing file (183)
-Integer FileGetAttr(const String& FileName);                    // -1 when absent
-Int64 FileSize(const String& FileName);                         // -1 when absent
+// Writes a file whole by way of a new file beside it that takes its name only once written and on disk: a failure
+// (no room, no right) leaves any file of that name as it was. The file keeps the mode and owner it had.
+enum class TWholeWrite { wwWritten, wwNotCreated, wwNotWritten };
+TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size);
+Integer FileGetAttr(const String& FileName);  // -1 when absent
+Int64 FileSize(const String& FileName);       // -1 when absent
 // Last write time: the packed local date-time word pair (-1 when absent), or as TDateTime.
 Integer FileAge(const String& FileName);
 bool FileAge(const String& FileName, TDateTime& FileDateTime);

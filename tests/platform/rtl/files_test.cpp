@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -234,6 +236,48 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   EXPECT_EQ(GetLastError(), 183u);
   EXPECT_EQ(FileSeek(h, 0, soFromEnd), 0);
   FileClose(h);
+}
+
+// A file written whole replaces the earlier one only once it is all on disk: a write that fails (here the process
+// may not write a file past 4 bytes) leaves the earlier file as it was and no file beside it. A replaced file keeps
+// its mode, and a link keeps pointing to the file it replaced.
+TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
+  auto read = [&](const std::string& name) {
+    std::ifstream f(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  auto entries = [&] { return Find(u"*", faAnyFile).size(); };
+  EXPECT_EQ(WriteFileWhole(base_ + u"new.txt", "fresh", 5), TWholeWrite::wwWritten);
+  EXPECT_EQ(read("new.txt"), "fresh");
+  Make("kept.txt", "the earlier reply");
+  ::chmod((dir_ + "/kept.txt").c_str(), 0640);
+  ASSERT_EQ(::symlink("kept.txt", (dir_ + "/link.txt").c_str()), 0);
+  EXPECT_EQ(WriteFileWhole(base_ + u"link.txt", "new", 3), TWholeWrite::wwWritten);
+  EXPECT_EQ(read("kept.txt"), "new");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir_ + "/link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat((dir_ + "/kept.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const size_t before = entries();
+  rlimit limit{}, small{4, 4};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  small.rlim_max = limit.rlim_max;
+  void (*signal_before)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const TWholeWrite result = WriteFileWhole(base_ + u"kept.txt", "a longer reply", 14);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, signal_before);
+  EXPECT_EQ(result, TWholeWrite::wwNotWritten);
+  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_EQ(read("kept.txt"), "new");
+  EXPECT_EQ(entries(), before) << "the unfinished file was left beside it";
+
+  EXPECT_EQ(WriteFileWhole(base_ + u"missing/f.txt", "x", 1), TWholeWrite::wwNotCreated);
+  ForceDirectories(base_ + u"folder");
+  EXPECT_EQ(WriteFileWhole(base_ + u"folder", "x", 1), TWholeWrite::wwNotCreated);
+  EXPECT_TRUE(DirectoryExists(base_ + u"folder"));
 }
 
 TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {

@@ -22,6 +22,27 @@
 #include "platform/gdi/gdi_internal.h"
 
 namespace win::gdi {
+
+void* MapLargePageStorage(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t mapped = (bytes + page - 1) / page * page;
+  // Mapped with a large page's room to spare, and the spare parts before and after the aligned storage given back.
+  void* raw = mmap(nullptr, mapped + kLargePageStorage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const auto aligned = (start + kLargePageStorage - 1) / kLargePageStorage * kLargePageStorage;
+  if (aligned > start) munmap(raw, aligned - start);
+  if (const std::size_t after = start + kLargePageStorage - aligned; after > 0)
+    munmap(reinterpret_cast<void*>(aligned + mapped), after);
+  madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapLargePageStorage(void* p, std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  munmap(p, (bytes + page - 1) / page * page);
+}
+
 namespace {
 
 constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 29;  // refuses absurd sizes instead of failing later

@@ -161,7 +161,34 @@ struct UnfilledAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-using BitmapStorage = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
+// Storage of this size and more is mapped on its own, aligned on the system's large pages and asking for them: fresh
+// memory costs a page fault per page on its first touch, and a large page takes one for 512 small ones. Its end is
+// not rounded up to a large page: the last part is in small pages, so the storage holds no more memory than it needs.
+constexpr std::size_t kLargePageStorage = std::size_t(2) << 20;
+void* MapLargePageStorage(std::size_t bytes);  // throws std::bad_alloc
+void UnmapLargePageStorage(void* p, std::size_t bytes);
+
+// A bitmap's bytes: unfilled, and in large pages when large.
+template <class T>
+struct BitmapAllocator : UnfilledAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = BitmapAllocator<U>;
+  };
+  BitmapAllocator() = default;
+  template <class U>
+  BitmapAllocator(const BitmapAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) < kLargePageStorage) return UnfilledAllocator<T>::allocate(n);
+    return static_cast<T*>(MapLargePageStorage(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kLargePageStorage) return UnfilledAllocator<T>::deallocate(p, n);
+    UnmapLargePageStorage(p, n * sizeof(T));
+  }
+};
+using BitmapStorage = std::vector<std::uint8_t, BitmapAllocator<std::uint8_t>>;
 
 // Called after a block of freedBytes was freed: one the allocator took from its heap rather than mapping it stays
 // resident unless the heap is trimmed, which is worth its cost for large blocks only, and is done once the thread

@@ -785,9 +785,11 @@ std::uint64_t StatedPixels(ImageKind Kind, const std::uint8_t* Data, std::size_t
 
 // The stream's image as a 32-bit bitmap; nil when it cannot be read, with Fault telling why (left alone for a file
 // that is not there). Stream nil: the file FileName, read whole only when it is within a skin file's size. An image
-// stating more than Allowed pixels, the room left to the skin's pictures, is not decoded.
+// stating more than Allowed pixels, the room left to the skin's pictures, is not decoded. Finish is given every row
+// of the picture made: by the decoder as it writes a row where it can, else afterwards.
 TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
-                   std::optional<TacSkinFault>* Fault = nullptr, std::uint64_t Allowed = kMaxSkinTotalPixels) {
+                   std::optional<TacSkinFault>* Fault = nullptr, std::uint64_t Allowed = kMaxSkinTotalPixels,
+                   const TPixelRowFn& Finish = {}) {
   auto fail = [&](TacSkinFault F) -> TBitmap* {
     if (Fault) *Fault = F;
     return nullptr;
@@ -813,6 +815,7 @@ TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
   if (stated > kMaxSkinImagePixels) return fail(TacSkinFault::sfImageTooLarge);
   if (stated > Allowed) return fail(TacSkinFault::sfTooManyPixels);
   std::unique_ptr<TBitmap> bmp;
+  bool finished = false;
   try {
     Stream->SetPosition(0);
     switch (Kind) {
@@ -831,7 +834,7 @@ TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
       }
       default:
         bmp = std::make_unique<TBitmap>();
-        LoadBitmapFromPngStream(bmp.get(), Stream);
+        finished = LoadBitmapFromPngStream(bmp.get(), Stream, Finish);
         break;
     }
   } catch (const rtl::Exception&) {
@@ -839,6 +842,9 @@ TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
   }
   if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return fail(TacSkinFault::sfBadImage);
   MakeAlphaOpaque(bmp.get());
+  PixelRows d;
+  if (Finish && !finished && d.Open(bmp.get()))
+    for (int y = 0; y < d.height; ++y) Finish(d.Row(y), d.width);
   return bmp.release();
 }
 
@@ -860,13 +866,14 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
   const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
   std::optional<TacSkinFault> fault;
   const std::uint64_t allowed = kMaxSkinTotalPixels - (Data ? std::min(Data->PicturePixels, kMaxSkinTotalPixels) : 0);
-  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault, allowed);
-  if (fault) Stream ? Refuse(Source.empty() ? FileName : Source, *fault, FileName) : Refuse(path, *fault);
-  if (!bmp) return false;
   // PNG images carry alpha; they are premultiplied for the painters unless brightness does it later.
+  TPixelRowFn premultiply;
   if (Contains(rtl::UpperCase(FileName), u".PNG") && (!Owner || Owner->SkinBrightness() <= 0) &&
       Mask.ImgType != TacImgType::itisaBorder)
-    PremultiplyRect(bmp, TRect{0, 0, bmp->Width(), bmp->Height()});
+    premultiply = [cap = PremultiplyCaps()](std::uint32_t* Row, int Width) { PremultiplyRow(Row, Width, cap); };
+  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault, allowed, premultiply);
+  if (fault) Stream ? Refuse(Source.empty() ? FileName : Source, *fault, FileName) : Refuse(path, *fault);
+  if (!bmp) return false;
   Mask.Bmp = bmp;
   Mask.R = TRect{0, 0, bmp->Width(), bmp->Height()};
   Mask.Width = bmp->Width();
@@ -893,25 +900,23 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
     const bool png = Contains(rtl::UpperCase(name), u".PNG");
     const ImageKind kind = png ? ImageKind::Png : ImageKind::Bmp;
     std::optional<TacSkinFault> fault;
+    // Opaque magenta of a PNG master is the skin's transparent colour. A select rather than std::replace's
+    // conditional store, so that the compiler can widen the loop.
+    TPixelRowFn keyMagenta;
+    if (png)
+      keyMagenta = [](std::uint32_t* Row, int Width) {
+        for (int x = 0; x < Width; ++x) Row[x] = Row[x] == 0xFFFF00FFu ? acTransparentColor : Row[x];
+      };
     if (Packed) {
       rtl::TStream* stream = Packed->FindFile(rtl::UpperCase(name));
       if (!stream) Refuse(Packed->FileName, TacSkinFault::sfMissingImage, name);
-      loaded.reset(ReadImage(kind, name, stream, &fault));
+      loaded.reset(ReadImage(kind, name, stream, &fault, kMaxSkinTotalPixels, keyMagenta));
       if (!loaded) Refuse(Packed->FileName, fault.value_or(TacSkinFault::sfBadImage), name);
     } else {
       const String path = SkinFilePath(SkinPath, name);
-      loaded.reset(ReadImage(kind, path, nullptr, &fault));
+      loaded.reset(ReadImage(kind, path, nullptr, &fault, kMaxSkinTotalPixels, keyMagenta));
       if (!loaded) Refuse(path, fault.value_or(TacSkinFault::sfMissingImage));
     }
-    PixelRows d;
-    if (png && loaded && d.Open(loaded.get()))
-      for (int y = 0; y < d.height; ++y) {
-        // A select rather than std::replace's conditional store, and the width held apart from the pixels it could
-        // alias, so that the compiler can widen the loop.
-        std::uint32_t* row = d.Row(y);
-        const int width = d.width;
-        for (int x = 0; x < width; ++x) row[x] = row[x] == 0xFFFF00FFu ? acTransparentColor : row[x];
-      }
   }
   return loaded.release();
 }

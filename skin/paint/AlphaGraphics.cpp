@@ -104,19 +104,33 @@ void PremultiplyRect(TBitmap* Bmp, const TRect& R) {
   int l, t, r, b;
   // Clipped although callers keep R inside: a rectangle past the edge must not write outside the rows.
   if (!p.Open(Bmp) || !ClipToBitmap(p, R, l, t, r, b)) return;
-  const bool cap = !CompositionEnabled();
-  ForRect(p, l, t, r, b, [cap](std::uint32_t& px) {
-    if (px == 0x00FFFFFFu) {
-      px = 0;
-      return;
+  const bool cap = PremultiplyCaps();
+  for (int y = t; y < b; ++y) PremultiplyRow(p.Row(y) + l, r - l, cap);
+}
+
+bool PremultiplyCaps() { return !CompositionEnabled(); }
+
+namespace {
+// Without branches, so that the compiler widens the loop: 0x00FFFFFF has alpha 0 and comes out as 0 by the
+// product itself.
+template <bool Cap>
+void PremultiplyPixels(std::uint32_t* Row, int Count) {
+  for (int x = 0; x < Count; ++x) {
+    const std::uint32_t px = Row[x], a = px >> 24;
+    const std::uint32_t b = px & 0xFF, g = px >> 8 & 0xFF, r = px >> 16 & 0xFF;
+    std::uint32_t pb = b * a >> 8, pg = g * a >> 8, pr = r * a >> 8;
+    if (Cap) {
+      const bool nearWhite = b > 244 && g > 244 && r > 244;
+      pb = nearWhite ? std::min(pb, 244u) : pb, pg = nearWhite ? std::min(pg, 244u) : pg;
+      pr = nearWhite ? std::min(pr, 244u) : pr;
     }
-    const int a = ByteOf(px, 3);
-    int ch[3];
-    for (int i = 0; i < 3; ++i) ch[i] = (ByteOf(px, i) * a) >> 8;
-    if (cap && ByteOf(px, 0) > 244 && ByteOf(px, 1) > 244 && ByteOf(px, 2) > 244)
-      for (int& c : ch) c = std::min(c, 244);
-    px = MakePixel(ch[0], ch[1], ch[2], a);
-  });
+    Row[x] = a << 24 | pr << 16 | pg << 8 | pb;
+  }
+}
+}  // namespace
+
+void PremultiplyRow(std::uint32_t* Row, int Count, bool Cap) {
+  Cap ? PremultiplyPixels<true>(Row, Count) : PremultiplyPixels<false>(Row, Count);
 }
 
 std::uint32_t GetPixel32(TBitmap* Bmp, int X, int Y) { return static_cast<const std::uint32_t*>(Bmp->ScanLine(Y))[X]; }

@@ -31,6 +31,10 @@ void PremultiplyBitmap(TBitmap* Bmp);
 // Premultiplies colours by alpha ((c*A) div 256; 0x00FFFFFF becomes 0). Without desktop composition, near-white
 // pixels are capped at 244. R must lie inside the bitmap.
 void PremultiplyRect(TBitmap* Bmp, const TRect& R);
+// PremultiplyRect's work on one run of pixels, for a caller that has the rows at hand as it makes them; Cap is
+// PremultiplyCaps(), whether near-white is capped now.
+void PremultiplyRow(std::uint32_t* Row, int Count, bool Cap);
+bool PremultiplyCaps();
 
 // Single pixels, no bounds check.
 std::uint32_t GetPixel32(TBitmap* Bmp, int X, int Y);

@@ -412,10 +412,11 @@ void TPNGGraphic::DecodeImageData() {
   const int depth = header_.bitDepth;
   const std::size_t samples = depth == 16 ? FSourceBPP / 2 : FSourceBPP;
 
-  // An indexed bitmap takes its colour table from the palette once it has pixels. Every byte of an image with alpha
-  // is written below, by the rows or by the background an interlaced image starts from: its storage is not filled
-  // first (colour without alpha leaves the alpha bytes as the fill made them).
-  if (header_.colorType == 6)
+  // An indexed bitmap takes its colour table from the palette once it has pixels. Every byte of an image decoded
+  // into 32 bits is written below, by the rows or by the background an interlaced image starts from: its storage is
+  // not filled first.
+  const bool to32 = FColorManager->TargetScheme() == TColorScheme::csBGRA;
+  if (to32)
     SetSizeToPaintWhole(static_cast<int>(header_.width), static_cast<int>(header_.height));
   else
     SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));
@@ -439,13 +440,26 @@ void TPNGGraphic::DecodeImageData() {
   const std::size_t rowBytes = (width * depth + 7) / 8 * samples;
   std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rowBytes + 1),
                                        std::vector<std::uint8_t>(rowBytes + 1)};
+  // Whole rows of 8-bit colour without a gamma table go straight into the pixels; the rest through the colour
+  // manager, which leaves the alpha of colour without alpha to be made opaque here.
+  const bool colourOnly = to32 && header_.colorType == 2;
+  void (*direct)(const std::uint8_t*, std::uint8_t*, unsigned) = nullptr;
+  if (to32 && depth == 8 && !FColorManager->TargetOptions().Contains(TConvertOption::coApplyGamma))
+    direct = colourOnly ? RgbToOpaqueBgraRow : RgbaToBgraRow;
   int current = 0;
   auto decodeRow = [&](std::size_t bytes, int y, std::uint8_t mask) {
     std::uint8_t* row = rows[current].data();
     InflateRow(row, static_cast<unsigned>(bytes));
     UnfilterRow(row[0], row + 1, bytes - 1, bpp, rows[1 - current].data() + 1);
-    const void* source[1] = {row + 1};
-    FColorManager->ConvertRow(source, ScanLine(y), static_cast<unsigned>(width), mask);
+    auto* target = static_cast<std::uint8_t*>(ScanLine(y));
+    if (direct && mask == 0xFF) {
+      direct(row + 1, target, static_cast<unsigned>(width));
+    } else {
+      const void* source[1] = {row + 1};
+      FColorManager->ConvertRow(source, target, static_cast<unsigned>(width), mask);
+      if (colourOnly)
+        for (std::size_t x = 0; x < width; ++x) target[x * 4 + 3] = 255;
+    }
     current = 1 - current;
   };
 
@@ -462,8 +476,12 @@ void TPNGGraphic::DecodeImageData() {
       }
     }
   } else {
+    // Rows in file order are final as they are written (the passes of an interlaced image are not).
+    rows_finished_ = to32 && FinishRow;
     for (std::size_t y = 0; y < height; ++y) {
       decodeRow(rowBytes + 1, static_cast<int>(y), 0xFF);
+      if (rows_finished_)
+        FinishRow(static_cast<std::uint32_t*>(ScanLine(static_cast<int>(y))), static_cast<int>(width));
       FProgressRect.top = static_cast<int>(y), FProgressRect.bottom = static_cast<int>(y) + 1;
     }
   }
@@ -489,6 +507,7 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
   FTransparentColor = forms::clNone;
   FIDATSize = 0;
   depth_configured_ = false;
+  rows_finished_ = false;
   ReadChunkHeader();
   FColorManager->SetSourceOptions({TConvertOption::coNeedByteSwap});
   ReadDataAndCheckCRC();
@@ -636,8 +655,11 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
     });
     return;
   }
-  // A 32-bit image keeps the file's alpha; colour without alpha decoded into 32 bits still needs its alpha.
-  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit && Png->ImageProperties().ColorScheme != TColorScheme::csRGB)
+  // A 32-bit image keeps the file's alpha, and colour without alpha decoded into 32 bits is opaque already: only a
+  // transparent bitmap keys a colour out of it.
+  const bool decoded32 = Png->ColorManager()->TargetScheme() == TColorScheme::csBGRA;
+  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit &&
+      (Png->ImageProperties().ColorScheme != TColorScheme::csRGB || (decoded32 && !transparent)))
     return;
   Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   if (Png->ImageProperties().Options.Contains(TImageOption::ioUseGamma)) {
@@ -667,11 +689,13 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
   }
 }
 
-void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream) {
+bool LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream, const TPixelRowFn& Finish) {
   TPNGGraphic png;
   png.ColourAs32Bit = true;
-  png.LoadFromStream(Stream);
+  // A transparent bitmap's colour key changes the alpha of decoded pixels afterwards.
   const bool transparent = Bitmap->Transparent();
+  if (!transparent) png.FinishRow = Finish;
+  png.LoadFromStream(Stream);
   if (IsIndexedFormat(png.PixelFormat())) {
     Bitmap->Assign(&png);  // the conversion to 32 bits reads the decoded indexes
   } else {
@@ -686,6 +710,7 @@ void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream) {
   Bitmap->SetTransparent(transparent);
   Bitmap->SetIgnorePalette(png.IgnorePalette());
   PngToBitmap32(Bitmap, &png);
+  return png.RowsFinished();
 }
 
 void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName) {

@@ -4,6 +4,7 @@
 // 32-bit alpha work bitmap.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -120,6 +121,14 @@ class TColorManager : public rtl::TObject {
   TConvertOptions FSourceOptions, FTargetOptions;
 };
 
+// Whole rows of 8-bit samples into 32-bit pixels (bytes blue, green, red, alpha): RGBA keeps its alpha, RGB is made
+// opaque.
+void RgbaToBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count);
+void RgbToOpaqueBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count);
+
+// Work on a finished row of 32-bit pixels (its pixels and its width), done as the rows are made.
+using TPixelRowFn = std::function<void(std::uint32_t* Row, int Width)>;
+
 // ---- PNG reader ----------------------------------------------------------------------------------------------------
 enum class TImageOption { ioBigEndian, ioUseGamma };
 using TImageOptions = forms::TSet<TImageOption>;
@@ -187,9 +196,13 @@ class TPNGGraphic : public TBitmap {
   TColor BackgroundColor() const { return FBackgroundColor; }
   // Adds a fading reflection below the image when drawn.
   bool Reflected = false;
-  // Colour images without alpha are decoded into 32-bit pixels rather than 24-bit ones, their alpha bytes left
-  // for the caller to set: a 32-bit bitmap of them is then made without a second conversion.
+  // Colour images without alpha are decoded into opaque 32-bit pixels rather than 24-bit ones: a 32-bit bitmap of
+  // them is then made without a second conversion.
   bool ColourAs32Bit = false;
+  // Given each row of an image decoded into 32 bits with rows in file order as the row is written, while it is at
+  // hand; RowsFinished tells whether the last image's rows all went through it.
+  TPixelRowFn FinishRow;
+  bool RowsFinished() const { return rows_finished_; }
 
  protected:
   void Draw(forms::TCanvas* ACanvas, const forms::TRect& Rect) override;
@@ -229,14 +242,17 @@ class TPNGGraphic : public TBitmap {
     std::uint8_t bitDepth = 0, colorType = 0, compression = 0, filter = 0, interlace = 0;
   } header_;
   bool depth_configured_ = false;
+  bool rows_finished_ = false;
   std::vector<TColor> palette_;  // PLTE colours, for an indexed background
 };
 
 // Turns Bitmap, just assigned from Png (or given its image), into a 32-bit bitmap with alpha.
 void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png);
-// Read a PNG into Bitmap as a 32-bit alpha bitmap. The stream form keeps Bitmap's Transparent setting.
+// Read a PNG into Bitmap as a 32-bit alpha bitmap. The stream form keeps Bitmap's Transparent setting; it hands
+// the rows of an image decoded straight into its final pixels to Finish as they are written, and tells whether it
+// did (else the caller finishes the pixels itself).
 void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName);
-void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream);
+bool LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream, const TPixelRowFn& Finish = {});
 
 // Library start-up and shutdown: pictures loaded by extension take this reader for "PNG" while the library runs.
 void StartPngUnit();

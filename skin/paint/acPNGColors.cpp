@@ -299,16 +299,8 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
       from[c] = sBgr ? 2 - k : k;
     }
     const bool alpha = sAlpha && tAlpha;
-    if (alpha && !gamma && channels == 4 && from[0] == 2 && from[1] == 1 && from[2] == 0) {
-      // RGBA into BGRA: red and blue trade places, four bytes at a time.
-      for (unsigned i = 0; i < Count; ++i, src += 4, Target += 4) {
-        std::uint32_t p;
-        std::memcpy(&p, src, 4);
-        p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-        std::memcpy(Target, &p, 4);
-      }
-      return;
-    }
+    if (alpha && !gamma && channels == 4 && from[0] == 2 && from[1] == 1 && from[2] == 0)
+      return RgbaToBgraRow(src, Target, Count);
     const std::uint8_t* g = FGammaTable.data();
     for (unsigned i = 0; i < Count; ++i, src += channels, Target += tStep) {
       if (gamma) {
@@ -393,6 +385,23 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
     }
     for (int c = 0; c < 3; ++c) put(out + c * tBytes, rgb[tBgr ? 2 - c : c], bytes, true);
     if (sAlpha && tAlpha) put(out + 3 * tBytes, sample(px, 3), sBytes, false);
+  }
+}
+
+// RGBA into BGRA: red and blue trade places, four bytes at a time.
+void RgbaToBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
+  for (unsigned i = 0; i < Count; ++i, Source += 4, Target += 4) {
+    std::uint32_t p;
+    std::memcpy(&p, Source, 4);
+    p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    std::memcpy(Target, &p, 4);
+  }
+}
+
+void RgbToOpaqueBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
+  for (unsigned i = 0; i < Count; ++i, Source += 3, Target += 4) {
+    const std::uint32_t p = 0xFF000000u | std::uint32_t{Source[0]} << 16 | std::uint32_t{Source[1]} << 8 | Source[2];
+    std::memcpy(Target, &p, 4);
   }
 }
 

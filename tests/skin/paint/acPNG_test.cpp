@@ -74,14 +74,24 @@ std::uint32_t PaletteColour(unsigned i) {
   return Bgra((i * 37 + 5) & 0xFF, (i * 11 + 100) & 0xFF, (255 - i * 3) & 0xFF);
 }
 
-std::uint32_t Expected(testpng::Image& im, int x, int y) {
+// A tRNS table of indexed images whose alpha differs for every entry.
+std::string AlphaTable(int entries) {
+  std::string d;
+  for (int i = 0; i < entries; ++i) d += static_cast<char>((i * 53 + 7) & 0xFF);
+  return d;
+}
+
+// The 32-bit pixel of (x, y); `indexedAlpha` tells that the image carries AlphaTable. A tRNS colour of grey or colour
+// images keys nothing out of a bitmap that is not transparent.
+std::uint32_t Expected(testpng::Image& im, int x, int y, bool indexedAlpha = false) {
   const int d = im.depth;
   auto s = [&](int c) { return im.At(x, y, c); };
   auto c8 = [&](int c) { return d == 16 ? To8(s(c)) : s(c); };
   switch (im.colorType) {
     case 0: return Bgra(GreyLevel(s(0), d), GreyLevel(s(0), d), GreyLevel(s(0), d));
     case 2: return Bgra(c8(0), c8(1), c8(2));
-    case 3: return PaletteColour(s(0));
+    case 3:
+      return indexedAlpha ? (PaletteColour(s(0)) & 0xFFFFFF) | ((s(0) * 53 + 7) & 0xFFu) << 24 : PaletteColour(s(0));
     case 4: return Bgra(c8(0), c8(0), c8(0));  // the alpha of grey + alpha images is not kept
     default: return Bgra(c8(0), c8(1), c8(2), c8(3));
   }
@@ -94,30 +104,57 @@ struct DecodeCase {
 
 class PngDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
+// Every pixel, through the loader a skin's pictures take too: given a routine for the finished rows, the loader
+// hands it the rows it writes in their final form, or says it did not and the caller runs it over the picture. Either
+// way each pixel must go through it once, after its alpha is set.
 TEST_P(PngDecoding, EveryPixelMatchesTheSamplesForEveryFilterAndInterlacing) {
   const DecodeCase c = GetParam();
   const struct { int w, h, idatChunks; } sizes[] = {{13, 11, 1}, {1, 1, 1}, {3, 2, 2}, {17, 9, 6}};
-  for (bool interlaced : {false, true})
-    for (const auto& size : sizes) {
-      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (interlaced ? " Adam7" : ""));
-      auto im = testpng::Pattern(size.w, size.h, c.colorType, c.depth, interlaced);
-      im.idatChunks = size.idatChunks;
-      if (c.colorType == 3) im.before.push_back({"PLTE", Palette(1 << c.depth)});
-      const std::string file = testpng::Encode(im);
-      auto png = Decode(file);
-      EXPECT_EQ(png->PixelFormat(), c.format);
-      EXPECT_EQ(png->Width(), size.w);
-      EXPECT_EQ(png->Height(), size.h);
-      auto bmp = Decode32(file);
-      ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::pf32bit);
-      int wrong = 0;
-      for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x)
-          if (Pixel(bmp.get(), x, y) != Expected(im, x, y) && ++wrong < 4)
-            ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << Pixel(bmp.get(), x, y) << " expected "
-                          << Expected(im, x, y);
-      EXPECT_EQ(wrong, 0);
-    }
+  constexpr std::uint32_t kMark = 0x5A3C965Au;
+  for (bool trns : {false, true}) {
+    // tRNS belongs to grey, colour and indexed images only.
+    if (trns && (c.colorType == 4 || c.colorType == 6)) continue;
+    for (bool interlaced : {false, true})
+      for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (interlaced ? " Adam7" : "")
+                                        << (trns ? " tRNS" : ""));
+        auto im = testpng::Pattern(size.w, size.h, c.colorType, c.depth, interlaced);
+        im.idatChunks = size.idatChunks;
+        if (c.colorType == 3) im.before.push_back({"PLTE", Palette(1 << c.depth)});
+        if (trns) {
+          const int bytes = c.colorType == 0 ? 2 : 6;
+          im.before.push_back(
+              {"tRNS", c.colorType == 3 ? AlphaTable(1 << c.depth) : testpng::BigEndian(im.At(0, 0, 0), bytes)});
+        }
+        const std::string file = testpng::Encode(im);
+        auto png = Decode(file);
+        EXPECT_EQ(png->PixelFormat(), c.format);
+        EXPECT_EQ(png->Width(), size.w);
+        EXPECT_EQ(png->Height(), size.h);
+        auto bmp = Decode32(file);
+        ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::pf32bit);
+        Stream in(file);
+        forms::TBitmap marked;
+        const TPixelRowFn mark = [](std::uint32_t* row, int width) {
+          for (int x = 0; x < width; ++x) row[x] ^= kMark;
+        };
+        if (!LoadBitmapFromPngStream(&marked, &in.s, mark))
+          for (int y = 0; y < marked.Height(); ++y)
+            mark(static_cast<std::uint32_t*>(marked.ScanLine(y)), marked.Width());
+        int wrong = 0;
+        for (int y = 0; y < size.h; ++y)
+          for (int x = 0; x < size.w; ++x) {
+            const std::uint32_t expected = Expected(im, x, y, trns && c.colorType == 3);
+            if (Pixel(bmp.get(), x, y) != expected && ++wrong < 4)
+              ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << Pixel(bmp.get(), x, y) << " expected "
+                            << expected;
+            if (Pixel(&marked, x, y) != (expected ^ kMark) && ++wrong < 4)
+              ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " finished is " << Pixel(&marked, x, y)
+                            << " expected " << (expected ^ kMark);
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

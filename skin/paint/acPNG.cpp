@@ -412,14 +412,10 @@ void TPNGGraphic::DecodeImageData() {
   const int depth = header_.bitDepth;
   const std::size_t samples = depth == 16 ? FSourceBPP / 2 : FSourceBPP;
 
-  // An indexed bitmap takes its colour table from the palette once it has pixels. Every byte of an image decoded
-  // into 32 bits is written below, by the rows or by the background an interlaced image starts from: its storage is
-  // not filled first.
+  // An indexed bitmap takes its colour table from the palette once it has pixels. Every pixel is written below, by
+  // the rows or by the background an interlaced image starts from: the storage is not filled first.
   const bool to32 = FColorManager->TargetScheme() == TColorScheme::csBGRA;
-  if (to32)
-    SetSizeToPaintWhole(static_cast<int>(header_.width), static_cast<int>(header_.height));
-  else
-    SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));
+  SetSizeToPaintWhole(static_cast<int>(header_.width), static_cast<int>(header_.height));
   if (FPalette) {
     SetPalette(FPalette);  // the bitmap owns it from here
     FPalette = nullptr;
@@ -626,6 +622,43 @@ bool IsIndexedFormat(TPixelFormat f) {
   return f == TPixelFormat::pf1bit || f == TPixelFormat::pf4bit || f == TPixelFormat::pf8bit;
 }
 
+// The file's own index of a decoded index: 2-bit indexes were widened to 4 bits (index * 5).
+unsigned FileIndex(TPNGGraphic* Png, unsigned Index) {
+  const unsigned fileMax = (1u << Png->ColorManager()->SourceBPS()) - 1u;
+  const unsigned bitmapMax = (1u << Png->ColorManager()->TargetBPS()) - 1u;
+  return fileMax < bitmapMax ? Index * fileMax / bitmapMax : Index;
+}
+
+// An indexed or grey image into a 32-bit Bitmap in one pass, as a copy of it turned into 32 bits and given its alpha
+// by PngToBitmap32 comes out where no gamma makes a mask and no colour is keyed out: each pixel takes the colour of
+// its table entry (black past the table) and the tRNS alpha of its index, else it is opaque. Finish is given each
+// row as it is written.
+void IndexedTo32(TBitmap* Bitmap, TPNGGraphic* Png, const TPixelRowFn& Finish) {
+  const TPixelFormat format = Png->PixelFormat();
+  win::RGBQUAD table[256];
+  const unsigned colours = win::GetDIBColorTable(Png->Canvas()->Handle(), 0, 256, table);
+  const auto& alpha = Png->Transparency();
+  const bool indexedAlpha = Png->ImageProperties().ColorScheme == TColorScheme::csIndexed && !alpha.empty();
+  std::uint32_t pixel[256];
+  for (unsigned i = 0; i < 256; ++i) {
+    const std::uint32_t a = indexedAlpha ? alpha[FileIndex(Png, i)] : 255u;
+    const win::RGBQUAD c = i < colours ? table[i] : win::RGBQUAD{};
+    pixel[i] = a << 24 | std::uint32_t{c.rgbRed} << 16 | std::uint32_t{c.rgbGreen} << 8 | c.rgbBlue;
+  }
+  const int width = Png->Width(), height = Png->Height();
+  Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  Bitmap->SetSizeToPaintWhole(width, height);  // every pixel is written below
+  for (int y = 0; y < height; ++y) {
+    const auto* source = static_cast<const std::uint8_t*>(Png->ScanLine(y));
+    auto* row = static_cast<std::uint32_t*>(Bitmap->ScanLine(y));
+    if (format == TPixelFormat::pf8bit)
+      for (int x = 0; x < width; ++x) row[x] = pixel[source[x]];
+    else
+      for (int x = 0; x < width; ++x) row[x] = pixel[IndexedSample(source, x, format)];
+    if (Finish) Finish(row, width);
+  }
+}
+
 // The sides are read once: they are virtual, and a call per pixel would keep the loop from being widened.
 template <class F>
 void ForEachPixel(TBitmap* bitmap, F f) {
@@ -646,12 +679,8 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
       IsIndexedFormat(pngFormat)) {
     Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
     const auto& alpha = Png->Transparency();
-    // 2-bit indexes were widened to 4 bits (index * 5); the table is indexed by the file's own index.
-    const unsigned fileMax = (1u << Png->ColorManager()->SourceBPS()) - 1u;
-    const unsigned bitmapMax = (1u << Png->ColorManager()->TargetBPS()) - 1u;
     ForEachPixel(Bitmap, [&](std::uint8_t* p, int x, int y) {
-      const unsigned index = IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat);
-      p[3] = alpha[fileMax < bitmapMax ? index * fileMax / bitmapMax : index];
+      p[3] = alpha[FileIndex(Png, IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat))];
     });
     return;
   }
@@ -696,19 +725,26 @@ bool LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream, const TPixelRowFn
   const bool transparent = Bitmap->Transparent();
   if (!transparent) png.FinishRow = Finish;
   png.LoadFromStream(Stream);
-  if (IsIndexedFormat(png.PixelFormat())) {
+  const bool indexed = IsIndexedFormat(png.PixelFormat());
+  // Indexes are turned into pixels in one pass unless a gamma mask or a keyed colour reads them afterwards.
+  const bool onePass = indexed && !transparent && !png.ImageProperties().Options.Contains(TImageOption::ioUseGamma);
+  if (indexed && !onePass) {
     Bitmap->Assign(&png);  // the conversion to 32 bits reads the decoded indexes
   } else {
-    // Bitmap takes the decoded image with what Assign would copy of it (format, transparent colour, alpha
-    // format), and the pixels are not copied: skins load many images, and the largest several megabytes.
+    // Bitmap takes the decoded image, or its pixels, with what Assign would copy of it (format, transparent colour,
+    // alpha format); a 32-bit image is not copied: skins load many images, and the largest several megabytes.
     const TColor key = png.TransparentMode() == forms::TTransparentMode::tmFixed ? png.TransparentColor() & 0xFFFFFF
                                                                                  : forms::clDefault;
-    Bitmap->SetHandle(png.ReleaseHandle());
+    if (onePass)
+      IndexedTo32(Bitmap, &png, Finish);
+    else
+      Bitmap->SetHandle(png.ReleaseHandle());
     Bitmap->SetTransparentColor(key);
     Bitmap->SetAlphaFormat(png.AlphaFormat());
   }
   Bitmap->SetTransparent(transparent);
   Bitmap->SetIgnorePalette(png.IgnorePalette());
+  if (onePass) return true;
   PngToBitmap32(Bitmap, &png);
   return png.RowsFinished();
 }

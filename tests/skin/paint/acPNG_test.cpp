@@ -260,7 +260,14 @@ TEST(PngReader, StreamLoadGivesWhatACopyOfTheDecodedImageGives) {
       {2, 16, "", true},
       {2, 8, std::string("\x00\x10\x00\x20\x00\x30", 6), false},
       {0, 8, std::string("\x00\x40", 2), true},
+      {0, 1, "", false},
+      {0, 2, "", false},
+      {0, 16, std::string("\x12\x34", 2), false},
       {3, 4, std::string("\x01\x80", 2), false},
+      {3, 2, std::string("\x40\x00\xC0", 3), true},
+      {3, 8, "", false},
+      {4, 8, "", false},
+      {4, 16, "", true},
       {6, 8, "", true},
   };
   for (const auto& c : cases)

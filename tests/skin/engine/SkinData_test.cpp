@@ -187,7 +187,8 @@ TEST(SkinData, ImagesAndTheirIndexes) {
   const TsMaskData* panel = l.image(u"PANEL", u"PATTERN");
   ASSERT_TRUE(panel && panel->Bmp);
   EXPECT_EQ(panel->Bmp->Width(), 4);
-  EXPECT_EQ(GetPixel32(panel->Bmp, 2, 1) >> 24, 0x80u);
+  // A PNG picture is premultiplied once as it is loaded: blue 0x80 at alpha 0x80 becomes 0x40.
+  EXPECT_EQ(GetPixel32(panel->Bmp, 2, 1), 0x80000040u);
   EXPECT_EQ(l.gd(u"PANEL_LOW").Props[0].TextureIndex, l.gd(u"PANEL").Props[0].TextureIndex);
 
   EXPECT_EQ(l.data->CheckBox[0], -1);

@@ -110,27 +110,18 @@ void PremultiplyRect(TBitmap* Bmp, const TRect& R) {
 
 bool PremultiplyCaps() { return !CompositionEnabled(); }
 
-namespace {
-// Without branches, so that the compiler widens the loop: 0x00FFFFFF has alpha 0 and comes out as 0 by the
-// product itself.
-template <bool Cap>
-void PremultiplyPixels(std::uint32_t* Row, int Count) {
+// Without branches, so that the compiler widens the loop: 0x00FFFFFF has alpha 0 and comes out as 0 by the product
+// itself.
+LTR_WIDE_PIXEL_LOOP void PremultiplyRow(std::uint32_t* Row, int Count, bool Cap) {
   for (int x = 0; x < Count; ++x) {
     const std::uint32_t px = Row[x], a = px >> 24;
     const std::uint32_t b = px & 0xFF, g = px >> 8 & 0xFF, r = px >> 16 & 0xFF;
+    const bool nearWhite = Cap && b > 244 && g > 244 && r > 244;
     std::uint32_t pb = b * a >> 8, pg = g * a >> 8, pr = r * a >> 8;
-    if (Cap) {
-      const bool nearWhite = b > 244 && g > 244 && r > 244;
-      pb = nearWhite ? std::min(pb, 244u) : pb, pg = nearWhite ? std::min(pg, 244u) : pg;
-      pr = nearWhite ? std::min(pr, 244u) : pr;
-    }
+    pb = nearWhite ? std::min(pb, 244u) : pb, pg = nearWhite ? std::min(pg, 244u) : pg;
+    pr = nearWhite ? std::min(pr, 244u) : pr;
     Row[x] = a << 24 | pr << 16 | pg << 8 | pb;
   }
-}
-}  // namespace
-
-void PremultiplyRow(std::uint32_t* Row, int Count, bool Cap) {
-  Cap ? PremultiplyPixels<true>(Row, Count) : PremultiplyPixels<false>(Row, Count);
 }
 
 std::uint32_t GetPixel32(TBitmap* Bmp, int X, int Y) { return static_cast<const std::uint32_t*>(Bmp->ScanLine(Y))[X]; }

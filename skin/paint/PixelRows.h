@@ -8,6 +8,14 @@
 
 #include "skin/paint/sGraphUtils.h"
 
+// Marks a plain pixel loop to be compiled a second time for processors with 256-bit vectors, the one that fits
+// chosen when the program starts: the same code, several times wider where the processor allows.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LTR_WIDE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define LTR_WIDE_PIXEL_LOOP
+#endif
+
 namespace skin {
 
 struct PixelRows {

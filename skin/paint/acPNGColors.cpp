@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/acPNG.h"
 
 namespace skin {
@@ -389,7 +390,7 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
 }
 
 // RGBA into BGRA: red and blue trade places, four bytes at a time.
-void RgbaToBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
+LTR_WIDE_PIXEL_LOOP void RgbaToBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
   for (unsigned i = 0; i < Count; ++i, Source += 4, Target += 4) {
     std::uint32_t p;
     std::memcpy(&p, Source, 4);
@@ -398,7 +399,7 @@ void RgbaToBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Co
   }
 }
 
-void RgbToOpaqueBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
+LTR_WIDE_PIXEL_LOOP void RgbToOpaqueBgraRow(const std::uint8_t* Source, std::uint8_t* Target, unsigned Count) {
   for (unsigned i = 0; i < Count; ++i, Source += 3, Target += 4) {
     const std::uint32_t p = 0xFF000000u | std::uint32_t{Source[0]} << 16 | std::uint32_t{Source[1]} << 8 | Source[2];
     std::memcpy(Target, &p, 4);

@@ -70,9 +70,46 @@ std::uint8_t PaethPredictor(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
-// Undoes a row filter in place; `previous` is the same pass's row above (zeros for its first row).
+// Byte-wise sums and floors of means of the bytes of two words, without carries between the bytes.
+template <class Word>
+Word AddBytes(Word a, Word b) {
+  constexpr Word low = static_cast<Word>(~Word{0}) / 0xFF * 0x7F, high = static_cast<Word>(~low);
+  return static_cast<Word>(((a & low) + (b & low)) ^ ((a ^ b) & high));
+}
+template <class Word>
+Word MeanBytes(Word a, Word b) {
+  constexpr Word even = static_cast<Word>(~Word{0}) / 0xFF * 0xFE;
+  return static_cast<Word>((a & b) + (((a ^ b) & even) >> 1));
+}
+
+// The Sub and Average filters of pixels of a word's size (8-bit RGBA, 16-bit RGBA), a whole pixel at a time with the
+// pixel to the left held in a register: byte by byte, each waits for the byte it adds to be written back.
+template <class Word>
+void UnfilterFromLeft(std::uint8_t type, std::uint8_t* row, std::size_t count, const std::uint8_t* previous) {
+  Word left = 0;
+  for (std::size_t i = 0; i + sizeof(Word) <= count; i += sizeof(Word)) {
+    Word x;
+    std::memcpy(&x, row + i, sizeof(Word));
+    if (type == 1) {
+      left = AddBytes(x, left);
+    } else {
+      Word up;
+      std::memcpy(&up, previous + i, sizeof(Word));
+      left = AddBytes(x, MeanBytes(left, up));
+    }
+    std::memcpy(row + i, &left, sizeof(Word));
+  }
+}
+
+// Undoes a row filter in place; `previous` is the same pass's row above (zeros for its first row). The first pixel,
+// which has none to its left, is done apart, so that the loops over the rest test nothing per byte.
 void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::size_t bpp,
                  const std::uint8_t* previous) {
+  if ((type == 1 || type == 3) && count % bpp == 0) {
+    if (bpp == 4) return UnfilterFromLeft<std::uint32_t>(type, row, count, previous);
+    if (bpp == 8) return UnfilterFromLeft<std::uint64_t>(type, row, count, previous);
+  }
+  const std::size_t first = std::min(bpp, count);
   switch (type) {
     case 1:
       for (std::size_t i = bpp; i < count; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
@@ -81,16 +118,15 @@ void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::s
       for (std::size_t i = 0; i < count; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i < count; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        row[i] = static_cast<std::uint8_t>(row[i] + (left + previous[i]) / 2);
-      }
+      for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i] / 2);
+      for (std::size_t i = bpp; i < count; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (row[i - bpp] + previous[i]) / 2);
       break;
     case 4:
-      for (std::size_t i = 0; i < count; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, upperLeft = i >= bpp ? previous[i - bpp] : 0;
-        row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(left, previous[i], upperLeft));
-      }
+      for (std::size_t i = 0; i < first; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(0, previous[i], 0));
+      for (std::size_t i = bpp; i < count; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(row[i - bpp], previous[i], previous[i - bpp]));
       break;
     default:  // None, and unknown types, leave the bytes as read
       break;

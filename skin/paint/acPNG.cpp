@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/resources.h"
@@ -101,6 +104,34 @@ void UnfilterFromLeft(std::uint8_t type, std::uint8_t* row, std::size_t count, c
   }
 }
 
+#ifdef __SSE2__
+// The Paeth filter of 4-byte pixels, the four channels of a pixel side by side in 16-bit lanes: the same choice as
+// PaethPredictor (a on a tie, then b), a pixel at a time instead of a byte.
+void UnfilterPaeth4(std::uint8_t* row, std::size_t count, const std::uint8_t* previous) {
+  const __m128i zero = _mm_setzero_si128();
+  auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  __m128i a = zero, c = zero;  // the pixel to the left and the one above it
+  for (std::size_t i = 0; i + 4 <= count; i += 4) {
+    int up, x;
+    std::memcpy(&up, previous + i, 4);
+    std::memcpy(&x, row + i, 4);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(up), zero);
+    // With p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |(b - c) + (a - c)|.
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    const __m128i nearest = select(_mm_cmpeq_epi16(smallest, pa), a, select(_mm_cmpeq_epi16(smallest, pb), b, c));
+    const __m128i out = _mm_add_epi8(_mm_cvtsi32_si128(x), _mm_packus_epi16(nearest, nearest));
+    const int pixel = _mm_cvtsi128_si32(out);
+    std::memcpy(row + i, &pixel, 4);
+    a = _mm_unpacklo_epi8(out, zero), c = b;
+  }
+}
+#endif
+
 // Undoes a row filter in place; `previous` is the same pass's row above (zeros for its first row). The first pixel,
 // which has none to its left, is done apart, so that the loops over the rest test nothing per byte.
 void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::size_t bpp,
@@ -109,6 +140,9 @@ void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::s
     if (bpp == 4) return UnfilterFromLeft<std::uint32_t>(type, row, count, previous);
     if (bpp == 8) return UnfilterFromLeft<std::uint64_t>(type, row, count, previous);
   }
+#ifdef __SSE2__
+  if (type == 4 && bpp == 4 && count % 4 == 0) return UnfilterPaeth4(row, count, previous);
+#endif
   const std::size_t first = std::min(bpp, count);
   switch (type) {
     case 1:

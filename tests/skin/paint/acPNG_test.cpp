@@ -168,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{4, 16, TPixelFormat::pf8bit}, DecodeCase{6, 8, TPixelFormat::pf32bit},
                       DecodeCase{6, 16, TPixelFormat::pf32bit}));
 
+// Paeth prediction goes to the left sample on a tie, then to the one above. Row 4 is the writer's Paeth row; its
+// samples are chosen so that at x = 1 the sample above ties with the one above-left (left 11, above 8, above-left
+// 10: the above) and at x = 2 the left ties with the above-left (6, 9, 8: the left), in every byte of pixels of 3, 4
+// and 8 bytes.
+TEST(PngReader, PaethTiesGoToTheLeftThenToTheAbove) {
+  for (const auto& [colorType, depth] : {std::pair{2, 8}, std::pair{6, 8}, std::pair{6, 16}}) {
+    SCOPED_TRACE(testing::Message() << "colour type " << colorType << " depth " << depth);
+    auto im = testpng::Pattern(3, 5, colorType, depth, false);
+    const unsigned scale = depth == 16 ? 257 : 1;  // both bytes of a 16-bit sample alike
+    for (int c = 0; c < im.Channels(); ++c) {
+      im.At(0, 3, c) = 10 * scale, im.At(1, 3, c) = 8 * scale, im.At(2, 3, c) = 9 * scale;
+      im.At(0, 4, c) = 11 * scale, im.At(1, 4, c) = 6 * scale;
+    }
+    auto bmp = Decode32(testpng::Encode(im));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(bmp.get(), x, 4), Expected(im, x, 4)) << x;
+  }
+}
+
 TEST(PngReader, ChunkNamesAreReadInAnyLetterCase) {
   auto im = testpng::Pattern(6, 5, 3, 8, true);
   im.before.push_back({"plte", Palette(256)});

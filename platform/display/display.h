@@ -117,7 +117,7 @@ class Backend {
   // Memory for an image of the given size that Present shows without a copy, or null where the back end has none
   // (the image then lives in the caller's memory and Present copies it). It may outlive the back end.
   virtual std::unique_ptr<SharedImage> NewSharedImage(int width, int height) { return nullptr; }
-  // Makes memory for the next shared image of this size ready on another thread, every pixel `fill` (a window about
+  // Makes memory for the next shared image of this size ready on other threads, every pixel `fill` (a window about
   // to show: its image is then made while its messages are handled). Nothing where the back end has none.
   virtual void PrepareSharedImage(int width, int height, std::uint32_t fill) {}
   // Copies the damaged rectangles (window coordinates) of image to the surface.

@@ -204,13 +204,16 @@ class X11Backend final : public Backend {
     bool Holds(std::uint32_t pixel) const override { return filled == pixel; }
     ~Shared() override;
   };
-  // A segment being made ready on another thread for the next shared image of its size (see PrepareSharedImage);
-  // the thread holds it too, and a segment nobody takes goes when both let it go.
+  // A segment being made ready on other threads for the next shared image of its size (see PrepareSharedImage),
+  // attached already and read by the server as a pixmap; the threads hold it too, and a segment nobody takes goes
+  // when all let it go (its pixmap and the attachment with LetGo).
   struct Prepared {
     int width = 0, height = 0;
     std::uint32_t fill = 0;
-    XShmSegmentInfo shm{};  // no segment: none could be made
-    bool ready = false;
+    XShmSegmentInfo shm{};
+    Pixmap pixmap = 0;
+    Picture picture = 0;
+    int filling = 0;  // the parts still being filled
     std::mutex mu;
     std::condition_variable done;
     ~Prepared();
@@ -255,6 +258,8 @@ class X11Backend final : public Backend {
   void Wake() const;
   bool Attach(XShmSegmentInfo& info, std::size_t bytes);
   bool AttachSegment(XShmSegmentInfo& info);  // the server attaches a segment made here; false: it cannot
+  std::pair<Pixmap, Picture> SharedPixmap(XShmSegmentInfo& shm, int width, int height);
+  void LetGo(Prepared& p);
   void MakeWindow(Surface& s, SurfaceId id);
   void Remake(Surface& s, SurfaceId id);
   void MakePixmap(Surface& s, int width, int height, bool covered = false);
@@ -523,27 +528,65 @@ X11Backend::Prepared::~Prepared() {
   if (shm.shmaddr) ::shmdt(shm.shmaddr);
 }
 
+// The server's pixmap over an attached segment, and its picture to compose from.
+std::pair<Pixmap, Picture> X11Backend::SharedPixmap(XShmSegmentInfo& shm, int width, int height) {
+  const Pixmap pixmap =
+      XShmCreatePixmap(dpy_, root_, shm.shmaddr, &shm, static_cast<unsigned>(width), static_cast<unsigned>(height), 24);
+  return {pixmap, XRenderCreatePicture(dpy_, pixmap, sharedFormat_, 0, nullptr)};
+}
+
+// A segment made ready and not taken: the server lets it go at once, this side once its fill ends.
+void X11Backend::LetGo(Prepared& p) {
+  if (p.picture) XRenderFreePicture(dpy_, p.picture);
+  if (p.pixmap) XFreePixmap(dpy_, p.pixmap);
+  if (p.shm.shmaddr) XShmDetach(dpy_, &p.shm);
+  p.picture = 0, p.pixmap = 0;
+}
+
 void X11Backend::PrepareSharedImage(int width, int height, std::uint32_t fill) {
   std::lock_guard lk(mu_);
   if (!shm_ || !sharedFormat_ || width <= 0 || height <= 0 || width > SHRT_MAX || height > SHRT_MAX) return;
+  if (prepared_ && prepared_->width == width && prepared_->height == height && prepared_->fill == fill) return;
+  if (prepared_) LetGo(*std::exchange(prepared_, nullptr));
   auto p = std::make_shared<Prepared>();
   p->width = width, p->height = height, p->fill = fill;
-  auto make = [p] {
-    XShmSegmentInfo shm{};
-    const std::size_t pixels = static_cast<std::size_t>(p->width) * p->height;
-    // Pages come with the fill's faults: made present at once they would hold the process's map of memory, and the
-    // painting thread's allocations would wait for it.
-    if (MakeSegment(shm, pixels * 4, false))
-      std::fill_n(reinterpret_cast<std::uint32_t*>(shm.shmaddr), pixels, p->fill);
-    std::lock_guard done(p->mu);
-    p->shm = shm;
-    p->ready = true;
-    p->done.notify_all();
-  };
-  try {
-    std::thread(make).detach();
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: the image is made when it is asked for, as without this
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  // Pages come with the fill's faults: made present at once they would hold the process's map of memory, and the
+  // painting thread's allocations would wait for it.
+  if (!MakeSegment(p->shm, pixels * 4, false)) return;
+  if (!AttachSegment(p->shm)) return;
+  std::tie(p->pixmap, p->picture) = SharedPixmap(p->shm, width, height);
+  // The server maps a page of the segment as it first reads there, one fault at a time, which costs as much as
+  // composing the whole image later: it reads a pixel of every page now, while the image is filled and painted
+  // here, and the first picture is then composed from pages it holds already. A column of pixels less than a page
+  // apart in each row reaches every page; what it reads goes nowhere.
+  const int apart = static_cast<int>(std::max(::sysconf(_SC_PAGESIZE), 4L) / 4);
+  Pixmap column = XCreatePixmap(dpy_, root_, 1, static_cast<unsigned>(height), 24);
+  Picture into = XRenderCreatePicture(dpy_, column, sharedFormat_, 0, nullptr);
+  for (int x = 0;; x = std::min(x + apart, width - 1)) {
+    XRenderComposite(dpy_, PictOpSrc, p->picture, None, into, x, 0, 0, 0, 0, 0, 1, static_cast<unsigned>(height));
+    if (x == width - 1) break;
+  }
+  XRenderFreePicture(dpy_, into);
+  XFreePixmap(dpy_, column);
+  XFlush(dpy_);
+  // The fill's faults are taken by a few threads side by side, each its part of whole pages, a small image's by one.
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::size_t pagePixels = static_cast<std::size_t>(apart);
+  const std::size_t part = std::max((pixels / threads + pagePixels - 1) / pagePixels, std::size_t(64)) * pagePixels;
+  p->filling = static_cast<int>((pixels + part - 1) / part);
+  auto* first = reinterpret_cast<std::uint32_t*>(p->shm.shmaddr);
+  for (std::size_t at = 0; at < pixels; at += part) {
+    auto fillPart = [p, from = first + at, to = first + std::min(pixels, at + part)] {
+      std::fill(from, to, p->fill);
+      std::lock_guard done(p->mu);
+      if (--p->filling == 0) p->done.notify_all();
+    };
+    try {
+      std::thread(fillPart).detach();
+    } catch (const std::system_error&) {
+      fillPart();  // no thread to spare: this part is filled here
+    }
   }
   prepared_ = std::move(p);
 }
@@ -559,21 +602,19 @@ std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
   if (const std::shared_ptr<Prepared> p = std::exchange(prepared_, nullptr);
       p && p->width == width && p->height == height) {
     std::unique_lock ready(p->mu);
-    p->done.wait(ready, [&] { return p->ready; });
-    if (p->shm.shmaddr) {
-      image->shm = std::exchange(p->shm, XShmSegmentInfo{});
-      if (!AttachSegment(image->shm)) return nullptr;
-      image->filled = p->fill;
-    }
+    p->done.wait(ready, [&] { return p->filling == 0; });
+    image->shm = std::exchange(p->shm, XShmSegmentInfo{});
+    image->pixmap = std::exchange(p->pixmap, 0), image->picture = std::exchange(p->picture, 0);
+    image->filled = p->fill;
+  } else if (p) {
+    LetGo(*p);
   }
   if (!image->shm.shmaddr) {
     if (!MakeSegment(image->shm, bytes, true) || !AttachSegment(image->shm)) return nullptr;
+    std::tie(image->pixmap, image->picture) = SharedPixmap(image->shm, width, height);
   }
   image->owner = this;
   image->width = width, image->height = height;
-  image->pixmap = XShmCreatePixmap(dpy_, root_, image->shm.shmaddr, &image->shm, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 24);
-  image->picture = XRenderCreatePicture(dpy_, image->pixmap, sharedFormat_, 0, nullptr);
   shared_.insert(image.get());
   return image;
 }

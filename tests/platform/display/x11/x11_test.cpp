@@ -425,17 +425,21 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
 }
 
 // Shared memory made ready ahead (a window about to show) comes with every pixel the fill asked for, for the next
-// image of its size only; made ready for another size, it goes and the image is made as before.
+// image of its size only; made ready for another size, it goes and the image is made as before. A size of many
+// pages, not a whole number of them, is filled by parts to its last pixel; made ready again for another size, the
+// memory made ready first goes.
 TEST_F(X11, AnImageMadeReadyAheadComesFilledForItsSizeOnly) {
   auto& d = display::Current();
   constexpr std::uint32_t kWhite = 0x00FFFFFF;
-  d.PrepareSharedImage(64, 48, kWhite);
-  const std::unique_ptr<display::SharedImage> ready = d.NewSharedImage(64, 48);
-  if (!ready) GTEST_SKIP() << "a server without shared memory";
-  EXPECT_TRUE(ready->Holds(kWhite));
-  EXPECT_FALSE(ready->Holds(0));
-  const auto* px = reinterpret_cast<const std::uint32_t*>(ready->Pixels());
-  EXPECT_TRUE(std::all_of(px, px + 64 * 48, [&](std::uint32_t p) { return p == kWhite; }));
+  for (const auto& [width, height] : {std::pair{64, 48}, {1001, 300}}) {
+    d.PrepareSharedImage(width, height, kWhite);
+    const std::unique_ptr<display::SharedImage> ready = d.NewSharedImage(width, height);
+    if (!ready) GTEST_SKIP() << "a server without shared memory";
+    EXPECT_TRUE(ready->Holds(kWhite));
+    EXPECT_FALSE(ready->Holds(0));
+    const auto* px = reinterpret_cast<const std::uint32_t*>(ready->Pixels());
+    EXPECT_EQ(std::count(px, px + width * height, kWhite), width * height) << width;
+  }
   d.PrepareSharedImage(64, 48, kWhite);
   const std::unique_ptr<display::SharedImage> other = d.NewSharedImage(32, 48);
   ASSERT_TRUE(other);
@@ -443,6 +447,11 @@ TEST_F(X11, AnImageMadeReadyAheadComesFilledForItsSizeOnly) {
   const std::unique_ptr<display::SharedImage> after = d.NewSharedImage(64, 48);
   ASSERT_TRUE(after);
   EXPECT_FALSE(after->Holds(kWhite)) << "nothing is ready any more";
+  d.PrepareSharedImage(64, 48, kWhite);
+  d.PrepareSharedImage(80, 48, kWhite);
+  const std::unique_ptr<display::SharedImage> first = d.NewSharedImage(64, 48);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->Holds(kWhite)) << "made ready for the size asked last only";
 }
 
 // Opaque windows take the screen's own depth, so that the server shows them as they are instead of composing them a

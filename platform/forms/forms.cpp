@@ -911,6 +911,15 @@ void TApplication::Initialize() {
   Handle();
 }
 
+void TApplication::BecomeMainForm(TCustomForm* Main) {
+  Main->HandleNeeded();
+  main_form_ = Main;
+  StandForTheApplication(Main);
+  // Run shows it: the memory of its picture is made ready while the program makes its other forms.
+  if (show_main_form_ && Main->WindowState() != TWindowState::wsMinimized)
+    win::PrepareImage(Main->Handle(), Main->WindowState() == TWindowState::wsMaximized);
+}
+
 void TApplication::StandForTheApplication(TCustomForm* Main) {
   if (main_form_on_task_bar_ || !Main->HandleAllocated()) return;
   const win::HWND h = Main->Handle();

@@ -259,17 +259,15 @@ class TApplication : public TComponent {
     rtl::ScopeExit unmade([&Reference] { Reference = nullptr; });
     form->AfterConstruction();
     unmade.Dismiss();
-    if (auto* f = dynamic_cast<TCustomForm*>(static_cast<TComponent*>(form)); f && !main_form_) {
-      f->HandleNeeded();
-      main_form_ = f;
-      StandForTheApplication(f);
-    }
+    if (auto* f = dynamic_cast<TCustomForm*>(static_cast<TComponent*>(form)); f && !main_form_) BecomeMainForm(f);
   }
   // Shows the main form and runs the message loop until Terminate.
   void Run();
   // The main form carries the program's taskbar button where the application's window (which never shows on this
   // desktop) would: its window, made before it became the main form, is marked for the button.
   void StandForTheApplication(TCustomForm* Main);
+  // The first form created: it gets its window and stands for the application.
+  void BecomeMainForm(TCustomForm* Main);
   void ProcessMessages();
   // Handles one message, or idles (waits for the next one) when there is none.
   void HandleMessage();

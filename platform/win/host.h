@@ -68,6 +68,11 @@ SIZE ImageSizeOf(HWND hwnd);
 // cannot read in place. None for an opaque window whose image the display reads where it is.
 std::size_t PresentingBytesOf(HWND hwnd);
 
+// Makes the memory of a hidden top-level's image ready ahead of its first showing, normal or maximised with the
+// standard limits, while the program does other work: showing it then takes that memory if it comes on the screen
+// with that size.
+void PrepareImage(HWND hwnd, bool maximized);
+
 // The rectangle (screen coordinates) the desktop's panel published for a top-level window's taskbar button; FALSE
 // while no panel published one.
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect);

@@ -128,7 +128,10 @@ RECT ScreenClient(const Window& w) {
   return {o.x, o.y, o.x + (w.client.right - w.client.left), o.y + (w.client.bottom - w.client.top)};
 }
 
-MINMAXINFO MinMaxInfo(Window& w) {
+namespace {
+
+// The limits a window has before it is asked for its own (WM_GETMINMAXINFO).
+MINMAXINFO StandardMinMaxInfo(const Window& w) {
   MINMAXINFO mmi;
   RECT area = w.IsChild() && w.parent && !IsRoot(w.parent) ? RECT{0, 0, w.parent->client.right - w.parent->client.left,
                                                                   w.parent->client.bottom - w.parent->client.top}
@@ -139,6 +142,13 @@ MINMAXINFO MinMaxInfo(Window& w) {
   mmi.ptMaxPosition = {area.left - xinc, area.top - yinc};
   mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
   mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  return mmi;
+}
+
+}  // namespace
+
+MINMAXINFO MinMaxInfo(Window& w) {
+  MINMAXINFO mmi = StandardMinMaxInfo(w);
   Send(w.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   return mmi;
 }
@@ -342,6 +352,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+void PrepareImage(HWND hwnd, bool maximized) {
+  auto w = Get(hwnd);
+  if (!w || IsRoot(w.get()) || w->IsChild() || w->backing || (w->style & WS_VISIBLE)) return;
+  POINT size{w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  if (maximized) size = StandardMinMaxInfo(*w).ptMaxSize;
+  display::Current().PrepareSharedImage(size.x, size.y, gdi::kNewBitmapPixel);
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {

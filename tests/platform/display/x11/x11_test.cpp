@@ -454,6 +454,33 @@ TEST_F(X11, AnImageMadeReadyAheadComesFilledForItsSizeOnly) {
   EXPECT_FALSE(first->Holds(kWhite)) << "made ready for the size asked last only";
 }
 
+// A hidden top-level's image made ready ahead has the size the window shows with: maximised (the frame beyond the
+// work area) or as it is. A window on the screen already has its image: nothing is made ready for it.
+TEST_F(X11, AHiddenWindowsImageIsMadeReadyForTheSizeItShowsWith) {
+  auto& d = display::Current();
+  constexpr std::uint32_t kWhite = 0x00FFFFFF;
+  constexpr win::DWORD kFramed = win::WS_OVERLAPPEDWINDOW;
+  HWND shown = Top(u"shown", kFramed, 50, 40, 300, 200);
+  win::ShowWindow(shown, win::SW_SHOWMAXIMIZED);
+  win::RECT max{};
+  win::GetWindowRect(shown, &max);
+  win::ShowWindow(shown, win::SW_RESTORE);
+  HWND hidden = Top(u"hidden", kFramed, 50, 40, 300, 200);
+  struct Case {
+    HWND window;
+    bool maximized;
+    int width, height;
+    bool ready;
+  };
+  for (const Case& c : {Case{hidden, true, max.right - max.left, max.bottom - max.top, true},
+                        Case{hidden, false, 300, 200, true}, Case{shown, false, 300, 200, false}}) {
+    win::PrepareImage(c.window, c.maximized);
+    const std::unique_ptr<display::SharedImage> image = d.NewSharedImage(c.width, c.height);
+    if (!image) GTEST_SKIP() << "a server without shared memory";
+    EXPECT_EQ(image->Holds(kWhite), c.ready) << c.maximized << " " << c.width << " x " << c.height;
+  }
+}
+
 // Opaque windows take the screen's own depth, so that the server shows them as they are instead of composing them a
 // second time. One that becomes translucent while shown under a compositing manager (a form that fades) is made
 // again with alpha, and shows the image it had, blended by its constant alpha.

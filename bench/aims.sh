@@ -155,7 +155,8 @@ long_line = results.get("LongLine")
 for look in ("skinned", "standard"):
     report(f"32 KB line without blanks added to a full log, {look} (ms)",
            long_line[look + "_ms"] if long_line else None, 5, unit=" ms")
-for args, what in (("names:91180/bytes:21", "91,180 short names"), ("names:511/bytes:4096", "511 names of 4 KB")):
+for args, what in (("names:91180/bytes:21", "91,180 short names"), ("names:8160/bytes:255", "8,160 names of 255 B"),
+                   ("names:511/bytes:4096", "511 names of 4 KB")):
     listing = results.get("ListingLogged/" + args)
     for look in ("skinned", "standard"):
         report(f"2 MB listing, {what}, handled and logged, {look} (ms)",

@@ -3,58 +3,40 @@
 //   - LongLine: a 32 KB line without a blank (a modem's run without a line end) added to the full traffic log,
 //     then the messages it causes handled; milliseconds a line, aim 5;
 //   - ListingLogged: the FTP window handles a 2 MB listing of the device's own names and logs every name, then the
-//     messages that causes are handled: 91,180 short names, and 511 names of 4 KB; milliseconds a listing, aim 1000;
+//     messages that causes are handled: 91,180 short names, 8,160 names of 255 bytes (the longest a file name can
+//     be) and 511 names of 4 KB (passed over unlogged, as too long to be a file's); milliseconds a listing, aim 1000;
 //   - FullLog: 10,000 lines appended to the full event log (each drops the oldest) against as many appended to an
 //     emptied one (emptied again every 500 lines, before it drops any), in the skin; the ratio of the times a line,
 //     aim 2.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "bench/support/console_fixture.h"
 #include "console/Hooks.h"
 #include "console/Peremennie.h"
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
 #include "console/Upravlenie_Spiskom.h"
-#include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
 #include "platform/net/winsock.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/sMemo.h"
-#include "skin/engine/sSkinManager.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Seconds;
 
-double Seconds(const std::function<void()>& work) {
-  const auto t0 = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// The main window (the application's main form) shown at a common size, its logs full of the lines the console writes, and the FTP window
-// polling for device "dev1".
-struct Console {
-  console::TForm1* form = nullptr;
+// The main window, its logs full of the lines the console writes, and the FTP window polling for device "dev1".
+struct Console : bench::ConsoleWindow {
   console::TForm6* ftp = nullptr;
 
   static Console& Get() {
     static Console c = [] {
-      Console made;
-      display::Headless();
-      forms::Application->Initialize();
+      Console made{bench::ConsoleWindow::Open()};
       tmx::StartSocketLibrary();
-      forms::Application->CreateForm(console::Form1);  // the main form, as the program makes it
-      made.form = console::Form1;
-      made.form->sSkinManager1->SetSkinDirectory(rtl::Utf8ToString(LTR_SKINS_DIR));
-      made.form->sSkinManager1->SetSkinName(u"Opus");
-      made.form->SetBounds(0, 0, 1280, 900);
-      made.form->Show();
       made.ftp = new console::TForm6(nullptr);
       made.ftp->AfterConstruction();
       console::nastroiki_ftp.imya_ustroistva.set("dev1");
@@ -63,13 +45,6 @@ struct Console {
       return made;
     }();
     return c;
-  }
-  void Skinned(bool on) {
-    skin::TsSkinManager* manager = form->sSkinManager1;
-    if (manager->IsActive() == on) return;
-    manager->SetActive(on);
-    forms::Application->ProcessMessages();
-    if (manager->IsActive() != on) throw std::runtime_error("the skin manager did not change its state");
   }
   void Fill(console::Log log) {
     for (int i = 0; i < console::TForm1::kStrokZhurnala; ++i)
@@ -141,6 +116,7 @@ void ListingLogged(benchmark::State& state) {
 BENCHMARK(ListingLogged)
     ->ArgNames({"names", "bytes"})
     ->Args({91180, 21})
+    ->Args({8160, 255})
     ->Args({511, 4096})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

@@ -12,13 +12,13 @@
 //   - one hundred lines appended to a log: time and repaints of its vertical bar, against the standard look.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/console_fixture.h"
 #include "console/Hooks.h"
 #include "console/Kontroller.h"
 #include "console/Peremennie.h"
@@ -38,33 +38,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work, int times) {
-  const auto t0 = Clock::now();
-  for (int i = 0; i < times; ++i) work();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Seconds;
 
 // ---- The console's main window, skinned or not ------------------------------------------------------------------
 
-struct Console {
-  console::TForm1* form = nullptr;
-  skin::TsSkinManager* manager = nullptr;
-
+// The main window with 40 tiles and 200 lines in each log.
+struct Console : bench::ConsoleWindow {
   static Console& Get() {
     static Console c = [] {
-      Console made;
-      display::Headless();
-      forms::Application->Initialize();
-      made.form = new console::TForm1(nullptr);
-      made.form->AfterConstruction();
-      console::Form1 = made.form;
-      made.manager = made.form->sSkinManager1;
-      made.manager->SetSkinDirectory(rtl::Utf8ToString(LTR_SKINS_DIR));
-      made.manager->SetSkinName(u"Opus");
-      made.form->SetBounds(0, 0, 1280, 900);
-      made.form->Show();
+      Console made{bench::ConsoleWindow::Open()};
       console::SozdatLTR(u"89161234567");
       const int kinds[] = {0, 1, 3, 5, 6};
       for (int i = 1; i < 40; ++i) console::dobavit_ustroistvo(kinds[i % 5], rtl::Format(u"%.3d", {i}));
@@ -76,12 +58,6 @@ struct Console {
       return made;
     }();
     return c;
-  }
-  void Skinned(bool on) {
-    if (manager->IsActive() == on) return;
-    manager->SetActive(on);
-    forms::Application->ProcessMessages();
-    if (manager->IsActive() != on) throw std::runtime_error("the skin manager did not change its state");
   }
 };
 

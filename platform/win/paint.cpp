@@ -530,9 +530,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
     for (HWND t = GetTopWindow(nullptr); t; t = GetWindow(t, GW_HWNDNEXT)) RedrawWindow(t, rc, rgn, flags);
     return TRUE;
   }
-  auto w = Get(hwnd);
+  WindowPtr keep;
+  Window* w = FindForQuery(hwnd, keep, true);
   if (!w) return FALSE;
-  if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT)) {
+  // A window not shown (or with its redraw off) takes no invalidation: its area is not worked out either (a control
+  // changed many times while its redraw is held asks for this at every change).
+  const auto takes = [&] {
+    std::lock_guard lk(Lock());
+    return Visible(*w) || (flags & RDW_VALIDATE);
+  };
+  if ((flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT)) && takes()) {
     Region area;
     bool whole = !rc && !rgn;
     if (rgn)

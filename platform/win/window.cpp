@@ -917,6 +917,10 @@ Prop* FindProp(Window& w, LPCWSTR name) {
     return nullptr;
   }
   const std::u16string_view wanted(name);  // measured once, not for every property passed
+  // Names match without case, and no two of a window's names match so: a name asked for as it was set (the usual
+  // case) is found by a plain comparison, and only a name in another case needs the letters folded.
+  for (auto& p : w.props)
+    if (!p.name.empty() && p.name == wanted) return &p;
   for (auto& p : w.props)
     if (!p.name.empty() && EqualNoCase(p.name, wanted)) return &p;
   return nullptr;

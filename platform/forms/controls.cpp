@@ -577,13 +577,29 @@ void TControl::ChangeScale(int M, int D) {
 
 // ---- TWinControl -------------------------------------------------------------------------------------------------
 
+namespace {
+// The control of the window whose procedure ran last on this thread: a run of messages to one window finds its
+// control without a property lookup. Only the window's own thread runs its procedure, and the entry goes where the
+// window's property goes.
+thread_local struct {
+  win::HWND h = nullptr;
+  TWinControl* c = nullptr;
+} tLastControl;
+}  // namespace
+
 win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  auto* c = static_cast<TWinControl*>(win::GetPropW(h, kControlProp));
-  if (!c && gCreating) {
-    c = gCreating;
-    gCreating = nullptr;
-    c->handle_ = h;
-    win::SetPropW(h, kControlProp, c);
+  TWinControl* c = nullptr;
+  if (h == tLastControl.h) {
+    c = tLastControl.c;
+  } else {
+    c = static_cast<TWinControl*>(win::GetPropW(h, kControlProp));
+    if (!c && gCreating) {
+      c = gCreating;
+      gCreating = nullptr;
+      c->handle_ = h;
+      win::SetPropW(h, kControlProp, c);
+    }
+    if (c) tLastControl = {h, c};
   }
   if (!c) return win::DefWindowProcW(h, msg, wp, lp);
   TMessage m{msg, wp, lp, 0};
@@ -595,6 +611,7 @@ win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPA
   }
   if (msg == win::WM_NCDESTROY) {
     // The window is gone (also when its parent window took it along): forget it.
+    if (tLastControl.h == h) tLastControl = {};
     if (win::GetPropW(h, kControlProp) == c) win::RemovePropW(h, kControlProp);
     if (c->handle_ == h) {
       c->handle_ = nullptr;
@@ -719,6 +736,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   if (h && !handle_) {
     handle_ = h;
     win::SetPropW(h, kControlProp, this);
+    if (tLastControl.h == h) tLastControl.c = this;
   }
 }
 

@@ -32,6 +32,7 @@ String NormalizeBreaks(const String& text) {
 void TextBuffer::SetText(const String& text) {
   const int before = Length();
   text_ = breaks_ == LineBreaks::Any ? NormalizeBreaks(text) : text;
+  front_ = 0;
   Changed(0, before, Length());
   caret_ = anchor_ = 0;
   EmptyUndo();
@@ -54,7 +55,17 @@ void TextBuffer::MoveTo(int pos, bool extend) {
   if (!extend) anchor_ = caret_;
 }
 
-void TextBuffer::Remember() { undo_ = Snapshot{text_, anchor_, caret_}; }
+void TextBuffer::Remember() { undo_ = Snapshot{String(Text()), anchor_, caret_}; }
+
+void TextBuffer::DropFront(int count) {
+  front_ += static_cast<std::size_t>(count);
+  // The part dropped is given back once it is as long as the text kept: no character is moved more than once
+  // for each time it is dropped, and the text takes at most twice its length.
+  if (front_ >= text_.size() - front_) {
+    text_.erase(0, front_);
+    front_ = 0;
+  }
+}
 
 void TextBuffer::Changed(int start, int removed, int inserted) {
   if (!change_) {
@@ -88,7 +99,10 @@ bool TextBuffer::ReplaceSel(const String& s, bool typing, bool undoable) {
   typing_ = typing && undoable;
   const int start = SelStart();
   Changed(start, SelLength(), static_cast<int>(ins.size()));
-  text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(SelLength()), ins);
+  if (start == 0 && ins.empty())
+    DropFront(SelLength());
+  else
+    text_.replace(front_ + static_cast<std::size_t>(start), static_cast<std::size_t>(SelLength()), ins);
   caret_ = anchor_ = start + static_cast<int>(ins.size());
   return true;
 }
@@ -113,9 +127,10 @@ bool TextBuffer::DeleteForward() {
 
 bool TextBuffer::Undo() {
   if (!undo_) return false;
-  Snapshot now{text_, anchor_, caret_};
+  Snapshot now{String(Text()), anchor_, caret_};
   Changed(0, Length(), static_cast<int>(undo_->text.size()));
   text_ = std::move(undo_->text);
+  front_ = 0;
   anchor_ = undo_->anchor;
   caret_ = undo_->caret;
   undo_ = std::move(now);
@@ -125,7 +140,7 @@ bool TextBuffer::Undo() {
 
 int TextBuffer::BreakLength(int pos) const {
   if (breaks_ == LineBreaks::None || pos < 0 || pos + 1 >= Length()) return 0;
-  return text_[static_cast<std::size_t>(pos)] == u'\r' && text_[static_cast<std::size_t>(pos) + 1] == u'\n' ? 2 : 0;
+  return At(pos) == u'\r' && At(pos + 1) == u'\n' ? 2 : 0;
 }
 
 int TextBuffer::CharLeft(int pos) const {
@@ -143,18 +158,16 @@ int TextBuffer::CharRight(int pos) const {
 int TextBuffer::WordRight(int pos) const {
   pos = Clamp(pos);
   if (int b = BreakLength(pos)) return pos + b;
-  auto at = [&](int i) { return text_[static_cast<std::size_t>(i)]; };
-  while (pos < Length() && !IsBlank(at(pos)) && !BreakLength(pos)) ++pos;
-  while (pos < Length() && IsBlank(at(pos))) ++pos;
+  while (pos < Length() && !IsBlank(At(pos)) && !BreakLength(pos)) ++pos;
+  while (pos < Length() && IsBlank(At(pos))) ++pos;
   return pos;
 }
 
 int TextBuffer::WordLeft(int pos) const {
   pos = Clamp(pos);
   if (pos >= 2 && BreakLength(pos - 2) == 2) return pos - 2;
-  auto at = [&](int i) { return text_[static_cast<std::size_t>(i)]; };
-  while (pos > 0 && IsBlank(at(pos - 1))) --pos;
-  while (pos > 0 && !IsBlank(at(pos - 1)) && !(pos >= 2 && BreakLength(pos - 2) == 2)) --pos;
+  while (pos > 0 && IsBlank(At(pos - 1))) --pos;
+  while (pos > 0 && !IsBlank(At(pos - 1)) && !(pos >= 2 && BreakLength(pos - 2) == 2)) --pos;
   return pos;
 }
 
@@ -192,7 +205,7 @@ int TextBuffer::LineLength(int line) const {
 String TextBuffer::Line(int line) const {
   const int start = LineIndex(line);
   return start < 0 ? String()
-                   : text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(LineLength(line)));
+                   : String(Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(LineLength(line))));
 }
 
 namespace {
@@ -281,14 +294,13 @@ class Wrapper {
     if (to < end_ && (t_[static_cast<std::size_t>(to - 1)] & 0xFC00) == 0xD800) ++to;
     const int offset = extents_of_.empty() ? 0 : extents_of_.back();
     const std::size_t first = extents_of_.size();
-    extents_(std::u16string_view(t_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
-             extents_of_);
+    extents_(t_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)), extents_of_);
     extents_of_.resize(first + static_cast<std::size_t>(to - from));  // exactly one width per character
     for (std::size_t i = first; i < extents_of_.size(); ++i) extents_of_[i] += offset;
   }
 
   const TextBuffer& b_;
-  const String& t_;
+  const std::u16string_view t_;
   const int width_;
   const TextExtents& extents_;
   int base_ = 0;     // where measuring began on this logical line

@@ -27,10 +27,11 @@ class TextBuffer {
  public:
   explicit TextBuffer(LineBreaks breaks = LineBreaks::None) : breaks_(breaks) {}
 
-  const rtl::String& Text() const { return text_; }
+  // The text, as a view that holds until the next change.
+  std::u16string_view Text() const { return std::u16string_view(text_).substr(front_); }
   // Replaces the whole text (WM_SETTEXT): caret to the start, undo emptied, the limit not applied.
   void SetText(const rtl::String& text);
-  int Length() const { return static_cast<int>(text_.size()); }
+  int Length() const { return static_cast<int>(text_.size() - front_); }
   LineBreaks Breaks() const { return breaks_; }
 
   // 0 means the platform's default limit.
@@ -43,7 +44,7 @@ class TextBuffer {
   int SelStart() const { return std::min(anchor_, caret_); }
   int SelEnd() const { return std::max(anchor_, caret_); }
   int SelLength() const { return SelEnd() - SelStart(); }
-  rtl::String SelText() const { return text_.substr(SelStart(), SelLength()); }
+  rtl::String SelText() const { return rtl::String(Text().substr(SelStart(), SelLength())); }
   // EM_SETSEL: start -1 removes the selection; an end of -1 or past the text means the end; caret at `end`.
   void SetSel(int start, int end);
   // Moves the caret; with `extend` the anchor stays (Shift held).
@@ -89,8 +90,13 @@ class TextBuffer {
   int Clamp(int pos) const { return std::clamp(pos, 0, Length()); }
   void Remember();
   void Changed(int start, int removed, int inserted);
+  rtl::Char At(int pos) const { return text_[front_ + static_cast<std::size_t>(pos)]; }
+  void DropFront(int count);
 
+  // The text is text_ from front_ on: text removed from the start (a log dropping its oldest lines) only moves
+  // front_, instead of moving all the text after it.
   rtl::String text_;
+  std::size_t front_ = 0;
   LineBreaks breaks_;
   int maxLength_ = 0;
   int caret_ = 0, anchor_ = 0;

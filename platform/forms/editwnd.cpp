@@ -40,40 +40,55 @@ struct EditWnd {
   String cue;                             // grey hint shown while the text is empty
   bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
+  mutable HDC measureDc = nullptr;
 
   explicit EditWnd(HWND h, LineBreaks b) : hwnd(h), buf(b) {}
+  EditWnd(const EditWnd&) = delete;
+  EditWnd& operator=(const EditWnd&) = delete;
+  ~EditWnd() {
+    if (measureDc) DeleteDC(measureDc);
+  }
+  // The memory DC the text is measured on: made at the first measure and kept with the window's state, as every
+  // change to the text measures what it laid out anew.
+  HDC MeasureDc() const {
+    if (!measureDc) measureDc = CreateCompatibleDC(nullptr);
+    return measureDc;
+  }
   DWORD Style() const { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
   bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
-  bool Wraps() const { return Multi() && !(Style() & ES_AUTOHSCROLL) && !hscroll; }
+  // Whether the text wraps, from the style read once.
+  bool Wraps(DWORD style) const { return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL) && !hscroll; }
+  bool Wraps() const { return Wraps(Style()); }
 };
 
 // The text as shown: the password character in place of every character.
 String Shown(const EditWnd& e, int start, int length) {
   if (e.password) return String(static_cast<std::size_t>(std::max(length, 0)), e.password);
-  return e.buf.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(length, 0)));
+  return String(e.buf.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(length, 0))));
 }
 
 // The widths of a run of the text as shown in dc's font, up to each character (the layout's TextExtents).
 void ShownExtents(const EditWnd& e, HDC dc, std::u16string_view s, std::vector<int>& out) {
   if (s.empty()) return;
-  const String shown = e.password ? String(s.size(), e.password) : String(s);
+  // The text itself is measured where it stands; only a password's characters are made.
+  const String password = e.password ? String(s.size(), e.password) : String();
+  const std::u16string_view shown = e.password ? std::u16string_view(password) : s;
   const std::size_t at = out.size();
   out.resize(at + shown.size());
   SIZE sz{};
-  GetTextExtentExPointW(dc, shown.c_str(), static_cast<int>(shown.size()), 0, nullptr, out.data() + at, &sz);
+  GetTextExtentExPointW(dc, shown.data(), static_cast<int>(shown.size()), 0, nullptr, out.data() + at, &sz);
 }
 
-// A screen-compatible DC with the edit's font, for measuring.
+// The edit's screen-compatible DC with the edit's font selected while this lives, for measuring.
 class Measure {
  public:
-  explicit Measure(const EditWnd& e) : dc_(CreateCompatibleDC(nullptr)) {
+  explicit Measure(const EditWnd& e) : dc_(e.MeasureDc()) {
     old_ = SelectObject(dc_, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT));
   }
-  ~Measure() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
+  ~Measure() { SelectObject(dc_, old_); }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
   int Width(const String& s) const {
     if (s.empty()) return 0;
     SIZE sz{};
@@ -109,11 +124,12 @@ void Layout(EditWnd& e) {
   if (!e.layoutDirty && !change) return;
   Measure m(e);
   e.lineHeight = m.Height();
-  if (!e.Multi()) {
+  const DWORD style = e.Style();
+  if (!(style & ES_MULTILINE)) {
     e.lines = {{0, e.buf.Length()}};
   } else {
     const RECT fr = FormatRect(e);
-    const int width = e.Wraps() ? fr.right - fr.left : 0;
+    const int width = e.Wraps(style) ? fr.right - fr.left : 0;
     const auto extents = [&](std::u16string_view s, std::vector<int>& out) { ShownExtents(e, m.Dc(), s, out); };
     if (e.layoutDirty)
       e.lines = LayoutLines(e.buf, width, extents);
@@ -260,7 +276,7 @@ void ScrollToCaret(EditWnd& e) {
   else if (line >= e.topLine + visible)
     e.topLine = line - visible + 1;
   const DWORD style = e.Style();
-  if (!e.Wraps() && ((style & ES_AUTOHSCROLL) || e.hscroll)) {
+  if (!e.Wraps(style) && ((style & ES_AUTOHSCROLL) || e.hscroll)) {
     Measure m(e);
     const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
     const int x = m.Width(Shown(e, l.start, e.buf.Caret() - l.start));
@@ -625,7 +641,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case WM_CAPTURECHANGED: e.tracking = false; return 0;
     case WM_LBUTTONDBLCLK: {
       // The word under the pointer.
-      const String& t = e.buf.Text();
+      const std::u16string_view t = e.buf.Text();
       const auto inWord = [&](int i) { return t[static_cast<std::size_t>(i)] > u' '; };
       const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       int start = pos, end = pos;

@@ -137,7 +137,7 @@ TEST(TextBuffer, WrapsAtBlanks) {
   b.SetText(u"aaa bbb cccccccc\r\n\r\ndd");
   auto lines = LayoutLines(b, 75, measure);
   std::vector<String> got;
-  for (auto l : lines) got.push_back(b.Text().substr(l.start, l.length));
+  for (auto l : lines) got.emplace_back(b.Text().substr(l.start, l.length));
   EXPECT_EQ(got, (std::vector<String>{u"aaa bbb", u"ccccccc", u"c", u"", u"dd"}));
   // Without a width every logical line is one visual line; a width below one character still advances.
   EXPECT_EQ(LayoutLines(b, 0, measure).size(), 3u);
@@ -169,7 +169,7 @@ void TestExtents(std::u16string_view run, std::vector<int>& extents) {
 std::vector<String> Wrapped(const TextBuffer& b, int width) {
   std::vector<String> got;
   for (const VisualLine& l : LayoutLines(b, width, TestExtents))
-    got.push_back(b.Text().substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length)));
+    got.emplace_back(b.Text().substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length)));
   return got;
 }
 
@@ -248,12 +248,45 @@ TEST(TextBuffer, LayingOutAroundAChangeGivesTheWholeLayout) {
         }
         b.ReplaceSel(s, false, false);
       }
-      if (b.Length() > 2000) b.SetText(b.Text().substr(1000));
+      if (b.Length() > 2000) b.SetText(String(b.Text().substr(1000)));
       const std::optional<TextChange> change = b.TakeChange();
       if (!change) continue;  // nothing to put in and nothing selected
       RelayoutLines(lines, b, *change, width, TestExtents);
       ASSERT_EQ(lines, LayoutLines(b, width, TestExtents)) << "width " << width << ", step " << step;
     }
+  }
+}
+
+// A log drops its oldest line for every line it adds: the text stays what a plain string would hold through many
+// drops, edits inside it, and the undo of a drop, which brings the line back.
+TEST(TextBuffer, DroppingLinesFromTheStartKeepsTheText) {
+  TextBuffer b(LineBreaks::CrLf);
+  String model;
+  for (int i = 0; i < 400; ++i) {
+    const String line = u"12:00:00 line " + rtl::IntToStr(i) + u"\r\n";
+    b.SetSel(b.Length(), b.Length());
+    ASSERT_TRUE(b.ReplaceSel(line));
+    model += line;
+    if (i % 7 == 3) {  // an edit inside the text
+      b.SetSel(2, 4);
+      ASSERT_TRUE(b.ReplaceSel(u"x"));
+      model.replace(2, 2, u"x");
+    }
+    if (b.LineCount() > 20) {
+      const int next = b.LineIndex(1);
+      b.SetSel(0, next);
+      ASSERT_TRUE(b.ReplaceSel(u""));
+      const String dropped = model.substr(0, static_cast<std::size_t>(next));
+      model.erase(0, static_cast<std::size_t>(next));
+      if (i % 50 == 0) {
+        ASSERT_TRUE(b.Undo());
+        ASSERT_EQ(b.Text(), dropped + model) << "line " << i;
+        ASSERT_TRUE(b.Undo());  // and dropped again
+      }
+    }
+    ASSERT_EQ(b.Text(), model) << "line " << i;
+    ASSERT_EQ(b.Length(), static_cast<int>(model.size()));
+    ASSERT_EQ(b.Line(0), model.substr(0, model.find(u"\r\n")));
   }
 }
 

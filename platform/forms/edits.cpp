@@ -391,9 +391,10 @@ int TMemoStrings::Add(const String& S) {
 }
 
 void TMemoStrings::DeleteRange(int Index, int Number) {
-  if (Number <= 0) return;
-  const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
-  if (Index < 0 || start < 0) return;
+  if (Number <= 0 || Index < 0) return;
+  // The first line starts the text (a log drops from there): only a later line's start is asked for.
+  const win::LRESULT start = Index == 0 ? 0 : Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  if (start < 0) return;
   // To the start of the line after the range; a range that reaches the last line ends with its text.
   win::LRESULT end = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index + Number));
   if (end < 0) {

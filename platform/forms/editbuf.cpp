@@ -328,25 +328,41 @@ void RelayoutLines(std::vector<VisualLine>& lines, const TextBuffer& buffer, con
                                                      pos, [](const VisualLine& l, int p) { return l.start < p; }) -
                                     lines.begin());
   };
-  // A wrapped line's end depends on the text up to the end of the line after it (and one character more, where a
-  // break could begin): the lines from two before the first one that may hold a changed character are laid out again.
-  const std::size_t near = startingAt(0, change.start - 1);
-  const std::size_t first = near >= 2 ? near - 2 : 0;
   const int shift = change.newEnd - change.oldEnd;
+  // Text added at the end of the text (a log adding a line) leaves the lines before as they were where it follows
+  // a break: the text then ends with an empty line, where the laying out starts, or the new text starts with one,
+  // and the old last line ends where it did, at that break.
+  const bool atEnd = !lines.empty() && change.start == change.oldEnd && change.start == buffer.Length() - shift;
+  const bool afterBreak = atEnd && lines.back().start == change.start;
+  const bool beforeBreak = atEnd && !afterBreak && buffer.IsBreakAt(change.start);
+  // Otherwise a wrapped line's end depends on the text up to the end of the line after it (and one character more,
+  // where a break could begin): the lines from two before the first one that may hold a changed character are laid
+  // out again.
+  std::size_t first = afterBreak ? lines.size() - 1 : lines.size();
+  if (!afterBreak && !beforeBreak) {
+    const std::size_t near = startingAt(0, change.start - 1);
+    first = near >= 2 ? near - 2 : 0;
+  }
   std::vector<VisualLine> fresh;
   std::size_t kept = lines.size();
   // Once a new line starts past the change where an old line started, the old lines from there on hold.
-  Wrapper(buffer, width, extents).Run(lines.empty() ? 0 : lines[first].start, [&](VisualLine l) {
-    if (l.start >= change.newEnd) {
-      const std::size_t old = startingAt(first, l.start - shift);
-      if (old < lines.size() && lines[old].start == l.start - shift) {
-        kept = old;
-        return false;
-      }
-    }
-    fresh.push_back(l);
+  const auto holdsFrom = [&](int start) {
+    if (start < change.newEnd) return false;
+    const std::size_t old = startingAt(first, start - shift);
+    if (old >= lines.size() || lines[old].start != start - shift) return false;
+    kept = old;
     return true;
-  });
+  };
+  // Text removed up to the start of a line (a log dropping its oldest lines) leaves every line as it was: the
+  // first line laid out would already be one of them, so nothing is laid out.
+  const int from = beforeBreak ? change.start + 2 : lines.empty() ? 0 : lines[first].start;
+  if (!holdsFrom(from)) {
+    Wrapper(buffer, width, extents).Run(from, [&](VisualLine l) {
+      if (holdsFrom(l.start)) return false;
+      fresh.push_back(l);
+      return true;
+    });
+  }
   for (std::size_t i = kept; i < lines.size(); ++i) lines[i].start += shift;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(kept));
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());

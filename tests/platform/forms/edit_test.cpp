@@ -240,7 +240,10 @@ TEST(TextBuffer, LayingOutAroundAChangeGivesTheWholeLayout) {
           if (s.size() < 300) c = letters[static_cast<std::size_t>(below(static_cast<int>(letters.size())))];
         const int at = below(b.Length() + 1), length = below(8);
         switch (below(5)) {
-          case 0: b.SetSel(b.Length(), b.Length()), s += u"\r\n"; break;                            // a log line added
+          case 0:  // a log line added, its break after it or before it
+            b.SetSel(b.Length(), b.Length());
+            s = below(2) ? s + u"\r\n" : u"\r\n" + s;
+            break;
           case 1: b.SetSel(0, b.LineIndex(1) < 0 ? b.Length() : b.LineIndex(1)), s.clear(); break;  // dropped
           case 2: b.SetSel(0, lines.size() > 1 ? lines[1].start : b.Length()), s.clear(); break;    // visual one
           case 3: b.SetSel(at, at + length); break;

@@ -1,6 +1,7 @@
 #include "platform/forms/controls.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
@@ -578,20 +579,49 @@ void TControl::ChangeScale(int M, int D) {
 // ---- TWinControl -------------------------------------------------------------------------------------------------
 
 namespace {
-// The control of the window whose procedure ran last on this thread: a run of messages to one window finds its
-// control without a property lookup. Only the window's own thread runs its procedure, and the entry goes where the
-// window's property goes.
-thread_local struct {
-  win::HWND h = nullptr;
-  TWinControl* c = nullptr;
-} tLastControl;
+// The controls of the windows whose procedures ran last on this thread: a run of messages to a window and to its
+// parent (the notifications it sends) finds their controls without a property lookup. Only a window's own thread
+// runs its procedure, so only that thread keeps its window here, and the entry goes where the window's property
+// goes.
+class RecentControls {
+ public:
+  TWinControl* Find(win::HWND h) const {
+    for (const Entry& e : entries_)
+      if (e.h == h) return e.c;
+    return nullptr;
+  }
+  void Keep(win::HWND h, TWinControl* c) {
+    for (Entry& e : entries_)
+      if (e.h == h) {
+        e.c = c;
+        return;
+      }
+    entries_[next_] = {h, c};
+    next_ = (next_ + 1) % entries_.size();
+  }
+  void Forget(win::HWND h) {
+    for (Entry& e : entries_)
+      if (e.h == h) e = {};
+  }
+  void Update(win::HWND h, TWinControl* c) {
+    for (Entry& e : entries_)
+      if (e.h == h) e.c = c;
+  }
+
+ private:
+  struct Entry {
+    win::HWND h = nullptr;
+    TWinControl* c = nullptr;
+  };
+  std::array<Entry, 4> entries_{};
+  std::size_t next_ = 0;
+};
+thread_local RecentControls tRecent;
 }  // namespace
 
 win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  TWinControl* c = nullptr;
-  if (h == tLastControl.h) {
-    c = tLastControl.c;
-  } else {
+  TWinControl* c = tRecent.Find(h);
+  if (!c) {
     c = static_cast<TWinControl*>(win::GetPropW(h, kControlProp));
     if (!c && gCreating) {
       c = gCreating;
@@ -599,7 +629,7 @@ win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPA
       c->handle_ = h;
       win::SetPropW(h, kControlProp, c);
     }
-    if (c) tLastControl = {h, c};
+    if (c) tRecent.Keep(h, c);
   }
   if (!c) return win::DefWindowProcW(h, msg, wp, lp);
   TMessage m{msg, wp, lp, 0};
@@ -611,7 +641,7 @@ win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPA
   }
   if (msg == win::WM_NCDESTROY) {
     // The window is gone (also when its parent window took it along): forget it.
-    if (tLastControl.h == h) tLastControl = {};
+    tRecent.Forget(h);
     if (win::GetPropW(h, kControlProp) == c) win::RemovePropW(h, kControlProp);
     if (c->handle_ == h) {
       c->handle_ = nullptr;
@@ -736,7 +766,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   if (h && !handle_) {
     handle_ = h;
     win::SetPropW(h, kControlProp, this);
-    if (tLastControl.h == h) tLastControl.c = this;
+    tRecent.Update(h, this);
   }
 }
 
@@ -1585,7 +1615,9 @@ bool IsAccel(win::WORD Key, const String& Caption) {
 }
 
 TWinControl* FindControl(win::HWND Handle) {
-  return Handle ? static_cast<TWinControl*>(win::GetPropW(Handle, kControlProp)) : nullptr;
+  if (!Handle) return nullptr;
+  if (TWinControl* c = tRecent.Find(Handle)) return c;
+  return static_cast<TWinControl*>(win::GetPropW(Handle, kControlProp));
 }
 
 TCustomForm* GetParentForm(TControl* Control) {

@@ -16,7 +16,6 @@
 
 #include "app/Start.h"
 #include "console/Unit1.h"
-#include "platform/display/display.h"
 #include "platform/forms/forms.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/host.h"
@@ -127,8 +126,9 @@ int main(int argc, char** argv) {
   app::Initialize();
   app::CreateForms();
   forms::Application->MainForm()->Show();
-  forms::Application->ProcessMessages();  // paints everything once and presents it
-  display::Current().ScreenSize();        // a round trip: every request before it has reached the server
+  // Paints everything once and presents it: a present ends in a round trip once the server read the image (and
+  // without shared memory the connection's close at exit makes one), so the frame is on the server when this ends.
+  forms::Application->ProcessMessages();
   std::puts(console::Form1->sSkinManager1->IsActive() ? "skin: on" : "skin: off");
   if (!memory) return 0;
   Idle();

@@ -565,6 +565,24 @@ bool RenameFile(const String& OldName, const String& NewName) {
   return false;
 }
 
+namespace {
+// Writes path where it is, as a file opened for writing is written: for what cannot be replaced by another file
+// (a device, a pipe) and where no file can be made beside it.
+TWholeWrite WriteInPlace(const std::string& path, const String& FileName, const void* Data, size_t Size) {
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    SetLastErrorFromErrno(errno, FileName);
+    return TWholeWrite::wwNotCreated;
+  }
+  bool ok = WriteAll(out, static_cast<const char*>(Data), Size);
+  int err = errno;
+  if (::close(out) != 0 && ok) ok = false, err = errno;
+  if (ok) return TWholeWrite::wwWritten;
+  SetLastErrorFromErrno(err, FileName);
+  return TWholeWrite::wwNotWritten;
+}
+}  // namespace
+
 TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size) {
   std::string path;
   if (!PathOf(FileName, path)) return TWholeWrite::wwNotCreated;
@@ -575,7 +593,7 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
   }
   struct stat old;
   const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return Fail(ERROR_ACCESS_DENIED), TWholeWrite::wwNotCreated;
+  if (replacing && !S_ISREG(old.st_mode)) return WriteInPlace(path, FileName, Data, Size);
   // The new file is made beside the old one (a rename does not cross file systems), under a name no one uses.
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -589,6 +607,8 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
+    // A file one may write in a folder one may not add to is still written, in place.
+    if (replacing && (errno == EACCES || errno == EPERM)) return WriteInPlace(path, FileName, Data, Size);
     SetLastErrorFromErrno(errno, FileName);
     return TWholeWrite::wwNotCreated;
   }

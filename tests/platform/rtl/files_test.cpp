@@ -274,6 +274,19 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   EXPECT_EQ(read("kept.txt"), "new");
   EXPECT_EQ(entries(), before) << "the unfinished file was left beside it";
 
+  // A pipe (or a device) is written, not replaced by a file.
+  const std::string pipe = dir_ + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(WriteFileWhole(Utf8ToString(pipe), "through", 7), TWholeWrite::wwWritten);
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 7);
+  EXPECT_STREQ(got, "through");
+  ::close(reader);
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
   EXPECT_EQ(WriteFileWhole(base_ + u"missing/f.txt", "x", 1), TWholeWrite::wwNotCreated);
   ForceDirectories(base_ + u"folder");
   EXPECT_EQ(WriteFileWhole(base_ + u"folder", "x", 1), TWholeWrite::wwNotCreated);

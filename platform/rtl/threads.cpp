@@ -111,15 +111,15 @@ void SetMainThreadWait(std::function<void(std::uint64_t deadline)> wait) {
 
 bool CheckSynchronize(Cardinal timeoutMs) {
   if (!TThread::IsMainThread()) return false;
+  auto lk = kernel::Lock();
+  if (timeoutMs > 0)
+    clock::WaitUntil(
+        lk, kernel::detail::Condition(), [] { return !B().calls.empty(); }, clock::DeadlineAfter(timeoutMs));
+  // Every turn of the message loop asks: nothing queued costs no queue of our own.
+  if (B().calls.empty()) return false;
   std::deque<std::shared_ptr<SyncCall>> calls;
-  {
-    auto lk = kernel::Lock();
-    if (timeoutMs > 0)
-      clock::WaitUntil(
-          lk, kernel::detail::Condition(), [] { return !B().calls.empty(); }, clock::DeadlineAfter(timeoutMs));
-    calls.swap(B().calls);
-  }
-  bool ran = !calls.empty();
+  calls.swap(B().calls);
+  lk.unlock();
   while (!calls.empty()) {
     auto call = calls.front();
     calls.pop_front();
@@ -144,7 +144,7 @@ bool CheckSynchronize(Cardinal timeoutMs) {
     }
     kernel::Changed();
   }
-  return ran;
+  return true;
 }
 
 TThread::TThread(bool CreateSuspended) : object_(std::make_shared<ThreadObject>()), create_suspended_(CreateSuspended) {

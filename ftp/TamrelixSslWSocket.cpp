@@ -1103,7 +1103,10 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
   }
   std::vector<char> buf(static_cast<std::size_t>(n));
   int got = WinsockRecv(FHSocket, buf.data(), n, 0);
-  if (got > 0) FRecvCalls++;
+  if (got > 0) {
+    FRecvCalls++;
+    FBytesFromSystem += got;
+  }
   if (got < 0) {
     int err = WinsockWSAGetLastError();
     if (err > 10000 && err != kWouldBlock && err != kNotConn) {

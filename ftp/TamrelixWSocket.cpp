@@ -396,6 +396,10 @@ void TCustomWSocket::Do_FD_ADDRESS_LIST_CHANGE(TMessage& MsgRec) {
 }
 
 void TCustomWSocket::ReceiveLoop(std::uint16_t Error, TWSocketOptions Options) {
+  // A stream's bytes that the system reported waiting stay there until this socket takes them: while fewer have been
+  // taken since it was asked, more wait without asking again. (A datagram's count is of its next datagram alone.)
+  std::uint64_t knownWaitingEnd = 0;
+  const win::SOCKET socket = FHSocket;
   bool more = true;
   while (more) {
     FLastError = 0;
@@ -421,11 +425,13 @@ void TCustomWSocket::ReceiveLoop(std::uint16_t Error, TWSocketOptions Options) {
         break;
       }
       if (FHSocket == win::INVALID_SOCKET) break;  // a handler closed the socket
+      if (FHSocket == socket && FBytesFromSystem < knownWaitingEnd) continue;
       win::u_long waiting = 0;
       if (WinsockIoctlSocket(FHSocket, win::FIONREAD, &waiting) == win::SOCKET_ERROR) {
         FLastError = WinsockWSAGetLastError();
         break;
       }
+      knownWaitingEnd = FHSocket == socket && FType == win::SOCK_STREAM ? FBytesFromSystem + waiting : 0;
       more = waiting > 0;
     } catch (...) {  // a handler's exception ends the loop silently
       break;
@@ -717,7 +723,10 @@ int TCustomWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
   ++FRecvCalls;
   FRcvdFlag = n >= BufferSize;
   if (n > 0) {
-    if (Flags != win::MSG_PEEK) FReadCount += n;
+    if (Flags != win::MSG_PEEK) {
+      FReadCount += n;
+      FBytesFromSystem += n;
+    }
     if (FCounter) FCounter->LastRecvTick = ReadTickCount();
   }
   return n;
@@ -730,6 +739,7 @@ int TCustomWSocket::DoRecvFrom(win::SOCKET s, void* Buffer, int BufferSize, int 
   FRcvdFlag = n >= BufferSize;
   if (n > 0) {
     FReadCount += n;
+    if (Flags != win::MSG_PEEK) FBytesFromSystem += n;
     if (FCounter) FCounter->LastRecvTick = ReadTickCount();
   }
   return n;

@@ -418,6 +418,7 @@ class TCustomWSocket : public TTmxWndControl {
   TTmxLogger* FTmxLogger = nullptr;
   std::uint32_t FObjectId;
   std::uint64_t FRecvCalls = 0;  // receives from the system, so the receive loop can tell a round that took nothing
+  std::uint64_t FBytesFromSystem = 0;  // bytes taken off the socket, so the receive loop knows what still waits
 };
 
 // ---- asynchronous lookup service and per-thread store ----------------------------------------------------------

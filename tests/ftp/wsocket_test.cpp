@@ -255,6 +255,34 @@ TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {
   ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() >= 45000; }));
 }
 
+// The receive loop calls a handler that takes a little at a time again while bytes wait, and never once they are
+// all taken: no call finds nothing to read.
+TEST_F(WSocket, TheReceiveLoopCallsAgainOnlyWhileBytesWait) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  client.s->Pause();
+  const std::string sent(200000, 'r');
+  server.s->SendStr(AnsiString(sent));
+  ASSERT_TRUE(PumpUntil([&] { return server.Has("sent 0"); }));
+  int calls = 0, empty = 0;
+  std::string received;
+  client.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    ++calls;
+    char buf[1000];
+    int n = client.s->Receive(buf, sizeof(buf));
+    if (n > 0)
+      received.append(buf, n);
+    else
+      ++empty;
+  };
+  client.s->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return received.size() == sent.size(); }, 30000)) << received.size();
+  Pump();
+  EXPECT_EQ(empty, 0) << "a call with nothing waiting";
+  EXPECT_GE(calls, 200);
+  EXPECT_EQ(client.s->LastError(), 0);
+}
+
 TEST_F(WSocket, LingeringCloseDeliversQueuedDataFirst) {
   Probe listener(false), client, server;
   Session(listener, client, server);

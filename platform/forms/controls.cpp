@@ -603,10 +603,6 @@ class RecentControls {
     for (Entry& e : entries_)
       if (e.h == h) e = {};
   }
-  void Update(win::HWND h, TWinControl* c) {
-    for (Entry& e : entries_)
-      if (e.h == h) e.c = c;
-  }
 
  private:
   struct Entry {
@@ -766,7 +762,6 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   if (h && !handle_) {
     handle_ = h;
     win::SetPropW(h, kControlProp, this);
-    tRecent.Update(h, this);
   }
 }
 

@@ -59,7 +59,6 @@ struct EditWnd {
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
   // Whether the text wraps, from the style read once.
   bool Wraps(DWORD style) const { return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL) && !hscroll; }
-  bool Wraps() const { return Wraps(Style()); }
 };
 
 // The text as shown: the password character in place of every character.

@@ -157,7 +157,7 @@ class StoragePool {
   // Storage that `make` gives (of `capacity` bytes) made to hold a new 32-bit bitmap's pixels on another thread, then
   // kept; a bitmap that fills its storage waits for it meanwhile rather than taking fresh pages. Without a thread to
   // spare it is done here. Storage done after the large storage was dropped (the thread waited) is not kept: it is
-  // freed, and the heap trimmed at the next wait.
+  // freed.
   void FillElsewhere(std::size_t capacity, std::function<BitmapStorage()> make) {
     std::uint64_t drops = 0;
     {
@@ -177,7 +177,11 @@ class StoragePool {
       if (const auto it = std::find(refilling_.begin(), refilling_.end(), capacity); it != refilling_.end())
         refilling_.erase(it);
       refilled_.notify_all();
-      if (drops != drops_) return GiveBack(v.capacity());
+      if (drops != drops_) {
+        // Storage mapped on its own goes back to the system as it is freed; the heap's needs a trim.
+        if (v.capacity() < kLargePageStorage) GiveBack(v.capacity());
+        return;
+      }
       const std::size_t filled = v.size() / 4 * 4;
       KeepLocked(std::move(v), filled);
     };
@@ -193,16 +197,13 @@ class StoragePool {
     KeepLocked(std::move(v), filled);
   }
 
-  // The large storage goes back to the system, and so does what is being filled as it is done; returns the bytes
-  // dropped now.
-  std::size_t DropLarge() {
+  // The large storage goes back to the system (mapped on its own, it leaves nothing in the heap), and so does what
+  // is being filled as it is done.
+  void DropLarge() {
     std::deque<Kept> dropped;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ++drops_;
-      dropped.swap(large_);
-    }
-    return Bytes(dropped);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++drops_;
+    dropped.swap(large_);
   }
   std::size_t LargeBytes() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -306,8 +307,8 @@ void GiveBack(std::size_t freedBytes) { owedBytes += freedBytes; }
 std::size_t HeldLargeBytes() { return Pool().LargeBytes(); }
 
 void ReleaseHeldMemory() {
-  const std::size_t freed = Pool().DropLarge() + owedBytes.exchange(0);
-  if (freed >= (std::size_t(1) << 20)) malloc_trim(0);
+  Pool().DropLarge();
+  if (owedBytes.exchange(0) >= (std::size_t(1) << 20)) malloc_trim(0);
 }
 
 void BitmapObject::StoreWhole() {

@@ -185,11 +185,7 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
   for (auto it = ts.posted.begin(); it != ts.posted.end(); ++it) {
     if (!MatchesWindow(it->hwnd, filter) || !MatchesRange(it->message, min, max)) continue;
     *out = *it;
-    if (!remove) return true;
-    if (it == ts.posted.begin())  // the usual case: the oldest message is taken
-      ts.posted.pop_front();
-    else
-      ts.posted.erase(it);
+    if (remove) ts.posted.erase(it);
     return true;
   }
   return false;

@@ -246,6 +246,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
   for (size_t done = 0; done < size;) {
     ssize_t w = ::write(fd, data + done, size - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = EIO;
     if (w <= 0) return false;
     done += static_cast<size_t>(w);
   }
@@ -593,7 +594,13 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
   }
   struct stat old;
   const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if (replacing && !S_ISREG(old.st_mode)) return WriteInPlace(path, FileName, Data, Size);
+  // Written where it is, as before: what no file can stand for (a device, a pipe); a file with other names (hard
+  // links), which a new file would part from them; a file one may not write, which is refused as before; and a link
+  // to nothing, which would be replaced by a file.
+  struct stat own;
+  if ((replacing && (!S_ISREG(old.st_mode) || old.st_nlink > 1 || ::access(path.c_str(), W_OK) != 0)) ||
+      (!replacing && ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)))
+    return WriteInPlace(path, FileName, Data, Size);
   // The new file is made beside the old one (a rename does not cross file systems), under a name no one uses.
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

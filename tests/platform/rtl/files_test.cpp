@@ -274,6 +274,15 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   EXPECT_EQ(read("kept.txt"), "new");
   EXPECT_EQ(entries(), before) << "the unfinished file was left beside it";
 
+  // A file with another name keeps it, and a link to nothing gets its file: both are written where they are.
+  ASSERT_EQ(::link((dir_ + "/kept.txt").c_str(), (dir_ + "/other.txt").c_str()), 0);
+  EXPECT_EQ(WriteFileWhole(base_ + u"kept.txt", "both", 4), TWholeWrite::wwWritten);
+  EXPECT_EQ(read("other.txt"), "both");
+  ASSERT_EQ(::symlink("later.txt", (dir_ + "/dangling.txt").c_str()), 0);
+  EXPECT_EQ(WriteFileWhole(base_ + u"dangling.txt", "made", 4), TWholeWrite::wwWritten);
+  EXPECT_EQ(read("later.txt"), "made");
+  ASSERT_EQ(::lstat((dir_ + "/dangling.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
   // A pipe (or a device) is written, not replaced by a file.
   const std::string pipe = dir_ + "/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

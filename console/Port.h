@@ -26,7 +26,12 @@
 //    doing: the port is closed, the link is back where it was before "Пуск" (red lamp, busy), the event log
 //    says so and the component's error is shown once; "Пуск" opens the port again once the device is back;
 //  - bytes arriving without a pause are held up to kPredelBufera; a longer run is no reply but garbage, and is
-//    dropped whole when the pause comes.
+//    dropped whole when the pause comes;
+//  - a status or event time that is not six digits is never shown as a time (a damaged field would show as
+//    "1z:z:" on the tiles): a status reply with one is refused whole before it replaces the devices (the
+//    conversion error stops its handling as a bad hour does, and the reply time-out ends the call); an event line
+//    with one is logged and skipped, since an event without a time would take the status's own; a status pasted
+//    into the text-message dialog shows the controller and its devices without a time.
 #include <array>
 
 #include "console/BCPort.h"

@@ -4,6 +4,12 @@
 // TLS library is never touched. With TLS on, a TLS session over a pair of memory BIOs stands between the socket
 // and the layers above: plain bytes go through a send queue into the engine, ciphertext leaves through the
 // socket, and the layer posts its own read, write and close events whenever the engine has something to move.
+//
+// Where the layer deliberately differs from a plain reading of its design: no exception leaves the library's
+// callbacks (the info, message, server-name and extension callbacks here, the context's in TamrelixSslContext.h),
+// since it would unwind through the library's C frames, which cannot pass one. So the info callback of a
+// connection without its socket does nothing instead of raising "ICB> Extended data not assigned fatal error!",
+// and an exception on the way ends a callback there (the server-name callback then answers with a fatal alert).
 #include <cstdint>
 #include <memory>
 

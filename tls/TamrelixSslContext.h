@@ -3,6 +3,15 @@
 // own certificate and key, trusted CAs and revocation lists, DH parameters, peer verification, session cache),
 // turned into one library context by InitContext; and the library callbacks that reach back into the program.
 // Sockets reach the callbacks through TSslCallbackTarget, which the socket layer implements.
+//
+// Where the callbacks deliberately differ from a plain reading of their design:
+//  - no exception leaves a callback: it would unwind through the library's C frames, which cannot pass one. So
+//    the new-session and get-session callbacks of a connection without its socket return nothing (no session kept,
+//    no session found) instead of raising "NewSessionCallback Obj not assigned" and "GetSessionCallback Obj not
+//    assigned", and an exception of a handler a callback calls ends that callback with the answer that refuses:
+//    no password, a peer not verified, no session kept or found, no protocol selected;
+//  - the protocol a server's selection event names is handed back only when the client offered it: the library
+//    reads the selection after the callback returns, so it must point into the offered list.
 #include <cstdint>
 #include <functional>
 #include <mutex>

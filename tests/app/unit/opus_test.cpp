@@ -1,25 +1,32 @@
 // The console and its own skin: the main window finds "Opus" in a skin folder of the user's data folder and shows
-// itself in it; with the skin moved away it keeps the standard look.
+// itself in it; with the skin moved away it keeps the standard look, and with the skin's options cut short at the
+// end of a line it shows what they keep.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Unit1.h"
 #include "console/ltr40.h"
 #include "platform/forms/buttons.h"
+#include "platform/forms/dialogs.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 #include "skin/controls/sPageControl.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tools/skin/opus.h"
 
@@ -29,12 +36,15 @@ namespace fs = std::filesystem;
 
 class ConsoleSkin : public apptest::StartedApp {
  protected:
-  // The user's data folder of the run holds the skin as the given file of the build's skins folder (or nothing).
-  void Start(const char* skinFile) {
+  // The user's data folder of the run holds the skin as the given file of the build's skins folder (or nothing),
+  // changed by Change when it is given.
+  void Start(const char* skinFile, const std::function<void(const fs::path& copy)>& Change = {}) {
     data_ = fs::temp_directory_path() / ("ltr40-data-" + std::to_string(::getpid()));
     fs::create_directories(data_ / "ltr40/skins");
-    if (skinFile)
+    if (skinFile) {
       fs::copy(std::string(OPUS_SKINS_DIR) + skinFile, data_ / "ltr40/skins" / skinFile, fs::copy_options::recursive);
+      if (Change) Change(data_ / "ltr40/skins" / skinFile);
+    }
     if (const char* old = std::getenv("XDG_DATA_HOME")) oldData_ = old;
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
     StartedApp::SetUp();
@@ -74,6 +84,41 @@ TEST_P(ConsoleInOpus, TheMainWindowShowsItselfInOpusFromTheUsersDataFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ConsoleInOpus, ::testing::Values("Opus.asz", "Opus"));
+
+// Options cut right after a line end read as a whole skin that lacks the sections after the cut: the console's start
+// takes it without a word, and its main window is skinned where the skin has sections and keeps the standard look
+// where it has none.
+TEST_F(ConsoleSkin, OptionsCutAfterALineEndAreTakenAsASkinWithoutTheSectionsAfterTheCut) {
+  std::vector<std::string> boxes;
+  forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String& text, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    boxes.push_back(rtl::StringToUtf8(text));
+    return 1;
+  });
+  Start("Opus", [](const fs::path& skin) {  // kept: the skin-wide section, the forms' and the buttons' sections
+    const fs::path file = skin / "Options.dat";
+    std::ifstream in(file, std::ios::binary);
+    std::string options((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t cut = options.find("\n[CHECKBOX]");
+    ASSERT_NE(cut, std::string::npos);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << options.substr(0, cut + 1);
+  });
+  forms::SetMessageDlgHook(nullptr);
+  for (const std::string& box : boxes) ADD_FAILURE() << box;
+  skin::TsSkinManager* m = console::Form1->sSkinManager1;
+  ASSERT_TRUE(m->IsActive());
+  const auto section = [&](skin::TacSection s) { return m->SkinCommonInfo.Sections[static_cast<std::size_t>(s)]; };
+  EXPECT_GE(section(skin::TacSection::ssButton), 0);
+  for (skin::TacSection absent : {skin::TacSection::ssCheckBox, skin::TacSection::ssEdit, skin::TacSection::ssPanel,
+                                  skin::TacSection::ssStatusBar})
+    EXPECT_EQ(section(absent), -1) << rtl::StringToUtf8(skin::SectionNames[static_cast<std::size_t>(absent)]);
+  console::Form1->Show();
+  forms::Application->ProcessMessages();
+  EXPECT_TRUE(console::Form1->sSkinProvider1->SkinData()->Skinned());
+  EXPECT_TRUE(console::Form1->sButton1->SkinData()->Skinned());
+  EXPECT_FALSE(console::Form1->sPanel1->SkinData()->Skinned());
+  EXPECT_FALSE(console::Form1->sStatusBar1->SkinData()->Skinned());
+}
 
 // "Пуск" with no port chosen: the console's warning box, a class-library message form, seen while it is shown.
 TEST_F(ConsoleSkin, TheWarningBoxShowsItsCaptionWholeWithItsButtonSkinnedUnderAComfortableTitle) {

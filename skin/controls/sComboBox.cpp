@@ -734,8 +734,9 @@ void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd
         default: break;
       }
     }
-    // Only a combo box on the screen has a redraw to hold back: one not shown does not ask its parent (which
-    // would build its image to answer).
+    // Only a combo box on the screen has a redraw to hold back. One not shown deliberately does not ask its
+    // parent, which would build its image to answer, for a window nobody sees; printed before it is shown (a
+    // form's show animation), the box and its parent build their pictures then, as they would after the ask.
     if (Message.Msg == forms::EM_SETSEL && Showing() && CheckUpdating(FCommonData)) {
       win::SendMessageW(ComboWnd, win::WM_SETREDRAW, 0, 0);
       forms::TCustomComboBox::ComboWndProc(Message, ComboWnd, ComboProc);

@@ -578,7 +578,9 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
   if (Message.Msg == win::WM_NCPAINT) {
     TsEdit::WndProc(Message);
     // The column waits while the skin data does or its cache could not be made. A column not on the screen is not
-    // painted, and the parent is not asked whether it is updating (to answer, it would build its image).
+    // painted, and, deliberately, the parent is not asked whether it is updating: to answer, it would build its
+    // image for a window nobody sees. Printed before it is shown (a form's show animation), the edit and its parent
+    // build their pictures then, as they would after the ask.
     if (!HandleAllocated() || !win::IsWindowVisible(Handle())) return;
     if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) return;
     if (FShowSpinButtons) {

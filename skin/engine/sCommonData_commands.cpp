@@ -87,8 +87,10 @@ bool SetStateColors(TsCommonData* d, int State) {
 void HideHoverGlow(TsCommonData* d, bool Animate) { HideGlow(d->GlowID, Animate); }
 
 // The parent's image is renewed around a moved or resized control that has an outer effect. A parent not on the
-// screen (its form not shown yet) only learns that its image is stale, and is not asked whether it is updating
-// either (to answer, it would build its image): it builds the image when it is painted or asked about it.
+// screen (its form not shown yet) only learns that its image is stale, and, deliberately, is not asked whether it
+// is updating either: to answer, it would build its image, and the windows made at start and not shown would hold
+// megabytes of pictures nobody sees. It builds the image when it is painted, asked about it or printed (a form's
+// show animation prints the form before it is on the screen), and that picture is the one the ask would have left.
 void RefreshParentImage(TsCommonData* d) {
   auto* w = d->OwnerWinControl();
   if (!OuterEffectsAllowed(d) || !w || !w->Visible() || !w->Parent() || !w->Parent()->HandleAllocated()) return;

@@ -568,15 +568,31 @@ bool RenameFile(const String& OldName, const String& NewName) {
 
 namespace {
 // Writes path where it is, as a file opened for writing is written: for what cannot be replaced by another file
-// (a device, a pipe) and where no file can be made beside it.
-TWholeWrite WriteInPlace(const std::string& path, const String& FileName, const void* Data, size_t Size) {
-  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// (a device, a pipe) and where no file can be made beside it. A file is not cut first: the new text goes over the
+// earlier one and the file is cut to it only once it is on disk. The earlier bytes it goes over (no more than the
+// new text, however long the file) are read first and put back when it fails (no room, a fault of the disk), so
+// the file is as it was; the bytes past them are never touched. A file one may write but not read is written over
+// without that copy.
+TWholeWrite WriteInPlace(const std::string& path, bool file, const String& FileName, const void* Data, size_t Size) {
+  // A pipe opened for reading too would take the text itself, so only a file is.
+  int out = ::open(path.c_str(), (file ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0 && file && errno == EACCES) out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (out < 0) {
     SetLastErrorFromErrno(errno, FileName);
     return TWholeWrite::wwNotCreated;
   }
+  struct stat st;
+  const bool regular = ::fstat(out, &st) == 0 && S_ISREG(st.st_mode);
+  std::string earlier(regular ? std::min(Size, static_cast<size_t>(st.st_size)) : 0, '\0');
+  ssize_t got = -1;
+  while (regular && (got = ::pread(out, earlier.data(), earlier.size(), 0)) < 0 && errno == EINTR) continue;
+  const bool kept = got == static_cast<ssize_t>(earlier.size());
   bool ok = WriteAll(out, static_cast<const char*>(Data), Size);
+  if (regular) ok = ok && ::fsync(out) == 0 && ::ftruncate(out, static_cast<off_t>(Size)) == 0;
   int err = errno;
+  // What the new text added is cut off first, which gives back the room the earlier bytes go into.
+  if (!ok && kept && ::ftruncate(out, st.st_size) == 0 && ::lseek(out, 0, SEEK_SET) == 0)
+    WriteAll(out, earlier.data(), earlier.size());
   if (::close(out) != 0 && ok) ok = false, err = errno;
   if (ok) return TWholeWrite::wwWritten;
   SetLastErrorFromErrno(err, FileName);
@@ -594,28 +610,35 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
   }
   struct stat old;
   const bool replacing = ::stat(path.c_str(), &old) == 0;
+  // A name the system refuses (too long, a loop of links) is refused before anything is made beside it.
+  if (!replacing && errno != ENOENT) {
+    SetLastErrorFromErrno(errno, FileName);
+    return TWholeWrite::wwNotCreated;
+  }
   // Written where it is, as before: what no file can stand for (a device, a pipe); a file with other names (hard
   // links), which a new file would part from them; a file one may not write, which is refused as before; and a link
   // to nothing, which would be replaced by a file.
+  const bool file = !replacing || S_ISREG(old.st_mode);
   struct stat own;
-  if ((replacing && (!S_ISREG(old.st_mode) || old.st_nlink > 1 || ::access(path.c_str(), W_OK) != 0)) ||
+  if ((replacing && (!file || old.st_nlink > 1 || ::access(path.c_str(), W_OK) != 0)) ||
       (!replacing && ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)))
-    return WriteInPlace(path, FileName, Data, Size);
-  // The new file is made beside the old one (a rename does not cross file systems), under a name no one uses.
+    return WriteInPlace(path, file, FileName, Data, Size);
+  // The new file is made beside the old one (a rename does not cross file systems), under a short name of its own
+  // that no one uses: one made from the file's name would pass the longest name a folder takes when that name is
+  // near it already.
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   static std::atomic<unsigned> serial{0};
   std::string temporary;
   int out = -1;
   for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-    temporary = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    temporary = dir + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
     out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
     // A file one may write in a folder one may not add to is still written, in place.
-    if (replacing && (errno == EACCES || errno == EPERM)) return WriteInPlace(path, FileName, Data, Size);
+    if (replacing && (errno == EACCES || errno == EPERM)) return WriteInPlace(path, file, FileName, Data, Size);
     SetLastErrorFromErrno(errno, FileName);
     return TWholeWrite::wwNotCreated;
   }

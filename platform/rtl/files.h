@@ -113,7 +113,7 @@ bool RenameFile(const String& OldName, const String& NewName);  // never replace
 // Writes a file whole by way of a new file beside it that takes its name only once written and on disk: a failure
 // (no room, no right) leaves any file of that name as it was. The file keeps the mode and owner it had. What no file
 // can stand for (a device, a pipe), a file with other names or one may not write, a link to nothing, and a file in a
-// folder that takes no new file, are written where they are.
+// folder that takes no new file, are written where they are; there too a failed write leaves a file as it was.
 enum class TWholeWrite { wwWritten, wwNotCreated, wwNotWritten };
 TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size);
 Integer FileGetAttr(const String& FileName);  // -1 when absent

@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -249,6 +251,18 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   auto entries = [&] { return Find(u"*", faAnyFile).size(); };
   EXPECT_EQ(WriteFileWhole(base_ + u"new.txt", "fresh", 5), TWholeWrite::wwWritten);
   EXPECT_EQ(read("new.txt"), "fresh");
+  // The file made beside has a short name of its own: a name of 250 bytes, near the longest a folder takes, is
+  // written, and one past it is refused before anything is made.
+  const String longest = String(123, u'ж') + u".txt", too_long = String(126, u'ж') + u".txt";
+  ASSERT_EQ(StringToUtf8(longest).size(), 250u);
+  const size_t named = entries();
+  EXPECT_EQ(WriteFileWhole(base_ + longest, "long", 4), TWholeWrite::wwWritten);
+  EXPECT_EQ(read(StringToUtf8(longest)), "long");
+  EXPECT_EQ(WriteFileWhole(base_ + longest, "longer", 6), TWholeWrite::wwWritten);
+  EXPECT_EQ(read(StringToUtf8(longest)), "longer");
+  EXPECT_EQ(WriteFileWhole(base_ + too_long, "x", 1), TWholeWrite::wwNotCreated);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(entries(), named + 1) << "a file was left beside";
   Make("kept.txt", "the earlier reply");
   ::chmod((dir_ + "/kept.txt").c_str(), 0640);
   ASSERT_EQ(::symlink("kept.txt", (dir_ + "/link.txt").c_str()), 0);
@@ -300,6 +314,77 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   ForceDirectories(base_ + u"folder");
   EXPECT_EQ(WriteFileWhole(base_ + u"folder", "x", 1), TWholeWrite::wwNotCreated);
   EXPECT_TRUE(DirectoryExists(base_ + u"folder"));
+}
+
+// A file written where it is (one with another name, one in a folder that takes no new file) is cut to the new text
+// only once that is on disk: a write the disk has no room for (here the process may not write a file past 20 bytes)
+// puts the earlier bytes back, and a shorter text leaves none of them after it. A child process saves, as a user
+// who may not add to the folder even when the tests run as root.
+TEST_F(FilesTest, WriteFileWholeInPlaceKeepsTheEarlierBytesWhenTheDiskIsFull) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  ForceDirectories(base_ + u"linked");
+  ForceDirectories(base_ + u"locked");
+  auto save = [&](const std::string& name, const std::string& text, rlim_t room) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{room, room};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const TWholeWrite result = WriteFileWhole(base_ + Utf8ToString(name), text.data(), text.size());
+      ::_exit(result == TWholeWrite::wwWritten                                           ? 0
+              : result == TWholeWrite::wwNotWritten && GetLastError() == ERROR_DISK_FULL ? 1
+                                                                                         : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  struct Case {
+    const char* what;
+    bool linked;  // a second name; else a locked folder
+    mode_t mode;
+    const char* text;
+    rlim_t room;
+    int result;  // 0 written, 1 not written for want of room
+    const char* after;
+  };
+  const char* const earlier = "the earlier reply";
+  const Case cases[] = {
+      {"a second name, disk full", true, 0644, "a reply longer than the room", 20, 1, earlier},
+      {"a second name, shorter", true, 0644, "short", RLIM_INFINITY, 0, "short"},
+      {"a second name, written only", true, 0200, "short", RLIM_INFINITY, 0, "short"},
+      {"a locked folder, disk full", false, 0644, "a reply longer than the room", 20, 1, earlier},
+      {"a locked folder, shorter", false, 0644, "short", RLIM_INFINITY, 0, "short"},
+      {"a locked folder, written only", false, 0200, "short", RLIM_INFINITY, 0, "short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.linked ? "linked/reply.txt" : "locked/reply.txt", file = dir_ + "/" + name;
+    const std::string folder = file.substr(0, file.rfind('/')), other = folder + "/other.txt";
+    const String all = Utf8ToString(name.substr(0, name.find('/') + 1) + "*");
+    ::chmod(folder.c_str(), 0777);  // the child may add to the folder unless it is locked
+    ::unlink(file.c_str());
+    ::unlink(other.c_str());
+    Make(name, earlier);
+    ASSERT_EQ(c.linked ? ::link(file.c_str(), other.c_str()) : 0, 0);
+    ASSERT_EQ(root ? ::chown(file.c_str(), kNobody, kNobody) : 0, 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    ASSERT_EQ(c.linked ? 0 : ::chmod(folder.c_str(), 0555), 0);
+    const size_t entries = Find(all, faAnyFile).size();
+    const int result = save(name, c.text, c.room);
+    if (result == 100) GTEST_SKIP() << "this machine lets no test run as another user";
+    EXPECT_EQ(result, c.result);
+    ::chmod(file.c_str(), 0644);
+    std::ifstream f(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), c.after);
+    EXPECT_EQ(Find(all, faAnyFile).size(), entries) << "a file was left beside";
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";
+  }
 }
 
 TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {

@@ -31,6 +31,7 @@ struct ComboWnd {
   bool openingClick = false;   // the button press that dropped the list is still held
   bool pressedInList = false;  // a press in the dropped list whose release is still to come
   bool settingText = false;    // the edit's text changes by code: no CBN_EDITCHANGE
+  bool showingItem = false;    // the edit's text becomes the selected item's: the list keeps its selection
   int selBeforeDrop = -1;      // to go back to when a dropped list is abandoned
   int shown = -1;              // the item the text shows (the list may point at another while dropped)
   String search;
@@ -104,18 +105,35 @@ void ShowSelection(ComboWnd& c) {
   if (c.edit) {
     const int cur = c.Cur();
     const String text = cur >= 0 ? ItemText(c, cur) : String();
-    c.settingText = true;
+    c.settingText = c.showingItem = true;
     SetWindowTextW(c.edit, text.c_str());
-    c.settingText = false;
+    c.settingText = c.showingItem = false;
     SendMessageW(c.edit, EM_SETSEL, 0, -1);
   }
   InvalidateRect(c.hwnd, nullptr, TRUE);
+}
+
+// The list's selection follows text of the edit that no item put there (typed, or set by code): while the list is
+// closed it points at no item, while it is shown (`toItem`) at the first item starting with the text. Choosing
+// any item afterwards, the one shown before the text was typed too, is then a change of choice: its text replaces
+// the typed one and the parent hears CBN_SELCHANGE.
+void FollowText(ComboWnd& c, bool toItem) {
+  c.shown = -1;
+  int found = -1;
+  if (const int n = GetWindowTextLengthW(c.edit); toItem && n > 0) {
+    String text(static_cast<std::size_t>(n) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextW(c.edit, text.data(), n + 1), 0)));
+    found = static_cast<int>(c.L(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  }
+  c.L(LB_SETCURSEL, static_cast<WPARAM>(found));
+  if (found >= 0) c.L(LB_SETTOPINDEX, static_cast<WPARAM>(found));
 }
 
 void Open(ComboWnd& c) {
   if (c.dropped || c.Simple()) return;
   Notify(c, CBN_DROPDOWN);
   c.selBeforeDrop = c.Cur();
+  if (c.edit && c.shown < 0) FollowText(c, true);
   RECT wr;
   GetWindowRect(c.hwnd, &wr);
   const int rows = std::clamp(c.Count(), 1, std::max(c.minVisible, 1));
@@ -462,6 +480,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (!c.settingText) Notify(c, CBN_EDITUPDATE);
             break;
           case EN_CHANGE:
+            if (!c.showingItem) FollowText(c, c.dropped || c.Simple());
             if (!c.settingText) Notify(c, CBN_EDITCHANGE);
             break;
         }

@@ -1,6 +1,8 @@
 // Combo boxes: items and ItemIndex, the drop-down list by mouse and keys, typed text, and the events.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/forms/lists.h"
 #include "platform/rtl/strings.h"
 #include "tests/platform/forms/support/ctlfixture.h"
@@ -168,16 +170,64 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
   EXPECT_EQ(c->SelStart(), 2);
   EXPECT_EQ(c->SelLength(), 3);
   EXPECT_EQ(c->ItemIndex(), 2);
-  Type(u"z");  // no item starts with "thz": typed as it is
+  Type(u"z");  // no item starts with "thz": typed as it is, and no item is chosen
   EXPECT_EQ(c->Text(), u"thz");
-  Press(win::VK_UP);
-  EXPECT_EQ(c->Text(), u"two");
+  EXPECT_EQ(c->ItemIndex(), -1);
+  Press(win::VK_UP);  // from no item the arrows start at the first
+  EXPECT_EQ(c->Text(), u"one");
   c->SetItemIndex(0);
   // The items survive a recreated window (a style change), with the choice.
   c->SetStyle(TComboBoxStyle::csDropDownList);
   EXPECT_EQ(c->Items()->Count(), 4);
   EXPECT_EQ(c->ItemIndex(), 0);
   EXPECT_EQ(c->EditHandle(), nullptr);
+}
+
+// Text typed into the edit (or set by code, or erased) shows no item: the item the text showed before is chosen
+// again from the list, with the mouse or the keys, as any other item is, its text back and OnSelect fired. Dropped,
+// the list points at the first item the text begins.
+TEST_F(Combos, AnItemChosenAfterTypingReplacesTheText) {
+  auto* c = Make(TComboBoxStyle::csDropDown);
+  c->SetAutoComplete(false);
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+    bool mouse;
+  } tries[] = {{"typed on, clicked", [] { Type(u"x"); }, true},
+               {"typed on, keys", [] { Type(u"x"); }, false},
+               {"erased, clicked", [] { Press(win::VK_BACK); }, true},
+               {"set by code, keys", [c] { c->SetText(u"other"); }, false}};
+  for (const auto& t : tries) {
+    SCOPED_TRACE(t.what);
+    c->SetItemIndex(0);
+    c->SetFocus();
+    Press(win::VK_END);
+    t.edit();
+    ASSERT_NE(c->Text(), u"one");
+    EXPECT_EQ(c->ItemIndex(), -1);
+    events.clear();
+    if (t.mouse) {
+      ClickButton(c);
+      ASSERT_TRUE(c->DroppedDown());
+      const TPoint p = ListPoint(c, 0);
+      ClickAt(c, p.x, p.y);
+    } else {
+      Press(win::VK_DOWN, kAlt);
+      Press(win::VK_DOWN);
+      Press(win::VK_RETURN, 0, u"\r");
+    }
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_EQ(c->Text(), u"one");
+    EXPECT_EQ(c->ItemIndex(), 0);
+    EXPECT_EQ(events, u"drop select close ");
+  }
+  // Typed text the list drops on points it at the item the text begins; abandoned, the typed text stays.
+  c->SetText(u"thr");
+  Press(win::VK_F4);
+  EXPECT_EQ(win::SendMessageW(c->ListHandle(), LB_GETCURSEL, 0, 0), 2);
+  Press(win::VK_ESCAPE);
+  EXPECT_EQ(c->Text(), u"thr");
+  EXPECT_EQ(c->ItemIndex(), -1);
 }
 
 // A combo box class sees every message of its edit part first and may keep it from the edit.

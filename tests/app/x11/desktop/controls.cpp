@@ -83,6 +83,54 @@ TEST_P(PortChoice, AClickAnywhereOnAnItemChoosesIt) {
   }
 }
 
+// "Порт" after the user typed into its text part, or erased it: a port chosen from the list with the mouse, or with
+// Alt+Down, Down and Enter (Down from no chosen item goes to the first), is the port, the one the text showed before
+// the typing too.
+TEST_P(PortChoice, APortChosenFromTheListAfterTypingIsTaken) {
+  skin::TsComboBox* port = console::Form1->sComboBox1;
+  ASSERT_EQ(port->Items()->Count(), 2);
+  const struct {
+    const char* what;
+    int before;  // the port shown before the typing
+    bool erase;  // the text erased, or typed on
+    bool mouse;  // chosen with the mouse, or with the keys
+    int chosen;
+  } tries[] = {{"typed on after COM1, COM1 clicked", 0, false, true, 0},
+               {"erased after COM2, COM2 clicked", 1, true, true, 1},
+               {"typed on after COM2, Alt+Down Down Enter", 1, false, false, 0},
+               {"erased after COM2, Alt+Down Down Enter", 1, true, false, 0}};
+  for (const auto& t : tries) {
+    SCOPED_TRACE(t.what);
+    port->SetItemIndex(t.before);
+    Settle();
+    Click(At(port, 12, port->Height() / 2));  // into the text part
+    Key("End");
+    if (t.erase) {
+      Key("shift+Home");
+      Key("BackSpace");
+    } else {
+      Xdo({"type", "7"});
+    }
+    Settle();
+    ASSERT_EQ(port->Text(), t.erase ? u"" : port->Items()->Strings(t.before) + u"7");
+    if (t.mouse) {
+      Click(At(port, port->Width() - 8, port->Height() / 2));
+      ASSERT_TRUE(SettleUntil([&] { return port->DroppedDown(); }));
+      const win::RECT item = ItemOnScreen(port, t.chosen);
+      Click({(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    } else {
+      Key("alt+Down");
+      ASSERT_TRUE(SettleUntil([&] { return port->DroppedDown(); }));
+      Key("Down");
+      Key("Return");
+    }
+    EXPECT_TRUE(SettleUntil([&] { return !port->DroppedDown(); }));
+    EXPECT_EQ(port->ItemIndex(), t.chosen);
+    EXPECT_EQ(port->Text(), port->Items()->Strings(t.chosen));
+    if (port->DroppedDown()) Key("Escape");
+  }
+}
+
 // Pixels of a control's face on the screen that differ clearly from the face colour (read left of the middle).
 int Marked(forms::TControl* c) {
   const win::POINT o = At(c, 0, 0);

@@ -47,6 +47,7 @@ struct ListWnd {
   int fontHeight = 0;  // measured once per font
   HFONT font = nullptr;
   bool focused = false, tracking = false;
+  bool redrawHeld = false;  // WM_SETREDRAW FALSE: the scroll bar waits until redraw is back
   String search;
   DWORD searchTime = 0;
 
@@ -127,6 +128,7 @@ void Notify(ListWnd& l, WORD code) {
 }
 
 void UpdateScrollBar(ListWnd& l) {
+  if (l.redrawHeld) return;
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((l.Style() & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
   si.nMin = 0;
@@ -427,6 +429,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) Invalidate(l);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
+    case WM_SETREDRAW:
+      // A window whose redraw is held takes no painting, its frame none either: a bar that came (or went) then
+      // would never be drawn (or rubbed out). The bar is set once redraw is back, for the items the list then holds,
+      // and its frame is painted with it.
+      l.redrawHeld = !wp;
+      DefWindowProcW(hwnd, msg, wp, lp);
+      UpdateScrollBar(l);
+      return 0;
     case WM_SIZE: SetTop(l, l.top); break;
     case WM_ENABLE: Invalidate(l); return 0;
     case WM_ERASEBKGND: return 1;

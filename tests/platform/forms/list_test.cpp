@@ -7,6 +7,7 @@
 #include "platform/forms/lists.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "platform/win/scrollbar.h"
 #include "tests/platform/forms/support/ctlfixture.h"
 
@@ -160,6 +161,35 @@ TEST_F(Lists, ScrollingFollowsTheSelection) {
   EXPECT_EQ(static_cast<int>(si.nPage), page);
   EXPECT_EQ(l->ItemAtPos({5, 5}, true), 0);
   EXPECT_EQ(l->ItemAtPos({5, 9999}, true), -1);
+}
+
+// A list refilled while its redraw is held (a folder listed anew) shows at once the scroll bar its items need, or
+// none when they fit: what the display was given is what a repaint of the whole window gives.
+TEST_F(Lists, ARefilledListShowsItsScrollBarAtOnce) {
+  auto* l = Make<TListBox>({u"short"});
+  ctltest::Pump();
+  const auto id = win::DisplaySurfaceOf(form->Handle());
+  ASSERT_NE(id, 0u);
+  auto shown = [&] {
+    ctltest::Pump();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < form->Height(); ++y)
+      for (int x = 0; x < form->Width(); ++x) pixels.push_back(display::Headless().Pixel(id, x, y));
+    return pixels;
+  };
+  for (const int count : {40, 1, 40}) {
+    SCOPED_TRACE(count);
+    l->Items()->BeginUpdate();
+    l->Clear();
+    for (int i = 0; i < count; ++i) l->Items()->Add(u"item " + rtl::IntToStr(i));
+    l->Items()->EndUpdate();
+    EXPECT_EQ((win::GetWindowLongW(l->Handle(), win::GWL_STYLE) & win::WS_VSCROLL) != 0, count > 1);
+    const auto refilled = shown();
+    win::RedrawWindow(form->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN |
+                          win::RDW_UPDATENOW);
+    EXPECT_TRUE(refilled == shown()) << "the bar is not painted as the window shows it";
+  }
 }
 
 TEST_F(Lists, MultiColumn) {

@@ -342,6 +342,48 @@ TEST_P(FileChoice, ReachesFilesPastTheEleventhAndAsksBeforeReplacingOne) {
   EXPECT_EQ(files.All(), expected);
 }
 
+// A folder longer than the list, reached from a short one by Backspace and by a double-click, shows its scroll bar
+// at once, as it does after a turn of the wheel: a user without a wheel sees the way to the names below. Back in
+// the short folder the bar is gone.
+TEST_P(FileChoice, ALongFolderShowsItsScrollBarAtOnce) {
+  for (int i = 1; i <= 20; ++i) files.Put((i < 10 ? "f0" : "f") + std::to_string(i) + ".txt", "file");
+  files.Put("short/a.txt", "a");
+  dk72->SaveDialog1->SetFileName(files.Path() + u"/short/new.txt");
+  InDialog(true, [&](forms::TForm* d) {
+    forms::TListBox* list = List(d);
+    auto bar = [&] { return (win::GetWindowLongW(list->Handle(), win::GWL_STYLE) & win::WS_VSCROLL) != 0; };
+    // What the screen shows right of the list's items, the pointer resting on them.
+    auto shown = [&] {
+      MoveTo(At(list, 20, list->ClientHeight() / 2));
+      Pass(1000);
+      win::RECT w{};
+      win::GetWindowRect(list->Handle(), &w);
+      const win::POINT from = At(list, list->ClientWidth(), 0), to = At(list, 0, list->ClientHeight());
+      return Screen({from.x, from.y, w.right, to.y});
+    };
+    auto expectBar = [&](const char* how) {
+      SCOPED_TRACE(how);
+      ASSERT_EQ(Folder(d)->Caption(), files.Path());
+      ASSERT_TRUE(bar()) << "the long folder has no scroll bar";
+      const Picture before = shown();
+      Turn(Centre(list), 2);
+      Turn(Centre(list), -2);
+      ASSERT_EQ(list->TopIndex(), 0);
+      EXPECT_TRUE(shown().bgra == before.bgra) << "the scroll bar shows only after a turn of the wheel";
+    };
+    ASSERT_FALSE(bar()) << "the short folder has a scroll bar";
+    Click(Row(list, "a.txt"));  // the list takes the keys
+    Key("BackSpace");
+    expectBar("Backspace");
+    DoubleClick(Row(list, "[short]"));
+    ASSERT_EQ(Folder(d)->Caption(), files.Path() + u"/short");
+    EXPECT_FALSE(bar());
+    DoubleClick(Row(list, "[..]"));
+    expectBar("double-click");
+    Key("Escape");
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, FileChoice, ::testing::Values(Look::Opus, Look::Standard),
                          [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
 

@@ -26,10 +26,18 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->SetParent(this);
   sButton2->SetBounds(427, 324, 85, 27);
   sButton2->SetCaption(u"Отмена");
-  sButton2->SetCancel(true);  // Esc closes the dialog without parsing, as in any dialog with "Отмена"
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
   OnShow = [this](rtl::TObject*) { sMemo1->Clear(); };
+  // Esc closes without parsing, as "Отмена" does, wherever the focus is: the form sees the key first. A cancel
+  // button would not hear it from the memo, where the dialog starts on its first opening (a multi-line text keeps
+  // Esc), and would from the button the dialog was last closed with, where later openings start.
+  SetKeyPreview(true);
+  OnKeyDown = [this](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {
+    if (Key != win::VK_ESCAPE || !Shift.Empty()) return;
+    Key = 0;
+    zakryt(forms::mrCancel);
+  };
 }
 
 TForm10::~TForm10() {

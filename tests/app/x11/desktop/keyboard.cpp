@@ -1,6 +1,7 @@
-// The console used from the keyboard: Esc leaves a dialog that offers "Отмена" (in a multi-line text the text
-// keeps Esc, as the class library's memo does); what is typed into a field is what is kept.
+// The console used from the keyboard: Esc leaves the text dialog wherever its focus is, on its first opening too;
+// what is typed into a field is what is kept.
 #include "console/RedFTP.h"
+#include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
@@ -10,18 +11,42 @@ namespace {
 
 using Keyboard = Desktop;
 
-TEST_P(Keyboard, EscClosesTheTextDialog) {
+// "Текст" opened from the main window again and again, Esc pressed with the focus where the dialog starts (on the
+// first opening, the memo), in the memo after typing, and on each button: every time the dialog closes as "Отмена"
+// does.
+TEST_P(Keyboard, EscClosesTheTextDialogOnEveryOpening) {
   console::TForm10* dialog = console::Form10;
-  for (skin::TsButton* focused : {dialog->sButton1, dialog->sButton2}) {
-    SCOPED_TRACE(rtl::StringToUtf8(focused->Caption()));
-    dialog->Show();
-    ASSERT_TRUE(SettleUntil([&] { return dialog->Visible(); }));
-    focused->SetFocus();
-    Settle();
-    Key("Escape");
-    EXPECT_TRUE(SettleUntil([&] { return !dialog->Visible(); })) << "Esc left the dialog open";
-    if (dialog->Visible()) dialog->Close();
-    Settle();
+  const struct {
+    const char* what;
+    const char* text;  // typed into the memo (clicked first) before Esc
+    int tabs;          // then Tab pressed so often: to "ОК", to "Отмена"
+  } openings[] = {{"first opening, the focus where it starts", nullptr, 0},
+                  {"second opening, the focus where it starts", nullptr, 0},
+                  {"in the memo after typing", "$LTRT", 0},
+                  {"on \"ОК\"", "$LTRT", 1},
+                  {"on \"Отмена\"", "$LTRT", 2}};
+  for (const auto& o : openings) {
+    SCOPED_TRACE(o.what);
+    forms::TModalResult closedBy = forms::mrNone;
+    const auto up = [&] {
+      return dialog->Visible() && win::GetActiveWindow() == dialog->Handle() &&
+             peer.Viewable(peer.WindowOf(dialog->Handle()));
+    };
+    const auto escape = [&] {
+      if (o.text) {
+        Click(Centre(dialog->sMemo1));
+        Xdo({"type", o.text});
+      }
+      for (int i = 0; i < o.tabs; ++i) Key("Tab");
+      Settle();
+      Key("Escape");
+      closedBy = dialog->ModalResult();
+      if (closedBy == forms::mrNone) dialog->SetModalResult(forms::mrOk);  // not closed: closed otherwise
+    };
+    const bool opened = WhileOpen([] { Click(Centre(console::Form1->sButton5)); }, up, escape);
+    ASSERT_TRUE(opened) << "the dialog did not come up";
+    EXPECT_EQ(closedBy, forms::mrCancel) << "Esc left the dialog open";
+    ASSERT_TRUE(SettleUntil([&] { return !dialog->Visible(); }));
   }
 }
 

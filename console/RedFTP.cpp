@@ -326,9 +326,11 @@ bool TForm6::DeleteIfOld(const String& Name) {
 }
 
 // A file has just been fetched: its text is logged and parsed, then it is deleted when old, and the poll goes on.
-// A state file that did not arrive whole (cut short by the server, or still being uploaded) is neither parsed nor
-// deleted, and the session ends: the next one reads it again before any newer file, so the tiles never go back to
-// an older state.
+// A file that did not arrive whole (cut short by the server, or still being uploaded) is neither parsed nor counted
+// as read nor deleted, and the session ends: the next one reads it again before any newer file, so the tiles never
+// go back to an older state and no event is lost. A state file is whole when it ends as a status does; an event
+// list when it is not empty, as nothing marks where an event list ends (one cut by the server that still reports
+// the transfer complete cannot be told from a whole one).
 void TForm6::FileFetched() {
   const String name = TekUrl;
   const String text = rtl::AnsiToString(Data->DataString());
@@ -337,7 +339,7 @@ void TForm6::FileFetched() {
     v_zhurnal_ftp(name);
     v_zhurnal_ftp(text);
   }
-  if (Contains(name, u".mtc") && !sostoyanie_celo(text)) {
+  if (Contains(name, u".mtc") ? !sostoyanie_celo(text) : text.empty()) {
     v_zhurnal_ftp(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере");
     FetchFailed();
     QuitSession();
@@ -345,11 +347,9 @@ void TForm6::FileFetched() {
   }
   MarkDone();
   FProchitannye.insert(name);
-  if (!text.empty()) {
-    if (Contains(name, u".mtc")) razbor_sostoyaniya(text);
-    if (Contains(name, u".err")) razbor_sobytii(text);
-    if (DeleteIfOld(name)) return;
-  }
+  if (Contains(name, u".mtc")) razbor_sostoyaniya(text);
+  if (Contains(name, u".err")) razbor_sobytii(text);
+  if (DeleteIfOld(name)) return;
   ProcessNextFile();
 }
 

@@ -12,7 +12,7 @@
 // past it the session is logged and ended like any failed request. A name that is not a plain file name of the
 // folder (a path separator, "..", a control character, longer than a file name can be) is never fetched or deleted.
 //
-// A file whose fetch fails three times in a row (refused, cut off, frozen, or a state file that came incomplete) is
+// A file whose fetch fails three times in a row (refused, cut off, frozen, or one that came empty or incomplete) is
 // passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
 // the marker of the last file read, so a stamp far in the future cannot stop the poll.
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -224,9 +225,9 @@ TEST_F(FtpWindowTest, ANameThatCannotBeFetchedNoLongerHoldsBackNewerFiles) {
 }
 
 // A file whose every fetch fails, however it fails, is passed over after three failed fetches: logged, left on the
-// server, never deleted; a newer file is read by the next session. A state file cut short with a 226
-// is not parsed (the tiles keep the last whole state) and not deleted. A frozen data connection fails by the
-// client's time-out; the clock runs only while the frozen fetch waits.
+// server, never deleted; a newer file is read by the next session. A state file cut short with a 226, or an event
+// list that comes empty, is not parsed (the tiles keep the last whole state) and not deleted. A frozen data
+// connection fails by the client's time-out; the clock runs only while the frozen fetch waits.
 TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
   nastroiki_ftp.stirat_prochitannye = true;
   razbor_sostoyaniya(rtl::AnsiToString(kStatus));
@@ -249,10 +250,13 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
        u"Файл dev1-231005141000.mtc получен не целиком: он не разобран и оставлен на сервере"},
       {"426", "dev1-231005142000.mtc", "dev1-231005142500.mtc", u"Код состояния = 426"},
       {"freeze", "dev1-231005143000.err", "dev1-231005143500.mtc", u"Ошибка = 426 (426 Timeout)"},
+      // No script of the server's: the file is served as it is, empty.
+      {"empty", "dev1-231005144000.err", "dev1-231005144500.mtc",
+       u"Файл dev1-231005144000.err получен не целиком: он не разобран и оставлен на сервере"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    server->Write(c.bad, kStatus);
+    server->Write(c.bad, std::string_view(c.mode) == "empty" ? "" : kStatus);
     server->Write(".retr", std::string(c.bad) + " " + c.mode + "\n");
     view.lines.clear();
     sent_.clear();
@@ -275,6 +279,39 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
     EXPECT_EQ(Count(u"Всё прочитано"), 2);
   }
   server->AllowTimeWhen(nullptr);
+}
+
+// A file read while the controller is still uploading it comes empty: it is not parsed, not counted as read and
+// not deleted, and the next session reads it whole, parses it once and only then deletes it (it is an hour old).
+// Event lists as state files: nothing else tells that a upload is under way.
+TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeByTheNextPollAndDeletedOnlyThen) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+  const struct {
+    const char *name, *text, *devices;
+  } cases[] = {
+      {"dev1-231005143000.mtc", kStatus, "9:,0:001"},
+      {"dev1-231005144000.err", kEvents, "9:,0:001,5:004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = devices();
+    const String name = rtl::AnsiToString(c.name);
+    server->Write(c.name, "");
+    view.lines.clear();
+    sent_.clear();
+    Poll(c.name == cases[0].name ? 10000 : 30000);
+    EXPECT_EQ(Count(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере"), 1);
+    EXPECT_EQ(devices(), before);
+    EXPECT_TRUE(server->Exists(c.name));
+    server->Write(c.name, c.text);
+    Poll(30000);
+    Poll(30000);
+    EXPECT_EQ(sent, (std::vector<String>{u"RETR " + name, u"RETR " + name, u"DELE " + name}));
+    EXPECT_EQ(Count(rtl::AnsiToString(c.text)), 1) << "parsed once";
+    EXPECT_EQ(devices(), c.devices);
+    EXPECT_FALSE(server->Exists(c.name));
+  }
 }
 
 // Names stamped ahead of the console's clock (16:00): one in 2099, and those of a controller whose clock runs an

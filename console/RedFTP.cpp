@@ -36,6 +36,9 @@ void Panel(int i, const String& text) {
   if (ftp_status.panel) ftp_status.panel(i, text);
 }
 
+// The order in which the poll reads names: their bytes as their text orders, without case.
+bool NameBefore(std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; }
+
 }  // namespace
 
 TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
@@ -126,7 +129,7 @@ void TForm6::FormDestroy(rtl::TObject*) {
     FtpClient1 = nullptr;
   }
   Spis.clear();
-  rtl::FreeAndNil(SpisData);
+  rtl::FreeAndNil(Spisok);
   rtl::FreeAndNil(Data);
 }
 
@@ -218,14 +221,20 @@ void TForm6::NewData() {
 
 void TForm6::StartListing() {
   TekUrl.clear();
-  Spis.clear();
-  rtl::FreeAndNil(SpisData);
-  FSled = 0;
-  NewData();
+  NewListing();
   FtpClient1->HostFileName = TekUrl;
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
-  FtpClient1->SetLocalStream(Data);
+  FtpClient1->SetLocalStream(Spisok);
   FtpClient1->LsAsync();
+}
+
+// The names of the last listing are let go, and a new listing is taken in.
+void TForm6::NewListing() {
+  FtpClient1->SetLocalStream(nullptr);
+  Spis.clear();
+  FSled = 0;
+  rtl::FreeAndNil(Spisok);
+  Spisok = new TSpisok(nastroiki_ftp.imya_ustroistva.s, std::size_t(MaxListingBytes));
 }
 
 bool TForm6::NameMatchesDevice(std::string_view Name, std::string_view Device) {
@@ -246,32 +255,119 @@ bool TForm6::IsPlainFileName(std::string_view Name) {
   return std::none_of(Name.begin(), Name.end(), [](unsigned char c) { return kRefused[c]; });
 }
 
+// A line of a block ends in it or in a later block: lines that end in the block are taken at once, the start of
+// the last one is carried to the next block. Names are sorted out on their bytes as they came (the code page maps
+// the ASCII bytes looked for, and the device's name, one to one), and a name is converted only where its text is
+// needed (a file fetched, a log shown), so a long listing costs no allocation per name.
+rtl::Integer TForm6::TSpisok::Write(const void* Buffer, rtl::Integer Count) {
+  std::string_view block(static_cast<const char*>(Buffer), std::size_t(std::max<rtl::Integer>(Count, 0)));
+  FReceived += std::int64_t(block.size());
+  if (!FLine.empty() || FLongLine) {
+    const std::size_t end = block.find_first_of("\r\n");
+    Carry(block.substr(0, end));
+    if (end == std::string_view::npos) return Count;
+    if (!FLongLine) Take(FLine);
+    FLine.clear();
+    FLongLine = false;
+    block.remove_prefix(end);
+  }
+  const std::size_t last = block.find_last_of("\r\n");
+  if (last != std::string_view::npos) {
+    rtl::ForEachLine(block.substr(0, last), [this](std::string_view line) { Take(line); });
+    block.remove_prefix(last + 1);
+  }
+  Carry(block);
+  return Count;
+}
+
+// A line longer than any file name is not kept in part: it could only be refused once whole.
+void TForm6::TSpisok::Carry(std::string_view Piece) {
+  if (FLongLine) return;
+  if (FLine.size() + Piece.size() > kMaxNameBytes) {
+    FLongLine = true;
+    FLine.clear();
+    return;
+  }
+  FLine += Piece;
+}
+
+void TForm6::TSpisok::Konec() {
+  if (!FLongLine && !FLine.empty()) Take(FLine);
+  FLine.clear();
+  FLongLine = false;
+  if (FCost > FBound) Obrezat();
+}
+
+void TForm6::TSpisok::Take(std::string_view Line) {
+  if ((Line.find(".mtc") == std::string_view::npos && Line.find(".err") == std::string_view::npos) ||
+      !NameMatchesDevice(Line, FDevice) || !IsPlainFileName(Line))
+    return;
+  // Once names were dropped, a name no newer than the newest of them would be dropped by the next cut as well.
+  if (!FPorog.empty() && !NameBefore(FPorog, Line)) return;
+  FImena.push_back({std::uint32_t(FBytes.size()), std::uint32_t(Line.size())});
+  FBytes += Line;
+  FCost += Line.size() + 2;
+  // A quarter of the bound is let in before a cut, so a cut comes once every many names.
+  if (FCost > FBound + FBound / 4) Obrezat();
+}
+
+// The names are put in the poll's order (those since the last cut are sorted and merged into the others), the
+// newest that fit the bound are kept and written afresh, and the newest of those dropped becomes the threshold:
+// a name not after it could never be kept again, so it is dropped as it comes. Names equal to it go with it.
+void TForm6::TSpisok::Obrezat() {
+  const auto before = [this](const Imya& a, const Imya& b) { return NameBefore(View(a), View(b)); };
+  const auto sorted = FImena.begin() + std::ptrdiff_t(FSorted);
+  std::stable_sort(sorted, FImena.end(), before);
+  std::inplace_merge(FImena.begin(), sorted, FImena.end(), before);
+  std::size_t keep = FImena.size(), cost = 0;
+  while (keep > 0 && cost + FImena[keep - 1].size + 2 <= FBound) cost += FImena[--keep].size + 2;
+  if (keep > 0) {
+    FPorog = View(FImena[keep - 1]);
+    while (keep < FImena.size() && !NameBefore(FPorog, View(FImena[keep]))) cost -= FImena[keep++].size + 2;
+  }
+  FImena.erase(FImena.begin(), FImena.begin() + std::ptrdiff_t(keep));
+  std::string bytes;
+  bytes.reserve(FBound + FBound / 4 + kMaxNameBytes);  // takes every name up to the next cut without moving
+  for (Imya& name : FImena) {
+    const std::string_view text = View(name);
+    name.at = std::uint32_t(bytes.size());
+    bytes += text;
+  }
+  FBytes.swap(bytes);
+  FSorted = FImena.size();
+  FCost = cost;
+}
+
+std::vector<std::string_view> TForm6::TSpisok::Imena() const {
+  std::vector<std::string_view> out;
+  out.reserve(FImena.size());
+  for (const Imya& name : FImena) out.push_back(View(name));
+  return out;
+}
+
 void TForm6::HandleListing(std::string_view Listing) {
-  // Names are sorted out while the listing is split, on their bytes as they came (the code page maps the ASCII
-  // bytes looked for, and the device's name, one to one): only this device's state and event files are kept, each
-  // as a view of the listing, and a name is converted only where its text is needed (a file fetched, a log shown),
-  // so a long listing costs no allocation per name.
-  Spis.clear();
-  // A state or event file's name is at least 18 bytes (a device name, "-", twelve digits, the extension), 19 with
-  // its line end: sized so, the list takes a listing of the device's files without moving as it grows (shorter
-  // names only make it grow), and only the part filled is ever touched.
-  Spis.reserve(Listing.size() / 19);
-  const std::string_view device = nastroiki_ftp.imya_ustroistva.s;
-  rtl::ForEachLine(Listing, [&](std::string_view name) {
-    if ((name.find(".mtc") != std::string_view::npos || name.find(".err") != std::string_view::npos) &&
-        NameMatchesDevice(name, device) && IsPlainFileName(name))
-      Spis.push_back(name);
-  });
+  NewListing();
+  Spisok->WriteBuffer(Listing.data(), std::int64_t(Listing.size()));
+  ListingReceived();
+}
+
+// The whole listing has come: its names are sorted and logged, the log says when older names were dropped (after
+// the names, so that it is still shown once they have filled the log), and the first newer file is fetched.
+void TForm6::ListingReceived() {
+  Spisok->Konec();
+  Spis = Spisok->Imena();
   SortFileList();
+  if (Spisok->Obrezan())
+    v_zhurnal_ftp(u"Список файлов устройства длиннее " + Num(MaxListingBytes / 1024) +
+                  u" КБ: взяты только новейшие имена (" + Num(std::int64_t(Spis.size())) +
+                  u"), более старые пропущены");
   ProcessNextFile();
 }
 
 void TForm6::SortFileList() {
   TekUrl.clear();
-  // The bytes order as their text does, without case; equal names keep the server's order. A listing is often in
-  // order already, and one pass finds it so.
-  const auto before = [](std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; };
-  if (!std::is_sorted(Spis.begin(), Spis.end(), before)) std::stable_sort(Spis.begin(), Spis.end(), before);
+  // Equal names keep the server's order. A listing is often in order already, and one pass finds it so.
+  if (!std::is_sorted(Spis.begin(), Spis.end(), NameBefore)) std::stable_sort(Spis.begin(), Spis.end(), NameBefore);
   FSled = 0;
   std::set<String> prochitannye, vperedi;
   for (std::string_view name : Spis) {
@@ -417,14 +513,14 @@ void TForm6::MarkDone() {
 
 // Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the
 // bound: a file too long to be a controller's is passed over at once (it would be too long on every try), a
-// listing too long ends the session; either way the session ends as for a failed request.
+// listing longer than any folder's ends the session; either way the session ends as for a failed request.
 void TForm6::TransferProgress(std::int64_t Count, bool& Abort) {
   if (SessionOverdue()) {
     Abort = true;
     return;
   }
   const bool listing = TekUrl.empty();
-  const std::int64_t bound = listing ? MaxListingBytes : MaxFileBytes;
+  const std::int64_t bound = listing ? MaxListingReceived : MaxFileBytes;
   if (Count <= bound) return;
   const String kb = Num(bound / 1024) + u" КБ";
   if (listing) {
@@ -466,11 +562,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
       case TFtpRequest::ftpTypeSetAsync: StartListing(); break;
       case TFtpRequest::ftpLsAsync:
         Lampa(forms::clLime);
-        // The listing's bytes stay with the window while its names are handled; files are fetched into a new
-        // stream.
-        std::swap(SpisData, Data);
-        NewData();
-        HandleListing(std::string_view(static_cast<const char*>(SpisData->Memory()), std::size_t(SpisData->Size())));
+        ListingReceived();
         break;
       case TFtpRequest::ftpGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.

@@ -7,16 +7,20 @@
 //
 // File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
 //
-// What the server sends is bounded: a listing, a file and a whole session each have a limit far above what a
-// controller's folder needs (a state file or event list is a few kilobytes, a listing a few thousand names);
-// past it the session is logged and ended like any failed request. A name that is not a plain file name of the
-// folder (a path separator, "..", a control character, longer than a file name can be) is never fetched or deleted.
+// What the server sends is bounded: a file and a whole session each have a limit far above what a controller's
+// folder needs (a state file or event list is a few kilobytes); past it the session is logged and ended like any
+// failed request. A listing is taken as it arrives: other devices' names are dropped at once, and of the device's
+// own names only the newest that fit a bound are kept, so a folder that has merely grown full (deletion is off by
+// default) is still read; only a listing past a bound far beyond any real folder ends the session. A name that is
+// not a plain file name of the folder (a path separator, "..", a control character, longer than a file name can
+// be) is never fetched or deleted.
 //
 // A file whose fetch fails three times in a row (refused, cut off, frozen, or one that came empty or incomplete) is
 // passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
 // the marker of the last file read, so a stamp far in the future cannot stop the poll.
 #include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,16 +98,61 @@ class TForm6 : public forms::TForm {
   // a controller's clock that is a little fast changes nothing.
   static constexpr rtl::TDateTime kAheadMargin = 5.0 / (24 * 60);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
-  // A received listing: the device's names are kept in order and the first newer file is fetched. The names are
-  // kept as views of Listing, which must stay unchanged until the next listing or the window's end (the window's
-  // own received listing does).
+
+  // The names of a listing, taken block by block as the client receives it. Each line is looked at once and only
+  // the names of the device's state and event files that are plain file names are kept, so other devices' names
+  // never count toward the bound. The device's names count with a line end of two bytes each, as a listing holds
+  // them; while they pass the bound the oldest go, by the order in which the poll reads them (time-stamp order,
+  // since each begins with the device's name and "-"). At the end exactly the newest that fit the bound are kept,
+  // and the names held on the way never pass the bound and a quarter, however long the listing.
+  class TSpisok : public rtl::TStream {
+   public:
+    TSpisok(std::string_view Device, std::size_t Bound) : FDevice(Device), FBound(Bound) {}
+    rtl::Integer Write(const void* Buffer, rtl::Integer Count) override;
+    rtl::Integer Read(void*, rtl::Integer) override { return 0; }
+    using rtl::TStream::Seek;
+    rtl::Int64 Seek(rtl::Int64, rtl::TSeekOrigin) override { return FReceived; }  // the bytes received
+    // The listing has ended: its last line is taken though no line end followed it, and the names are cut to the
+    // bound.
+    void Konec();
+    // The names kept, in no set order, as views of the stream's bytes (valid while it lives and takes nothing
+    // more).
+    std::vector<std::string_view> Imena() const;
+    bool Obrezan() const { return !FPorog.empty(); }  // older names of the device were dropped
+
+   private:
+    struct Imya {
+      std::uint32_t at, size;  // where in FBytes
+    };
+    std::string_view View(const Imya& i) const { return {FBytes.data() + i.at, i.size}; }
+    void Take(std::string_view Line);
+    void Carry(std::string_view Piece);
+    void Obrezat();
+
+    std::string FDevice;
+    std::size_t FBound;
+    std::string FBytes;        // the kept names, back to back
+    std::vector<Imya> FImena;  // the first FSorted in the poll's order (as the last cut left them), then as they came
+    std::size_t FSorted = 0;
+    std::size_t FCost = 0;   // of the kept names, each with its line end
+    std::string FPorog;      // the newest name dropped: a name is kept only when it comes after it
+    std::string FLine;       // the start of a line whose end has not come yet
+    bool FLongLine = false;  // that line is longer than a file name can be: it is dropped up to its end
+    rtl::Int64 FReceived = 0;
+  };
+  // A whole listing handed over at once, as if it had been received: the device's names are kept, sorted and
+  // logged, and the first newer file is fetched.
   void HandleListing(std::string_view Listing);
 
-  // The bounds of one session (bytes of a listing, bytes of a file, milliseconds from the open to the end).
+  // The bounds of one session: bytes of the device's names kept of a listing (each with its line end), bytes of a
+  // listing received (far beyond any real folder: only a server that never ends its listing reaches it), bytes of
+  // a file, milliseconds from the open to the end.
   static constexpr std::int64_t kMaxListingBytes = 2 << 20;
+  static constexpr std::int64_t kMaxListingReceived = std::int64_t(256) << 20;
   static constexpr std::int64_t kMaxFileBytes = 1 << 20;
   static constexpr std::uint64_t kMaxSessionMs = 15 * 60 * 1000;
-  std::int64_t MaxListingBytes = kMaxListingBytes;  // a benchmark lifts it to measure the listing's path itself
+  std::int64_t MaxListingBytes = kMaxListingBytes;        // a benchmark lifts it to measure the listing's path itself
+  std::int64_t MaxListingReceived = kMaxListingReceived;  // a test lowers it, to be reached by a short listing
   std::int64_t MaxFileBytes = kMaxFileBytes;
 
  private:
@@ -111,6 +160,8 @@ class TForm6 : public forms::TForm {
   void StartPoll();
   void QuitSession();
   void StartListing();
+  void NewListing();
+  void ListingReceived();
   void SortFileList();
   static bool NameMatchesDevice(std::string_view Name, std::string_view Device);
   void ProcessNextFile();
@@ -124,10 +175,10 @@ class TForm6 : public forms::TForm {
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
-  std::vector<std::string_view> Spis;      // the device's names of the last listing, views of SpisData
-  rtl::TStringStream* SpisData = nullptr;  // the last listing's bytes
-  std::size_t FSled = 0;                   // index in Spis of the next name to handle: the names before it are done
-  std::uint64_t FSessionStart = 0;         // clock reading when the session was opened
+  std::vector<std::string_view> Spis;  // the device's names of the last listing, views of Spisok's bytes
+  TSpisok* Spisok = nullptr;           // the last listing
+  std::size_t FSled = 0;               // index in Spis of the next name to handle: the names before it are done
+  std::uint64_t FSessionStart = 0;     // clock reading when the session was opened
   rtl::TStringStream* Data = nullptr;
   rtl::String TekUrl;
   // The newest file read so far: its time stamp and name. A fetch moves it only once it has succeeded, and a

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -421,13 +424,15 @@ TEST_F(FtpWindowTest, AFailedLoginEndsTheSessionAndTheLampGoesRed) {
 }
 
 // A server that sends without end is cut off: a listing over its bound ends the session, a file over its bound is
-// passed over at once (it would be as long on every try) and left on the server; newer files are still read.
+// passed over at once (it would be as long on every try) and left on the server; newer files are still read. The
+// listing's bound is far above any folder's (256 MB); lowered here, so that a short listing reaches it.
 TEST_F(FtpWindowTest, AListingOrFileOverTheBoundIsRefusedAndLogged) {
+  Form6->MaxListingReceived = 4 << 20;
   std::string longListing;
-  while (longListing.size() <= std::size_t(TForm6::kMaxListingBytes)) longListing += "dev1-231005143000.mtc\r\n";
+  while (longListing.size() <= std::size_t(Form6->MaxListingReceived)) longListing += "dev1-231005143000.mtc\r\n";
   server->Write(".nlst", longListing);
   Poll(10000);
-  EXPECT_EQ(Count(u"Список файлов длиннее 2048 КБ: сеанс прерван"), 1);
+  EXPECT_EQ(Count(u"Список файлов длиннее 4096 КБ: сеанс прерван"), 1);
   EXPECT_EQ(Count(u"Запрос LsAsync Конец."), 1);
   EXPECT_EQ(Count(u"Нет ошибок"), 6) << "every step succeeds but the listing";
   EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 0);
@@ -508,6 +513,47 @@ TEST_F(FtpWindowTest, AListingIsSplitOnEveryLineEndAndOnlyTheDevicesNamesAreKept
             (std::vector<String>{u"dev1-231005143000.err", u"dev1-231005143000.mtc", u"dev1-231005150000.mtc"}));
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"RETR dev1-231005143000.mtc",
                                        u"RETR dev1-231005150000.mtc"}));
+}
+
+// A folder that has grown past the listing's bound, as one does with deletion off: 100,000 older names of the
+// device in no order and as many of another device's, then the file read last and a new one. The other device's
+// names never count; of the device's, exactly the newest that fit 2 MB (each with CR LF) are kept and logged, the
+// log says once that older ones were not taken, and the new file is read. The server lists the names from its
+// ".nlst": writing 100,000 files would take far longer than the test; the files fetched are real.
+TEST_F(FtpWindowTest, AFolderPastTheListingBoundStillHasItsNewFilesRead) {
+  server->Write("dev1-231005150000.mtc", kStatus);
+  Poll(10000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  std::vector<std::string> older;
+  char name[32];
+  for (int i = 0; i < 100000; ++i) {  // a name a minute from 1 January 2022
+    std::snprintf(name, sizeof name, "dev1-22%02d%02d%02d%02d00.mtc", 1 + i / (28 * 1440), 1 + i / 1440 % 28,
+                  i / 60 % 24, i % 60);
+    older.push_back(name);
+  }
+  std::vector<std::string> listed = older;
+  std::shuffle(listed.begin(), listed.end(), std::mt19937(55));
+  std::string nlst;
+  for (const std::string& n : listed) nlst += n + "\r\n" + "dev2" + n.substr(4) + "\r\n";
+  nlst += "dev1-231005150000.mtc\r\ndev1-231005155900.mtc\r\n";
+  server->Write(".nlst", nlst);
+  server->Write("dev1-231005155900.mtc", kStatus);
+  const std::size_t kept = std::size_t(TForm6::kMaxListingBytes) / (21 + 2);
+  ASSERT_EQ(kept, 91180u);
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
+  view.lines.clear();
+  Poll(30000);
+  EXPECT_EQ(sent, std::vector<String>{u"RETR dev1-231005155900.mtc"});
+  const String message =
+      u"Список файлов устройства длиннее 2048 КБ: взяты только новейшие имена (91180), более старые пропущены";
+  EXPECT_EQ(Count(message), 1);
+  const auto log = FtpLog();
+  const auto first = std::find(log.begin(), log.end(), u"Запрос LsAsync Конец.") - log.begin() + 4;
+  ASSERT_LE(first + std::ptrdiff_t(kept), std::ptrdiff_t(log.size()));
+  EXPECT_EQ(log[first], rtl::AnsiToString(older[older.size() - (kept - 2)])) << "the oldest name kept";
+  EXPECT_EQ(log[first + kept - 1], u"dev1-231005155900.mtc");
+  EXPECT_EQ(log[first + kept], message);
+  EXPECT_EQ(Count(u"Всё прочитано"), 1);
 }
 
 TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
@@ -624,6 +670,57 @@ TEST_F(FtpWindowTest, EscClosesTheSettingsDialogWithoutStoring) {
     EXPECT_EQ(Form6->ShowModal(), forms::mrCancel);
     forms::Application->OnIdle = nullptr;
     EXPECT_EQ(nastroiki_ftp.adres.s, "127.0.0.1");
+  }
+}
+
+// A listing as the client writes it, in blocks of any size: lines end with CR LF, LF or CR, a line end may be split
+// between two blocks, the last line may have none; names of other devices, other files and lines too long to be a
+// name are dropped wherever they fall. However the device's names come, exactly the newest that fit the bound are
+// kept, each counted with a line end of two bytes: from the newest down, up to the first that does not fit (an
+// older, shorter one that would fit the rest is not taken). The names differ in length; cut many times on the way.
+TEST(FtpWindowListing, TheNewestNamesThatFitTheBoundAreKeptHoweverTheListingArrives) {
+  std::vector<std::string> own;  // in time-stamp order
+  for (int i = 0; i < 40; ++i)
+    own.push_back("dev1-2310051430" + std::to_string(10 + i) + (i % 3 ? ".mtc" : ".err") + std::string(i * 7 % 5, '~'));
+  const auto newest = [&](std::size_t bound) {  // how many of own, the newest, fit the bound
+    std::size_t n = 0, cost = 0;
+    while (n < own.size() && (cost += own[own.size() - 1 - n].size() + 2) <= bound) ++n;
+    return n;
+  };
+  const auto costOfNewest = [&](std::size_t n) {
+    std::size_t cost = 0;
+    for (std::size_t i = own.size() - n; i < own.size(); ++i) cost += own[i].size() + 2;
+    return cost;
+  };
+  const std::size_t bounds[] = {costOfNewest(40), costOfNewest(10), costOfNewest(11) - 1, costOfNewest(1),
+                                costOfNewest(1) - 1};
+  const std::string others[] = {"dev2-231005143099.mtc", "dev1-231005143099.txt", "",
+                                "dev1-231005143099" + std::string(300, 'x') + ".mtc"};
+  for (const char* order : {"ascending", "descending", "shuffled"}) {
+    std::vector<std::string> listed = own;
+    if (order[0] == 'd') std::reverse(listed.begin(), listed.end());
+    if (order[0] == 's') std::shuffle(listed.begin(), listed.end(), std::mt19937(7));
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      std::string listing;
+      for (std::size_t i = 0; i < listed.size(); ++i) listing += others[i % 4] + end + listed[i] + end;
+      listing.resize(listing.size() - std::strlen(end));  // no line end after the last name
+      for (std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(100), listing.size()}) {
+        for (std::size_t bound : bounds) {
+          SCOPED_TRACE(std::string(order) + ", line end " + std::to_string(std::strlen(end)) + ", blocks of " +
+                       std::to_string(block) + ", bound " + std::to_string(bound));
+          TForm6::TSpisok spisok("dev1", bound);
+          for (std::size_t at = 0; at < listing.size(); at += block)
+            spisok.WriteBuffer(listing.data() + at, std::int64_t(std::min(block, listing.size() - at)));
+          spisok.Konec();
+          std::vector<std::string_view> kept = spisok.Imena();
+          std::sort(kept.begin(), kept.end());
+          const std::size_t fit = newest(bound);
+          EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end()),
+                    std::vector<std::string>(own.end() - std::ptrdiff_t(fit), own.end()));
+          EXPECT_EQ(spisok.Obrezan(), fit < own.size());
+        }
+      }
+    }
   }
 }
 

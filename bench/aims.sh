@@ -161,6 +161,13 @@ for args, what in (("names:91180/bytes:21", "91,180 short names"), ("names:8160/
     for look in ("skinned", "standard"):
         report(f"2 MB listing, {what}, handled and logged, {look} (ms)",
                listing[look + "_ms"] if listing else None, 1000, unit=" ms")
+# A folder grown past the FTP window's listing bound: the window keeps the newest of the device's names that fit
+# 2 MB and drops the rest as the listing comes, in the time the 2 MB listing has.
+for arg, what in (("0", "in order"), ("1", "in no order")):
+    full = results.get("FullFolderLogged/shuffled:" + arg)
+    for look in ("skinned", "standard"):
+        report(f"full folder's 8 MB listing, {what}, handled and logged, {look} (ms)",
+               full[look + "_ms"] if full else None, 1000, unit=" ms")
 full_log = results.get("FullLog")
 report("a line appended to a full log / to an empty one", full_log["ratio"] if full_log else None, 2)
 if full_log:

@@ -11,9 +11,9 @@
 // A 32 MB listing (ListingPoll): one poll of the window against a server whose folder lists 1.4 million names of
 // the device, received into the window's stream and walked by its name loop (none has a valid time stamp, so none
 // is fetched), against reading the same listing from the same server with plain blocking sockets into one buffer,
-// new for each read as the window's stream is (ListingPlainRead, the same commands). The window refuses a listing
-// over 2 MB; for this measure its bound is lifted (TForm6::MaxListingBytes), so the receiving and processing path
-// itself is what is timed.
+// new for each read as the window's stream is (ListingPlainRead, the same commands). The window keeps at most 2 MB
+// of the device's names, the newest; for this measure its bound is lifted (TForm6::MaxListingBytes), so that every
+// name is kept, sorted and walked as before the bound was a keeping one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

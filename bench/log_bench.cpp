@@ -5,13 +5,19 @@
 //   - ListingLogged: the FTP window handles a 2 MB listing of the device's own names and logs every name, then the
 //     messages that causes are handled: 91,180 short names, 8,160 names of 255 bytes (the longest a file name can
 //     be) and 511 names of 4 KB (passed over unlogged, as too long to be a file's); milliseconds a listing, aim 1000;
+//   - FullFolderLogged: the same for the listing of a folder grown full: 182,360 names of the device (twice what
+//     the window keeps) with another device's name after each, 8 MB, in order or in no order; the window drops the
+//     other device's names and the oldest of its own as they come, and logs the 91,180 it keeps; aim 1000 ms;
 //   - FullLog: 10,000 lines appended to the full event log (each drops the oldest) against as many appended to an
 //     emptied one (emptied again every 500 lines, before it drops any), in the skin; the ratio of the times a line,
 //     aim 2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/support/console_fixture.h"
 #include "console/Hooks.h"
@@ -90,10 +96,9 @@ std::string Listing(std::size_t count, std::size_t bytes) {
   return out;
 }
 
-void ListingLogged(benchmark::State& state) {
+// The window handles the listing and logs it, in the skin and in the standard look.
+void HandleAndLog(benchmark::State& state, const std::string& listing) {
   Console& c = Console::Get();
-  const std::string listing =
-      Listing(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   double skinned = 0, standard = 0;
   for (auto _ : state) {
     for (bool on : {true, false}) {
@@ -113,6 +118,10 @@ void ListingLogged(benchmark::State& state) {
   const rtl::TStrings* lines = c.Memo(console::Log::Ftp)->Lines();
   state.SetLabel(rtl::StringToUtf8(lines->Strings(lines->Count() - 1)).substr(0, 40));
 }
+
+void ListingLogged(benchmark::State& state) {
+  HandleAndLog(state, Listing(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+}
 BENCHMARK(ListingLogged)
     ->ArgNames({"names", "bytes"})
     ->Args({91180, 21})
@@ -120,6 +129,20 @@ BENCHMARK(ListingLogged)
     ->Args({511, 4096})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+void FullFolderLogged(benchmark::State& state) {
+  std::vector<std::string> own;
+  char name[64];
+  for (std::size_t i = 0; i < 2 * 91180; ++i) {
+    std::snprintf(name, sizeof name, "dev1-00%010zu.mtc", i);
+    own.push_back(name);
+  }
+  if (state.range(0)) std::shuffle(own.begin(), own.end(), std::mt19937(55));
+  std::string listing;
+  for (const std::string& n : own) listing += n + "\r\ndev2" + n.substr(4) + "\r\n";
+  HandleAndLog(state, listing);
+}
+BENCHMARK(FullFolderLogged)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void FullLog(benchmark::State& state) {
   Console& c = Console::Get();

@@ -1,5 +1,7 @@
 #include "console/Peremennie.h"
 
+#include "console/Upravlenie_Spiskom.h"
+
 namespace console {
 
 TtdRecordList spisok_parametrov(sizeof(zapis_parametra));
@@ -27,8 +29,7 @@ rtl::Byte kod_stranitsy = 0;
 rtl::Integer sostoyanie_gelta = -1;
 
 void resetProcessState() {
-  spisok_parametrov.Clear();
-  spisok_ustroistv.Clear();
+  ochistit_model();
   spisok_plitki.Clear();
   schetchik_ustroistv = 0;
   vybrannoe_ustroistvo = -1;

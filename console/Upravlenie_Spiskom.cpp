@@ -1,35 +1,77 @@
 #include "console/Upravlenie_Spiskom.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "console/DeviceKinds.h"
 
 namespace console {
 
-// Lookups scan the blocks directly: every status line writes each row of its device through them.
 namespace {
-template <class T, class Match>
-rtl::Integer firstIndex(const TtdRecordList& list, Match match) {
-  const std::span<const T> items = list.Items<const T>();
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (match(items[i])) return static_cast<rtl::Integer>(i);
-  return -1;
+
+// Where the records stand in the model's lists, by what the lookups ask for. A status message writes every row of
+// every device through zapisat_parametr, and a tile reads every row of its device at each paint: a scan of the
+// lists there would make a status cost as the square of its devices. Only the routines below add and delete
+// records, and each keeps these in step with the lists.
+std::unordered_map<std::uint64_t, rtl::Integer> indeks_parametrov;  // device id and row: index in spisok_parametrov
+std::unordered_map<std::u16string, rtl::Integer> indeks_nomerov;    // kind and number: index of the first such device
+
+std::uint64_t kluch(rtl::Integer id, rtl::Integer nomer) {
+  return std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer);
 }
+
+std::u16string kluch(rtl::Integer tip, const rtl::String& nomer) {
+  std::u16string k{char16_t(std::uint32_t(tip) >> 16), char16_t(tip)};
+  return k += nomer;
+}
+
+void pereschitat_indeksy() {
+  indeks_parametrov.clear();
+  indeks_nomerov.clear();
+  const auto parametry = spisok_parametrov.Items<const zapis_parametra>();
+  for (std::size_t i = 0; i < parametry.size(); ++i)
+    indeks_parametrov.emplace(kluch(parametry[i].id, parametry[i].parametr), rtl::Integer(i));
+  const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
+  for (std::size_t i = 0; i < ustroistva.size(); ++i)
+    indeks_nomerov.emplace(kluch(ustroistva[i].tip, ustroistva[i].nomer.str()), rtl::Integer(i));
+}
+
+// Keeps, in their order, the records `ostavit` says yes to, in one pass.
+template <class T, class Keep>
+void ostavit_zapisi(TtdRecordList& spisok, Keep ostavit) {
+  const std::span<T> zapisi = spisok.Items<T>();
+  const auto konec = std::remove_if(zapisi.begin(), zapisi.end(), [&](const T& z) { return !ostavit(z); });
+  spisok.SetCount(static_cast<rtl::Integer>(konec - zapisi.begin()));
+}
+
 }  // namespace
 
+void ochistit_model() {
+  spisok_ustroistv.Clear();
+  spisok_parametrov.Clear();
+  indeks_parametrov.clear();
+  indeks_nomerov.clear();
+}
+
 rtl::Integer naiti_po_id(rtl::Integer id) {
-  return firstIndex<zapis_ustroistva>(spisok_ustroistv, [id](const zapis_ustroistva& u) { return u.id == id; });
+  // Ids are given in increasing order as devices are added, and deleting keeps the order: the list is sorted by id.
+  const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
+  const auto i = std::lower_bound(ustroistva.begin(), ustroistva.end(), id,
+                                  [](const zapis_ustroistva& u, rtl::Integer v) { return u.id < v; });
+  return i != ustroistva.end() && i->id == id ? rtl::Integer(i - ustroistva.begin()) : -1;
 }
 
 rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
-  rtl::Integer i = firstIndex<zapis_ustroistva>(
-      spisok_ustroistv, [&](const zapis_ustroistva& u) { return u.tip == tip && u.nomer.str() == nomer; });
-  return i < 0 ? -1 : ustroistvo(i).id;
+  const auto i = indeks_nomerov.find(kluch(tip, nomer));
+  return i == indeks_nomerov.end() ? -1 : ustroistvo(i->second).id;
 }
 
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
-  return firstIndex<zapis_parametra>(spisok_parametrov,
-                                     [=](const zapis_parametra& p) { return p.id == id && p.parametr == nomer; });
+  const auto i = indeks_parametrov.find(kluch(id, nomer));
+  return i == indeks_parametrov.end() ? -1 : i->second;
 }
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
@@ -48,36 +90,39 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const rtl::String& te
   p.parametr = nomer;
   p.znachenie.set(tekst);
   p.sostoyanie = sostoyanie;
-  spisok_parametrov.Add(&p);
+  indeks_parametrov.emplace(kluch(id, nomer), spisok_parametrov.Add(&p));
 }
 
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {
   if (tip == kind::LTR40) {
-    spisok_ustroistv.Clear();
-    spisok_parametrov.Clear();
+    ochistit_model();
     schetchik_ustroistv = 0;
   }
   zapis_ustroistva u{};
   u.id = ++schetchik_ustroistv;
   u.tip = tip;
   u.nomer.set(nomer);
-  spisok_ustroistv.Add(&u);
+  indeks_nomerov.emplace(kluch(tip, u.nomer.str()), spisok_ustroistv.Add(&u));
 }
 
 void udalit_parametry(rtl::Integer id) {
   if (id < 0) return;
-  for (rtl::Integer i = spisok_parametrov.Count() - 1; i >= 0; --i)
-    if (parametr(i).id == id) spisok_parametrov.Delete(i);
+  ostavit_zapisi<zapis_parametra>(spisok_parametrov, [id](const zapis_parametra& p) { return p.id != id; });
+  pereschitat_indeksy();
 }
 
 void udalit_ustroistva() {
   // Index 0 is kept only when it is the controller: before "Пуск" there is none, and a field device there
   // would otherwise outlive every status message.
   const rtl::Integer pervyi = spisok_ustroistv.Count() > 0 && ustroistvo(0).tip == kind::LTR40 ? 1 : 0;
-  for (rtl::Integer i = spisok_ustroistv.Count() - 1; i >= pervyi; --i) {
-    udalit_parametry(ustroistvo(i).id);
-    spisok_ustroistv.Delete(i);
-  }
+  const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
+  // Rows of ids that no device has are not the deleted devices' rows: they stay.
+  std::unordered_set<rtl::Integer> udalennye;
+  for (std::size_t i = std::size_t(pervyi); i < ustroistva.size(); ++i) udalennye.insert(ustroistva[i].id);
+  ostavit_zapisi<zapis_parametra>(spisok_parametrov,
+                                  [&](const zapis_parametra& p) { return !udalennye.contains(p.id); });
+  spisok_ustroistv.SetCount(pervyi);
+  pereschitat_indeksy();
 }
 
 rtl::String nazvanie_ustroistva(rtl::Integer index) {

@@ -1,6 +1,7 @@
 #pragma once
 // Access routines of the in-memory model. Windows read and write the model only through these; lookups
-// return -1 or an empty text and never raise.
+// return -1 or an empty text and never raise. They alone add and delete records: they keep beside the lists
+// where each record stands, so that a lookup costs the same however many devices the model holds.
 #include "console/Peremennie.h"
 
 namespace console {
@@ -10,6 +11,8 @@ rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);  // d
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);        // parameter index or -1
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);      // "" when absent
 void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const rtl::String& tekst, rtl::Byte sostoyanie);
+// Empties both lists of the model.
+void ochistit_model();
 // Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer);
 void udalit_parametry(rtl::Integer id);

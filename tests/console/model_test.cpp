@@ -45,6 +45,60 @@ TEST_F(Model, LookupsMatchKindAndExactNumber) {
   EXPECT_EQ(naiti_po_id(7), -1);
 }
 
+// Lookups answer as a scan of the lists from the first record would, after every change that adds, moves or drops
+// records: a device number that the model cut to three characters, the same device twice (the first is found),
+// rows of an id no device has (they outlive a deletion of devices), and the model emptied by each of its ways.
+TEST_F(Model, LookupsAnswerAsAScanFromTheFirstRecordAfterEveryChange) {
+  const std::pair<int, const char16_t*> names[] = {
+      {kind::Dilok7T, u"001"}, {kind::CIRN16, u"001"}, {kind::Dilok7T, u"002"}, {kind::GELTA, u"012"},
+      {kind::GELTA, u"0123"},  {kind::Dilok7T, u"01"}, {kind::LTR40, u""},      {kind::Dilok7T2, u"31"}};
+  const auto check = [&](const char* after) {
+    for (auto [tip, nomer] : names) {
+      rtl::Integer first = -1;
+      for (rtl::Integer i = spisok_ustroistv.Count() - 1; i >= 0; --i)
+        if (ustroistvo(i).tip == tip && ustroistvo(i).nomer.str() == nomer) first = ustroistvo(i).id;
+      EXPECT_EQ(naiti_ustroistvo(nomer, tip), first) << after << " " << tip << ":" << utf8(nomer);
+    }
+    for (rtl::Integer id = 0; id <= schetchik_ustroistv + 1; ++id) {
+      rtl::Integer index = -1;
+      for (rtl::Integer i = spisok_ustroistv.Count() - 1; i >= 0; --i)
+        if (ustroistvo(i).id == id) index = i;
+      EXPECT_EQ(naiti_po_id(id), index) << after << " id " << id;
+    }
+    for (rtl::Integer id : {1, 2, 3, 4, 5, 6, 50}) {
+      for (rtl::Integer row = 0; row < 18; ++row) {
+        rtl::Integer index = -1;
+        for (rtl::Integer p = spisok_parametrov.Count() - 1; p >= 0; --p)
+          if (parametr(p).id == id && parametr(p).parametr == row) index = p;
+        EXPECT_EQ(naiti_parametr(id, row), index) << after << " id " << id << " row " << row;
+      }
+    }
+  };
+  SozdatLTR(u"89001234567");
+  for (int i = 0; i < 6; ++i) sozdatUstroistvo(names[i].first, names[i].second);
+  sozdatUstroistvo(kind::Dilok7T, u"001");  // the same device again
+  zapisat_parametr(50, 2, u"без устройства", 1);
+  for (rtl::Integer id = 1; id <= 7; ++id) zapisat_parametr(id, 17, rtl::IntToStr(id), 0);
+  check("added");
+  EXPECT_EQ(naiti_ustroistvo(u"012", kind::GELTA), 5);  // "0123" was kept as "012"
+  udalit_parametry(3);
+  check("rows of id 3 deleted");
+  EXPECT_EQ(value(4, 17), "4");
+  udalit_ustroistva();
+  check("devices deleted");
+  EXPECT_EQ(value(50, 2), "без устройства");
+  sozdatUstroistvo(kind::Dilok7T, u"002");
+  sozdatUstroistvo(kind::Dilok7T2, u"31");
+  zapisat_parametr(9, 17, u"9", 0);
+  check("added again");
+  EXPECT_EQ(value(9, 17), "9");
+  resetProcessState();
+  check("process state reset");
+  sozdatUstroistvo(kind::Dilok7T, u"001");
+  SozdatLTR(u"8");
+  check("controller made again");
+}
+
 TEST_F(Model, DeletingParametersAndDevices) {
   SozdatLTR(u"89001234567");
   sozdatUstroistvo(kind::DilokVL1, u"004");

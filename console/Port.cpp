@@ -794,7 +794,8 @@ void TForm2::proverka_chasov(const AnsiString& otvet) {
   // stops its handling as a bad hour would, and the reply time-out ends the call.
   const String o = AnsiToString(otvet);
   if (!vremya_sostoyaniya_verno(o)) rtl::NotAnInteger(rtl::Copy(o, 8, 6));
-  razbor_sostoyaniya(o);
+  // One naming more devices than a controller relays is refused by the parser; the call is left to the time-out too.
+  if (!razbor_sostoyaniya(o)) return;
   rtl::Word H, M, s, ms;
   rtl::DecodeTime(rtl::Now(), H, M, s, ms);
   const Integer h = rtl::StrToInt(otvet.substr(std::min<std::size_t>(7, otvet.size()), 2));

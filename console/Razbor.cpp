@@ -81,10 +81,19 @@ bool sostoyanie_celo(const rtl::String& tekst) {
          (tekst.ends_with(u'\r') || tekst.ends_with(u"\r\n"));
 }
 
-void razbor_sostoyaniya(const rtl::String& tekst) {
+bool razbor_sostoyaniya(const rtl::String& tekst) {
+  const rtl::String stroki = rtl::Copy(tekst, 2, static_cast<int>(tekst.size()));
+  int ustroistv = 0;
+  poStrokam(stroki, [&ustroistv](const rtl::String& stroka) { ustroistv += tipStroki(stroka) >= 0; });
+  if (ustroistv > predel_ustroistv) {
+    v_zhurnal(u"Сообщение о состоянии называет больше " + rtl::IntToStr(predel_ustroistv) +
+              u" устройств: оно не разобрано");
+    return false;
+  }
   udalit_ustroistva();
-  poStrokam(rtl::Copy(tekst, 2, static_cast<int>(tekst.size())), strokaSostoyaniya);
+  poStrokam(stroki, strokaSostoyaniya);
   perestroit_plitki();
+  return true;
 }
 
 void razbor_sobytii(const rtl::String& tekst) {
@@ -96,7 +105,10 @@ void razobratTekstSoobshcheniya(const rtl::String& tekst) {
   rtl::String t = rtl::Trim(tekst);
   std::erase(t, u'\n');
   t += u'\r';
-  t[0] == u'$' ? razbor_sostoyaniya(t) : razbor_sobytii(t);
+  if (t[0] == u'$')
+    razbor_sostoyaniya(t);
+  else
+    razbor_sobytii(t);
 }
 
 }  // namespace console

@@ -10,8 +10,14 @@
 
 namespace console {
 
-// Replaces the whole set of field devices with those of the message.
-void razbor_sostoyaniya(const rtl::String& tekst);
+// The most field devices a status message may name: a controller relays those of its configuration, whose count
+// it writes in two decimal digits.
+inline constexpr int predel_ustroistv = 99;
+
+// Replaces the whole set of field devices with those of the message. A message with more device lines than
+// predel_ustroistv comes from no controller: it is refused whole, with a line in the event log, and the devices
+// and tiles stay as they were. False when refused.
+bool razbor_sostoyaniya(const rtl::String& tekst);
 // Adds and updates devices; removes none.
 void razbor_sobytii(const rtl::String& tekst);
 // Whether a status message's controller time (characters 8-13, after "$LTRT" and two flags) is six digits. A

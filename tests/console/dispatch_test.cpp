@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Kontroller.h"
+#include "console/Razbor.h"
 #include "tests/console/support/link_fixture.h"
 
 namespace console::test {
@@ -244,22 +245,32 @@ TEST_F(DispatchTest, ClockCheckMatrix) {
   EXPECT_FALSE(Form2->pervai_data);
 }
 
-// A status whose time is not six digits is refused as a bad hour is, before it touches the model: the devices and
-// the controller's time stay as the last good status left them, nothing is sent and the call is left to the reply
-// time-out.
-TEST_F(DispatchTest, AStatusWithADamagedTimeIsRefusedWhole) {
+// A status whose time is not six digits is refused as a bad hour is, before it touches the model, and so is one
+// naming more devices than a controller relays: the devices and the controller's time stay as the last good status
+// left them, nothing is sent and the call is left to the reply time-out.
+TEST_F(DispatchTest, AStatusWithADamagedTimeOrTooManyDevicesIsRefusedWhole) {
   SozdatLTR(u"89001234567");
   clk::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 15, 0, 0));
   Reply("$LTRT00101500\r5004d\r");
   Clear();
-  for (const char* reply : {"$LTRT001zz\r", "$LTRT00xx", "$LTRT0010150x\r3003c\r", "$LTRT0010 500\r", "$LTRT00"}) {
-    EXPECT_THROW(Reply(reply), rtl::EConvertError) << reply;
-    EXPECT_EQ(u8(poluchit_parametr(1, 3)), "10:15:00") << reply;
-    EXPECT_EQ(u8(vremya_kontrollera), "10:15:00") << reply;
-    ASSERT_EQ(spisok_ustroistv.Count(), 2) << reply;
-    EXPECT_EQ(ustroistvo(1).tip, kind::GELTA) << reply;
-    EXPECT_EQ(Sent(), "") << reply;
-    EXPECT_FALSE(Ended()) << reply;
+  std::string tooMany = "$LTRT00101600\r";
+  for (int i = 0; i <= predel_ustroistv; ++i) tooMany += rtl::StringToUtf8(rtl::Format(u"0%.3dd\r", {i}));
+  const struct {
+    std::string reply;
+    bool raises;
+  } cases[] = {{"$LTRT001zz\r", true},    {"$LTRT00xx", true}, {"$LTRT0010150x\r3003c\r", true},
+               {"$LTRT0010 500\r", true}, {"$LTRT00", true},   {tooMany, false}};
+  for (const auto& c : cases) {
+    if (c.raises)
+      EXPECT_THROW(Reply(c.reply), rtl::EConvertError) << c.reply;
+    else
+      EXPECT_NO_THROW(Reply(c.reply));
+    EXPECT_EQ(u8(poluchit_parametr(1, 3)), "10:15:00") << c.reply;
+    EXPECT_EQ(u8(vremya_kontrollera), "10:15:00") << c.reply;
+    ASSERT_EQ(spisok_ustroistv.Count(), 2) << c.reply;
+    EXPECT_EQ(ustroistvo(1).tip, kind::GELTA) << c.reply;
+    EXPECT_EQ(Sent(), "") << c.reply;
+    EXPECT_FALSE(Ended()) << c.reply;
   }
 }
 

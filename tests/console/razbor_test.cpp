@@ -65,6 +65,54 @@ TEST_F(Parsing, StatusMessageReplacesTheFieldDevices) {
   EXPECT_EQ(view.rebuilds, 3);
 }
 
+// A status names at most as many devices as a controller relays. One naming more is refused whole, as it stands:
+// the devices, their rows and the tiles stay those of the status before, and the event log says why. Device lines
+// are counted as the parser reads them: by their first character, after CR or CR LF, the text after the last CR
+// not at all, a device line that fails to parse among them.
+TEST_F(Parsing, AStatusNamingMoreDevicesThanTheBoundIsRefusedWhole) {
+  // `devices` device lines of the five kinds in turn, each of its own number, `end` after each line.
+  const auto status = [](int devices, const char16_t* end, const char16_t* tail = u"") {
+    rtl::String t = rtl::String(u"$LTRT10133333") + end + u"CTRL2" + end + u"2001" + end;
+    for (int i = 0; i < devices; ++i) {
+      const char16_t kod = u"01356"[i % 5];
+      t += rtl::String(1, kod) + (kod == u'6' ? rtl::IntToHex(i, 2) : rtl::Format(u"%.3d", {i})) + u"a" + end;
+    }
+    return t + tail;
+  };
+  const struct {
+    rtl::String text;
+    bool applied;
+  } cases[] = {
+      {status(predel_ustroistv, u"\r"), true},
+      {status(predel_ustroistv + 1, u"\r"), false},
+      {status(predel_ustroistv, u"\r\n"), true},
+      {status(predel_ustroistv + 1, u"\r\n"), false},
+      {status(predel_ustroistv, u"\r", u"0999a"), true},        // a line not ended: no line
+      {status(predel_ustroistv, u"\r", u"6ZZ\r"), false},       // a device line whose number is no number
+      {status(predel_ustroistv, u"\r", u"\n\n0999a\r"), true},  // after CR LF, a line that starts with LF
+      {status(predel_ustroistv * 40, u"\r"), false},
+  };
+  for (const auto& c : cases) {
+    razbor_sostoyaniya(u"$LTRT10120005\r0001a\r5004d\r");
+    const rtl::Integer id = ustroistvo(1).id;
+    zapisat_parametr(id, 3, u"до", 1);
+    view = {};
+    EXPECT_EQ(razbor_sostoyaniya(c.text), c.applied) << utf8(c.text.substr(c.text.size() - 12));
+    if (c.applied) {
+      EXPECT_EQ(spisok_ustroistv.Count(), predel_ustroistv + 1);
+      EXPECT_EQ(view.rebuilds, 1);
+      expectConsistent();
+      continue;
+    }
+    EXPECT_EQ(devices(), "9:,0:001,5:004");
+    EXPECT_EQ(value(id, 3), "до");
+    EXPECT_EQ(value(1, 3), "12:00:05");
+    EXPECT_EQ(view.rebuilds, 0);
+    ASSERT_EQ(view.lines.size(), 1u);
+    EXPECT_EQ(utf8(view.lines[0].second), "Сообщение о состоянии называет больше 99 устройств: оно не разобрано");
+  }
+}
+
 TEST_F(Parsing, StatusLinesSplitAtCrOnly) {
   recordParsers();
   razbor_sostoyaniya(u"$0001a\r\n0002b\r\n\n0003c\r0004d");  // CR LF is one line end; text after the last CR is ignored

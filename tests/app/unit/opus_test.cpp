@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "console/Kontroller.h"
+#include "console/Ob_Fr.h"
+#include "console/Razbor.h"
 #include "console/Unit1.h"
+#include "console/Unit10.h"
+#include "console/Upravlenie_Spiskom.h"
 #include "console/ltr40.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/dialogs.h"
@@ -186,6 +191,47 @@ TEST_F(ConsoleSkin, TheControllerWindowsTabsShowEveryCaptionWhole) {
   }
   console::Form3->Hide();
 }
+
+// A status naming as many devices as a status may, pasted into the text dialog, in the skin and in the standard look:
+// the main window shows a tile a device, each frame skinned with the skin, and paints them. The same status with one
+// device more is refused whole: the very same tiles stay, showing the values they showed, and the event log says
+// why.
+class ConsoleLooks : public ConsoleSkin, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConsoleLooks, AStatusAtTheDeviceBoundShowsATileEachAndOneDeviceMoreIsRefused) {
+  Start(GetParam());
+  const bool skinned = GetParam() != nullptr;
+  ASSERT_EQ(console::Form1->sSkinManager1->IsActive(), skinned);
+  console::Form1->Show();
+  console::SozdatLTR(u"89161234567");  // what "Пуск" does before it dials
+  const auto paste = [](int devices) {
+    rtl::String t = u"$LTRT00101500\r\n";
+    for (int i = 0; i < devices; ++i) t += rtl::Format(u"5%.3d N012.34M-12.34\r\n", {i + 1});
+    console::Form10->Show();
+    console::Form10->sMemo1->SetText(t);
+    console::Form10->sButton1->Click();
+    forms::Application->ProcessMessages();
+  };
+  paste(console::predel_ustroistv);
+  const std::vector<console::TFrame2*> tiles = console::Form1->plitki;
+  ASSERT_EQ(tiles.size(), std::size_t(console::predel_ustroistv) + 1);
+  for (int i = 1; i <= console::predel_ustroistv; ++i) {
+    EXPECT_EQ(rtl::StringToUtf8(tiles[i]->sPanel1->Caption()), rtl::StringToUtf8(rtl::Format(u"ГЕЛТА - %.3d", {i})));
+    EXPECT_EQ(win::SendMessageW(tiles[i]->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcIsSkinned), 0),
+              skinned ? 1 : 0)
+        << i;
+  }
+  EXPECT_EQ(rtl::StringToUtf8(console::poluchit_parametr(2, 0)), "10:15:00");
+
+  paste(console::predel_ustroistv + 1);
+  EXPECT_EQ(console::Form1->plitki, tiles);
+  EXPECT_EQ(rtl::StringToUtf8(console::poluchit_parametr(2, 0)), "10:15:00");
+  EXPECT_EQ(console::spisok_ustroistv.Count(), console::predel_ustroistv + 1);
+  EXPECT_TRUE(rtl::StringToUtf8(console::Form1->sMemo1->Lines()->Text())
+                  .ends_with(" Сообщение о состоянии называет больше 99 устройств: оно не разобрано\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinnedAndStandard, ConsoleLooks, ::testing::Values("Opus", nullptr));
 
 // With the skin moved away, or with the skin there and LTR40_SKIN=0 (how a user leaves out the skin the build
 // draws beside the program).

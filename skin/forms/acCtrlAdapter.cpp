@@ -4,6 +4,7 @@
 
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
+#include "platform/rtl/scopeexit.h"
 #include "skin/controls/sLabel.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/forms/acDwm.h"
@@ -32,6 +33,14 @@ using forms::TMessage;
 namespace {
 
 bool clearing = false;  // ClearItems runs (nested clean-ups are ignored)
+
+// The adaptation AdaptChildrenAfter holds (the innermost first), and whether it was asked for meanwhile.
+struct Hold {
+  forms::TWinControl* owner;
+  Hold* outer;
+  bool asked = false;
+};
+Hold* held = nullptr;
 
 using HandlerFactory = TacMainWnd* (*)(win::HWND, TsSkinManager*, TacSkinParams&);
 template <class T>
@@ -270,17 +279,15 @@ void TacCtrlAdapter::AddAllItems(forms::TWinControl* OwnerCtrl) {
     return;
   bFlag = true;
   if (!OwnerCtrl) OwnerCtrl = Provider->Form();
+  // Dead items are swept once a walk, not again for each control it goes into: a sweep looks at every item.
   RemoveDeadItems();
-  if (!OwnerCtrl) {
-    bFlag = false;
-    return;
-  }
+  if (OwnerCtrl) WalkChildren(OwnerCtrl);
+  bFlag = false;
+}
+
+void TacCtrlAdapter::WalkChildren(forms::TWinControl* OwnerCtrl) {
   auto walk = [this](forms::TWinControl* w) {
-    if (w && w->HandleAllocated() && w->Parent()) {
-      bFlag = false;
-      AddAllItems(w);
-      bFlag = true;
-    }
+    if (w && w->HandleAllocated() && w->Parent()) WalkChildren(w);
   };
   // Components first (controls owned but placed elsewhere), then the controls placed on the owner.
   for (int i = 0; i < OwnerCtrl->ComponentCount(); ++i) {
@@ -307,7 +314,6 @@ void TacCtrlAdapter::AddAllItems(forms::TWinControl* OwnerCtrl) {
     }
     walk(w);
   }
-  bFlag = false;
 }
 
 void TacCtrlAdapter::WndProc(TMessage& Message) {
@@ -321,26 +327,19 @@ void TacCtrlAdapter::WndProc(TMessage& Message) {
 }
 
 void TacCtrlAdapter::RemoveDeadItems() {
-  for (size_t i = 0; i < Items.size();) {
-    TacAdapterItem* item = Items[i];
-    if (item->Dead()) {
-      // A detached handler may outlive its control: it must not reach for it.
-      if (item->ScrollWnd && item->ScrollWnd->SkinData) item->ScrollWnd->SkinData->FOwnerControl = nullptr;
-      Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
-      delete item;
-    } else {
-      ++i;
-    }
-  }
-  for (size_t i = 0; i < GraphItems.size();) {
-    TacGraphItem* item = GraphItems[i];
-    if (item->Dead()) {
-      GraphItems.erase(GraphItems.begin() + static_cast<std::ptrdiff_t>(i));
-      delete item;
-    } else {
-      ++i;
-    }
-  }
+  // In one pass: the live items move down over the dead ones, whose number does not change the cost.
+  std::erase_if(Items, [](TacAdapterItem* item) {
+    if (!item->Dead()) return false;
+    // A detached handler may outlive its control: it must not reach for it.
+    if (item->ScrollWnd && item->ScrollWnd->SkinData) item->ScrollWnd->SkinData->FOwnerControl = nullptr;
+    delete item;
+    return true;
+  });
+  std::erase_if(GraphItems, [](TacGraphItem* item) {
+    if (!item->Dead()) return false;
+    delete item;
+    return true;
+  });
 }
 
 void TacCtrlAdapter::ClearItems() {
@@ -383,6 +382,12 @@ bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
     case skcAdaptControl: {
       if (!m || !m->IsActive()) return false;
       auto* c = reinterpret_cast<forms::TControl*>(Message.LParam);
+      for (Hold* h = held; h; h = h->outer) {
+        if (h->owner != c) continue;
+        h->asked = true;
+        Message.Result = 1;
+        return true;
+      }
       if (!Provider->Adapter) Provider->Adapter = new TacCtrlAdapter(Provider);
       if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && w != Provider->Form()) {
         if (Provider->Adapter->IsAdaptable(w)) Provider->Adapter->AddNewItem(w, String());
@@ -405,6 +410,16 @@ bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
       return false;
     default: return false;
   }
+}
+
+void AdaptChildrenAfter(forms::TWinControl* Owner, const std::function<void()>& Work) {
+  Hold hold{Owner, held};
+  held = &hold;
+  {
+    const rtl::ScopeExit release([&hold] { held = hold.outer; });
+    Work();
+  }
+  if (hold.asked) AdaptChildControls(Owner);
 }
 
 namespace {

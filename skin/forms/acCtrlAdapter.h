@@ -4,6 +4,7 @@
 // it has any, else the skin manager's), gives plain labels the skin's text colour, hooks plain speed buttons
 // through graphic items, gives frames their frame adapter and embedded forms a provider of their own. Controls that
 // skin themselves, controls tagged to be left alone and controls the provider's events veto stay as they are.
+#include <functional>
 #include <vector>
 
 #include "platform/forms/buttons.h"
@@ -79,6 +80,9 @@ class TacCtrlAdapter : public rtl::TPersistent {
  private:
   // The provider's events; false when one of them vetoes. Params carries the section in and out.
   bool AskEvents(rtl::TObject* Item, TacSkinParams& Params);
+  // The walk of AddAllItems: adapts the children of OwnerCtrl and, depth first, those of every windowed child with a
+  // window and a parent.
+  void WalkChildren(forms::TWinControl* OwnerCtrl);
   bool FReleasing = false;
 };
 
@@ -89,5 +93,10 @@ class TacCtrlAdapter : public rtl::TPersistent {
 bool AdapterCommand(TsSkinProvider* Provider, forms::TMessage& Message);
 // Makes the provider's adapter when it has none and walks the form.
 void AdaptFormControls(TsSkinProvider* Provider);
+// Runs Work with the adaptation of Owner's children held: a skinned container asks its form's provider to adapt its
+// children (command 25) as each child window is made, and each time the adapter walks all of them. Asked for while
+// Work runs, the adaptation waits and runs once after it: a container given many children in one go is walked once,
+// not once a child. When Work raises, the exception goes on and nothing more is adapted.
+void AdaptChildrenAfter(forms::TWinControl* Owner, const std::function<void()>& Work);
 
 }  // namespace skin

@@ -36,6 +36,7 @@ if [ $quick = 0 ]; then
   run skinpaint_bench
   run ftp_poll_bench --benchmark_filter=Listing
   run log_bench
+  run devices_bench
   # Start-up and memory of the console under an X server (its own Xvfb when none is given): the figures it prints
   # beside their aims are taken over as they are. Fifteen starts each: the medians of seven moved by a tenth from
   # one run of this script to the next on a shared machine.
@@ -172,6 +173,18 @@ full_log = results.get("FullLog")
 report("a line appended to a full log / to an empty one", full_log["ratio"] if full_log else None, 2)
 if full_log:
     print(f"{'    time a line, full and empty (us)':<58} {full_log['full_us']:>10.2f}   {full_log['empty_us']:.2f}")
+# A status naming 31 devices and one naming 99 (the most a status may) applied through the main window with its tiles.
+statuses = {n: results.get(f"StatusApplied/devices:{n}") for n in (31, 99)}
+for look in ("skinned", "standard"):
+    for n, b in statuses.items():
+        for when, over in (("first", "the controller's tile"), ("again", "its own tiles")):
+            report(f"{n}-device status on {over}, {look} (ms)",
+                   b[f"{look}_{when}_ms"] if b else None, 1000, unit=" ms")
+        report(f"    its peak memory above the memory before, {look}", b[f"{look}_mb"] if b else None, 64, unit=" MB")
+    for when in ("first", "again"):
+        a, b = statuses[99], statuses[31]
+        report(f"99-device status / 31-device, applied {when}, {look}",
+               a[f"{look}_{when}_ms"] / b[f"{look}_{when}_ms"] if a and b else None, 4)
 startup = os.path.join(out, "app_bench.txt")
 if not quick:
     lines = open(startup).read().splitlines() if os.path.exists(startup) else []

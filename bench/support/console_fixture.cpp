@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "app/Start.h"
 #include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
 #include "platform/rtl/strings.h"
@@ -15,11 +16,16 @@ double Seconds(const std::function<void()>& work, int times) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-ConsoleWindow ConsoleWindow::Open() {
+ConsoleWindow ConsoleWindow::Open(bool everyWindow) {
   ConsoleWindow made;
   display::Headless();
-  forms::Application->Initialize();
-  forms::Application->CreateForm(console::Form1);  // the main form, as the program makes it
+  if (everyWindow) {
+    app::Initialize();
+    app::CreateForms();
+  } else {
+    forms::Application->Initialize();
+    forms::Application->CreateForm(console::Form1);  // the main form, as the program makes it
+  }
   made.form = console::Form1;
   made.manager = made.form->sSkinManager1;
   made.manager->SetSkinDirectory(rtl::Utf8ToString(LTR_SKINS_DIR));

@@ -16,8 +16,10 @@ struct ConsoleWindow {
   console::TForm1* form = nullptr;
   skin::TsSkinManager* manager = nullptr;
 
-  // Starts the headless display and the application and makes the main form: once a process.
-  static ConsoleWindow Open();
+  // Starts the headless display and the application and makes the main form, or every window of the program in
+  // its order when `everyWindow` (then each device kind parses its lines with its own window's parser): once a
+  // process.
+  static ConsoleWindow Open(bool everyWindow = false);
   // Puts the skin on or takes it off, the messages that causes handled.
   void Skinned(bool on) const;
 };

@@ -710,12 +710,18 @@ void DestroyMenuTree(HMENU menu) {
 HMENU SystemMenuOf(HWND hwnd) {
   HMENU menu = GetSystemMenu(hwnd, FALSE);
   if (!menu) return nullptr;
-  auto set = [&](WPARAM cmd, bool on) {
-    EnableMenuItem(menu, static_cast<UINT>(cmd), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-  };
-  for (WPARAM cmd : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) set(cmd, SystemCommandAllowed(hwnd, cmd));
+  // A maximised window is restored but neither moved, sized nor maximised; a minimised one is neither sized nor
+  // minimised; a normal one is not restored; sizing needs a sizing frame, minimising and maximising their boxes.
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  const bool minimized = style & WS_MINIMIZE, maximized = style & WS_MAXIMIZE;
+  auto set = [&](UINT cmd, bool on) { EnableMenuItem(menu, cmd, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  set(SC_RESTORE, minimized || maximized);
+  set(SC_MOVE, !maximized);
+  set(SC_SIZE, (style & WS_THICKFRAME) && !minimized && !maximized);
+  set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) && !minimized);
+  set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !maximized);
   // The class only takes Close away; an application that greyed it keeps it grey.
-  if (!SystemCommandAllowed(hwnd, SC_CLOSE)) set(SC_CLOSE, false);
+  if (GetClassLongPtrW(hwnd, GCL_STYLE) & CS_NOCLOSE) set(SC_CLOSE, false);
   return menu;
 }
 
@@ -1148,20 +1154,6 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     look->sysMenu = m;
   }
   return look->sysMenu;
-}
-
-bool SystemCommandAllowed(HWND hwnd, WPARAM command) {
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-  const bool minimized = style & WS_MINIMIZE, maximized = style & WS_MAXIMIZE;
-  switch (command & 0xFFF0) {
-    case SC_RESTORE: return minimized || maximized;
-    case SC_MOVE: return !maximized;
-    case SC_SIZE: return (style & WS_THICKFRAME) && !minimized && !maximized;
-    case SC_MINIMIZE: return (style & WS_MINIMIZEBOX) && !minimized;
-    case SC_MAXIMIZE: return (style & WS_MAXIMIZEBOX) && !maximized;
-    case SC_CLOSE: return !(GetClassLongPtrW(hwnd, GCL_STYLE) & CS_NOCLOSE);
-    default: return true;
-  }
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params) {

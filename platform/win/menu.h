@@ -88,12 +88,6 @@ HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rc);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
-// Whether the window menu offers the standard command (SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE,
-// SC_CLOSE) for the window's style and state, as the window menu is set before it shows: a maximised window is
-// restored but neither moved, sized nor maximised; a minimised one is neither sized nor minimised; a normal one is
-// not restored; sizing needs a sizing frame, minimising and maximising their boxes, closing a class without
-// CS_NOCLOSE. Any other command: true. Skinned menus that stand in for the window menu follow the same rule.
-bool SystemCommandAllowed(HWND hwnd, WPARAM command);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* reserved2);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params);
 BOOL EndMenu();

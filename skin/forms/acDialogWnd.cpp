@@ -1105,18 +1105,15 @@ void TacSystemMenu::UpdateItems() {
   if (!FOwner) return;
   using B = TacBorderStyle;
   const B bs = FOwner->BorderStyle;
-  // The window's state has the last word, as in its own window menu: a maximised dialog is not sized.
-  const win::HWND h = FOwner->CtrlHandle;
-  auto allowed = [h](win::WPARAM Command) { return !h || win::SystemCommandAllowed(h, Command); };
   ItemRestore->SetVisible((bs == B::acbsSingle || bs == B::acbsSizeable) && FOwner->HasSysMenu());
-  ItemRestore->SetEnabled(EnabledRestore() && allowed(win::SC_RESTORE));
-  ItemMove->SetEnabled(EnabledMove() && allowed(win::SC_MOVE));
+  ItemRestore->SetEnabled(EnabledRestore());
+  ItemMove->SetEnabled(EnabledMove());
   ItemSize->SetVisible(VisibleSize());
-  ItemSize->SetEnabled(EnabledSize() && allowed(win::SC_SIZE));
+  ItemSize->SetEnabled(EnabledSize());
   ItemMinimize->SetVisible(VisibleMin());
-  ItemMinimize->SetEnabled(EnabledMin() && allowed(win::SC_MINIMIZE));
+  ItemMinimize->SetEnabled(EnabledMin());
   ItemMaximize->SetVisible(VisibleMax());
-  ItemMaximize->SetEnabled(EnabledMax() && allowed(win::SC_MAXIMIZE));
+  ItemMaximize->SetEnabled(EnabledMax());
   ItemClose->SetVisible(VisibleClose());
 }
 

@@ -147,12 +147,10 @@ void TsSystemMenu::Generate() {
 
 void TsSystemMenu::UpdateItems(bool Full) {
   if (Full || !ItemClose) Generate();
-  const HWND h = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
-  auto set = [h](TMenuItem* Item, bool Visible, bool Enabled) {
+  auto set = [](TMenuItem* Item, bool Visible, bool Enabled) {
     if (!Item) return;
     Item->SetVisible(Visible);
-    // The window's state has the last word, as in its own window menu: a maximised window is not sized or moved.
-    Item->SetEnabled(Enabled && (!h || SystemCommandAllowed(h, static_cast<WPARAM>(Item->Tag()))));
+    Item->SetEnabled(Enabled);
   };
   set(ItemRestore, VisibleRestore(), EnabledRestore());
   set(ItemMove, true, EnabledMove());

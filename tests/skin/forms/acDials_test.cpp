@@ -1,9 +1,10 @@
 // Standard dialogs and foreign windows skinned through the window-creation hook: which windows are taken, the
 // handlers their children get, the dialog frame's image, hit codes and caption-button clicks, the dialog system
-// menu, and the standard look coming back when the hook goes.
+// menu (beside a form's), and the standard look coming back when the hook goes.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -325,12 +326,10 @@ TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
   win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTMAXBUTTON, max);
   Pump();
   ASSERT_TRUE(win::IsZoomed(d));
-  // The system menu of a maximised sizeable dialog: restore on, move, size and maximise off.
+  // The system menu of a maximised sizeable dialog: restore on, move and maximise off.
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Visible());
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMove->Enabled());
-  EXPECT_TRUE(h->SystemMenu->ItemSize->Visible());
-  EXPECT_FALSE(h->SystemMenu->ItemSize->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMaximize->Enabled());
   // Its outer pixels let the mouse through to what lies behind.
   win::RECT w{};
@@ -369,6 +368,76 @@ TEST_F(DialogTest, SystemMenuOfAFixedDialog) {
   menu->ItemClose->Click();
   Pump();
   EXPECT_EQ(commands, std::vector<int>{win::IDCANCEL});
+}
+
+// A form's and a dialog's skinned system menus in each window state. Each menu keeps its own rules, not the window
+// menu's: a maximised window's "Размер" stays on in both, the form's "Развернуть" stays on while maximised and its
+// "Свернуть" while minimised. An item chosen where the window then does nothing is still sent to it.
+TEST_F(DialogTest, SkinnedSystemMenusOfAFormAndADialogInEachWindowState) {
+  using forms::TWindowState;
+  StartDialogSkin();
+  const win::HWND d = NewDialog(Template(kSizeable, u"Sizeable"));
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  forms::TForm* form = NewForm();
+  form->SetBorderIcons(
+      {forms::TBorderIcon::biSystemMenu, forms::TBorderIcon::biMinimize, forms::TBorderIcon::biMaximize});
+  skin::TsSystemMenu* fm = Attach(form)->SystemMenu;
+  skin::TacSystemMenu* dm = h->SystemMenu;
+  ASSERT_NE(fm, nullptr);
+  constexpr win::WPARAM kCommands[] = {win::SC_RESTORE,  win::SC_MOVE,     win::SC_SIZE,
+                                       win::SC_MINIMIZE, win::SC_MAXIMIZE, win::SC_CLOSE};
+  struct Menu {
+    win::HWND window;
+    std::vector<forms::TMenuItem*> items;  // in the order of kCommands
+  };
+  const Menu formMenu{form->Handle(),
+                      {fm->ItemRestore, fm->ItemMove, fm->ItemSize, fm->ItemMinimize, fm->ItemMaximize, fm->ItemClose}};
+  const Menu dialogMenu{
+      d, {dm->ItemRestore, dm->ItemMove, dm->ItemSize, dm->ItemMinimize, dm->ItemMaximize, dm->ItemClose}};
+  struct Case {
+    TWindowState state;
+    int show;          // the dialog's
+    const char* form;  // the items' states in the order of kCommands (see ItemStates)
+    const char* dialog;
+    std::vector<int> formIdle, dialogIdle;  // items (indices into kCommands) the window does nothing with
+  };
+  const Case cases[] = {
+      {TWindowState::wsNormal, win::SW_RESTORE, "geeeee", "geeeee", {}, {}},
+      {TWindowState::wsMaximized, win::SW_MAXIMIZE, "egeeee", "egeege", {2, 4}, {2}},
+      {TWindowState::wsMinimized, win::SW_MINIMIZE, "eegeee", "eeggee", {3}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    form->SetWindowState(c.state);
+    win::ShowWindow(d, c.show);
+    Pump();
+    ASSERT_EQ(win::IsZoomed(d) != 0, c.state == TWindowState::wsMaximized);
+    ASSERT_EQ(win::IsIconic(form->Handle()) != 0, c.state == TWindowState::wsMinimized);
+    fm->UpdateItems(false);
+    dm->UpdateItems();
+    EXPECT_EQ(ItemStates(formMenu.items), c.form);
+    EXPECT_EQ(ItemStates(dialogMenu.items), c.dialog);
+    for (const auto& [menu, idle] : {std::pair{formMenu, c.formIdle}, std::pair{dialogMenu, c.dialogIdle}}) {
+      for (int i : idle) {
+        SCOPED_TRACE(i);
+        const bool zoomed = win::IsZoomed(menu.window), iconic = win::IsIconic(menu.window);
+        win::trace::Clear();
+        win::trace::Enable(true);
+        menu.items[static_cast<size_t>(i)]->Click();
+        Pump();
+        win::trace::Enable(false);
+        bool sent = false;
+        for (const win::trace::Entry& e : win::trace::Take())
+          sent |= e.hwnd == menu.window && e.message == win::WM_SYSCOMMAND && (e.wParam & 0xFFF0) == kCommands[i];
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(win::IsZoomed(menu.window) != 0, zoomed);
+        EXPECT_EQ(win::IsIconic(menu.window) != 0, iconic);
+      }
+    }
+  }
+  form->Free();
+  Pump();
 }
 
 TEST_F(DialogTest, DeactivationRepaintsTheCaptionInactive) {

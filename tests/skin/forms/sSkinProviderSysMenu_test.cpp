@@ -30,13 +30,6 @@ class SysMenuTest : public formtest::FormTest {
     EXPECT_NE(p->SystemMenu, nullptr);
     return p;
   }
-  // Captions of the visible items; "-" for lines.
-  static std::vector<String> Visible(TsSystemMenu* m) {
-    std::vector<String> out;
-    for (int i = 0; i < m->Items()->Count(); ++i)
-      if (m->Items()->Items(i)->Visible()) out.push_back(forms::StripHotkey(m->Items()->Items(i)->Caption()));
-    return out;
-  }
   forms::TForm* form = nullptr;
 };
 
@@ -79,24 +72,20 @@ TEST_F(SysMenuTest, WithoutACloseEntryCloseKeepsItsDefaultTextAndIsNotShown) {
   EXPECT_FALSE(m->ItemClose->Enabled());
 }
 
-// The items the window's state takes away are grey as in the window's own menu: a maximised window is not moved,
-// sized or maximised, a minimised one not sized or minimised, a normal one not restored.
-TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
+// The border style bears on the items too: a single-border form is never sized from its menu, whatever its state,
+// and a dialog-border one shows only Move and Close. (A sizeable form's menu in each window state is tested beside
+// the dialog's menu.)
+TEST_F(SysMenuTest, ItemsByBorderStyle) {
   using forms::TWindowState;
-  const std::vector<String> all{u"Восстановить", u"Переместить", u"Размер", u"Свернуть",
-                                u"Развернуть",   u"-",           u"Закрыть"};
   struct Case {
     TFormBorderStyle style;
     TWindowState state;
-    std::vector<String> visible;
-    std::vector<bool> enabled;  // Restore, Move, Size, Minimize, Maximize
+    const char* items;  // Restore, Move, Size, Minimize, Maximize, Close (see ItemStates)
   };
-  const std::vector<Case> cases{
-      {TFormBorderStyle::bsSizeable, TWindowState::wsNormal, all, {false, true, true, true, true}},
-      {TFormBorderStyle::bsSizeable, TWindowState::wsMaximized, all, {true, false, false, true, false}},
-      {TFormBorderStyle::bsSizeable, TWindowState::wsMinimized, all, {true, true, false, false, true}},
-      {TFormBorderStyle::bsSingle, TWindowState::wsNormal, all, {false, true, false, true, true}},
-      {TFormBorderStyle::bsDialog, TWindowState::wsNormal, {u"Переместить", u"-", u"Закрыть"}, {}},
+  const Case cases[] = {
+      {TFormBorderStyle::bsSingle, TWindowState::wsNormal, "gegeee"},
+      {TFormBorderStyle::bsSingle, TWindowState::wsMaximized, "eggeee"},
+      {TFormBorderStyle::bsDialog, TWindowState::wsNormal, "-e---e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style) * 10 + static_cast<int>(c.state));
@@ -105,33 +94,31 @@ TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
     Pump();
     TsSystemMenu* m = p->SystemMenu;
     m->UpdateItems(false);
-    EXPECT_EQ(Visible(m), c.visible);
-    if (c.enabled.empty())
-      EXPECT_TRUE(m->ItemMove->Enabled());
-    else
-      EXPECT_EQ((std::vector<bool>{m->ItemRestore->Enabled(), m->ItemMove->Enabled(), m->ItemSize->Enabled(),
-                                   m->ItemMinimize->Enabled(), m->ItemMaximize->Enabled()}),
-                c.enabled);
-    EXPECT_TRUE(m->ItemClose->Enabled());
+    EXPECT_EQ(ItemStates({m->ItemRestore, m->ItemMove, m->ItemSize, m->ItemMinimize, m->ItemMaximize, m->ItemClose}),
+              c.items);
     form->Free();
     form = nullptr;
     Pump();
   }
 }
 
-// Alt+Space drops the skinned menu with the items the window's state allows; on a maximised form Enter on the grey
-// "Размер" leaves the menu open and the window unsized.
-TEST_F(SysMenuTest, AltSpaceDropsTheMenuWhoseGreyItemsCannotBeChosen) {
+// Alt+Space drops the skinned menu with the items its own rules give: on a maximised form "Размер" can be chosen and
+// is sent to the window, which stays as it is; Enter on the grey "Переместить" sends nothing.
+TEST_F(SysMenuTest, AltSpaceDropsTheMenuAndEnterSendsOnlyAnEnabledItem) {
   using forms::TWindowState;
   TsSkinProvider* p = Skinned();
   struct Case {
     TWindowState state;
-    bool chooseSize;            // Down to "Размер", then Enter
-    std::vector<bool> enabled;  // Restore, Move, Size, Minimize, Maximize, as the dropped menu shows them
+    int choose;  // the item (by position) to go down to and choose with Enter; -1 none
+    bool sent;   // the chosen item's command reaches the window
+    // Restore, Move, Size, Minimize, Maximize, as the dropped menu shows them (read when nothing is chosen: a chosen
+    // item closes the menu at once)
+    std::vector<bool> enabled;
   };
-  for (const Case& c : {Case{TWindowState::wsMaximized, true, {true, false, false, true, false}},
-                        Case{TWindowState::wsNormal, false, {false, true, true, true, true}}}) {
-    SCOPED_TRACE(static_cast<int>(c.state));
+  for (const Case& c : {Case{TWindowState::wsMaximized, -1, false, {true, false, true, true, true}},
+                        Case{TWindowState::wsMaximized, 1, false, {}}, Case{TWindowState::wsMaximized, 2, true, {}},
+                        Case{TWindowState::wsNormal, -1, false, {false, true, true, true, true}}}) {
+    SCOPED_TRACE(static_cast<int>(c.state) * 10 + c.choose);
     form->SetWindowState(c.state);
     Pump();
     win::HMENU shown = nullptr;
@@ -151,26 +138,32 @@ TEST_F(SysMenuTest, AltSpaceDropsTheMenuWhoseGreyItemsCannotBeChosen) {
     win::trace::Clear();
     win::trace::Enable(true);
     formstest::InjectKey(win::VK_SPACE, display::kAlt, u" ");
-    if (c.chooseSize) {
-      for (int i = 0; i < 3; ++i) formstest::InjectKey(win::VK_DOWN);
+    if (c.choose >= 0) {
+      for (int i = 0; i <= c.choose; ++i) formstest::InjectKey(win::VK_DOWN);
       formstest::InjectKey(win::VK_RETURN);
     }
     RunFor(100);
     win::trace::Enable(false);
     win::KillTimer(reader, 1);
     forms::DeallocateHWnd(reader);
-    ASSERT_EQ(shown, p->SystemMenu->Handle()) << "the skinned menu was dropped and still open";
-    EXPECT_EQ(enabled, c.enabled);
-    if (c.chooseSize) {
-      win::UINT selected = 0;
-      for (const win::trace::Entry& e : win::trace::Take()) {
-        if (e.message == win::WM_MENUSELECT && win::HIWORD(static_cast<win::DWORD>(e.wParam)) != 0xFFFF)  // not closing
-          selected = win::LOWORD(static_cast<win::DWORD>(e.wParam));
-        EXPECT_FALSE(e.message == win::WM_SYSCOMMAND && (e.wParam & 0xFFF0) == win::SC_SIZE);
-      }
-      EXPECT_EQ(selected, p->SystemMenu->ItemSize->Command()) << "\"Размер\" was the item last reached";
-      EXPECT_TRUE(win::IsZoomed(form->Handle()));
+    if (c.choose < 0) {
+      ASSERT_EQ(shown, p->SystemMenu->Handle()) << "the skinned menu was dropped and still open";
+      EXPECT_EQ(enabled, c.enabled);
+      continue;
     }
+    TMenuItem* chosen = p->SystemMenu->Items()->Items(c.choose);
+    win::UINT selected = 0;
+    std::vector<win::WPARAM> sent;
+    for (const win::trace::Entry& e : win::trace::Take()) {
+      if (e.message == win::WM_MENUSELECT && win::HIWORD(static_cast<win::DWORD>(e.wParam)) != 0xFFFF)  // not closing
+        selected = win::LOWORD(static_cast<win::DWORD>(e.wParam));
+      if (e.message == win::WM_SYSCOMMAND && e.hwnd == form->Handle() && (e.wParam & 0xFFF0) != win::SC_KEYMENU)
+        sent.push_back(e.wParam & 0xFFF0);  // Alt+Space itself comes as the keyboard's menu command
+    }
+    EXPECT_EQ(selected, chosen->Command()) << "the item chosen was the one last reached";
+    EXPECT_EQ(sent,
+              c.sent ? std::vector<win::WPARAM>{static_cast<win::WPARAM>(chosen->Tag())} : std::vector<win::WPARAM>{});
+    EXPECT_TRUE(win::IsZoomed(form->Handle()));
   }
 }
 

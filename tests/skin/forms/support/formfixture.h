@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
@@ -105,6 +106,13 @@ class FormTest : public managertest::ManagerTest {
 
   // A pixel of a 32-bit bitmap as 0xRRGGBB.
   static std::uint32_t Pixel(forms::TBitmap* Bmp, int X, int Y) { return skin::GetPixel32(Bmp, X, Y) & 0xFFFFFF; }
+
+  // The states of menu items, one letter each: 'e' shown and enabled, 'g' shown grey, '-' hidden.
+  static std::string ItemStates(const std::vector<forms::TMenuItem*>& Items) {
+    std::string out;
+    for (forms::TMenuItem* i : Items) out += !i->Visible() ? '-' : i->Enabled() ? 'e' : 'g';
+    return out;
+  }
 
   skin::TsSkinManager* manager = nullptr;
 };

@@ -90,6 +90,19 @@ class TitleBarTest : public formtest::FormTest {
   win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) {
     return win::SendMessageW(form->Handle(), Msg, W, L);
   }
+  // The pixel at the centre of a fade's window, as the display was given it.
+  static std::uint32_t FadeCentre(skin::TacFadeAnimation* Fade) {
+    const win::HWND h = Fade->AForm->Handle();
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return display::Headless().Pixel(win::DisplaySurfaceOf(h), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  }
+  // An opaque colour as the display holds it: premultiplied by full alpha.
+  static std::uint32_t Opaque(std::uint32_t Rgb) {
+    std::uint32_t c = 0xFF000000u;
+    for (int shift : {0, 8, 16}) c |= (((Rgb >> shift) & 0xFF) * 255 / 256) << shift;
+    return c;
+  }
   static int ShownAlpha(skin::TacGlowForm* W) {
     if (!W || !W->HandleAllocated() || !win::IsWindowVisible(W->Handle())) return -1;
     const auto st = display::Headless().State(win::DisplaySurfaceOf(W->Handle()));
@@ -673,22 +686,29 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
   MouseTo(close.cpRect);
   Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
   ASSERT_NE(close.cpTimer, nullptr);
-  auto centre = [&] {
-    const win::HWND h = close.cpTimer->AForm->Handle();
-    win::RECT r{};
-    win::GetWindowRect(h, &r);
-    return display::Headless().Pixel(win::DisplaySurfaceOf(h), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
-  };
-  // Opaque, its colour premultiplied by full alpha.
-  auto premultiplied = [](std::uint32_t rgb) {
-    std::uint32_t c = 0xFF000000u;
-    for (int shift : {0, 8, 16}) c |= (((rgb >> shift) & 0xFF) * 255 / 256) << shift;
-    return c;
-  };
-  EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(1)));
+  EXPECT_EQ(FadeCentre(close.cpTimer), Opaque(formtest::CloseGlyphColor(1)));
   Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
   RunFor(20);
-  EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(2)));
+  EXPECT_EQ(FadeCentre(close.cpTimer), Opaque(formtest::CloseGlyphColor(2)));
+}
+
+// A fade turned toward the pressed look frees the window and the image it showed, so that the pressed picture is
+// built anew rather than the hot one kept on screen.
+TEST_F(TitleBarTest, AFadeTowardThePressedLookFreesItsWindowAndImage) {
+  display::Headless().SetCompositionEnabled(true);  // the fade's picture is handed as it is, not blended here
+  Skinned();
+  skin::TsCaptionButton& close = provider->ButtonClose;
+  MouseTo(close.cpRect);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
+  RunFor(200);
+  skin::TacSBAnimation* fade = close.cpTimer;
+  ASSERT_TRUE(fade && fade->AForm && fade->ABmp);
+  const win::HWND hot = fade->AForm->Handle();
+  close.cpState = 2;
+  fade->StartAnimation(2, true);
+  EXPECT_FALSE(win::IsWindow(hot));
+  ASSERT_NE(fade->AForm, nullptr);
+  EXPECT_EQ(FadeCentre(fade), Opaque(formtest::CloseGlyphColor(2)));
 }
 
 TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {

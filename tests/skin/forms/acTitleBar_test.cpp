@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -46,8 +47,8 @@ class RecordingMenu : public forms::TPopupMenu {
 
 class TitleBarTest : public formtest::FormTest {
  protected:
-  TsSkinProvider* Skinned(int Width = 420) {
-    StartSkin(true);
+  TsSkinProvider* Skinned(int Width = 420, const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
+    StartSkin(true, Metrics);
     form = NewForm(forms::TFormBorderStyle::bsSizeable, Width, 200);
     form->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize});
     provider = Attach(form);
@@ -97,11 +98,16 @@ class TitleBarTest : public formtest::FormTest {
     win::GetWindowRect(h, &r);
     return display::Headless().Pixel(win::DisplaySurfaceOf(h), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
   }
-  // An opaque colour as the display holds it: premultiplied by full alpha.
-  static std::uint32_t Opaque(std::uint32_t Rgb) {
-    std::uint32_t c = 0xFF000000u;
-    for (int shift : {0, 8, 16}) c |= (((Rgb >> shift) & 0xFF) * 255 / 256) << shift;
-    return c;
+  // Whether a pixel the display holds is the colour, opaque. Premultiplying by full alpha may take one off each
+  // channel, depending on whether the picture reached the display premultiplied.
+  static ::testing::AssertionResult Opaque(std::uint32_t Pixel, std::uint32_t Rgb) {
+    bool same = Pixel >> 24 == 0xFF;
+    for (int shift : {0, 8, 16}) {
+      const int got = static_cast<int>((Pixel >> shift) & 0xFF), want = static_cast<int>((Rgb >> shift) & 0xFF);
+      same &= got == want || got == want - 1;
+    }
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "0x" << Pixel << " is not 0x" << Rgb << " opaque";
   }
   static int ShownAlpha(skin::TacGlowForm* W) {
     if (!W || !W->HandleAllocated() || !win::IsWindowVisible(W->Handle())) return -1;
@@ -686,10 +692,10 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
   MouseTo(close.cpRect);
   Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
   ASSERT_NE(close.cpTimer, nullptr);
-  EXPECT_EQ(FadeCentre(close.cpTimer), Opaque(formtest::CloseGlyphColor(1)));
+  EXPECT_TRUE(Opaque(FadeCentre(close.cpTimer), formtest::CloseGlyphColor(1)));
   Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
   RunFor(20);
-  EXPECT_EQ(FadeCentre(close.cpTimer), Opaque(formtest::CloseGlyphColor(2)));
+  EXPECT_TRUE(Opaque(FadeCentre(close.cpTimer), formtest::CloseGlyphColor(2)));
 }
 
 // A fade turned toward the pressed look frees the window and the image it showed, so that the pressed picture is
@@ -708,7 +714,35 @@ TEST_F(TitleBarTest, AFadeTowardThePressedLookFreesItsWindowAndImage) {
   fade->StartAnimation(2, true);
   EXPECT_FALSE(win::IsWindow(hot));
   ASSERT_NE(fade->AForm, nullptr);
-  EXPECT_EQ(FadeCentre(fade), Opaque(formtest::CloseGlyphColor(2)));
+  EXPECT_TRUE(Opaque(FadeCentre(fade), formtest::CloseGlyphColor(2)));
+}
+
+// The hot close button glows: its picture is the skin's larger glow image, laid around the button. A press throws
+// that picture away and builds the pressed one at the button's size, shown exactly over the button.
+TEST_F(TitleBarTest, APressOnAGlowingButtonBuildsItsPictureAtTheButtonsSize) {
+  display::Headless().SetCompositionEnabled(true);
+  Skinned(420,
+          "TITLEHEIGHT=24\r\nBICONCLOSEGLOW=1\r\nBICONCLOSEGLOW0=@0000@0016@0020@0036@1@0\r\n"
+          "BICONCLOSEGLOWMARGIN=5\r\n");
+  skin::TsCaptionButton& close = provider->ButtonClose;
+  const TRect& b = close.cpRect;
+  MouseTo(b);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(b));
+  RunFor(200);
+  skin::TacSBAnimation* fade = close.cpTimer;
+  ASSERT_TRUE(fade && fade->AForm && fade->ABmp);
+  ASSERT_EQ(fade->ABmp->Width(), 20) << "the glow picture";
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(b));
+  RunFor(20);
+  EXPECT_EQ(fade->ABmp->Width(), b.right - b.left);
+  EXPECT_EQ(fade->ABmp->Height(), b.bottom - b.top);
+  const win::RECT w = Window();
+  win::RECT shown{};
+  win::GetWindowRect(fade->AForm->Handle(), &shown);
+  EXPECT_EQ(shown.left, w.left + b.left);
+  EXPECT_EQ(shown.top, w.top + b.top);
+  EXPECT_EQ(shown.right, w.left + b.right);
+  EXPECT_TRUE(Opaque(FadeCentre(fade), formtest::CloseGlyphColor(2)));
 }
 
 TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {

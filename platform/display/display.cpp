@@ -39,6 +39,7 @@ Backend& Current() {
       std::exit(1);
     } else {
       win::gdi::SetScreenSize(b->ScreenSize());
+      win::gdi::SetDesktopPpi(b->Ppi());
     }
   }
   return *b;

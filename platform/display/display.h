@@ -138,6 +138,8 @@ class Backend {
   virtual void Bell() = 0;
   virtual win::SIZE ScreenSize() const = 0;
   virtual win::RECT WorkArea() const = 0;
+  // The pixels per inch the desktop is set to, the setting its other programs scale by; 0 when it sets none.
+  virtual int Ppi() const { return 0; }
   // Asks for the surface to become the active window with the keyboard focus (0 does nothing).
   virtual void Activate(SurfaceId id) = 0;
   // The desktop clipboard's text (lines end in CR LF); nullopt when it holds none.

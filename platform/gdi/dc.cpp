@@ -1,6 +1,7 @@
 // Device contexts: the handle table, state and its saved stack, origins, layout, clipping, surface DCs and the
 // pixel access every drawing call goes through.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/handle_table.h"
@@ -108,14 +109,23 @@ void ResetDC(HDC hdc) {
   ReplaceState(hdc, *dc, DefaultState(dc->kind));
 }
 
+namespace {
+// A resolution outside these is a mistaken setting, not a screen: it is passed over.
+int Plausible(int ppi) { return ppi >= 48 && ppi <= 480 ? ppi : 0; }
+std::atomic<int> g_desktopPpi{0};
+}  // namespace
+
 int Ppi() {
-  static const int ppi = [] {
+  static const int given = [] {
     const char* v = std::getenv("LTR_PPI");
-    const int n = v ? std::atoi(v) : 0;
-    return n >= 48 && n <= 480 ? n : 96;
+    return Plausible(v ? std::atoi(v) : 0);
   }();
-  return ppi;
+  if (given) return given;
+  const int desktop = g_desktopPpi.load(std::memory_order_relaxed);
+  return desktop ? desktop : 96;
 }
+
+void SetDesktopPpi(int ppi) { g_desktopPpi.store(Plausible(ppi), std::memory_order_relaxed); }
 
 SIZE ScreenSize() { return g_screen; }
 void SetScreenSize(SIZE s) { g_screen = s; }

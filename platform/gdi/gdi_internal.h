@@ -390,8 +390,10 @@ void SetSurfaceDC(HDC hdc, Surface* surface, POINT origin, const Region& visible
 // manager does when it hands out a cached DC.
 void ResetDC(HDC hdc);
 
-// Screen resolution; 96 unless the environment variable LTR_PPI gives another value.
+// Screen resolution: the environment variable LTR_PPI when it gives one, else the desktop's setting, else 96.
 int Ppi();
+// The desktop's setting, told by the display back end as it connects (0: none).
+void SetDesktopPpi(int ppi);
 // The screen size GetDeviceCaps reports (HORZRES, VERTRES); the display back end sets it.
 SIZE ScreenSize();
 void SetScreenSize(SIZE size);

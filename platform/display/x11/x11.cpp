@@ -13,6 +13,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
@@ -30,6 +31,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,22 @@ std::atomic<unsigned long> gXErrors{0};
 int CountError(Display*, XErrorEvent*) {
   ++gXErrors;
   return 0;
+}
+
+// The desktop's pixels per inch as its toolkits read it: the resource Xft.dpi among those the desktop put on the
+// server (xrdb), as the server gave them at connection. 0 when none is set; a fraction is rounded.
+int DesktopPpi(Display* dpy) {
+  const char* resources = XResourceManagerString(dpy);
+  if (!resources) return 0;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources);
+  char* type = nullptr;
+  XrmValue value{};
+  int ppi = 0;
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+    ppi = static_cast<int>(std::lround(std::strtod(value.addr, nullptr)));
+  if (db) XrmDestroyDatabase(db);
+  return ppi;
 }
 
 constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
@@ -179,6 +197,7 @@ class X11Backend final : public Backend {
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
+  int Ppi() const override { return ppi_; }
   void Activate(SurfaceId id) override;
   std::optional<std::u16string> ClipboardText() override;
   void SetClipboardText(std::optional<std::u16string> text) override;
@@ -302,6 +321,7 @@ class X11Backend final : public Backend {
 
   mutable std::recursive_mutex mu_;
   Display* dpy_;
+  const int ppi_;  // the desktop's setting at connection
   int screen_;
   Window root_, helper_;
   // How a window is made and drawn: opaque windows take the screen's own visual, so that the server shows them as
@@ -359,7 +379,7 @@ class X11Backend final : public Backend {
   std::deque<Transfer> transfers_;
 };
 
-X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
+X11Backend::X11Backend(Display* dpy) : dpy_(dpy), ppi_(DesktopPpi(dpy)) {
   XSetErrorHandler(CountError);
   screen_ = DefaultScreen(dpy_);
   root_ = RootWindow(dpy_, screen_);

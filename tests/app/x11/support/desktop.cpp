@@ -514,6 +514,13 @@ win::RECT Peer::ScreenRect(unsigned long window) {
   return {x, y, x + a.width, y + a.height};
 }
 
+void Peer::SetResources(const std::string& text) {
+  Display* d = X(display_);
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "RESOURCE_MANAGER", False), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(d, False);
+}
+
 unsigned long Peer::OpenWindow(const win::RECT& place, const std::string& title) {
   Display* d = X(display_);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), place.left, place.top,

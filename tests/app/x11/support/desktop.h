@@ -109,6 +109,9 @@ class Peer {
   bool Viewable(unsigned long window);
   win::RECT ScreenRect(unsigned long window);  // where the server shows it, frame of a manager excluded
 
+  // Puts resources on the server as a desktop's settings do (xrdb): the text becomes the root window's
+  // RESOURCE_MANAGER, which programs read as they connect.
+  void SetResources(const std::string& text);
   // Another program's window: a plain one of this client's, titled, mapped where asked; the manager takes it.
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
   // Asks the manager, as a panel does for a click on a window's button, to make the window the active one.

@@ -904,4 +904,37 @@ TEST_F(X11, TheTaskbarButtonIsReadFromTheWindowsIconGeometry) {
   EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r));
 }
 
+// The desktop's pixels per inch are its Xft.dpi resource, among the resources the desktop put on the server (on the
+// root window, as xrdb does) when the program connects: read as its toolkits read it, a fraction rounded; nothing
+// without it.
+TEST_F(X11, TheDesktopsPixelsPerInchAreItsXftDpiResource) {
+  const Atom resources = XInternAtom(peer_, "RESOURCE_MANAGER", False);
+  const Window root = DefaultRootWindow(peer_);
+  rtl::ScopeExit cleanup([&] {
+    XDeleteProperty(peer_, root, resources);
+    XSync(peer_, False);
+  });
+  const struct {
+    const char* text;  // nil: no resources at all
+    int ppi;
+  } cases[] = {
+      {"Xft.dpi:\t144\n", 144},
+      {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t120.6\nXft.hinting:\t1\n", 121},
+      {"*background:\tgrey\nXcursor.size:\t48\n", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "none");
+    if (c.text)
+      XChangeProperty(peer_, root, resources, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.text), static_cast<int>(std::strlen(c.text)));
+    else
+      XDeleteProperty(peer_, root, resources);
+    XSync(peer_, False);
+    const std::unique_ptr<display::Backend> backend = display::OpenX11();
+    ASSERT_TRUE(backend);
+    EXPECT_EQ(backend->Ppi(), c.ppi);
+  }
+}
+
 }  // namespace

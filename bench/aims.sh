@@ -137,7 +137,7 @@ if hostile:
     for n, b in sorted(hostile.items(), key=lambda i: i[1]["ratio"], reverse=True):
         state = "loaded" if b.get("loaded") else "refused"
         report(f"skin start, {n} ({state}) / normal", b["ratio"], 1.5)
-        report(f"    peak memory beyond the normal skin's", b["extra_mb"], 64, unit=" MB")
+        report(f"    peak memory beyond the normal skin's", b["extra_mb"], b.get("aim_mb", 64), unit=" MB")
     first = next(iter(hostile.values()))
     if "normal_pixels" in first:
         print(f"{'    the normal skin' + chr(39) + 's pictures together (megapixels)':<58} "

@@ -5,8 +5,9 @@
 // folder and given the skin "Opus", as the console's start does; the process reports its peak memory and the time
 // the manager took. The start's time is the program's, from its launch to the skin taken or refused, as a user
 // waits for it; the manager's part is printed beside it. Each figure is the median of several starts, alternating
-// with starts of the normal skin of the same form (packed or folder). Aims: the start's time within 1.5x of the
-// normal start, the peak memory within +64 MB of it.
+// with starts of the normal skin of the same form (packed or folder) and at the same pixels per inch (LTR_PPI).
+// Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures
+// the skin's added images are made into at that density.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -82,8 +83,8 @@ struct Start {
 
 std::string gSelf;
 
-Start RunStart(const fs::path& folder) {
-  const std::string command = "'" + gSelf + "' --start='" + folder.string() + "'";
+Start RunStart(const fs::path& folder, int ppi = 96) {
+  const std::string command = "LTR_PPI=" + std::to_string(ppi) + " '" + gSelf + "' --start='" + folder.string() + "'";
   const auto t0 = Clock::now();
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) throw std::runtime_error("cannot start " + command);
@@ -115,6 +116,9 @@ struct Case {
   bool packed;  // compared with the packed normal skin, else with the folder
   // Spoils the copy of the normal skin in the folder (Opus/ or Opus.asz in it).
   std::function<void(const fs::path& Skins)> spoil;
+  int ppi = 96;  // of both starts
+  // Bytes of the pictures the load makes of the images the spoiling added, at ppi: the aim on memory is beside them.
+  double pictureMB = 0;
 };
 
 std::string ReadAll(const fs::path& path) { return testskin::ReadFile(path.string()); }
@@ -167,6 +171,16 @@ void PicturesPastTheBound(const fs::path& s) {
   AddPictures(static_cast<int>(past / whole), past % whole)(s);
 }
 
+// The normal skin with an image of 2048 x 2048 whose columns and rows all differ, as a photograph's do: scaled, no
+// column or row stands for another.
+void AddShadedPicture(const fs::path& s) {
+  testskin::WriteFile((s / "Opus/SHADED.PNG").string(), testskin::Png32(2048, 2048, [](int x, int y) {
+                        return 0xFF000000u | std::uint32_t(x & 0xFF) << 16 | std::uint32_t(y & 0xFF) << 8 |
+                               std::uint32_t((x ^ y) >> 3 & 0xFF);
+                      }));
+  AppendOptions(s, "[SHADED]\r\nPATTERN=!SHADED.PNG!1!0!1\r\n");
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"packed file of 600 MB", true, [](const fs::path& s) { fs::resize_file(s / "Opus.asz", 600u << 20); }},
@@ -195,6 +209,8 @@ const std::vector<Case>& Cases() {
       {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound},
       {"images of 2048 x 2048 a pixel past the pictures' bound", false, PicturesPastTheBound},
       {"400 images of 2048 x 2048", false, AddPictures(400, 0)},
+      {"image of 2048 x 2048 at 192 PPI (made 4096 x 4096)", false, AddShadedPicture, 192,
+       4096.0 * 4096 * 4 / (1 << 20)},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/BOMB.JPG").string(),
@@ -224,8 +240,8 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager;
   Start last;
   for (auto _ : state) {
-    const Start n = RunStart(normal);
-    last = RunStart(hostile);
+    const Start n = RunStart(normal, c.ppi);
+    last = RunStart(hostile, c.ppi);
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);
@@ -239,18 +255,20 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   const double extra = Median(hostilePeaks) - Median(normalPeaks);
   state.counters["ratio"] = ratio;
   state.counters["extra_mb"] = extra;
+  state.counters["aim_mb"] = kMemoryAimMB + c.pictureMB;
   state.counters["hostile_ms"] = Median(hostileTimes) * 1e3;
   state.counters["normal_ms"] = Median(normalTimes) * 1e3;
   state.counters["manager_ratio"] = Median(hostileManager) / Median(normalManager);
   state.counters["loaded"] = last.active;
   state.counters["normal_pixels"] = static_cast<double>(gOpusPixels);
-  state.counters["bound_pixels"] = static_cast<double>(skin::kMaxSkinTotalPixels);
+  state.counters["bound_pixels"] = static_cast<double>(skin::PixelBoundAt(skin::kMaxSkinTotalPixels, c.ppi));
+  const double aim = kMemoryAimMB + c.pictureMB;
   std::printf(
       "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (aim %.1fx, %s); peak %+.1f MB "
       "(aim %+.0f MB, %s); the manager's part %.2f ms against %.2f ms\n",
       c.name, last.active ? "loaded" : "refused", last.messages, Median(hostileTimes) * 1e3, Median(normalTimes) * 1e3,
-      ratio, kTimeAim, ratio <= kTimeAim ? "met" : "missed", extra, kMemoryAimMB,
-      extra <= kMemoryAimMB ? "met" : "missed", Median(hostileManager) * 1e3, Median(normalManager) * 1e3);
+      ratio, kTimeAim, ratio <= kTimeAim ? "met" : "missed", extra, aim, extra <= aim ? "met" : "missed",
+      Median(hostileManager) * 1e3, Median(normalManager) * 1e3);
 }
 
 std::string TakeArgument(int& argc, char** argv, const char* prefix) {

@@ -365,18 +365,85 @@ void CopyGenState(TsGenState& Dest, const TsGenState& Source) {
   Dest.GradientArray.assign(Source.GradientArray.begin(), Source.GradientArray.end());
 }
 
+namespace {
+// What ScaleSkinImage makes of a record: the part of the source it takes, and the picture's size (empty when it
+// makes none).
+struct ScalePlan {
+  TRect part;
+  int count = 1, frameW = 0, halfH = 0;
+  int width = 0, height = 0;
+};
+
+ScalePlan PlanScale(const TsMaskData& Mask, TBitmap* Source) {
+  ScalePlan p;
+  if (Mask.MulPPi == Mask.DivPPI || Mask.DivPPI <= 0 || Mask.MulPPi <= 0) return p;
+  p.part = ClipToBitmap(Mask.R, Source);
+  p.count = FrameDivisor(Mask.ImageCount);
+  const int w = p.part.right - p.part.left, h = p.part.bottom - p.part.top;
+  p.frameW = w / p.count;
+  p.halfH = Mask.MaskType != 0 ? h / 2 : h;
+  if (Mask.WL + Mask.WR == 2 || Mask.WT + Mask.WB == 2 || p.halfH < 3 || p.frameW < 3) return p;
+  p.height = Mask.MaskType != 0 ? (h / 2) * Mask.MulPPi / Mask.DivPPI * 2 : h * Mask.MulPPi / Mask.DivPPI;
+  p.width = Mask.MulPPi * p.frameW / Mask.DivPPI * p.count;
+  return p;
+}
+
+// Src stretched to Width x Height into Dst's rows from Top on, a band of rows at a time, each band given to Band
+// first: the stretched picture is never held whole beside Dst. Src of the same size is taken as it is (Band may
+// change it).
+void StretchInto(TBitmap* Dst, int Top, TBitmap* Src, int Width, int Height,
+                 const std::function<void(PixelRows&)>& Band = {}) {
+  if (Src->Width() == Width && Src->Height() == Height) {
+    PixelRows s;
+    if (Band && s.Open(Src)) Band(s);
+    PutBlock(Dst, Src, 0, Top);
+    return;
+  }
+  constexpr int kBandRows = 64;
+  const SmoothStretch stretch(Src, Width, 6, Height);
+  TBitmap band;
+  for (int y = 0; y < Height; y += kBandRows) {
+    stretch.Rows(&band, y, std::min(kBandRows, Height - y));
+    PixelRows b;
+    if (Band && b.Open(&band)) Band(b);
+    PutBlock(Dst, &band, 0, Top + y);
+  }
+}
+}  // namespace
+
+std::uint64_t ScaledImagePixels(const TsMaskData& Mask, TBitmap* Master) {
+  const ScalePlan p = PlanScale(Mask, Mask.Bmp ? Mask.Bmp : Master);
+  return std::uint64_t(std::max(p.width, 0)) * std::uint64_t(std::max(p.height, 0));
+}
+
+std::uint64_t PixelBoundAt(std::uint64_t Bound, int PPI) {
+  const std::uint64_t ppi = static_cast<std::uint64_t>(std::clamp(PPI, acScalePPI.front(), acScalePPI.back()));
+  return Bound * ppi * ppi / (96 * 96);
+}
+
+namespace {
+// The pixels Used pixels of a skin's pictures leave to the others at PPI.
+std::uint64_t RoomAt(int PPI, std::uint64_t Used) {
+  const std::uint64_t bound = PixelBoundAt(kMaxSkinTotalPixels, PPI);
+  return bound - std::min(Used, bound);
+}
+}  // namespace
+
+std::optional<TacSkinFault> PictureFault(std::uint64_t Pixels, int PPI, std::uint64_t Used) {
+  if (Pixels > PixelBoundAt(kMaxSkinImagePixels, PPI)) return TacSkinFault::sfImageTooLarge;
+  if (Pixels > RoomAt(PPI, Used)) return TacSkinFault::sfTooManyPixels;
+  return std::nullopt;
+}
+
 bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill) {
   if (Mask.MulPPi == Mask.DivPPI || Mask.DivPPI <= 0 || Mask.MulPPi <= 0) return false;
   TBitmap* source = Mask.Bmp ? Mask.Bmp : Master;
-  const TRect r = ClipToBitmap(Mask.R, source);
-  const int count = FrameDivisor(Mask.ImageCount);
-  Mask.Height = r.bottom - r.top;
-  Mask.Width = r.right - r.left;
-  const int frameW = Mask.Width / count;
-  const int halfH = Mask.MaskType != 0 ? Mask.Height / 2 : Mask.Height;
-  if (Mask.WL + Mask.WR == 2 || Mask.WT + Mask.WB == 2 || halfH < 3 || frameW < 3) return false;
-  Mask.R = r;
-  const bool ownSource = Mask.Bmp != nullptr;
+  const ScalePlan plan = PlanScale(Mask, source);
+  Mask.Height = plan.part.bottom - plan.part.top;
+  Mask.Width = plan.part.right - plan.part.left;
+  if (plan.width <= 0 || plan.height <= 0) return false;
+  const int count = plan.count, frameW = plan.frameW, halfH = plan.halfH;
+  Mask.R = plan.part;
   const std::uint32_t keyFill = KeyFillPixel(KeyFill);
   const bool keyed = (Mask.DrawMode & 16) == 0 && !KeepColors;
 
@@ -403,44 +470,44 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
             }
           }
     }
-    Mask.Height = (Mask.Height / 2) * Mask.MulPPi / Mask.DivPPI * 2;
-  } else {
-    if (keyed) {
-      PixelRows pi;
-      if (pi.Open(img.get()))
-        for (int y = 0; y < pi.height; ++y)
-          for (int x = 0; x < pi.width; ++x)
-            if (pi.At(x, y) == acTransparentColor) pi.At(x, y) = keyFill;
-    }
-    Mask.Height = Mask.Height * Mask.MulPPi / Mask.DivPPI;
+  } else if (keyed) {
+    PixelRows pi;
+    if (pi.Open(img.get()))
+      for (int y = 0; y < pi.height; ++y)
+        for (int x = 0; x < pi.width; ++x)
+          if (pi.At(x, y) == acTransparentColor) pi.At(x, y) = keyFill;
   }
-  Mask.Width = Mask.MulPPi * frameW / Mask.DivPPI * count;
-  TBitmap* result = NewBitmap32(Mask.Width, Mask.Height);
+  // The parts are copied out: an image of the record's own goes before its larger picture is made.
+  if (Mask.Bmp) {
+    delete Mask.Bmp;
+    Mask.Bmp = nullptr;
+  }
+  Mask.Width = plan.width;
+  Mask.Height = plan.height;
+  std::unique_ptr<TBitmap> result;
   if (Mask.MaskType != 0) {
+    result.reset(NewBitmap32(Mask.Width, Mask.Height));
     const int h = Mask.Height / 2;
-    std::unique_ptr<TBitmap> imgS(Resampled(img.get(), Mask.Width, h, 6));
-    std::unique_ptr<TBitmap> mskS(Resampled(msk.get(), Mask.Width, h, 6));
-    PixelRows ps;
-    if (ps.Open(imgS.get()))
-      for (int y = 0; y < ps.height; ++y)
-        for (int x = 0; x < ps.width; ++x)
-          if (ByteOf(ps.At(x, y), 3) < 100) ps.At(x, y) = acTransparentColor;
-    PutBlock(result, imgS.get(), 0, 0);
-    PutBlock(result, mskS.get(), 0, imgS->Height());
+    StretchInto(result.get(), 0, img.get(), Mask.Width, h, [](PixelRows& Rows) {
+      for (int y = 0; y < Rows.height; ++y)
+        for (int x = 0; x < Rows.width; ++x)
+          if (ByteOf(Rows.At(x, y), 3) < 100) Rows.At(x, y) = acTransparentColor;
+    });
+    img.reset();
+    StretchInto(result.get(), h, msk.get(), Mask.Width, h);
   } else {
-    std::unique_ptr<TBitmap> scaled(Resampled(img.get(), Mask.Width, Mask.Height, 6));
-    PutBlock(result, scaled.get(), 0, 0);
+    result.reset(Resampled(img.get(), Mask.Width, Mask.Height, 6));
+    img.reset();
     PixelRows pr;
-    if (keyed && pr.Open(result))
+    if (keyed && pr.Open(result.get()))
       for (int y = 0; y < pr.height; ++y)
         for (int x = 0; x < pr.width; ++x) {
           std::uint32_t& p = pr.At(x, y);
           p = ByteOf(p, 3) > 89 ? (p | 0xFF000000u) : acTransparentColor;
         }
   }
-  if (ownSource) delete Mask.Bmp;
-  Mask.Bmp = result;
-  Mask.R = TRect{0, 0, result->Width(), result->Height()};
+  Mask.Bmp = result.release();
+  Mask.R = TRect{0, 0, Mask.Bmp->Width(), Mask.Bmp->Height()};
   Mask.Width = Mask.Width / count;
   if ((Mask.DrawMode & 16) == 0) Mask.Height = Mask.Height / HalfDivisor(Mask.MaskType);
   // A border wider than the frame would leave a negative opposite border; painters get 0 instead.
@@ -864,20 +931,27 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
                        TacSkinDataOwner* Owner, bool KeepColors, const String& Source) {
   Mask.Bmp = nullptr;
   const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
+  const auto refuse = [&](TacSkinFault Fault) {
+    Stream ? Refuse(Source.empty() ? FileName : Source, Fault, FileName) : Refuse(path, Fault);
+  };
+  const std::uint64_t used = Data ? Data->PicturePixels : 0;
   std::optional<TacSkinFault> fault;
-  const std::uint64_t allowed = kMaxSkinTotalPixels - (Data ? std::min(Data->PicturePixels, kMaxSkinTotalPixels) : 0);
   // PNG images carry alpha; they are premultiplied for the painters unless brightness does it later.
   TPixelRowFn premultiply;
   if (Contains(rtl::UpperCase(FileName), u".PNG") && (!Owner || Owner->SkinBrightness() <= 0) &&
       Mask.ImgType != TacImgType::itisaBorder)
     premultiply = [cap = PremultiplyCaps()](std::uint32_t* Row, int Width) { PremultiplyRow(Row, Width, cap); };
-  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault, allowed, premultiply);
-  if (fault) Stream ? Refuse(Source.empty() ? FileName : Source, *fault, FileName) : Refuse(path, *fault);
+  std::unique_ptr<TBitmap> bmp(
+      ReadImage(KindOfName(FileName), path, Stream, &fault, RoomAt(Mask.MulPPi, used), premultiply));
+  if (fault) refuse(*fault);
   if (!bmp) return false;
-  Mask.Bmp = bmp;
   Mask.R = TRect{0, 0, bmp->Width(), bmp->Height()};
   Mask.Width = bmp->Width();
   Mask.Height = bmp->Height();
+  // The picture for another density is counted before it is made: one past the bounds is refused without it.
+  if (Mask.MulPPi != Mask.DivPPI)
+    if (const auto past = PictureFault(ScaledImagePixels(Mask, bmp.get()), Mask.MulPPi, used)) refuse(*past);
+  Mask.Bmp = bmp.release();
   if (Mask.MulPPi != Mask.DivPPI) {
     const TColor keyFill =
         Owner ? Owner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] : static_cast<TColor>(0xFFFFFF);
@@ -1182,7 +1256,7 @@ void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType,
   BmpArray.push_back(b);
   // Every picture the load makes is cached here: the cache holds the skin's pictures, beside its master bitmap.
   if (Bmp) PicturePixels += std::uint64_t(Bmp->Width()) * std::uint64_t(Bmp->Height());
-  if (PicturePixels > kMaxSkinTotalPixels)
+  if (PicturePixels > PixelBoundAt(kMaxSkinTotalPixels, PPI))
     RefuseImage(KindOfName(FileName) != ImageKind::None ? FileName : String(), TacSkinFault::sfTooManyPixels);
 }
 
@@ -1235,7 +1309,11 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
       return false;
   } else if (Mask.MulPPi != Mask.DivPPI && (Mask.DrawMode & 8) == 0) {
     const TRect source = Mask.R;
-    if (ScaleSkinImage(Mask, FOwner ? FOwner->SkinMasterBitmap() : nullptr, false, KeyFill()))
+    TBitmap* master = FOwner ? FOwner->SkinMasterBitmap() : nullptr;
+    // Counted before it is made, as a picture of an image file is.
+    if (const auto past = PictureFault(ScaledImagePixels(Mask, master), PPI, PicturePixels))
+      RefuseImage(String(), *past);
+    if (ScaleSkinImage(Mask, master, false, KeyFill()))
       AddBmpData(Mask.Bmp, String(), Mask.MaskType, Mask.DivPPI, source, Mask.R,
                  Mask.ClassName + u"-" + Mask.PropertyName);
   }
@@ -1413,8 +1491,12 @@ void TacSkinData::CheckPictureTotal() const {
       stated = StatedPixels(KindOfName(file), start.data(), start.size());
     }
     if (stated > kMaxSkinImagePixels) RefuseImage(file, TacSkinFault::sfImageTooLarge);
-    total += stated;
-    if (total > kMaxSkinTotalPixels) RefuseImage(file, TacSkinFault::sfTooManyPixels);
+    // The picture the load makes of it for this density: scaled up, it has the square of the scale times the
+    // pixels at most; scaled down, no more than the image.
+    const std::uint64_t larger = static_cast<std::uint64_t>(std::max(PPI, sourcePPI));
+    const std::uint64_t made = stated * larger * larger / (std::uint64_t(sourcePPI) * std::uint64_t(sourcePPI));
+    if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
+    total += made;
   });
 }
 
@@ -1479,8 +1561,8 @@ void TacSkinData::LoadCommonSectionImages() {
     for (int k = 0; k < keys.Count(); ++k) {
       const String value = common->ReadString(section, keys[k], String());
       if (!Contains(rtl::UpperCase(value), u".BMP")) continue;
-      TBitmap* bmp = ReadImage(ImageKind::Bmp, SkinFilePath(skinPath, value), nullptr, nullptr,
-                               kMaxSkinTotalPixels - std::min(PicturePixels, kMaxSkinTotalPixels));
+      TBitmap* bmp =
+          ReadImage(ImageKind::Bmp, SkinFilePath(skinPath, value), nullptr, nullptr, RoomAt(PPI, PicturePixels));
       if (!bmp) continue;
       // The cache owns the bitmap like every other loaded image.
       AddBmpData(bmp, value, 0, 96, TRect{}, TRect{}, section + u"-" + keys[k]);

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -194,6 +195,8 @@ TSize GetMaskSize(const TsMaskData& Mask);
 // own bitmap it had before is freed). KeyFill is the colour given to keyed pixels before resampling (the skin's
 // main colour).
 bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill);
+// The pixels of the picture ScaleSkinImage makes of the record, told before it is made; 0 when it makes none.
+std::uint64_t ScaledImagePixels(const TsMaskData& Mask, TBitmap* Master);
 void CopyGenState(TsGenState& Dest, const TsGenState& Source);
 
 // ---- The owner of skin data ----------------------------------------------------------------------------------
@@ -265,6 +268,11 @@ constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
 // a bound of fewer pixels would refuse the largest picture. A skin whose images state more is refused before they
 // are decoded.
 constexpr std::uint64_t kMaxSkinTotalPixels = std::uint64_t{5} << 20;
+// The bounds above are those of the standard density. The load makes the pictures for the density of its skin
+// data, and a picture scaled by s has s * s times the pixels: at PPI the bound on one picture the load makes, and on
+// its pictures together, is Bound times that, so a skin that loads at 96 PPI loads at each scale of the skin data
+// (up to 200 %, 192 PPI). Below 96 PPI the bounds stay.
+std::uint64_t PixelBoundAt(std::uint64_t Bound, int PPI);
 
 // Why a skin file was refused.
 enum class TacSkinFault {
@@ -283,6 +291,10 @@ enum class TacSkinFault {
   sfTooManyPixels,    // images that come to more pixels together than any skin's pictures
   sfOutOfMemory,      // more memory than the system gives while the skin is loaded
 };
+// Why a picture of Pixels that the load is about to make for PPI is refused, beside Used pixels of the skin's
+// pictures made before it: more than one picture may have, or more than its pictures together; nothing when it
+// may be made.
+std::optional<TacSkinFault> PictureFault(std::uint64_t Pixels, int PPI, std::uint64_t Used);
 struct TacSkinRefusal {
   String FileName;  // the file as found on disk; for an entry of a packed skin, the packed file
   TacSkinFault Fault = TacSkinFault::sfBadOptions;
@@ -310,7 +322,8 @@ String FindSkinFile(const String& Path);
 // Reads an image file (from Stream when given, else SkinPath + Name or Name when it holds ':' or starts with '/')
 // into Mask.Bmp; rescales it when MulPPi differs from DivPPI; enters it in Data's cache when Data is given.
 // Returns false (Mask.Bmp nil) when the file is missing; raises ESkinRefused (naming Source, or the file) when it
-// is there but cannot be read whole or states more pixels than a skin picture.
+// is there but cannot be read whole or states more pixels than a skin picture, or when its picture at MulPPi would
+// pass the bounds at that density (told before it is made).
 bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
                        TacSkinDataOwner* Owner, bool KeepColors, const String& Source = String());
 // Reads a BMP, JPEG or PNG image (by the name's extension) into a new 32-bit bitmap, nil when it cannot or when it
@@ -412,7 +425,8 @@ class TacSkinData : public TacObject {
   std::vector<TsMaskData> ma;
   std::vector<TacOutEffData> oe;
   std::vector<TsGeneralData> gd;
-  // Pixels of the master bitmap and of the bitmap cache, counted as the load makes them (kMaxSkinTotalPixels).
+  // Pixels of the master bitmap and of the bitmap cache, counted as the load makes them (within the bound on a
+  // skin's pictures together at PPI, which a picture is checked against before it is made).
   std::uint64_t PicturePixels = 0;
   // Records (sections and images) the lookups by name have looked at since the data was made: what loading costs
   // beside reading the options, which grows with the skin's sections and images, not with their square.

@@ -453,9 +453,9 @@ TEST(SkinData, MissingImagesAddNoRecord) {
 }
 
 // What refused the skin while it was opened and loaded as the manager does it; nothing when it loaded.
-std::optional<TacSkinRefusal> RefusalOf(const testskin::Skin& skin, bool packed) {
+std::optional<TacSkinRefusal> RefusalOf(const testskin::Skin& skin, bool packed, int ppi = 96) {
   try {
-    Loaded l(skin, packed);
+    Loaded l(skin, packed, ppi);
   } catch (const ESkinRefused& e) {
     return e.Refusal;
   }
@@ -585,6 +585,37 @@ TEST(SkinData, ASkinsPicturesTogetherAreBounded) {
       } else {
         EXPECT_TRUE(named.ends_with("/Test/" + std::string(c.named))) << named;
       }
+    }
+}
+
+// The pictures a load makes for a higher density are bounded by its scale: a picture scaled by s has s * s times
+// the pixels, and so have the bounds. A skin with a picture of the largest size loads at 96 PPI and, the picture
+// made twice as wide and high, at 192. Past the bound at 192 it is refused from its images' headers, before any
+// is decoded or scaled: the image past it, its pixels cut short after the header, is named for the pixels it would
+// come to, not for the pixels it lacks.
+TEST(SkinData, PicturesForAHigherDensityAreBoundedByItsScale) {
+  const testskin::Skin largest = testskin::With(testskin::StandardSkin(), testskin::Pictures(1, 0));
+  for (bool packed : {false, true})
+    for (int ppi : {96, 144, 192}) {
+      SCOPED_TRACE(std::to_string(ppi) + (packed ? " PPI, packed" : " PPI, folder"));
+      Loaded l(largest, packed, ppi);
+      const TsMaskData* picture = l.image(u"PICTURES", u"P0");
+      ASSERT_TRUE(picture && picture->Bmp);
+      EXPECT_EQ(picture->Bmp->Width(), 2048 * ppi / 96);
+      EXPECT_EQ(picture->Bmp->Height(), 2048 * ppi / 96);
+      EXPECT_LE(l.data->PicturePixels, PixelBoundAt(kMaxSkinTotalPixels, ppi));
+    }
+  testskin::Skin past = largest;
+  past.options += "PK=!PAST.PNG!1!0!1\r\n";
+  past.files.push_back({"PAST.PNG", PngStating(2048, 512)});  // 1 megapixel stated, 4 at 192 PPI
+  for (bool packed : {false, true})
+    for (int ppi : {96, 192}) {
+      SCOPED_TRACE(std::to_string(ppi) + (packed ? " PPI, packed" : " PPI, folder"));
+      const std::optional<TacSkinRefusal> r = RefusalOf(past, packed, ppi);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->Fault, TacSkinFault::sfTooManyPixels);
+      const std::string named = rtl::StringToUtf8(packed ? r->Detail : r->FileName);
+      EXPECT_TRUE(named.ends_with("PAST.PNG")) << named;
     }
 }
 

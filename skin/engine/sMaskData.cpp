@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
@@ -447,7 +448,12 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
   const std::uint32_t keyFill = KeyFillPixel(KeyFill);
   const bool keyed = (Mask.DrawMode & 16) == 0 && !KeepColors;
 
-  std::unique_ptr<TBitmap> img(CopyBlock(source, Mask.R.left, Mask.R.top, Mask.Width, halfH));
+  // An image of the record's own taken whole is worked on where it is (it goes for the picture made of it); a part
+  // of one, or a piece of the master, is copied out.
+  const bool whole = Mask.Bmp && Mask.MaskType == 0 && Mask.R.left == 0 && Mask.R.top == 0 &&
+                     Mask.Width == Mask.Bmp->Width() && halfH == Mask.Bmp->Height();
+  std::unique_ptr<TBitmap> img(whole ? std::exchange(Mask.Bmp, nullptr)
+                                     : CopyBlock(source, Mask.R.left, Mask.R.top, Mask.Width, halfH));
   std::unique_ptr<TBitmap> msk;
   if (Mask.MaskType != 0) {
     msk.reset(CopyBlock(source, Mask.R.left, Mask.R.top + halfH, Mask.Width, halfH));
@@ -477,7 +483,7 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
         for (int x = 0; x < pi.width; ++x)
           if (pi.At(x, y) == acTransparentColor) pi.At(x, y) = keyFill;
   }
-  // The parts are copied out: an image of the record's own goes before its larger picture is made.
+  // The parts are out: an image of the record's own goes before its larger picture is made.
   if (Mask.Bmp) {
     delete Mask.Bmp;
     Mask.Bmp = nullptr;

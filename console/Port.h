@@ -31,7 +31,11 @@
 //    "1z:z:" on the tiles): a status reply with one is refused whole before it replaces the devices (the
 //    conversion error stops its handling as a bad hour does, and the reply time-out ends the call); an event line
 //    with one is logged and skipped, since an event without a time would take the status's own; a status pasted
-//    into the text-message dialog shows the controller and its devices without a time.
+//    into the text-message dialog shows the controller and its devices without a time;
+//  - an event list adds no field device beyond predel_ustroistv, as many as a controller relays: an event of a
+//    device not yet known is then skipped, and the event log says once for the list how many were, so a broken
+//    list naming thousands of devices cannot freeze the console with a tile each; events of the devices known and
+//    of the controller still apply, and the list is acknowledged as any other.
 #include <array>
 
 #include "console/BCPort.h"

@@ -57,19 +57,25 @@ void strokaSostoyaniya(const rtl::String& stroka) {
   if (soderzhit(stroka, u"u")) SostoiynLTR40_URPVEN(stroka, u"");
 }
 
-void strokaSobytiya(const rtl::String& stroka) {
+// Parses one event line. False when its event is skipped because it names a device the model has no room for:
+// the model holds at most predel_ustroistv field devices, as many as a controller relays, so a list naming
+// thousands cannot make thousands of tiles. Events of known devices and of the controller always apply.
+bool strokaSobytiya(const rtl::String& stroka) {
   const rtl::String sobytie = rtl::Copy(stroka, 7, static_cast<int>(stroka.size()));
   const int tip = tipStroki(sobytie);
   const bool kontroller = tip < 0 && !sobytie.empty() && sobytie[0] == u'L';
-  if (tip < 0 && !kontroller) return;
+  if (tip < 0 && !kontroller) return true;
   // An event without its time cannot be told from a status line, whose parsers take an empty time as "now".
   const rtl::String vremya = vremya_iz_cifr(stroka, 1);
   if (vremya.empty()) rtl::NotAnInteger(rtl::Copy(stroka, 1, 6));
   if (kontroller) {
     SostoiynLTR40(u"L" + sobytie, vremya);
-  } else if (const DeviceKind& k = *deviceKind(tip); k.Sostoyanie) {
-    k.Sostoyanie(sobytie, vremya);
+    return true;
   }
+  if (chislo_polevyh_ustroistv() >= predel_ustroistv && naiti_ustroistvo(nomerIzStroki(tip, sobytie), tip) < 0)
+    return false;
+  if (const DeviceKind& k = *deviceKind(tip); k.Sostoyanie) k.Sostoyanie(sobytie, vremya);
+  return true;
 }
 
 }  // namespace
@@ -97,7 +103,11 @@ bool razbor_sostoyaniya(const rtl::String& tekst) {
 }
 
 void razbor_sobytii(const rtl::String& tekst) {
-  poStrokam(tekst, strokaSobytiya);
+  int propushcheno = 0;
+  poStrokam(tekst, [&propushcheno](const rtl::String& stroka) { propushcheno += !strokaSobytiya(stroka); });
+  if (propushcheno > 0)
+    v_zhurnal(u"Список событий называет устройства сверх " + rtl::IntToStr(predel_ustroistv) +
+              u", их события не разобраны: " + rtl::IntToStr(propushcheno));
   perestroit_plitki();
 }
 

@@ -10,15 +10,16 @@
 
 namespace console {
 
-// The most field devices a status message may name: a controller relays those of its configuration, whose count
-// it writes in two decimal digits.
+// The most field devices a status message may name, and the model may hold: a controller relays those of its
+// configuration, whose count it writes in two decimal digits.
 inline constexpr int predel_ustroistv = 99;
 
 // Replaces the whole set of field devices with those of the message. A message with more device lines than
 // predel_ustroistv comes from no controller: it is refused whole, with a line in the event log, and the devices
 // and tiles stay as they were. False when refused.
 bool razbor_sostoyaniya(const rtl::String& tekst);
-// Adds and updates devices; removes none.
+// Adds and updates devices; removes none. It adds none beyond predel_ustroistv field devices: an event of a device
+// not yet known is then skipped, and the event log says once for the list how many were.
 void razbor_sobytii(const rtl::String& tekst);
 // Whether a status message's controller time (characters 8-13, after "$LTRT" and two flags) is six digits. A
 // status without it is refused whole, before it replaces the devices.

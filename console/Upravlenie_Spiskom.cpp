@@ -39,6 +39,10 @@ void pereschitat_indeksy() {
     indeks_nomerov.emplace(kluch(ustroistva[i].tip, ustroistva[i].nomer.str()), rtl::Integer(i));
 }
 
+// Index of the first field device: 1 when index 0 is the controller, else 0. Before "Пуск" there is no controller,
+// and a field device at index 0 counts as every other.
+rtl::Integer pervoe_polevoe() { return spisok_ustroistv.Count() > 0 && ustroistvo(0).tip == kind::LTR40 ? 1 : 0; }
+
 // Keeps, in their order, the records `ostavit` says yes to, in one pass.
 template <class T, class Keep>
 void ostavit_zapisi(TtdRecordList& spisok, Keep ostavit) {
@@ -112,9 +116,9 @@ void udalit_parametry(rtl::Integer id) {
 }
 
 void udalit_ustroistva() {
-  // Index 0 is kept only when it is the controller: before "Пуск" there is none, and a field device there
-  // would otherwise outlive every status message.
-  const rtl::Integer pervyi = spisok_ustroistv.Count() > 0 && ustroistvo(0).tip == kind::LTR40 ? 1 : 0;
+  // Index 0 is kept only when it is the controller: a field device there would otherwise outlive every status
+  // message.
+  const rtl::Integer pervyi = pervoe_polevoe();
   const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
   // Rows of ids that no device has are not the deleted devices' rows: they stay.
   std::unordered_set<rtl::Integer> udalennye;
@@ -124,6 +128,8 @@ void udalit_ustroistva() {
   spisok_ustroistv.SetCount(pervyi);
   pereschitat_indeksy();
 }
+
+rtl::Integer chislo_polevyh_ustroistv() { return spisok_ustroistv.Count() - pervoe_polevoe(); }
 
 rtl::String nazvanie_ustroistva(rtl::Integer index) {
   const zapis_ustroistva& u = ustroistvo(index);

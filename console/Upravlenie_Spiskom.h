@@ -16,7 +16,8 @@ void ochistit_model();
 // Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer);
 void udalit_parametry(rtl::Integer id);
-void udalit_ustroistva();  // every device but the controller at index 0, with its parameters
+void udalit_ustroistva();                 // every device but the controller at index 0, with its parameters
+rtl::Integer chislo_polevyh_ustroistv();  // devices but the controller at index 0
 
 // Typed element access; the index must be valid (the record list's error otherwise).
 inline zapis_ustroistva& ustroistvo(rtl::Integer index) { return spisok_ustroistv.Item<zapis_ustroistva>(index); }

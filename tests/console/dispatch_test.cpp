@@ -185,6 +185,20 @@ TEST_F(DispatchTest, TelephoneSlotIsResentAfterAChecksumError) {
   EXPECT_EQ(shag_nomerov, 3);
 }
 
+// A controller's event packets naming more devices than it relays add none beyond them: the list is acknowledged
+// and parsed as any other, and the event log says once how many events were skipped.
+TEST_F(DispatchTest, AnEventListNamingMoreDevicesThanTheBoundAddsNoneBeyondIt) {
+  SozdatLTR(u"89001234567");
+  std::string packet = "$LTR11";
+  for (int n = 0; n <= predel_ustroistv + 1; ++n) packet += "1200000" + std::to_string(1000 + n).substr(1) + "\r";
+  Reply(packet);
+  EXPECT_EQ(Sent(), Framed("!LTR1Y"));
+  EXPECT_EQ(spisok_ustroistv.Count(), predel_ustroistv + 1);
+  EXPECT_EQ(u8(ustroistvo(predel_ustroistv).nomer.str()), "098");
+  EXPECT_EQ(Events(),
+            std::vector<std::string>{"Список событий называет устройства сверх 99, их события не разобраны: 2"});
+}
+
 TEST_F(DispatchTest, MultiPacketEventList) {
   std::vector<std::string> lines;
   deviceKind(kind::Dilok7T)->Sostoyanie = [&](const rtl::String& s, const rtl::String& t) {

@@ -164,6 +164,29 @@ TEST_F(FtpWindowTest, ANewFileIsDeletedRightAfterItWasReadWhenItIsOld) {
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
 }
 
+// An event list naming thousands of devices, more than a controller relays, is still a list that was read: its
+// events of the devices that fit are parsed, those of the others skipped with one line in the event log, and it
+// is counted as read and deleted as any other, never read again.
+TEST_F(FtpWindowTest, AnEventListNamingMoreDevicesThanTheBoundIsReadAndDeletedOnce) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+  std::string list;
+  for (int n = 0; n < 3000; ++n)
+    list += "100005" + std::string(1, "035"[n % 3]) + std::to_string(1000 + n / 3).substr(1) + "\r";
+  server->Write("dev1-231005143000.err", list);
+  Poll(10000);
+  Poll(30000);
+  EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"DELE dev1-231005143000.err"}));
+  EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
+  EXPECT_EQ(spisok_ustroistv.Count(), predel_ustroistv + 1);
+  EXPECT_EQ(Count(u"Всё прочитано"), 2);
+  int skipped = 0;
+  for (auto& [log, text] : view.lines)
+    skipped +=
+        log == Log::Sobytiya && text == u"Список событий называет устройства сверх 99, их события не разобраны: 2901";
+  EXPECT_EQ(skipped, 1);
+}
+
 TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOver) {
   nastroiki_ftp.stirat_prochitannye = true;
   server->Write("dev1-231005143000.mtc", kStatus);

@@ -113,6 +113,77 @@ TEST_F(Parsing, AStatusNamingMoreDevicesThanTheBoundIsRefusedWhole) {
   }
 }
 
+// An event list adds the devices it names that the model does not hold, up to as many field devices as a
+// controller relays, counting those the model held before. An event of a device beyond them is skipped and its
+// device not added, and the event log says once for the list how many events were; events of known devices and of
+// the controller still apply. A status after such a list replaces its devices as it replaces any others.
+TEST_F(Parsing, AnEventListAddsNoDeviceBeyondTheBound) {
+  // The n-th device: kinds 0, 3 and 5 in turn, each with numbers from "000".
+  const auto kod = [](int n) { return rtl::String(1, u"035"[n % 3]) + rtl::Format(u"%.3d", {n / 3}); };
+  const auto status = [&](int first, int count) {
+    rtl::String t = u"$LTRT10120005\r";
+    for (int n = first; n < first + count; ++n) t += kod(n) + u"a\r";
+    return t;
+  };
+  // An event at 12:00:01 for each of the devices first..first+count-1, and one of the controller at 12:00:02.
+  const auto events = [&](int first, int count, int times = 1) {
+    rtl::String t;
+    for (int n = first; n < first + count; ++n)
+      for (int i = 0; i < times; ++i) t += u"120001" + kod(n) + u"\r";
+    return t + u"120002LTR10\r";
+  };
+  const auto expected = [&](int first, int count) {
+    std::string d = "9:";
+    for (int n = first; n < first + count; ++n)
+      d += "," + std::to_string(u"035"[n % 3] - u'0') + ":" + utf8(kod(n)).substr(1);
+    return d;
+  };
+  const int bound = predel_ustroistv;
+  const struct {
+    int known;                // devices 0..known-1 the model holds before the list
+    int first, count, times;  // the list names devices first..first+count-1, each `times` times
+    int skipped;              // events skipped: one log line when any
+  } cases[] = {
+      {0, 0, bound, 1, 0},                            // exactly as many new devices as fit
+      {0, 0, bound + 1, 2, 2},                        // one more, named twice: both its events skipped
+      {50, 0, bound, 1, 0},                           // 50 known, 49 new: the model is full
+      {50, 0, bound + 1, 1, 1},                       // one more than fits with those known
+      {bound, 0, bound + 3, 1, 3},                    // the model full: the known apply, three new do not
+      {0, 0, 3000, 1, 3000 - bound},                  // thousands of distinct devices
+      {bound, bound, 3000 - bound, 1, 3000 - bound},  // the model full, none known
+  };
+  razbor_sostoyaniya(u"$LTRT10120005\r");
+  const rtl::Integer ryadyLTR = spisok_parametrov.Count();
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.known) + "+" + std::to_string(c.skipped);
+    razbor_sostoyaniya(status(0, c.known));
+    view = {};
+    razbor_sobytii(events(c.first, c.count, c.times));
+    EXPECT_EQ(devices(), expected(0, bound)) << name;
+    for (rtl::Integer i = 1; i < spisok_ustroistv.Count(); ++i)
+      EXPECT_EQ(value(ustroistvo(i).id, 0), i > c.first ? "12:00:01" : "12:00:05") << name << " " << i;
+    EXPECT_EQ(value(1, 3), "12:00:02") << name;
+    EXPECT_EQ(view.rebuilds, 1) << name;
+    if (c.skipped == 0) {
+      EXPECT_TRUE(view.lines.empty()) << name;
+    } else {
+      ASSERT_EQ(view.lines.size(), 1u) << name;
+      EXPECT_EQ(utf8(view.lines[0].second),
+                "Список событий называет устройства сверх 99, их события не разобраны: " + std::to_string(c.skipped))
+          << name;
+    }
+    expectConsistent();
+
+    // A status of as many other devices replaces those the list added, rows and all.
+    ASSERT_TRUE(razbor_sostoyaniya(status(2000, bound))) << name;
+    EXPECT_EQ(devices(), expected(2000, bound)) << name;
+    rtl::Integer ryady = ryadyLTR;
+    for (rtl::Integer i = 1; i < spisok_ustroistv.Count(); ++i) ryady += deviceKind(ustroistvo(i).tip)->strok();
+    EXPECT_EQ(spisok_parametrov.Count(), ryady) << name;
+    expectConsistent();
+  }
+}
+
 TEST_F(Parsing, StatusLinesSplitAtCrOnly) {
   recordParsers();
   razbor_sostoyaniya(u"$0001a\r\n0002b\r\n\n0003c\r0004d");  // CR LF is one line end; text after the last CR is ignored

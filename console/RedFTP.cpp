@@ -435,15 +435,20 @@ void TForm6::FileFetched() {
     v_zhurnal_ftp(name);
     v_zhurnal_ftp(text);
   }
-  if (Contains(name, u".mtc") ? !sostoyanie_celo(text) : text.empty()) {
-    v_zhurnal_ftp(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере");
+  // A state file refused by its parser (it names more devices than a controller relays) is kept as one that came
+  // incomplete: left on the server, tried again, passed over after a few tries and never deleted unread.
+  const bool mtc = Contains(name, u".mtc");
+  const bool whole = mtc ? sostoyanie_celo(text) : !text.empty();
+  if (!whole || (mtc && !razbor_sostoyaniya(text))) {
+    v_zhurnal_ftp(u"Файл " + name +
+                  (whole ? u" не разобран: он оставлен на сервере"
+                         : u" получен не целиком: он не разобран и оставлен на сервере"));
     FetchFailed();
     QuitSession();
     return;
   }
   MarkDone();
   FProchitannye.insert(name);
-  if (Contains(name, u".mtc")) razbor_sostoyaniya(text);
   if (Contains(name, u".err")) razbor_sobytii(text);
   if (DeleteIfOld(name)) return;
   ProcessNextFile();

@@ -30,6 +30,12 @@ using rtl::String;
 
 // The controller's status: an LTR40 at 12:00:05 with a Дилок 7Т number 001.
 constexpr char kStatus[] = "$LTRT10120005\r0001a\r";
+// A whole status naming `count` Дилок 7Т units.
+std::string Crowded(int count) {
+  std::string text = "$LTRT10120005\r";
+  for (int n = 1; n <= count; ++n) text += "0" + std::to_string(1000 + n).substr(1) + "a\r";
+  return text;
+}
 // An event for a ГЕЛТА number 004 (added by the event list).
 constexpr char kEvents[] = "1000055004\r";
 
@@ -279,10 +285,14 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
       // No script of the server's: the file is served as it is, empty.
       {"empty", "dev1-231005144000.err", "dev1-231005144500.mtc",
        u"Файл dev1-231005144000.err получен не целиком: он не разобран и оставлен на сервере"},
+      // Whole, but naming more devices than a controller relays: its parser refuses it.
+      {"crowded", "dev1-231005145000.mtc", "dev1-231005145500.mtc",
+       u"Файл dev1-231005145000.mtc не разобран: он оставлен на сервере"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    server->Write(c.bad, std::string_view(c.mode) == "empty" ? "" : kStatus);
+    const std::string_view mode = c.mode;
+    server->Write(c.bad, mode == "empty" ? "" : mode == "crowded" ? Crowded(predel_ustroistv + 1) : kStatus);
     server->Write(".retr", std::string(c.bad) + " " + c.mode + "\n");
     view.lines.clear();
     sent_.clear();

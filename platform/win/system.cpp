@@ -98,9 +98,9 @@ LOGFONTW SystemFont(bool bold) {
 }
 
 // ---- module table ----
-const char* const kBuiltinLibraries[] = {"user32",  "gdi32",    "kernel32", "msimg32",  "gdiplus",  "dwmapi",
-                                         "uxtheme", "comctl32", "shell32",  "advapi32", "wsock32",  "ws2_32",
-                                         "wship6",  "wintrust", "comdlg32", "colorui",  "compstui", "inetres"};
+const char* const kBuiltinLibraries[] = {"user32",   "gdi32",   "kernel32", "msimg32", "gdiplus", "dwmapi", "uxtheme",
+                                         "comctl32", "shell32", "advapi32", "wsock32", "ws2_32",  "wship6", "wintrust",
+                                         "comdlg32", "colorui", "compstui", "inetres", "shcore"};
 
 // The string tables of the built-in libraries, for LoadStringW: the system texts of the workstation's language.
 struct StringEntry {
@@ -208,6 +208,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("user32", "MonitorFromWindow", reinterpret_cast<FARPROC>(&MonitorFromWindow));
     RegisterEntryPoint("user32", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
     RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));
+    RegisterEntryPoint("shcore", "GetDpiForMonitor", reinterpret_cast<FARPROC>(&GetDpiForMonitor));
     RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<FARPROC>(&SetLayout));
     RegisterEntryPoint("gdi32", "GetLayout", reinterpret_cast<FARPROC>(&GetLayout));
     RegisterEntryPoint("shell32", "SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW));
@@ -227,32 +228,45 @@ RECT WorkArea() {
 namespace win {
 using namespace detail;
 
+namespace {
+// An entry of the table for a density: the platform draws frames, captions and bars of a program that follows the
+// desktop's density at that density, so a caption keeps room for the caption font drawn at it.
+int TableMetricForDpi(int index, UINT dpi) {
+  const int v = TableMetric(index);
+  if (v < 0) return 0;
+  if (dpi == 0 || dpi == 96 || !ScalesWithDpi(index)) return v;
+  return static_cast<int>((static_cast<long long>(v) * dpi + 48) / 96);
+}
+UINT ScreenDpi() { return static_cast<UINT>(gdi::Ppi()); }
+}  // namespace
+
 int GetSystemMetrics(int index) {
   auto& d = display::Current();
   SIZE scr = d.ScreenSize();
   RECT work = WorkArea();
+  const UINT dpi = ScreenDpi();
+  auto m = [dpi](int i) { return TableMetricForDpi(i, dpi); };
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
     case SM_CXFULLSCREEN: return scr.cx;
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN: return scr.cy;
-    case SM_CYFULLSCREEN: return work.bottom - work.top - TableMetric(SM_CYCAPTION);
+    case SM_CYFULLSCREEN: return work.bottom - work.top - m(SM_CYCAPTION);
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN: return 0;
-    case SM_CXMAXTRACK: return scr.cx + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
-    case SM_CYMAXTRACK: return scr.cy + 2 * (TableMetric(SM_CYFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
-    case SM_CXMAXIMIZED: return work.right - work.left + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER));
-    case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * (TableMetric(SM_CYFRAME) + TableMetric(SM_CXPADDEDBORDER));
+    case SM_CXMAXTRACK: return scr.cx + 2 * (m(SM_CXFRAME) + m(SM_CXPADDEDBORDER)) + 10;
+    case SM_CYMAXTRACK: return scr.cy + 2 * (m(SM_CYFRAME) + m(SM_CXPADDEDBORDER)) + 10;
+    case SM_CXMAXIMIZED: return work.right - work.left + 2 * (m(SM_CXFRAME) + m(SM_CXPADDEDBORDER));
+    case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * (m(SM_CYFRAME) + m(SM_CXPADDEDBORDER));
   }
-  int v = TableMetric(index);
-  return v < 0 ? 0 : v;
+  return m(index);
 }
 
+// The screen's measures do not depend on the density asked; the table's entries are those of that density.
 int GetSystemMetricsForDpi(int index, UINT dpi) {
-  int v = GetSystemMetrics(index);
-  if (dpi == 0 || dpi == 96 || TableMetric(index) < 0 || !ScalesWithDpi(index)) return v;
-  return static_cast<int>((static_cast<long long>(v) * dpi + 48) / 96);
+  if (TableMetric(index) < 0) return GetSystemMetrics(index);
+  return TableMetricForDpi(index, dpi == 0 ? ScreenDpi() : dpi);
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni) {
@@ -374,6 +388,13 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     std::memcpy(reinterpret_cast<char*>(info) + sizeof(MONITORINFO), name, sizeof name);
   }
   return TRUE;
+}
+
+long GetDpiForMonitor(HMONITOR monitor, int kind, UINT* dpiX, UINT* dpiY) {
+  constexpr long kInvalidArg = static_cast<long>(0x80070057);
+  if (monitor != kMonitor || kind < 0 || kind > 2 || !dpiX || !dpiY) return kInvalidArg;
+  *dpiX = *dpiY = ScreenDpi();
+  return 0;
 }
 
 BOOL GetVersionExW(OSVERSIONINFOW* info) {

@@ -511,6 +511,8 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rc, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+// The density of a monitor (kind 0: the effective one), the desktop's for the one screen; 0 (S_OK) on success.
+long GetDpiForMonitor(HMONITOR monitor, int kind, UINT* dpiX, UINT* dpiY);
 BOOL GetVersionExW(OSVERSIONINFOW* info);
 // Whether a debugger (any tracer of the process) is attached.
 BOOL IsDebuggerPresent();

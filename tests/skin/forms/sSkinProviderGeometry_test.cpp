@@ -2,8 +2,11 @@
 // window region cut from the skin's see-through frame corners.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/forms/menus.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/sSkinProvider.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -79,6 +82,44 @@ TEST_F(FormTest, FrameWidthsComeFromTheFormsAnswers) {
   EXPECT_EQ(ClientOrigin(sizeable->Handle()).x, skin::SysBorderWidth(sizeable->Handle(), nullptr));
   EXPECT_EQ(ClientOrigin(single->Handle()).x, skin::SysBorderWidth(single->Handle(), nullptr));
 }
+
+// On a denser desktop the caption is the platform's caption of that density, the platform's frame leaves it that
+// room, and the caption's buttons and text are centred in it: the caption font grows with the density.
+class DensityCaption : public FormTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void TearDown() override {
+    FormTest::TearDown();
+    win::gdi::SetDesktopPpi(0);
+  }
+};
+
+TEST_P(DensityCaption, CaptionFollowsTheDesktopDensity) {
+  const auto [ppi, caption] = GetParam();
+  win::gdi::SetDesktopPpi(ppi);
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  manager->UpdateScale(f, 96, ppi);  // as the manager scales the forms of a denser desktop
+  Pump();
+  p->SkinData()->SetBGChanged(true);
+  p->PaintAll();
+  const int F = skin::SysBorderWidth(f->Handle(), nullptr);
+  EXPECT_EQ(p->CaptionHeight(true), caption);
+  EXPECT_EQ(F,
+            skin::GetSysMetricsForPPI(win::SM_CXFRAME, ppi) + skin::GetSysMetricsForPPI(win::SM_CXPADDEDBORDER, ppi));
+  EXPECT_EQ(ClientOrigin(f->Handle()).y, F + caption);
+  // The caption row is centred on the band's middle, off by no more than half the frame above it.
+  EXPECT_LE(std::abs(p->VCenter - (F + caption / 2)), F / 2 + 1) << p->VCenter;
+  const win::RECT& close = p->ButtonClose.cpRect;
+  EXPECT_GE(close.top, F / 2);
+  EXPECT_LE(close.bottom, F + caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, DensityCaption,
+                         ::testing::Values(std::pair{96, 23}, std::pair{144, 35}, std::pair{192, 46}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return std::to_string(i.param.first);
+                         });
 
 TEST_F(FormTest, MenuLineAddsItsLinesToTheTopArea) {
   StartSkin(true);

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/sConst.h"
 #include "support/pixels.h"
@@ -276,6 +283,129 @@ TEST(Resampling, EqualColumnsAreResampledOnceWithTheSamePixels) {
           for (int x = 0; x < size.w; ++x)
             ASSERT_EQ(At(a, x, y) & 0xFFFFFF, At(b, x, y) & 0xFFFFFF)
                 << source.name << " " << size.w << "x" << size.h << " filter " << filter << " at " << x << "," << y;
+      }
+  }
+}
+
+// The resampling rule written plainly, one weighted sum per target pixel and channel: the filter's weights in
+// 16.16 at each target's centre, sources past an edge mirrored into the picture, the pass across each source row
+// rounded down to bytes (clamped), then the pass down those rows the same way.
+namespace reference {
+
+double Filter(int f, double x) {
+  if (f == 0) return x > -0.5 && x <= 0.5 ? 1 : 0;  // the box is half open
+  x = std::fabs(x);
+  switch (f) {
+    case 1: return x < 1 ? 1 - x : 0;
+    case 2: return x < 1 ? (2 * x - 3) * x * x + 1 : 0;
+    case 3: return x < 0.5 ? 0.75 - x * x : x < 1.5 ? (x - 1.5) * (x - 1.5) / 2 : 0;
+    case 4: return x < 1 ? x * x * x / 2 - x * x + 2.0 / 3 : x < 2 ? (2 - x) * (2 - x) * (2 - x) / 6 : 0;
+    case 5: return x == 0 ? 1 : x >= 3 ? 0 : std::sin(std::numbers::pi * x) * std::sin(x) / (std::numbers::pi * x * x);
+    default:
+      return x < 1   ? 7.0 / 6 * x * x * x - 2 * x * x + 8.0 / 9
+             : x < 2 ? -7.0 / 18 * x * x * x + 2 * x * x - 10.0 / 3 * x + 16.0 / 9
+                     : 0;
+  }
+}
+constexpr double kSupport[] = {0.51, 1, 1, 1.5, 2, 3, 2};
+
+struct Term {
+  int index, weight;
+};
+// The terms of target i of m taken from n sources.
+std::vector<Term> Terms(int n, int m, int f, int i) {
+  const double s = m < n ? double(m) / n : 1.0, hw = kSupport[f] / s, c = double(n) * i / m;
+  std::vector<Term> terms;
+  for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
+    const double x = (c - j) * s;
+    if (std::fabs(x) >= kSupport[f]) continue;
+    const double u = Filter(f, x);
+    if (u == 0) continue;
+    int k = j < 0 ? -j : j >= n ? 2 * n - 1 - j : j;
+    if (k >= n) k = j + 2 * n - 1;
+    terms.push_back({std::clamp(k, 0, n - 1), int(rtl::Round(u * s * 65536))});
+  }
+  return terms;
+}
+std::uint32_t Sum(const std::vector<Term>& terms, const std::function<std::uint32_t(int)>& pixel) {
+  std::uint32_t out = 0;
+  for (int b = 0; b < 4; ++b) {
+    int sum = 0;
+    for (const Term& t : terms) sum += t.weight * int(pixel(t.index) >> (8 * b) & 0xFF);
+    out |= std::uint32_t(sum < 0 ? 0 : sum < 0xFF0001 ? sum >> 16 : 255) << (8 * b);
+  }
+  return out;
+}
+std::vector<std::uint32_t> Stretch(const testpx::Bmp& src, int w, int h, int f) {
+  const int sw = src->Width(), sh = src->Height();
+  std::vector<std::uint32_t> across(std::size_t(w) * sh), out(std::size_t(w) * h);
+  for (int x = 0; x < w; ++x) {
+    const std::vector<Term> terms = Terms(sw, w, f, x);
+    for (int y = 0; y < sh; ++y) across[std::size_t(y) * w + x] = Sum(terms, [&](int k) { return At(src, k, y); });
+  }
+  for (int y = 0; y < h; ++y) {
+    const std::vector<Term> terms = Terms(sh, h, f, y);
+    for (int x = 0; x < w; ++x)
+      out[std::size_t(y) * w + x] = Sum(terms, [&](int k) { return across[std::size_t(k) * w + x]; });
+  }
+  return out;
+}
+
+}  // namespace reference
+
+TEST(Resampling, EveryPixelIsTheWeightedSumOfTheRule) {
+  // Pictures of every kind a skin holds (a photograph whose pixels all differ, a masked piece with its black and
+  // white half and magenta key, premultiplied alpha down to nothing, flat blocks that share columns and rows),
+  // scaled by the densities' factors and shrunk, every filter, whole and in bands: each pixel must be the rule's.
+  struct Picture {
+    const char* name;
+    int w, h;
+    std::uint32_t (*pixel)(int x, int y, int w, int h);
+  };
+  const Picture pictures[] = {
+      {"photograph", 37, 29,
+       [](int x, int y, int, int) {
+         const std::uint32_t v = std::uint32_t(x * 7919 + y * 104729) * 2654435761u;
+         return v ^ v >> 15;
+       }},
+      {"masked piece", 24, 30,
+       [](int x, int y, int, int h) {
+         if (y >= h / 2) return (x + y) % 5 < 2 ? Px(255, 255, 255, 255) : Px(0, 0, 0, 255);
+         return (x / 3 + y / 2) % 4 == 0 ? Px(255, 0, 255, 0) : Px(9 * x, 255 - 8 * y, x * y, 255);
+       }},
+      {"premultiplied alpha", 41, 17,
+       [](int x, int y, int w, int) {
+         const int a = std::max(0, 255 - 255 * x / (w - 8));
+         return Px((200 - 5 * y) * a / 255, (x * 6) * a / 255, 90 * a / 255, a);
+       }},
+      {"flat blocks", 33, 21,
+       [](int x, int y, int, int) { return Px(x / 4 * 30, y / 3 * 40, x < 16 ? 200 : 10, y < 10 ? 255 : 128); }},
+      {"two by two", 2, 2, [](int x, int y, int, int) { return Px(255 * x, 255 * y, 255 * (x ^ y), 100 + 155 * x); }},
+  };
+  for (const Picture& p : pictures) {
+    auto src = testpx::Make(p.w, p.h, 0);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) testpx::Set(src, x, y, p.pixel(x, y, p.w, p.h));
+    for (const double scale : {1.25, 1.5, 2.0, 0.5, 0.8})
+      for (int filter = 0; filter <= 6; ++filter) {
+        const int w = std::max(1, int(p.w * scale)), h = std::max(1, int(p.h * scale + 0.5));
+        if (w == p.w && h == p.h) continue;
+        const std::vector<std::uint32_t> expected = reference::Stretch(src, w, h, filter);
+        auto whole = testpx::Make(1, 1, 0);
+        SmoothStretchBitmap(src.get(), whole.get(), w, filter, h);
+        ASSERT_EQ(whole->Width(), w);
+        ASSERT_EQ(whole->Height(), h);
+        const SmoothStretch stretch(src.get(), w, filter, h);
+        auto band = testpx::Make(1, 1, 0);
+        for (int y = 0; y < h; ++y) {
+          if (y % 7 == 0) stretch.Rows(band.get(), y, 7);
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(At(whole, x, y), expected[std::size_t(y) * w + x])
+                << p.name << " to " << w << "x" << h << " filter " << filter << " at " << x << "," << y;
+            ASSERT_EQ(At(band, x, y % 7), expected[std::size_t(y) * w + x])
+                << p.name << " in bands to " << w << "x" << h << " filter " << filter << " at " << x << "," << y;
+          }
+        }
       }
   }
 }

@@ -159,17 +159,21 @@ void PutBlock(TBitmap* Dst, TBitmap* Src, int X, int Y) {
 
 // Resampled copy of Src at W x H (a 1-pixel source cannot be filtered and is repeated).
 TBitmap* Resampled(TBitmap* Src, int W, int H, int Filter) {
-  TBitmap* out = NewBitmap32(W, H);
-  if (W <= 0 || H <= 0 || Src->Width() <= 0 || Src->Height() <= 0) return out;
+  // Every pixel of a 32-bit source's result is written below: its storage (tens of megabytes for a picture scaled
+  // for a higher density) is not filled first.
+  const bool written =
+      W > 0 && H > 0 && Src->Width() > 0 && Src->Height() > 0 && Src->PixelFormat() == forms::TPixelFormat::pf32bit;
+  std::unique_ptr<TBitmap> out(written ? NewBitmap32ToPaintWhole(W, H) : NewBitmap32(W, H));
+  if (W <= 0 || H <= 0 || Src->Width() <= 0 || Src->Height() <= 0) return out.release();
   if (Src->Width() >= 2 && Src->Height() >= 2) {
-    SmoothStretchBitmap(Src, out, W, Filter, H);
-    return out;
+    SmoothStretchBitmap(Src, out.get(), W, Filter, H);
+    return out.release();
   }
   PixelRows s, d;
-  if (!s.Open(Src) || !d.Open(out)) return out;
+  if (!s.Open(Src) || !d.Open(out.get())) return out.release();
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) d.At(x, y) = s.At(x * s.width / W, y * s.height / H);
-  return out;
+  return out.release();
 }
 
 // The part of R that lies in Bmp: a damaged descriptor may name a rectangle far beyond its bitmap.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -416,18 +417,78 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0
 // A 16.16 sum of weighted samples as a byte.
 inline std::uint8_t ClampSum(int sum) { return std::uint8_t(sum < 0 ? 0 : (sum < 0xFF0001 ? sum >> 16 : 255)); }
 
-inline std::uint32_t Accumulate(std::span<const Contributor> cs, const std::uint8_t* base, std::ptrdiff_t step) {
-  int sum[4] = {0, 0, 0, 0};
-  for (const Contributor& c : cs) {
-    const std::uint8_t* p = base + c.index * step;
-    sum[0] += c.weight * p[0];
-    sum[1] += c.weight * p[1];
-    sum[2] += c.weight * p[2];
-    sum[3] += c.weight * p[3];
+// The terms of each target of the pass across as a window of `taps` neighbouring source pixels from first[target],
+// every window as wide, the weights of the pixels a target does not take 0. A mirrored edge names a source twice:
+// its weights are added into one. Integer sums in another order, with zeros added, are the same sums; the pass is
+// then a short fixed loop per target over adjacent pixels, with no list to walk.
+struct Windows {
+  int taps = 0;
+  std::vector<int> first;    // per target, the first source pixel of its window
+  std::vector<int> weights;  // taps per target
+};
+
+Windows MakeWindows(const ContributorList& cs, int n) {
+  Windows w;
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    int lo = n, hi = -1;
+    for (const Contributor& c : cs[i]) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
+    w.taps = std::max(w.taps, hi - lo + 1);
   }
-  std::uint32_t out = 0;
-  for (int b = 0; b < 4; ++b) out |= std::uint32_t(ClampSum(sum[b])) << (8 * b);
-  return out;
+  w.taps = std::clamp(w.taps, 1, n);  // every index lies in [0, n): a window of n holds any target's terms
+  w.first.resize(cs.size());
+  w.weights.assign(cs.size() * std::size_t(w.taps), 0);
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    int lo = n;
+    for (const Contributor& c : cs[i]) lo = std::min(lo, c.index);
+    const int first = std::min(lo, n - w.taps);  // moved back from the end: the window never leaves the row
+    w.first[i] = first;
+    for (const Contributor& c : cs[i]) w.weights[i * std::size_t(w.taps) + std::size_t(c.index - first)] += c.weight;
+  }
+  return w;
+}
+
+// One source row across to Count targets, Taps a constant the loop is unrolled for (0: w.taps, a loop). The four
+// channels of a pixel are summed side by side, which the compiler makes one vector sum.
+template <int Taps>
+LTR_WIDE_PIXEL_LOOP void AcrossRow(const Windows& w, const std::uint8_t* row, std::uint32_t* out, std::size_t Count) {
+  const int taps = Taps > 0 ? Taps : w.taps;
+  const int* weight = w.weights.data();
+  for (std::size_t x = 0; x < Count; ++x, weight += taps) {
+    const std::uint8_t* p = row + 4 * std::size_t(w.first[x]);
+    int sum[4] = {0, 0, 0, 0};
+    for (int t = 0; t < taps; ++t)
+      for (int c = 0; c < 4; ++c) sum[c] += weight[t] * p[4 * t + c];
+    out[x] = std::uint32_t(ClampSum(sum[0])) | std::uint32_t(ClampSum(sum[1])) << 8 |
+             std::uint32_t(ClampSum(sum[2])) << 16 | std::uint32_t(ClampSum(sum[3])) << 24;
+  }
+}
+
+// One row of the pass down: the Count rows weighted into Bytes bytes, a block at a time so that the sums stay in
+// registers.
+LTR_WIDE_PIXEL_LOOP void DownRow(const Contributor* Terms, const std::uint8_t* const* Rows, std::size_t Count,
+                                 std::uint8_t* Out, std::size_t Bytes) {
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t i0 = 0; i0 < Bytes; i0 += kBlock) {
+    int sum[kBlock] = {};
+    const std::size_t n = std::min(kBlock, Bytes - i0);
+    for (std::size_t t = 0; t < Count; ++t) {
+      const int w = Terms[t].weight;
+      const std::uint8_t* row = Rows[t] + i0;
+      if (n == kBlock)
+        for (std::size_t i = 0; i < kBlock; ++i) sum[i] += w * row[i];
+      else
+        for (std::size_t i = 0; i < n; ++i) sum[i] += w * row[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) Out[i0 + i] = ClampSum(sum[i]);
+  }
+}
+
+using AcrossRowFn = void (*)(const Windows&, const std::uint8_t*, std::uint32_t*, std::size_t);
+// The filters take 1 to 7 pixels when enlarging and a few more when shrinking a little: those are unrolled.
+AcrossRowFn AcrossRowFor(int Taps) {
+  static constexpr AcrossRowFn kUnrolled[] = {AcrossRow<0>, AcrossRow<1>, AcrossRow<2>, AcrossRow<3>, AcrossRow<4>,
+                                              AcrossRow<5>, AcrossRow<6>, AcrossRow<7>, AcrossRow<8>};
+  return Taps < int(std::size(kUnrolled)) ? kUnrolled[Taps] : AcrossRow<0>;
 }
 
 }  // namespace
@@ -444,11 +505,15 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
 // The pass across, made once: every source row resampled to the distinct target columns.
 struct SmoothStretch::Across {
   int srcHeight = 0, newWidth = 0, newHeight = 0, filter = 0;
-  int width = 0;                    // distinct target columns
-  std::vector<int> columnOf;        // the distinct column of each target column; empty: each is its own
-  std::vector<std::uint32_t> work;  // srcHeight rows of width pixels
-  std::vector<int> runStart;        // the first of the equal work rows each one belongs to
-  const std::uint32_t* Row(int y) const { return work.data() + std::size_t(y) * std::size_t(width); }
+  int width = 0;              // distinct target columns
+  std::vector<int> columnOf;  // the distinct column of each target column; empty: each is its own
+  // srcHeight rows of width pixels, each written whole by the pass across. At 192 pixels per inch a large
+  // picture's are tens of megabytes: a bitmap's storage comes unfilled and has its pages made present at once
+  // (or is taken over from a bitmap gone before), where a plain buffer would take a page fault on each page.
+  std::unique_ptr<TBitmap> work;
+  PixelRows rows;
+  std::vector<int> runStart;  // the first of the equal work rows each one belongs to
+  const std::uint32_t* Row(int y) const { return rows.Row(y); }
 };
 
 namespace {
@@ -510,19 +575,20 @@ SmoothStretch::SmoothStretch(TBitmap* Src, int NewWidth, int Filter, int NewHeig
   const ContributorList& cu = runs ? columns : cx;
   a->width = int(cu.size());
   const std::size_t rowPixels = std::size_t(a->width);
-  a->work.resize(rowPixels * std::size_t(s.height));
+  a->work.reset(NewBitmap32ToPaintWhole(a->width, s.height));
+  if (!a->rows.Open(a->work.get()) || a->rows.height != s.height) throw std::bad_alloc();
   a->runStart.resize(std::size_t(s.height));
+  const Windows windows = MakeWindows(cu, s.width);
+  const AcrossRowFn across = AcrossRowFor(windows.taps);
   for (int y = 0; y < s.height; ++y) {
-    std::uint32_t* out = a->work.data() + rowPixels * std::size_t(y);
+    std::uint32_t* out = a->rows.Row(y);
+    const std::uint32_t* last = y > 0 ? a->rows.Row(y - 1) : nullptr;
     // A source row like the last gives the same work row, and one equal work row stands for the run down.
-    if (y > 0 && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {
-      std::copy_n(out - rowPixels, rowPixels, out);
-    } else {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
-      for (std::size_t x = 0; x < rowPixels; ++x) out[x] = Accumulate(cu[x], row, 4);
-    }
-    a->runStart[std::size_t(y)] =
-        y > 0 && std::equal(out, out + rowPixels, out - rowPixels) ? a->runStart[std::size_t(y) - 1] : y;
+    if (last && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0)
+      std::copy_n(last, rowPixels, out);
+    else
+      across(windows, reinterpret_cast<const std::uint8_t*>(s.Row(y)), out, rowPixels);
+    a->runStart[std::size_t(y)] = last && std::equal(out, out + rowPixels, last) ? a->runStart[std::size_t(y) - 1] : y;
   }
   across_ = std::move(a);
 }
@@ -541,13 +607,13 @@ void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
   PixelRows d;
   if (!d.Open(Dst)) return;
   const std::size_t rowBytes = std::size_t(a.newWidth) * 4, workBytes = std::size_t(a.width) * 4;
-  // Down the columns a row at a time: the sums of Accumulate, taken over whole work rows. A run of equal work
+  // Down the columns a row at a time: the sums of the pass across, taken over whole work rows. A run of equal work
   // rows (a flat or evenly shaded piece is nothing else) is one row whose weights are added first, which gives the
   // same sums; an output row made of the same rows and weights as the row above is that row again. No source row
   // weighing on a row gives zero sums.
   auto same = [](const Contributor& x, const Contributor& y) { return x.index == y.index && x.weight == y.weight; };
   std::vector<Contributor> terms, above;
-  std::vector<int> sum(workBytes);
+  std::vector<const std::uint8_t*> rows;
   const bool expand = !a.columnOf.empty();
   std::vector<std::uint32_t> distinct(expand ? std::size_t(a.width) : 0), spreadDistinct;
   int spread = -1;  // the last row spread from its distinct columns
@@ -558,13 +624,10 @@ void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
       std::memcpy(out, d.Row(y - FirstRow - 1), rowBytes);
       continue;
     }
-    std::fill(sum.begin(), sum.end(), 0);
-    for (const Contributor& c : terms) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(a.Row(c.index));
-      for (std::size_t i = 0; i < workBytes; ++i) sum[i] += c.weight * row[i];
-    }
-    auto* bytes = reinterpret_cast<std::uint8_t*>(expand ? distinct.data() : out);
-    for (std::size_t i = 0; i < workBytes; ++i) bytes[i] = ClampSum(sum[i]);
+    rows.clear();
+    for (const Contributor& c : terms) rows.push_back(reinterpret_cast<const std::uint8_t*>(a.Row(c.index)));
+    DownRow(terms.data(), rows.data(), terms.size(), reinterpret_cast<std::uint8_t*>(expand ? distinct.data() : out),
+            workBytes);
     if (expand) {
       // Other weights often round to the same pixels (a flat piece is one colour down all its rows): distinct
       // columns like those of the last row spread make that row again, a copy instead of a pixel at a time.

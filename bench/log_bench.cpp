@@ -56,9 +56,6 @@ struct Console : bench::ConsoleWindow {
     for (int i = 0; i < console::TForm1::kStrokZhurnala; ++i)
       form->Zhurnal(log, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
   }
-  skin::TsMemo* Memo(console::Log log) const {
-    return log == console::Log::Sobytiya ? form->sMemo1 : log == console::Log::Obmen ? form->sMemo2 : form->sMemo3;
-  }
 };
 
 void LongLine(benchmark::State& state) {
@@ -115,7 +112,7 @@ void HandleAndLog(benchmark::State& state, const std::string& listing) {
   state.counters["standard_ms"] = standard * 1e3 / n;
   state.counters["MB"] = static_cast<double>(listing.size()) / (1 << 20);
   // The last line of the FTP log names the last file listed, or tells that every name was read.
-  const rtl::TStrings* lines = c.Memo(console::Log::Ftp)->Lines();
+  const rtl::TStrings* lines = c.form->memoZhurnala(console::Log::Ftp)->Lines();
   state.SetLabel(rtl::StringToUtf8(lines->Strings(lines->Count() - 1)).substr(0, 40));
 }
 
@@ -158,7 +155,7 @@ void FullLog(benchmark::State& state) {
     });
     forms::Application->ProcessMessages();
     for (int round = 0; round < kLines / console::TForm1::kStrokZhurnala; ++round) {
-      c.Memo(console::Log::Sobytiya)->Clear();
+      c.form->memoZhurnala(console::Log::Sobytiya)->Clear();
       empty += Seconds([&] {
         for (int i = 0; i < console::TForm1::kStrokZhurnala; ++i) append(i);
       });

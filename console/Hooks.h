@@ -1,6 +1,7 @@
 #pragma once
 // What the model needs from the main window: its three logs and the rebuild of the device tiles. The main
 // window installs its implementation; until then (and in tests without one) the calls do nothing.
+#include <span>
 #include <string_view>
 
 #include "platform/rtl/types.h"
@@ -13,7 +14,9 @@ class ConsoleView {
  public:
   virtual ~ConsoleView() = default;
   virtual void Zhurnal(Log log, const rtl::String& text) = 0;  // appends one time-stamped line
-  virtual void PerestroitPlitki() = 0;                         // rebuilds every tile from the model
+  // Appends a time-stamped line for each line of bytes in the system code page, as a call of Zhurnal for each would.
+  virtual void ZhurnalStroki(Log log, std::span<const std::string_view> lines);
+  virtual void PerestroitPlitki() = 0;  // rebuilds every tile from the model
 };
 
 void setConsoleView(ConsoleView* view);  // nullptr detaches
@@ -21,8 +24,8 @@ void setConsoleView(ConsoleView* view);  // nullptr detaches
 void v_zhurnal(const rtl::String& text);
 void v_zhurnal_obmena(const rtl::String& text);
 void v_zhurnal_ftp(const rtl::String& text);
-// A line of bytes in the system code page (a name as the FTP server listed it), converted only when a log takes it.
-void v_zhurnal_ftp(std::string_view bytes);
+// Lines of bytes in the system code page (names as the FTP server listed them), converted only when a log keeps them.
+void v_zhurnal_ftp(std::span<const std::string_view> lines);
 void perestroit_plitki();
 
 }  // namespace console

@@ -369,10 +369,10 @@ void TForm6::SortFileList() {
   // Equal names keep the server's order. A listing is often in order already, and one pass finds it so.
   if (!std::is_sorted(Spis.begin(), Spis.end(), NameBefore)) std::stable_sort(Spis.begin(), Spis.end(), NameBefore);
   FSled = 0;
+  v_zhurnal_ftp(Spis);
+  if (FProchitannye.empty() && FVperedi.empty()) return;
   std::set<String> prochitannye, vperedi;
   for (std::string_view name : Spis) {
-    v_zhurnal_ftp(name);
-    if (FProchitannye.empty() && FVperedi.empty()) continue;
     const String text = rtl::Trim(rtl::AnsiToString(name));
     if (FProchitannye.count(text)) prochitannye.insert(text);
     if (FVperedi.count(text)) vperedi.insert(text);

@@ -83,11 +83,12 @@ String stroki(const String& text) {
 
 }  // namespace
 
-void dobavitVZhurnal(rtl::TStrings* lines, const String& text) {
-  // The line and the lines it pushes out change the log once, to the eye.
+void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts) {
+  // The lines and the lines they push out change the log once, to the eye.
   lines->BeginUpdate();
   const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
-  lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + stroki(text));
+  const String time = rtl::TimeToStr(rtl::Now());
+  for (const String& text : texts) lines->Add(time + u" " + stroki(text));
   // A text with line breaks of its own (a received buffer) or wrapped over the log's width adds several lines:
   // drop as many as needed, at once.
   for (int excess; (excess = lines->Count() - TForm1::kStrokZhurnala) > 0;) lines->DeleteRange(0, excess);
@@ -261,9 +262,20 @@ void TForm1::razmetka() {
   sMemo3->SetWidth(tret);
 }
 
-void TForm1::Zhurnal(Log log, const String& text) {
-  skin::TsMemo* m = log == Log::Sobytiya ? sMemo1 : log == Log::Obmen ? sMemo2 : sMemo3;
-  dobavitVZhurnal(m->Lines(), text);
+skin::TsMemo* TForm1::memoZhurnala(Log log) const {
+  return log == Log::Sobytiya ? sMemo1 : log == Log::Obmen ? sMemo2 : sMemo3;
+}
+
+void TForm1::Zhurnal(Log log, const String& text) { dobavitVZhurnal(memoZhurnala(log)->Lines(), {&text, 1}); }
+
+void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
+  // Each line takes at least one of the log's: those before the last kStrokZhurnala would only be pushed out again
+  // by the ones after them, and are not laid out at all (a listing of a full folder logs some 90,000 names).
+  if (lines.size() > std::size_t(kStrokZhurnala)) lines = lines.last(kStrokZhurnala);
+  std::vector<String> texts;
+  texts.reserve(lines.size());
+  for (std::string_view line : lines) texts.push_back(rtl::AnsiToString(line));
+  dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
 }
 
 void TForm1::StatusPanel(int panel, const String& text) {

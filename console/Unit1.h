@@ -25,6 +25,8 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
 
   // ConsoleView
   void Zhurnal(Log log, const String& text) override;
+  void ZhurnalStroki(Log log, std::span<const std::string_view> lines) override;
+  skin::TsMemo* memoZhurnala(Log log) const;  // the memo that shows a log
   void PerestroitPlitki() override { perestroit_plitki(); }
   // GlavnoeOkno
   void StatusPanel(int panel, const String& text) override;
@@ -78,7 +80,7 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
 };
 extern TForm1* Form1;
 
-// Appends "time text" to a log's lines, dropping the oldest lines beyond kStrokZhurnala.
-void dobavitVZhurnal(rtl::TStrings* lines, const String& text);
+// Appends "time text" to a log's lines for each text, dropping the oldest lines beyond kStrokZhurnala.
+void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts);
 
 }  // namespace console

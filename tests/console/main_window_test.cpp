@@ -102,6 +102,41 @@ TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
   EXPECT_EQ(u8(Form1->sMemo3->Lines()->Text()), "10:14:00 ftp\r\n");
 }
 
+// A listing's names are logged in one go, as one call a name would leave the log: whatever their number, only the
+// lines the log keeps are laid out, and a name wrapped over the log's width still counts as the lines it takes.
+TEST_F(MainWindowTest, NamesLoggedInOneGoLeaveTheLogAsOneByOne) {
+  Form1->Show();
+  Pump();
+  const std::string wide(400, 'w');  // wraps over the log's width
+  const struct {
+    int before, names;
+    bool wrapped;
+  } cases[] = {{0, 0, false},    {0, 1, false},     {10, 489, false}, {10, 490, false},
+               {10, 491, false}, {499, 500, false}, {0, 1200, false}, {300, 700, true}};
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 0; i < c.names; ++i)
+      names.push_back((c.wrapped && i % 3 == 0 ? wide : std::string("dev1-")) + std::to_string(i) + ".mtc");
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::string oneByOne;
+    for (bool batch : {false, true}) {
+      Form1->sMemo3->Clear();
+      for (int i = 0; i < c.before; ++i) v_zhurnal_ftp(u"прежняя строка " + rtl::IntToStr(i));
+      if (batch)
+        v_zhurnal_ftp(std::span<const std::string_view>(views));
+      else
+        for (std::string_view n : views) Form1->Zhurnal(Log::Ftp, rtl::AnsiToString(n));
+      const std::string text = u8(Form1->sMemo3->Lines()->Text());
+      if (!batch)
+        oneByOne = text;
+      else
+        EXPECT_TRUE(text == oneByOne) << c.before << " + " << c.names << ": the log begins \"" << text.substr(0, 40)
+                                      << "\", not \"" << oneByOne.substr(0, 40) << "\"";
+    }
+    EXPECT_LE(Form1->sMemo3->Lines()->Count(), TForm1::kStrokZhurnala);
+  }
+}
+
 // Every line of what went over the link shows on a line of its own in the traffic log, whichever line ends it
 // came with (the controller's status lines end in a lone CR), and the log stays free of empty lines that the text
 // did not hold.

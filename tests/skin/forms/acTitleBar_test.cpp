@@ -91,6 +91,14 @@ class TitleBarTest : public formtest::FormTest {
   win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) {
     return win::SendMessageW(form->Handle(), Msg, W, L);
   }
+  // Moves the mouse onto the close button, lets Ms of time pass and gives the button's fade.
+  skin::TacSBAnimation* HoverClose(int Ms = 0) {
+    const TRect& b = provider->ButtonClose.cpRect;
+    MouseTo(b);
+    Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(b));
+    if (Ms) RunFor(Ms);
+    return provider->ButtonClose.cpTimer;
+  }
   // The pixel at the centre of a fade's window, as the display was given it.
   static std::uint32_t FadeCentre(skin::TacFadeAnimation* Fade) {
     const win::HWND h = Fade->AForm->Handle();
@@ -670,9 +678,7 @@ TEST_F(TitleBarTest, CaptionButtonsFadeInTenStepsOrAtOnce) {
     provider->KillAnimations();
     ASSERT_EQ(close.cpTimer, nullptr);
     manager->Effects()->SetAllowAnimation(c.animation);
-    MouseTo(close.cpRect);
-    Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
-    ASSERT_NE(close.cpTimer, nullptr);
+    ASSERT_NE(HoverClose(), nullptr);
     EXPECT_EQ(close.cpTimer->Enabled(), c.animation);
     if (c.press) Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
     std::vector<int> shown{ShownAlpha(close.cpTimer->AForm)};
@@ -689,9 +695,7 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
   display::Headless().SetCompositionEnabled(true);  // the fade's picture is handed as it is, not blended here
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;
-  MouseTo(close.cpRect);
-  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
-  ASSERT_NE(close.cpTimer, nullptr);
+  ASSERT_NE(HoverClose(), nullptr);
   EXPECT_TRUE(Opaque(FadeCentre(close.cpTimer), formtest::CloseGlyphColor(1)));
   Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
   RunFor(20);
@@ -703,14 +707,10 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
 TEST_F(TitleBarTest, AFadeTowardThePressedLookFreesItsWindowAndImage) {
   display::Headless().SetCompositionEnabled(true);  // the fade's picture is handed as it is, not blended here
   Skinned();
-  skin::TsCaptionButton& close = provider->ButtonClose;
-  MouseTo(close.cpRect);
-  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
-  RunFor(200);
-  skin::TacSBAnimation* fade = close.cpTimer;
+  skin::TacSBAnimation* fade = HoverClose(200);
   ASSERT_TRUE(fade && fade->AForm && fade->ABmp);
   const win::HWND hot = fade->AForm->Handle();
-  close.cpState = 2;
+  provider->ButtonClose.cpState = 2;
   fade->StartAnimation(2, true);
   EXPECT_FALSE(win::IsWindow(hot));
   ASSERT_NE(fade->AForm, nullptr);
@@ -724,12 +724,8 @@ TEST_F(TitleBarTest, APressOnAGlowingButtonBuildsItsPictureAtTheButtonsSize) {
   Skinned(420,
           "TITLEHEIGHT=24\r\nBICONCLOSEGLOW=1\r\nBICONCLOSEGLOW0=@0000@0016@0020@0036@1@0\r\n"
           "BICONCLOSEGLOWMARGIN=5\r\n");
-  skin::TsCaptionButton& close = provider->ButtonClose;
-  const TRect& b = close.cpRect;
-  MouseTo(b);
-  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(b));
-  RunFor(200);
-  skin::TacSBAnimation* fade = close.cpTimer;
+  const TRect& b = provider->ButtonClose.cpRect;
+  skin::TacSBAnimation* fade = HoverClose(200);
   ASSERT_TRUE(fade && fade->AForm && fade->ABmp);
   ASSERT_EQ(fade->ABmp->Width(), 20) << "the glow picture";
   Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(b));
@@ -748,10 +744,7 @@ TEST_F(TitleBarTest, APressOnAGlowingButtonBuildsItsPictureAtTheButtonsSize) {
 TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;
-  MouseTo(close.cpRect);
-  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
-  RunFor(200);
-  ASSERT_NE(close.cpTimer, nullptr);
+  ASSERT_NE(HoverClose(200), nullptr);
   EXPECT_EQ(close.cpTimer->MaxIterations, -1);
   EXPECT_EQ(close.cpState, 1);
   win::SetCursorPos(0, 0);

@@ -18,7 +18,6 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
-#include "skin/forms/acCtrlAdapter.h"
 
 namespace console {
 
@@ -332,12 +331,8 @@ void TForm1::upravlenie() {
 }
 
 void TForm1::perestroit_plitki() {
-  // In the skin, the tile box has its children adapted as each tile is made, every tile each time: held over the
-  // rebuild, that is done once, after the last tile.
-  skin::AdaptChildrenAfter(sScrollBox1, [this] {
-    udalit_plitki();
-    for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) dobavit_plitku();
-  });
+  udalit_plitki();
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) dobavit_plitku();
 }
 
 void TForm1::udalit_plitki() {

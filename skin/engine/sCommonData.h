@@ -272,8 +272,9 @@ void RefreshChildWindows(win::HWND Wnd);
 TsCommonData* GetWndCommonData(win::HWND Wnd);
 bool WndIsSkinned(win::HWND Wnd);
 bool ControlIsSkinned(forms::TControl* Control, bool CheckSkinned = true);
-// Asks the control's form to skin the control's standard children (skcAdaptControl).
-void AdaptChildControls(forms::TControl* Control);
+// Asks the control's form to skin the control's standard children (skcAdaptControl). ChildMade: asked because a
+// child window of the control was just made (acAdaptChildMade).
+void AdaptChildControls(forms::TControl* Control, bool ChildMade = false);
 
 // The library command message for a data object: true when done (the owner returns at once).
 bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data);

@@ -187,11 +187,12 @@ bool ControlIsSkinned(forms::TControl* Control, bool CheckSkinned) {
   return Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0) == 1;
 }
 
-void AdaptChildControls(forms::TControl* Control) {
+void AdaptChildControls(forms::TControl* Control, bool ChildMade) {
   if (!Control || HasState(Control, rtl::csLoading | rtl::csDesigning)) return;
   forms::TCustomForm* f = forms::GetParentForm(Control);
   if (f && f->HandleAllocated())
-    SendMessageDirect(f->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcAdaptControl),
+    SendMessageDirect(f->Handle(), SM_ALPHACMD,
+                      AlphaCmdWParam(skcAdaptControl, ChildMade ? acAdaptChildMade : acAdaptNow),
                       reinterpret_cast<win::LPARAM>(Control));
 }
 
@@ -551,7 +552,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       return false;
     case win::WM_UPDATEUISTATE: return d->Skinned();
     case win::WM_PARENTNOTIFY:
-      if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w);
+      if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w, true);
       return false;
     case win::WM_PRINT:
       if (!d->Skinned() && Message.WParam && w) {

@@ -4,7 +4,6 @@
 
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
-#include "platform/rtl/scopeexit.h"
 #include "skin/controls/sLabel.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/forms/acDwm.h"
@@ -33,14 +32,6 @@ using forms::TMessage;
 namespace {
 
 bool clearing = false;  // ClearItems runs (nested clean-ups are ignored)
-
-// The adaptation AdaptChildrenAfter holds (the innermost first), and whether it was asked for meanwhile.
-struct Hold {
-  forms::TWinControl* owner;
-  Hold* outer;
-  bool asked = false;
-};
-Hold* held = nullptr;
 
 using HandlerFactory = TacMainWnd* (*)(win::HWND, TsSkinManager*, TacSkinParams&);
 template <class T>
@@ -316,6 +307,40 @@ void TacCtrlAdapter::WalkChildren(forms::TWinControl* OwnerCtrl) {
   }
 }
 
+void TacCtrlAdapter::AdaptControl(forms::TWinControl* Owner) {
+  if (IsAdaptable(Owner)) AddNewItem(Owner, String());
+  AddAllItems(Owner);
+}
+
+void TacCtrlAdapter::AdaptAfterChildMade(forms::TWinControl* Owner) {
+  if (!Owner->HandleAllocated()) {
+    AdaptControl(Owner);
+    return;
+  }
+  if (!FHeldWnds.insert(Owner->Handle()).second) return;
+  FHeld.push_back({Owner, Owner->Handle()});
+  // One command on its way runs every walk held: a form whose window was made again has lost the one posted before.
+  if (FPostedTo && win::IsWindow(FPostedTo)) return;
+  forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
+  FPostedTo = form && form->HandleAllocated() ? form->Handle() : nullptr;
+  if (!FPostedTo || !win::PostMessageW(FPostedTo, SM_ALPHACMD, AlphaCmdWParam(skcAdaptControl, acAdaptHeldDue), 0)) {
+    FPostedTo = nullptr;
+    AdaptHeld();
+  }
+}
+
+void TacCtrlAdapter::AdaptHeld(bool Posted) {
+  if (Posted) FPostedTo = nullptr;
+  // Walks asked for while these run are held anew.
+  std::vector<THeldWalk> held;
+  held.swap(FHeld);
+  FHeldWnds.clear();
+  TsSkinManager* m = SkinManager();
+  if (!m || !m->IsActive()) return;
+  for (const THeldWalk& h : held)
+    if (win::IsWindow(h.Wnd) && forms::FindControl(h.Wnd) == h.Ctrl) AdaptControl(h.Ctrl);
+}
+
 void TacCtrlAdapter::WndProc(TMessage& Message) {
   // A handler may free itself while it handles the message: the list is copied first.
   const std::vector<TacAdapterItem*> items = Items;
@@ -380,21 +405,21 @@ bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
   const bool ownManager = m && Message.LParam == reinterpret_cast<win::LPARAM>(m);
   switch (code) {
     case skcAdaptControl: {
-      if (!m || !m->IsActive()) return false;
-      auto* c = reinterpret_cast<forms::TControl*>(Message.LParam);
-      for (Hold* h = held; h; h = h->outer) {
-        if (h->owner != c) continue;
-        h->asked = true;
+      const int when = static_cast<int>(Message.WParam & 0xFFFF);
+      if (when == acAdaptHeldDue) {
+        if (Provider->Adapter) Provider->Adapter->AdaptHeld(true);
         Message.Result = 1;
         return true;
       }
+      if (!m || !m->IsActive()) return false;
       if (!Provider->Adapter) Provider->Adapter = new TacCtrlAdapter(Provider);
-      if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && w != Provider->Form()) {
-        if (Provider->Adapter->IsAdaptable(w)) Provider->Adapter->AddNewItem(w, String());
-        Provider->Adapter->AddAllItems(w);
-      } else {
+      auto* w = dynamic_cast<forms::TWinControl*>(reinterpret_cast<forms::TControl*>(Message.LParam));
+      if (!w || w == Provider->Form())
         Provider->Adapter->AddAllItems(nullptr);
-      }
+      else if (when == acAdaptChildMade)
+        Provider->Adapter->AdaptAfterChildMade(w);
+      else
+        Provider->Adapter->AdaptControl(w);
       Message.Result = 1;
       return true;
     }
@@ -410,16 +435,6 @@ bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
       return false;
     default: return false;
   }
-}
-
-void AdaptChildrenAfter(forms::TWinControl* Owner, const std::function<void()>& Work) {
-  Hold hold{Owner, held};
-  held = &hold;
-  {
-    const rtl::ScopeExit release([&hold] { held = hold.outer; });
-    Work();
-  }
-  if (hold.asked) AdaptChildControls(Owner);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // it has any, else the skin manager's), gives plain labels the skin's text colour, hooks plain speed buttons
 // through graphic items, gives frames their frame adapter and embedded forms a provider of their own. Controls that
 // skin themselves, controls tagged to be left alone and controls the provider's events veto stay as they are.
-#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/forms/buttons.h"
@@ -69,6 +69,17 @@ class TacCtrlAdapter : public rtl::TPersistent {
   TsSkinManager* SkinManager() const;
   // True while the adapter frees its items.
   bool ReleasingAll() const { return FReleasing; }
+  // Adapts Owner itself (when adaptable) and walks its children.
+  void AdaptControl(forms::TWinControl* Owner);
+  // The walk of Owner's children asked for because a child window of it was just made. The first ask holds Owner
+  // and posts one command to the form; the asks that come before the form handles it add nothing: a control given
+  // many children in one go is walked once, after the last, not once a child (each walk goes through every child).
+  void AdaptAfterChildMade(forms::TWinControl* Owner);
+  // Runs the held walks now, in the order asked: the form painted or printed before the posted command is handled
+  // must find the children adapted. A control whose window was destroyed meanwhile is let go unwalked, and without an active skin all are.
+  // Posted: run for the command posted, which is then no longer on its way.
+  void AdaptHeld(bool Posted = false);
+  bool HoldsWalks() const { return !FHeld.empty(); }
 
   bool bFlag = false;
   rtl::TObject* CtrlClass = nullptr;
@@ -84,19 +95,25 @@ class TacCtrlAdapter : public rtl::TPersistent {
   // window and a parent.
   void WalkChildren(forms::TWinControl* OwnerCtrl);
   bool FReleasing = false;
+  // The held walks: each control with its window as it was asked for. The window, whose handle is never reused,
+  // tells whether the control still lives: its control may be freed while it is held.
+  struct THeldWalk {
+    forms::TWinControl* Ctrl;
+    win::HWND Wnd;
+  };
+  std::vector<THeldWalk> FHeld;
+  std::unordered_set<win::HWND> FHeldWnds;
+  // The form's window the command that runs the held walks was posted to, while it is on its way.
+  win::HWND FPostedTo = nullptr;
 };
 
 // The provider's handling of the library command for its adapter: command 25 adapts the control in LParam (or
-// walks the form when LParam is nil) and is answered; the removal of the skin lets every handler go and frees
+// walks the form when LParam is nil), holds the walk when a child of the control was just made, runs the held walks
+// when they are due, and is answered; the removal of the skin lets every handler go and frees
 // the adapter; a new skin makes the adapter (when missing) and walks the form again. False: the provider goes on
 // with the message.
 bool AdapterCommand(TsSkinProvider* Provider, forms::TMessage& Message);
 // Makes the provider's adapter when it has none and walks the form.
 void AdaptFormControls(TsSkinProvider* Provider);
-// Runs Work with the adaptation of Owner's children held: a skinned container asks its form's provider to adapt its
-// children (command 25) as each child window is made, and each time the adapter walks all of them. Asked for while
-// Work runs, the adaptation waits and runs once after it: a container given many children in one go is walked once,
-// not once a child. When Work raises, the exception goes on and nothing more is adapted.
-void AdaptChildrenAfter(forms::TWinControl* Owner, const std::function<void()>& Work);
 
 }  // namespace skin

@@ -253,7 +253,8 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
           Frame->ControlState().Contains(forms::TControlStateFlag::csCreating))
         break;
       TsSkinManager* m = d->SkinManager();
-      if (event == WM_CREATE && m->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(Frame);
+      if (event == WM_CREATE && m->SkinningRules().Contains(TacSkinningRule::srThirdParty))
+        AdaptChildControls(Frame, true);
       PassOn(Message);
       if (ListSW) ListSW->UpdateScrolls(false);
       return;

@@ -36,6 +36,17 @@ bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentSta
 bool dpiGuard = false;      // a display-scale change is being handled
 bool updatingMenu = false;  // UpdateMenu runs
 
+// The messages that paint or print the form and its controls now, before the messages posted are handled.
+bool PaintsControls(const forms::TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_PAINT:
+    case win::WM_NCPAINT:
+    case win::WM_PRINT:
+    case win::WM_PRINTCLIENT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 TsSkinProvider* MainMDIProvider = nullptr;
@@ -591,6 +602,8 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
     InitRunTime();
   }
   if (Message.Msg == SM_ALPHACMD && (PreFilterCommand(Message) || AdapterCommand(this, Message))) return;
+  // Children whose adaptation waits for a posted command are adapted before they are painted.
+  if (Adapter && Adapter->HoldsWalks() && PaintsControls(Message)) Adapter->AdaptHeld();
   const bool skinned = !Has(FForm, rtl::csDestroying) && FCommonData && FCommonData->Skinned();
   if (!skinned) {
     switch (Message.Msg) {

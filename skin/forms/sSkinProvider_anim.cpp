@@ -16,6 +16,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -140,6 +141,7 @@ forms::TBitmap* MakeFormImage(TsSkinProvider* Provider, bool FreeCache) {
   TsScrollWndData* data = Provider ? Provider->SkinData() : nullptr;
   forms::TBitmap* cache = data ? data->FCacheBmp : nullptr;
   if (!cache) return nullptr;
+  if (Provider->Adapter) Provider->Adapter->AdaptHeld();
   // The form image holds the frame and the client background; the controls are painted over it where the client
   // area lies in the image.
   forms::TBitmap* image = NewBitmap32(cache->Width(), cache->Height());

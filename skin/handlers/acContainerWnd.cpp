@@ -206,7 +206,7 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       return;
     case WM_PARENTNOTIFY: {
       TacMainWnd::acWndProc(Message);
-      if (LOWORD(Message.WParam) == WM_CREATE && owner) AdaptChildControls(owner);
+      if (LOWORD(Message.WParam) == WM_CREATE && owner) AdaptChildControls(owner, true);
       return;
     }
     case WM_PRINTCLIENT:
@@ -434,7 +434,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       return;
     case WM_PARENTNOTIFY:
       base();
-      if (LOWORD(Message.WParam) == WM_CREATE) AdaptChildControls(owner);
+      if (LOWORD(Message.WParam) == WM_CREATE) AdaptChildControls(owner, true);
       return;
     case WM_PRINTCLIENT: {
       SkinData->SetBGChanged(true);

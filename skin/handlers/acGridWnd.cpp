@@ -417,7 +417,7 @@ void TacGridEhWnd::acWndProc(TMessage& Message) {
     if (wp && (wp->flags & SWP_FRAMECHANGED) && IsWindowVisible(CtrlHandle)) AdaptChildControls(o);
   } else if (Message.Msg == WM_PARENTNOTIFY && LOWORD(Message.WParam) == WM_CREATE) {
     TsSkinManager* m = SkinData->SkinManager();
-    if (m && m->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(o);
+    if (m && m->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(o, true);
   }
 }
 

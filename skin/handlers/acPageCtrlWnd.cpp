@@ -90,7 +90,7 @@ void TacPageControlWnd::acWndProc(TMessage& Message) {
     case WM_PARENTNOTIFY:
       if (LOWORD(Message.WParam) == WM_CREATE) {
         AttachPages();
-        if (dynamic_cast<forms::TWinControl*>(owner)) AdaptChildControls(owner);
+        if (dynamic_cast<forms::TWinControl*>(owner)) AdaptChildControls(owner, true);
       } else if (LOWORD(Message.WParam) == WM_DESTROY) {
         AttachPages();
       }

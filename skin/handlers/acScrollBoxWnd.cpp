@@ -229,7 +229,7 @@ void TacScrollBoxWnd::acWndProc(TMessage& Message) {
         if (what != WM_CREATE && what != WM_DESTROY) break;
         TacScrollWnd::acWndProc(Message);
         if (Destroyed) return;
-        if (what == WM_CREATE) AdaptChildControls(owner);
+        if (what == WM_CREATE) AdaptChildControls(owner, true);
         if (!DontRepaint) UpdateScrolls(true);
         return;
       }
@@ -396,7 +396,7 @@ void TacStaticTextWnd::acWndProc(TMessage& Message) {
         const WORD what = LOWORD(Message.WParam);
         if (what != WM_CREATE && what != WM_DESTROY) break;
         base(Message);
-        if (!Destroyed && what == WM_CREATE) AdaptChildControls(owner);
+        if (!Destroyed && what == WM_CREATE) AdaptChildControls(owner, true);
         return;
       }
       case forms::CM_ENABLEDCHANGED:

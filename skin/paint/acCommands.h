@@ -34,6 +34,10 @@ constexpr int skcChildPainted = 5, skcParentUpdated = 6, skcIsSkinned = 7, skcSe
               skcTitleChanged = 62, skcSetFormMoving = 63, skcIsFormMoving = 64, skcSetFormAlpha = 65,
               skcGetBGSection = 66, skcGetFormMetric = 67, skcGetBounds = 70, skcDrawsOverParent = 85,
               skcGetCommonSkinData = 86;
+// The low word of skcAdaptControl: the children are walked now; or a child window was just made, and the children of
+// a control given many in one go are walked once, after the last, not once a child; or (posted by the form to itself)
+// the walks so held are due.
+constexpr int acAdaptNow = 0, acAdaptChildMade = 1, acAdaptHeldDue = 2;
 // The background a child asks its parent for: the colour (answered as the result) and the whole query (LParam:
 // the record's address).
 constexpr int skcGetBGColor = 21, skcGetBackground = 34;

@@ -1,15 +1,20 @@
 // The control adapter of a skinned form: plain controls get the handler of the first class list naming their class,
 // tagged, vetoed and self-skinned controls are left alone, walking twice attaches nothing twice, plain labels take
-// the skin's text colour, speed buttons are hooked through graphic items, and the removal of the skin lets every
-// control go.
+// the skin's text colour, speed buttons are hooked through graphic items, the removal of the skin lets every
+// control go, and a container given many children in one go has them walked once, before the form is seen.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/grids.h"
 #include "skin/controls/sLabel.h"
+#include "skin/controls/sPanel.h"
 #include "skin/controls/sScrollBox.h"
 #include "skin/forms/acCtrlAdapter.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acContainerWnd.h"
 #include "skin/handlers/acEditWnd.h"
@@ -27,7 +32,8 @@ class TAdapterProbe : public forms::TCustomControl {
   using forms::TCustomControl::TCustomControl;
 };
 
-constexpr int kThirdEdits = 0, kThirdButtons = 1, kThirdGrids = 5, kThirdPanels = 8, kThirdSpeedButton = 17;
+constexpr int kThirdEdits = 0, kThirdButtons = 1, kThirdGrids = 5, kThirdPanels = 8, kThirdSpeedButton = 17,
+              kThirdScrollControl = 18;
 
 class CtrlAdapterTest : public formtest::FormTest {
  protected:
@@ -270,6 +276,112 @@ TEST_F(CtrlAdapterTest, AFramePlacedAfterTheWalkIsAdaptedWithItsListedControls) 
   const win::COLORREF under = pixel(frame, 100, 120);
   EXPECT_NE(under, win::GetSysColor(win::COLOR_BTNFACE));
   EXPECT_EQ(under, pixel(box, 240, 160));  // the box's own background beside the frame
+}
+
+// Containers of every kind given many children in one go, as a box of device tiles is rebuilt: each child gets the
+// handler the walk gives it, and the container's children are walked once, not once a child. A plain label on the
+// container counts the walks: each walk of its parent offers it to the provider's event.
+TEST_F(CtrlAdapterTest, AContainerGivenManyChildrenInOneGoIsWalkedOnce) {
+  List(kThirdPanels, u"TPanel");
+  List(kThirdScrollControl, u"TScrollBox");
+  auto place = [&](forms::TWinControl* c, int Top) {
+    c->SetParent(form);
+    c->SetBounds(0, Top, 290, 50);
+    c->HandleNeeded();
+    return c;
+  };
+  auto* skinned = new TsPanel(form);
+  skinned->AfterConstruction();
+  const struct {
+    const char* name;
+    forms::TWinControl* box;
+  } cases[] = {
+      {"skinned panel", place(skinned, 0)},
+      {"plain panel", place(new forms::TPanel(form), 50)},
+      {"plain scroll box", place(new forms::TScrollBox(form), 100)},
+  };
+  TsSkinProvider* p = Attach(form);
+  std::map<rtl::TObject*, int> offered;
+  p->OnSkinItem = [&](rtl::TObject* Item, bool&, String&) { ++offered[Item]; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* label = new forms::TLabel(form);
+    label->SetParent(c.box);
+    Pump();
+    offered.clear();
+    std::vector<forms::TButton*> buttons;
+    for (int i = 0; i < 40; ++i) {
+      auto* b = new forms::TButton(form);
+      b->SetBounds(i * 7, 4, 6, 20);
+      b->SetParent(c.box);
+      b->HandleNeeded();
+      buttons.push_back(b);
+    }
+    Pump();
+    for (forms::TButton* b : buttons) EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(b)), nullptr);
+    EXPECT_EQ(offered[label], 1);
+  }
+}
+
+// The walk of a container's new children waits for a posted command; the form painted, printed, shown or pictured
+// before that command is handled finds the children adapted already.
+TEST_F(CtrlAdapterTest, ChildrenWaitingForTheirWalkAreAdaptedBeforeTheFormIsSeen) {
+  auto* box = new TsPanel(form);
+  box->AfterConstruction();
+  box->SetParent(form);
+  box->SetBounds(0, 0, 290, 60);
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  forms::TBitmap* shot = NewBitmap32(form->Width(), form->Height());
+  const auto print = [&](win::UINT Msg) {
+    win::SendMessageW(form->Handle(), Msg, reinterpret_cast<win::WPARAM>(shot->Canvas()->Handle()),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT | win::PRF_CHILDREN);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> before, see;
+  } cases[] = {
+      {"painted", [] {},
+       [&] { win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW); }},
+      {"frame painted", [] {}, [&] { win::SendMessageW(form->Handle(), win::WM_NCPAINT, 1, 0); }},
+      {"printed", [] {}, [&] { print(win::WM_PRINT); }},
+      {"client printed", [] {}, [&] { print(win::WM_PRINTCLIENT); }},
+      {"shown", [&] { form->Hide(); }, [&] { form->Show(); }},
+      {"pictured", [] {}, [&] { MakeFormImage(p, false)->Free(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    Pump();
+    auto* button = new forms::TButton(form);
+    button->SetParent(box);
+    button->SetBounds(10, 10, 60, 20);
+    button->HandleNeeded();
+    ASSERT_EQ(HandlerOf(button), nullptr);  // held for the posted command
+    c.see();
+    EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
+    button->Free();
+  }
+  shot->Free();
+}
+
+// A container freed while the walk of its new children waits is let go: the posted command finds its window gone
+// and does not reach for it.
+TEST_F(CtrlAdapterTest, AContainerFreedWhileItsWalkWaitsIsLetGo) {
+  auto* box = new TsPanel(form);
+  box->AfterConstruction();
+  box->SetParent(form);
+  box->SetBounds(0, 0, 290, 60);
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  auto* button = new forms::TButton(box);
+  button->SetParent(box);
+  button->HandleNeeded();
+  ASSERT_TRUE(p->Adapter->HoldsWalks());
+  box->Free();
+  Pump();
+  EXPECT_FALSE(p->Adapter->HoldsWalks());
+  EXPECT_TRUE(p->Adapter->Items.empty());
 }
 
 }  // namespace

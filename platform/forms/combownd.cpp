@@ -137,7 +137,9 @@ void Open(ComboWnd& c) {
   RECT wr;
   GetWindowRect(c.hwnd, &wr);
   const int rows = std::clamp(c.Count(), 1, std::max(c.minVisible, 1));
-  const int h = rows * static_cast<int>(c.L(LB_GETITEMHEIGHT)) + 2;
+  // The list's border is as thick as the density makes it: two pixels at 192 pixels per inch took from the rows'
+  // room, and a list of two items scrolled to show one.
+  const int h = rows * static_cast<int>(c.L(LB_GETITEMHEIGHT)) + 2 * GetSystemMetrics(SM_CYBORDER);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   // Below the box, or above it when the work area has no room below.

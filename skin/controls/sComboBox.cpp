@@ -227,8 +227,9 @@ void TsCustomComboBox::SetItemHeight(int Value) {
 void TsCustomComboBox::ChangeScale(int M, int D) {
   forms::TCustomComboBox::ChangeScale(M, D);
   if (M != D && Showing() && HandleAllocated() && !OwnerDrawStyle(Style())) {
-    const int h =
-        FCommonData->SkinManager() ? ScaleByCommonData(forms::MulDiv(Height(), M, D) - 8, FCommonData) : Height() - 6;
+    // The items grow as the box does. Not from the box's height: that is scaled already here, and scaled again it
+    // made an item four times the text's height at 192 pixels per inch, its list far taller than its items.
+    const int h = FCommonData->SkinManager() ? forms::MulDiv(GetItemHeight(), M, D) : Height() - 6;
     Perform(forms::CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1), h);
     Perform(forms::CB_SETITEMHEIGHT, 0, h);
   }

@@ -774,7 +774,9 @@ void TCustomForm::Dispatch(TMessage& m) {
         window_state_ = TWindowState::wsMinimized;
       else if (m.WParam == win::SIZE_MAXIMIZED)
         window_state_ = TWindowState::wsMaximized;
-      else if (m.WParam == win::SIZE_RESTORED)
+      // A window not yet shown that is sized (scaled for the desktop's density as it is about to show) keeps the
+      // state it is to be shown in: a main window meant to open maximised opened restored.
+      else if (m.WParam == win::SIZE_RESTORED && win::IsWindowVisible(Handle()))
         window_state_ = TWindowState::wsNormal;
       break;
     case win::WM_PAINT:

@@ -143,6 +143,19 @@ void TCustomGrid::SetFixedRows(int Value) {
   ChangeSize(cols_.count, rows_.count);
 }
 
+// The cells grow with the grid and its font: at a higher density the text would not fit cells of the design's size.
+void TCustomGrid::ChangeScale(int M, int D) {
+  TCustomControl::ChangeScale(M, D);
+  if (M == D) return;
+  for (TGridAxis* a : {&cols_, &rows_}) {
+    a->default_size = MulDiv(a->default_size, M, D);
+    for (int& size : a->sizes)
+      if (size >= 0) size = MulDiv(size, M, D);
+  }
+  UpdateScrollBars();
+  Invalidate();
+}
+
 void TCustomGrid::SetDefaultColWidth(int Value) {
   cols_.default_size = std::max(Value, 0);
   cols_.sizes.clear();

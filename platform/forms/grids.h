@@ -71,6 +71,7 @@ using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow,
 class TCustomGrid : public TCustomControl {
  public:
   explicit TCustomGrid(TComponent* AOwner);
+  void ChangeScale(int M, int D) override;
 
   int ColCount() const { return cols_.count; }
   void SetColCount(int Value);

@@ -285,6 +285,27 @@ TEST_F(Grids, ChangingTheFixedCountShowsTheFirstScrollingRowAndColumn) {
   }
 }
 
+// A grid scaled with its form for a higher density grows its cells as its font: the default sizes and a column
+// sized on its own, scaled from 96 to 192 and on to 144 pixels per inch.
+TEST_F(Grids, CellsGrowWithTheFormsScale) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 3, 4);
+  g->SetDefaultColWidth(145);
+  g->SetDefaultRowHeight(24);
+  g->SetColWidths(1, 61);
+  const struct {
+    int m, d, colWidth, rowHeight, sized;
+  } steps[] = {{192, 96, 290, 48, 122}, {144, 192, 218, 36, 92}};
+  for (const auto& s : steps) {
+    g->ChangeScale(s.m, s.d);
+    EXPECT_EQ(g->DefaultColWidth(), s.colWidth) << s.m;
+    EXPECT_EQ(g->DefaultRowHeight(), s.rowHeight) << s.m;
+    EXPECT_EQ(g->ColWidths(0), s.colWidth) << s.m;
+    EXPECT_EQ(g->ColWidths(1), s.sized) << s.m;
+    EXPECT_EQ(g->RowHeights(3), s.rowHeight) << s.m;
+  }
+}
+
 TEST_F(Grids, GradientFixedCells) {
   TForm* form = NewForm();
   TStringGrid* g = NewGrid(form, 3, 3);

@@ -293,9 +293,7 @@ TEST_F(Grids, CellsGrowWithTheFormsScale) {
   g->SetDefaultColWidth(145);
   g->SetDefaultRowHeight(24);
   g->SetColWidths(1, 61);
-  const struct {
-    int m, d, colWidth, rowHeight, sized;
-  } steps[] = {{192, 96, 290, 48, 122}, {144, 192, 218, 36, 92}};
+  const struct { int m, d, colWidth, rowHeight, sized; } steps[] = {{192, 96, 290, 48, 122}, {144, 192, 218, 36, 92}};
   for (const auto& s : steps) {
     g->ChangeScale(s.m, s.d);
     EXPECT_EQ(g->DefaultColWidth(), s.colWidth) << s.m;

@@ -1,9 +1,16 @@
 // The caption used with the mouse: its buttons minimise, maximise, restore and close the window they sit on, in the
-// skin and in the standard look, whether clicked quickly or held; a new title shows on the title bar at once; the
+// skin and in the standard look, whether clicked quickly or held, the maximise button pressed where the screen shows
+// it; the window menu a right click drops on it does the same; a new title shows on the title bar at once; the
 // system menu speaks the user's language.
 #include "tests/app/x11/support/desktop.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "console/Unit1.h"
 #include "console/Unit10.h"
@@ -11,6 +18,7 @@
 #include "devices/Dilok7t.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/menu.h"
 #include "skin/forms/sSkinProvider.h"
 
 namespace xtest {
@@ -20,9 +28,9 @@ namespace {
 // the window as the platform does when the pointer moves. {-1, -1} when the caption has no such button.
 win::POINT CaptionButton(forms::TCustomForm* form, int code) {
   const win::RECT r = WindowArea(form->Handle());
-  for (int y = r.top; y < r.top + 60; y += 2) {
+  for (int y = r.top; y < r.top + Scaled(60); y += 2) {
     int first = -1, last = -1;
-    for (int x = r.right - 1; x > r.right - 300 && x > r.left; --x) {
+    for (int x = r.right - 1; x > r.right - Scaled(300) && x > r.left; --x) {
       const win::LRESULT hit = win::SendMessageW(form->Handle(), win::WM_NCHITTEST, 0,
                                                  win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
       if (hit == code) {
@@ -37,20 +45,78 @@ win::POINT CaptionButton(forms::TCustomForm* form, int code) {
   return {-1, -1};
 }
 
+// The caption's right end as the screen shows it, the pixel (x, y) `x` left of the window's right edge and `y` below
+// its top; only what lies on the screen (a maximised window's frame lies beyond it).
+struct CaptionEnd {
+  win::RECT window;
+  Picture shown;
+  win::RECT area;
+  std::uint32_t Pixel(int x, int y) const {
+    return shown.Pixel(window.right - 1 - x - area.left, window.top + y - area.top);
+  }
+};
+CaptionEnd TakeCaptionEnd(forms::TCustomForm* form, int width) {
+  CaptionEnd e;
+  e.window = WindowArea(form->Handle());
+  const win::RECT screen{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+  const win::RECT end{e.window.right - width, e.window.top, e.window.right, At(form, 0, 0).y};
+  win::IntersectRect(&e.area, &end, &screen);
+  e.shown = Screen(e.area);
+  return e;
+}
+
+// Where the maximise button is drawn, found on the screen alone: its picture is the one part of the caption's end
+// that changes clearly when the window is maximised or restored (a restore picture for a maximise one). The middle
+// of what changed, as far left of the window's right edge and below its top (the same in both states); {-1, -1}
+// when nothing did.
+win::POINT DrawnMaximiseButton(forms::TCustomForm* form) {
+  const win::HWND h = form->Handle();
+  const int width = Scaled(200), height = At(form, 0, 0).y - WindowArea(h).top;
+  MoveTo({win::GetSystemMetrics(win::SM_CXSCREEN) / 2, win::GetSystemMetrics(win::SM_CYSCREEN) - 2});
+  Pass(500);  // nothing on the caption hovered, nothing fading
+  const bool zoomed = win::IsZoomed(h);
+  const CaptionEnd before = TakeCaptionEnd(form, width);
+  win::ShowWindow(h, zoomed ? win::SW_RESTORE : win::SW_MAXIMIZE);
+  EXPECT_TRUE(SettleUntil([&] { return win::IsZoomed(h) != zoomed; }));
+  Pass(500);
+  const CaptionEnd after = TakeCaptionEnd(form, width);
+  win::ShowWindow(h, zoomed ? win::SW_MAXIMIZE : win::SW_RESTORE);
+  EXPECT_TRUE(SettleUntil([&] { return win::IsZoomed(h) == zoomed; }));
+  Pass(500);
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = before.Pixel(x, y), b = after.Pixel(x, y);
+      if (a == 0xFFFFFFFFu || b == 0xFFFFFFFFu) continue;  // off the screen in one of them
+      int worst = 0;
+      for (int sh = 0; sh < 24; sh += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF)));
+      if (worst < 64) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  if (right < 0) return {-1, -1};
+  return {(left + right) / 2, (top + bottom) / 2};
+}
+
 enum class Press { Quick, Held };
 const Press kPresses[] = {Press::Quick, Press::Held};
 const char* NameOf(Press p) { return p == Press::Quick ? "a quick click" : "a press held 300 ms"; }
 
-// Presses the caption button of the form that answers `code`, as a user does.
-void PressButton(forms::TCustomForm* form, int code, Press press) {
-  const win::POINT p = CaptionButton(form, code);
-  ASSERT_GE(p.x, 0) << "no caption button " << code;
+// Presses at p on a caption button, as a user does.
+void PressAt(win::POINT p, Press press) {
   MoveTo(p);
   Pass(200);  // the pointer rests on the button: its hover shows (and, in the skin, fades in)
   if (press == Press::Quick)
     Click(p);
   else
     Hold(p, 300);
+}
+
+// Presses the caption button of the form that answers `code`.
+void PressButton(forms::TCustomForm* form, int code, Press press) {
+  const win::POINT p = CaptionButton(form, code);
+  ASSERT_GE(p.x, 0) << "no caption button " << code;
+  PressAt(p, press);
 }
 
 TEST_P(Desktop, TheMainWindowsCaptionButtonsMaximiseRestoreAndMinimiseIt) {
@@ -63,11 +129,15 @@ TEST_P(Desktop, TheMainWindowsCaptionButtonsMaximiseRestoreAndMinimiseIt) {
     return peer.Has(w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
            peer.Has(w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ");
   };
+  // The maximise button is pressed where the screen shows it.
+  const win::POINT drawn = DrawnMaximiseButton(f);
+  ASSERT_GE(drawn.x, 0) << "the caption shows no maximise or restore picture";
   for (Press press : kPresses) {
     SCOPED_TRACE(NameOf(press));
     for (int i = 0; i < 2; ++i) {
       const bool zoomed = win::IsZoomed(h);
-      PressButton(f, win::HTMAXBUTTON, press);
+      const win::RECT r = WindowArea(h);
+      PressAt({r.right - 1 - drawn.x, r.top + drawn.y}, press);
       EXPECT_TRUE(SettleUntil([&] { return win::IsZoomed(h) != zoomed && zoomedOnServer() != zoomed; }))
           << (zoomed ? "restore" : "maximise");
       EXPECT_EQ(f->WindowState(), zoomed ? forms::TWindowState::wsNormal : forms::TWindowState::wsMaximized);
@@ -136,6 +206,61 @@ TEST_P(Desktop, TheTitleBarShowsTheTitleAsItIsSet) {
           EXPECT_FALSE(changed.bgra == fresh.bgra) << "the new title shows without another cause to repaint";
           EXPECT_TRUE(changed.bgra == RepaintedTitleBar(f).bgra);
         });
+  }
+}
+
+// The items of the popup menu now open, by their texts as shown (without "&" and the shortcut), and where each lies
+// on the screen.
+std::vector<std::pair<std::u16string, win::RECT>> OpenMenuItems() {
+  std::vector<std::pair<std::u16string, win::RECT>> items;
+  const win::HWND popup = win::FindWindowW(u"#32768", nullptr);
+  if (!popup || !win::IsWindowVisible(popup)) return items;
+  const auto menu = reinterpret_cast<win::HMENU>(win::SendMessageW(popup, win::MN_GETHMENU, 0, 0));
+  for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
+    char16_t text[128] = {};
+    win::GetMenuStringW(menu, static_cast<win::UINT>(i), text, 128, win::MF_BYPOSITION);
+    std::u16string shown;
+    for (const char16_t* c = text; *c && *c != u'\t'; ++c)
+      if (*c != u'&') shown += *c;
+    win::RECT r{};
+    win::GetMenuItemRect(nullptr, menu, static_cast<win::UINT>(i), &r);
+    items.emplace_back(shown, r);
+  }
+  return items;
+}
+
+// A right click on the title bar drops the window menu; its items, clicked where the menu lays them out, restore,
+// maximise and minimise the window. The input goes to the menu's own loop, which reads it.
+TEST_P(Desktop, TheWindowMenuOfTheCaptionRestoresMaximisesAndMinimisesTheWindow) {
+  forms::TCustomForm* f = console::Form1;
+  const win::HWND h = f->Handle();
+  const unsigned long w = peer.WindowOf(h);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(SettleUntil([&] { return peer.WmState(w) == 1 && win::IsZoomed(h); }));
+  const struct {
+    const char16_t* item;
+    std::function<bool()> done;
+  } choices[] = {{u"Восстановить", [&] { return !win::IsZoomed(h) && !win::IsIconic(h); }},
+                 {u"Развернуть", [&] { return win::IsZoomed(h) != 0; }},
+                 {u"Свернуть", [&] { return win::IsIconic(h) && peer.WmState(w) == 3; }}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.item));
+    const win::RECT r = WindowArea(h);
+    const win::POINT caption{(r.left + r.right) / 2, (std::max<int>(r.top, 0) + At(f, 0, 0).y) / 2};
+    const bool opened = WhileOpen([&] { Click(caption, 3); }, [] { return !OpenMenuItems().empty(); },
+                                  [&] {
+                                    const auto items = OpenMenuItems();
+                                    const auto item = std::find_if(items.begin(), items.end(),
+                                                                   [&](const auto& i) { return i.first == c.item; });
+                                    ASSERT_NE(item, items.end()) << "no such item";
+                                    const win::RECT at = item->second;
+                                    // Escape after the click closes a menu the click left open (the program has
+                                    // no use for it otherwise).
+                                    Xdo({"mousemove", std::to_string((at.left + at.right) / 2),
+                                         std::to_string((at.top + at.bottom) / 2), "click", "1", "key", "Escape"});
+                                  });
+    ASSERT_TRUE(opened) << "no window menu";
+    EXPECT_TRUE(SettleUntil(c.done));
   }
 }
 

@@ -33,8 +33,9 @@ win::RECT ItemOnScreen(forms::TCustomComboBox* combo, int index) {
   return r;
 }
 
-// "Порт" opened with a click (quick or held on the arrow) takes the item clicked, wherever on the item, quick or held;
-// a press on an item whose release comes a pixel or two off the list (a hand moving on the button) takes it too.
+// "Порт" opened with a click (quick or held on the arrow) shows its items whole and takes the item clicked, wherever on
+// the item, quick or held; a press on an item whose release comes a pixel or two off the list (a hand moving on the
+// button) takes it too.
 TEST_P(PortChoice, AClickAnywhereOnAnItemChoosesIt) {
   skin::TsComboBox* port = console::Form1->sComboBox1;
   ASSERT_EQ(port->Items()->Count(), 2);
@@ -64,6 +65,13 @@ TEST_P(PortChoice, AClickAnywhereOnAnItemChoosesIt) {
     else
       Click(arrow);
     ASSERT_TRUE(SettleUntil([&] { return port->DroppedDown(); }));
+    // The list shows both items whole, neither scrolled away, each as tall as a line of the box's text at most.
+    const win::RECT list = WindowArea(port->ListHandle());
+    for (int i = 0; i < 2; ++i) {
+      const win::RECT shown = ItemOnScreen(port, i);
+      EXPECT_TRUE(shown.top >= list.top && shown.bottom <= list.bottom) << "item " << i << " not in the list";
+      EXPECT_LE(shown.bottom - shown.top, port->Height()) << "item " << i;
+    }
     const win::RECT item = ItemOnScreen(port, t.index);
     const win::POINT p{t.x == 0   ? item.left + 2
                        : t.x == 1 ? (item.left + item.right) / 2

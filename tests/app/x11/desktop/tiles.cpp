@@ -140,7 +140,7 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
   // Smaller, so that the rows of tiles reach out of the box, then somewhat larger again: the logs move twice.
-  for (const win::POINT by : {win::POINT{-220, -160}, win::POINT{110, 90}}) {
+  for (const win::POINT by : {win::POINT{Scaled(-220), Scaled(-160)}, win::POINT{Scaled(110), Scaled(90)}}) {
     skin::TsStatusBar* bar = Form1->sStatusBar1;
     const win::POINT grip = At(bar, bar->Width() - 4, bar->Height() - 4);
     const win::RECT before = WindowArea(Form1->Handle());

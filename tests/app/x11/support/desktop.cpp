@@ -224,6 +224,8 @@ bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& r
   return acted;
 }
 
+int Scaled(int length) { return forms::MulDiv(length, forms::Screen->PixelsPerInch(), 96); }
+
 win::POINT At(forms::TControl* c, int x, int y) {
   const forms::TPoint p = c->ClientToScreen({x, y});
   return {p.x, p.y};

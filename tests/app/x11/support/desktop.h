@@ -54,6 +54,8 @@ bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
 // as soon as ready() holds. Whether act ran.
 bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready, const std::function<void()>& act);
 
+// A length on the 96 pixels per inch desktop as long on the screen's, at its density.
+int Scaled(int length);
 win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen
 win::POINT Centre(forms::TControl* c);
 void MoveTo(win::POINT p);

@@ -51,6 +51,14 @@ class CtrlAdapterTest : public formtest::FormTest {
     if (auto* w = dynamic_cast<forms::TWinControl*>(static_cast<forms::TControl*>(c))) w->HandleNeeded();
     return c;
   }
+  // A skinned panel across the form's top, for children to be put on.
+  TsPanel* SkinnedBox() {
+    auto* box = new TsPanel(form);
+    box->AfterConstruction();
+    box->SetParent(form);
+    box->SetBounds(0, 0, 290, 60);
+    return box;
+  }
   void List(int Index, const String& Name) { manager->ThirdLists[static_cast<size_t>(Index)]->Add(Name); }
   static TacMainWnd* HandlerOf(forms::TWinControl* c) {
     return reinterpret_cast<TacMainWnd*>(win::SendMessageW(c->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetHandler), 0));
@@ -326,10 +334,7 @@ TEST_F(CtrlAdapterTest, AContainerGivenManyChildrenInOneGoIsWalkedOnce) {
 // The walk of a container's new children waits for a posted command; the form painted, printed, shown or pictured
 // before that command is handled finds the children adapted already.
 TEST_F(CtrlAdapterTest, ChildrenWaitingForTheirWalkAreAdaptedBeforeTheFormIsSeen) {
-  auto* box = new TsPanel(form);
-  box->AfterConstruction();
-  box->SetParent(form);
-  box->SetBounds(0, 0, 290, 60);
+  TsPanel* box = SkinnedBox();
   TsSkinProvider* p = Attach(form);
   Pump();
   forms::TBitmap* shot = NewBitmap32(form->Width(), form->Height());
@@ -368,10 +373,7 @@ TEST_F(CtrlAdapterTest, ChildrenWaitingForTheirWalkAreAdaptedBeforeTheFormIsSeen
 // A container freed while the walk of its new children waits is let go: the posted command finds its window gone
 // and does not reach for it.
 TEST_F(CtrlAdapterTest, AContainerFreedWhileItsWalkWaitsIsLetGo) {
-  auto* box = new TsPanel(form);
-  box->AfterConstruction();
-  box->SetParent(form);
-  box->SetBounds(0, 0, 290, 60);
+  TsPanel* box = SkinnedBox();
   TsSkinProvider* p = Attach(form);
   Pump();
   auto* button = new forms::TButton(box);

@@ -125,6 +125,8 @@ int Ppi() {
   return desktop ? desktop : 96;
 }
 
+int AtPpi(int px, int ppi) { return static_cast<int>((static_cast<long long>(px) * ppi + 48) / 96); }
+
 void SetDesktopPpi(int ppi) { g_desktopPpi.store(Plausible(ppi), std::memory_order_relaxed); }
 
 SIZE ScreenSize() { return g_screen; }

@@ -1,6 +1,7 @@
 // The classic standard look: 3-D edges and frame controls (buttons, check boxes, radio buttons, scroll arrows,
 // caption buttons), and the built-in check-box bitmap.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gdi/paint.h"
 #include "platform/gdi/shapes.h"
@@ -58,9 +59,9 @@ void Edge(DC& dc, RECT& r, UINT edge, UINT flags) {
   if (flags & BF_ADJUST) r = inner;
 }
 
-// The square of side min(w, h) centred in r.
-RECT CentredSquare(const RECT& r, int maxSide) {
-  const int side = std::min({r.right - r.left, r.bottom - r.top, maxSide});
+// The largest square centred in r.
+RECT CentredSquare(const RECT& r) {
+  const int side = std::min(r.right - r.left, r.bottom - r.top);
   const int x = r.left + (r.right - r.left - side) / 2, y = r.top + (r.bottom - r.top - side) / 2;
   return RECT{x, y, x + side, y + side};
 }
@@ -95,19 +96,29 @@ void PushButton(DC& dc, RECT& r, UINT state) {
     Edge(dc, r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
 }
 
-void CheckMark(DC& dc, const RECT& box, COLORREF c) {
-  // A 7 x 7 tick, 3 pixels thick, placed in the middle of the box.
-  const int x = box.left + (box.right - box.left - 7) / 2, y = box.top + (box.bottom - box.top - 7) / 2;
+// A tick `k` pixels square centred in `box`: the 7 x 7 one of a 96-ppi box, 3 pixels thick, scaled column by column
+// so that a box drawn larger at a denser desktop keeps its look.
+void CheckMark(DC& dc, const RECT& box, int k, COLORREF c) {
+  if (k <= 0) return;
+  const int x = box.left + (box.right - box.left - k) / 2, y = box.top + (box.bottom - box.top - k) / 2;
+  const double scale = k / 7.0;
+  const int thick = static_cast<int>(std::lround(3 * scale));
   std::vector<RECT> px;
-  for (int i = 0; i < 7; ++i) {
-    const int top = i < 3 ? y + 2 + i : y + 4 - (i - 2);
-    px.push_back(RECT{x + i, top, x + i + 1, top + 3});
+  for (int i = 0; i < k; ++i) {
+    // The column's place in the 7-pixel design, and the top of the design's stroke there: down to the knee at 2,
+    // then up to the far corner.
+    const double u = (i + 0.5) / scale - 0.5;
+    const double top = u <= 2 ? 2 + u : 6 - u;
+    const int t = y + static_cast<int>(std::lround(top * scale));
+    px.push_back(RECT{x + i, t, x + i + 1, t + thick});
   }
   FillRegion(dc, Region::FromRects(px), c);
 }
 
 void CheckBox(DC& dc, const RECT& r, UINT state) {
-  RECT box = CentredSquare(r, 13);
+  RECT box = CentredSquare(r);
+  // The tick keeps to 7 of the 9 pixels inside the edges of a 96-ppi box, whatever the box's size.
+  const int tick = (box.right - box.left - 4) * 7 / 9;
   const bool inactive = state & DFCS_INACTIVE, pushed = state & DFCS_PUSHED;
   const bool third = (state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
   if (state & (DFCS_FLAT | DFCS_MONO)) {
@@ -118,12 +129,15 @@ void CheckBox(DC& dc, const RECT& r, UINT state) {
     Edge(dc, box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     Fill(dc, box, inactive || pushed || third ? COLOR_BTNFACE : COLOR_WINDOW);
   }
-  if (state & DFCS_CHECKED) CheckMark(dc, box, SysColor(inactive || third ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+  if (state & DFCS_CHECKED) CheckMark(dc, box, tick, SysColor(inactive || third ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
 }
 
 void RadioButton(DC& dc, const RECT& r, UINT state) {
-  const RECT box = CentredSquare(r, 12);
-  const int side = box.right - box.left;
+  // The circle leaves a pixel in 13 of the square free, as the 12-pixel circle in a 96-ppi box does.
+  const RECT sq = CentredSquare(r);
+  const int side = sq.right - sq.left - (sq.right - sq.left) / 13;
+  const int off = (sq.right - sq.left - side) / 2;
+  const RECT box{sq.left + off, sq.top + off, sq.left + off + side, sq.top + off + side};
   if (side < 4) return;
   auto inset = [&](int k) { return RECT{box.left + k, box.top + k, box.right - k, box.bottom - k}; };
   // Each ring splits along the rising diagonal: upper-left half in one colour, lower-right in the other.
@@ -206,7 +220,7 @@ void MenuGlyph(DC& dc, const RECT& r, UINT state) {
     case DFCS_MENUARROWRIGHT:  // the arrow of right-to-left menus
       Arrow(dc, r, 2, ink);
       break;
-    case DFCS_MENUCHECK: CheckMark(dc, r, ink); break;
+    case DFCS_MENUCHECK: CheckMark(dc, r, std::min(r.right - r.left, r.bottom - r.top) * 7 / 16, ink); break;
     case DFCS_MENUBULLET: {
       const int d = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 3);
       const int x = r.left + (r.right - r.left - d) / 2, y = r.top + (r.bottom - r.top - d) / 2;
@@ -292,16 +306,18 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state) {
 HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
   if (inst || !IS_INTRESOURCE(name) || reinterpret_cast<ULONG_PTR>(name) != OBM_CHECKBOXES) return nullptr;
   // Four columns (plain, checked, pushed, pushed and checked) by three rows (check box, radio button,
-  // three-state box), 13 x 13 each: its size alone tells callers the check-box size.
+  // three-state box), 13 x 13 each at 96 ppi and as much larger as the screen is denser: its size alone tells
+  // callers the check-box size.
+  const int side = AtPpi(13, Ppi());
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP bmp = nullptr;
-  NewBitmap(52, 39, 32, false, true, &bmp);
+  NewBitmap(4 * side, 3 * side, 32, false, true, &bmp);
   HGDIOBJ old = SelectObject(mem, bmp);
   const UINT rows[3] = {DFCS_BUTTONCHECK, DFCS_BUTTONRADIO, DFCS_BUTTON3STATE};
   const UINT cols[4] = {0, DFCS_CHECKED, DFCS_PUSHED, DFCS_PUSHED | DFCS_CHECKED};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) {
-      RECT cell{x * 13, y * 13, x * 13 + 13, y * 13 + 13};
+      RECT cell{x * side, y * side, x * side + side, y * side + side};
       FillRect(mem, &cell, GetSysColorBrush(COLOR_BTNFACE));
       DrawFrameControl(mem, &cell, DFC_BUTTON, rows[y] | cols[x]);
     }

@@ -392,6 +392,8 @@ void ResetDC(HDC hdc);
 
 // Screen resolution: the environment variable LTR_PPI when it gives one, else the desktop's setting, else 96.
 int Ppi();
+// A measure of `px` pixels at 96 ppi, at `ppi`, rounded to the nearest pixel.
+int AtPpi(int px, int ppi);
 // The desktop's setting, told by the display back end as it connects (0: none).
 void SetDesktopPpi(int ppi);
 // The screen size GetDeviceCaps reports (HORZRES, VERTRES); the display back end sets it.

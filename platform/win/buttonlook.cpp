@@ -23,17 +23,18 @@ void DrawControlText(HDC dc, const std::u16string& text, RECT r, UINT format, bo
 }
 
 void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckButtonLook& look) {
-  constexpr int kBox = 13, kGap = 4;
-  const int top = rc.top + (rc.bottom - rc.top - kBox) / 2;
+  // The box and the caption's distance from it grow with the desktop's density, as the caption's font does.
+  const int side = GetSystemMetrics(SM_CXMENUCHECK), gap = side * 4 / 13;
+  const int top = rc.top + (rc.bottom - rc.top - side) / 2;
   RECT box =
-      look.leftText ? RECT{rc.right - kBox, top, rc.right, top + kBox} : RECT{rc.left, top, rc.left + kBox, top + kBox};
+      look.leftText ? RECT{rc.right - side, top, rc.right, top + side} : RECT{rc.left, top, rc.left + side, top + side};
   UINT kind = look.radio ? DFCS_BUTTONRADIO : look.check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK;
   DrawFrameControl(dc, &box, DFC_BUTTON,
                    kind | (look.check ? DFCS_CHECKED : 0) | (look.enabled ? 0 : DFCS_INACTIVE) |
                        (look.pushed ? DFCS_PUSHED : 0));
   UINT format = (look.wordWrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER) | (look.leftText ? DT_RIGHT : DT_LEFT);
-  RECT tr = look.leftText ? RECT{rc.left, rc.top, rc.right - kBox - kGap, rc.bottom}
-                          : RECT{rc.left + kBox + kGap, rc.top, rc.right, rc.bottom};
+  RECT tr = look.leftText ? RECT{rc.left, rc.top, rc.right - side - gap, rc.bottom}
+                          : RECT{rc.left + side + gap, rc.top, rc.right, rc.bottom};
   DrawControlText(dc, text, tr, format, look.enabled);
   if (!look.focused || text.empty()) return;
   // The focus rectangle hugs the caption.

@@ -33,6 +33,9 @@ int TableMetric(int index) {
     case SM_CYSMCAPTION: return 23;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    // The check box of the button class and of menus.
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK: return 13;
     case SM_CXFIXEDFRAME:
     case SM_CYFIXEDFRAME: return 3;
     case SM_CXFRAME:
@@ -235,7 +238,7 @@ int TableMetricForDpi(int index, UINT dpi) {
   const int v = TableMetric(index);
   if (v < 0) return 0;
   if (dpi == 0 || dpi == 96 || !ScalesWithDpi(index)) return v;
-  return static_cast<int>((static_cast<long long>(v) * dpi + 48) / 96);
+  return gdi::AtPpi(v, static_cast<int>(dpi));
 }
 UINT ScreenDpi() { return static_cast<UINT>(gdi::Ppi()); }
 }  // namespace

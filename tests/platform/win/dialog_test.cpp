@@ -2,7 +2,11 @@
 // modal loops with the owner disabled, and message boxes answered by the test hook and by keys.
 #include "platform/win/dialog.h"
 
+#include <tuple>
+
+#include "platform/gdi/gdi_internal.h"
 #include "platform/win/menu.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
 #include "tests/platform/win/support/looktest.h"
 
 using namespace win;
@@ -491,6 +495,36 @@ TEST_F(Dialogs, ButtonClassChecksAndPaintsByStyle) {
   EXPECT_EQ(ScreenColor(screen(), id, 10, 150), GetSysColor(COLOR_BTNSHADOW));
   EXPECT_EQ(ScreenColor(screen(), id, 11, 150), GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_EQ(ScreenColor(screen(), id, 20, 215), GetSysColor(COLOR_BTNFACE)) << "the push button still is one";
+}
+
+// A check box and its caption are as much larger as the desktop is denser, so the box matches the caption's text.
+TEST(CheckButtonLook, BoxAndGapFollowTheDensity) {
+  for (const auto& [ppi, side, gap] : {std::tuple{96, 13, 4}, {144, 20, 6}, {192, 26, 8}}) {
+    SCOPED_TRACE(ppi);
+    gdi::SetDesktopPpi(ppi);
+    gdi_test::Canvas32 cv(120, 40);
+    const std::uint32_t back = 0x00123456;
+    cv.fill(back);
+    CheckButtonLook look;
+    look.check = BST_CHECKED;
+    DrawCheckButton(cv.dc, RECT{0, 0, 120, 40}, u"W", look);
+    // The box: from the first column of its outer shadow edge to the last of its highlight edge.
+    const std::uint32_t shadow = gdi::PixelFromColor(GetSysColor(COLOR_BTNSHADOW));
+    const std::uint32_t light = gdi::PixelFromColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const int top = (40 - side) / 2;
+    EXPECT_EQ(cv.at(0, top), shadow);
+    EXPECT_EQ(cv.at(side - 1, top + side - 1), light);
+    EXPECT_NE(cv.at(side, top + side - 1), light);
+    EXPECT_NE(cv.at(side - 1, top + side), light);
+    // The tick's stroke grows with the box: 3 pixels thick in 13 at the box's middle column.
+    int tick = 0;
+    for (int y = top; y < top + side; ++y) tick += cv.at(side / 2, y) == 0 ? 1 : 0;
+    EXPECT_GE(tick, side * 3 / 13);
+    // The caption starts no nearer the box than the gap.
+    for (int x = side; x < side + gap; ++x)
+      for (int y = 0; y < 40; ++y) ASSERT_EQ(cv.at(x, y), back) << x << "," << y;
+  }
+  gdi::SetDesktopPpi(0);
 }
 
 TEST_F(Dialogs, BitmapStaticKeepsAndPaintsItsImage) {

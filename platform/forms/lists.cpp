@@ -350,7 +350,8 @@ void TCheckListBox::CreateWnd() {
   if (ItemHeight() < CheckWidth() + 2) SetItemHeight(CheckWidth() + 2);
 }
 
-int TCheckListBox::CheckWidth() const { return 13; }
+// The platform's check box, as large as the desktop's density makes it.
+int TCheckListBox::CheckWidth() const { return win::GetSystemMetrics(win::SM_CXMENUCHECK); }
 
 TCheckListBox::ItemState* TCheckListBox::StateOf(int Index, bool create) {
   if (Index < 0 || Index >= Count()) rtl::TList::Error(rtl::kListIndexError, Index);

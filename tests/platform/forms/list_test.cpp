@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/forms/lists.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/host.h"
@@ -315,6 +316,16 @@ TEST_F(Lists, OwnerDrawnVariableItemsTakeTheirMeasuredHeights) {
   EXPECT_EQ(l->TopIndex(), 1);
   EXPECT_EQ(l->ItemRect(3).top, 50);
   EXPECT_EQ(l->ItemAtPos({5, 55}, true), 3);
+}
+
+// On a denser desktop the check column is as wide as the larger box drawn in it, and a click on the box toggles.
+TEST_F(Lists, CheckListBoxFollowsTheDensity) {
+  win::gdi::SetDesktopPpi(192);
+  auto* c = Make<TCheckListBox>({u"one", u"two"});
+  EXPECT_GE(c->ItemHeight(), 28);
+  ClickAt(c, 22, Row(c, 1));
+  win::gdi::SetDesktopPpi(0);
+  EXPECT_TRUE(c->Checked(1));
 }
 
 TEST_F(Lists, ClassicLook) {

@@ -18,7 +18,6 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
-#include "skin/paint/acCommands.h"
 
 namespace console {
 
@@ -354,7 +353,7 @@ void TForm1::dobavit_plitku() {
   frame->OnOpen = [this] { win::PostMessageW(Handle(), WM_UPRAVLENIE, 0, 0); };
   // The tile is laid out for 96 pixels per inch, as the window was; the window has since been drawn for the
   // desktop's density, and a tile made now is made as large as the box it goes in is drawn.
-  const int ppi = static_cast<int>(skin::SendSkinCommandToControl(sScrollBox1, skin::skcGetPPI, 1));
+  const int ppi = sScrollBox1->SkinData()->CurrentPPI;
   if (ppi > 0 && ppi != 96) sSkinManager1->UpdateScale(frame, 96, ppi);
   ++kolonka_plitki;
   if (sScrollBox1->Width() < frame->Width() * kolonka_plitki) {

@@ -170,6 +170,7 @@ void TForm6::sButton1Click(rtl::TObject*) {
   FPosledneiVremiy = 0;  // the next session reads every matching file again
   FPosledneeImya.clear();
   FVperedi.clear();
+  FDopisyvaemye.clear();  // read whole again, as every other file
   Zakryt(forms::mrOk);
 }
 
@@ -370,16 +371,19 @@ void TForm6::SortFileList() {
   if (!std::is_sorted(Spis.begin(), Spis.end(), NameBefore)) std::stable_sort(Spis.begin(), Spis.end(), NameBefore);
   FSled = 0;
   v_zhurnal_ftp(Spis);
-  if (FProchitannye.empty() && FVperedi.empty()) return;
+  if (FProchitannye.empty() && FVperedi.empty() && FDopisyvaemye.empty()) return;
   std::set<String> prochitannye, vperedi;
+  std::map<String, Dopisyvaemyi> dopisyvaemye;
   for (std::string_view name : Spis) {
     const String text = rtl::Trim(rtl::AnsiToString(name));
     if (FProchitannye.count(text)) prochitannye.insert(text);
     if (FVperedi.count(text)) vperedi.insert(text);
+    if (const auto d = FDopisyvaemye.find(text); d != FDopisyvaemye.end()) dopisyvaemye.insert(*d);
   }
   // A name gone from the server is forgotten: the records stay as small as the folder.
   FProchitannye.swap(prochitannye);
   FVperedi.swap(vperedi);
+  FDopisyvaemye.swap(dopisyvaemye);
 }
 
 namespace {
@@ -425,12 +429,13 @@ bool TForm6::DeleteIfOld(const String& Name) {
 // A file that did not arrive whole (cut short by the server, or still being uploaded) is neither parsed nor counted
 // as read nor deleted, and the session ends: the next one reads it again before any newer file, so the tiles never
 // go back to an older state and no event is lost. A state file is whole when it ends as a status does; an event
-// list when it is not empty, as nothing marks where an event list ends (one cut by the server that still reports
-// the transfer complete cannot be told from a whole one).
+// list when it is not empty, as nothing marks where an event list ends: it is read in parts as it comes (see
+// EventListComplete), and logged each time it has grown.
 void TForm6::FileFetched() {
   const String name = TekUrl;
-  const String text = rtl::AnsiToString(Data->DataString());
-  if (!text.empty()) {
+  const rtl::AnsiString bytes = Data->DataString();
+  const String text = rtl::AnsiToString(bytes);
+  if (!text.empty() && !Unchanged(name, bytes.size())) {
     v_zhurnal_ftp(u"");
     v_zhurnal_ftp(name);
     v_zhurnal_ftp(text);
@@ -448,8 +453,12 @@ void TForm6::FileFetched() {
     return;
   }
   MarkDone();
+  // An event list that may still be uploaded is neither read nor deleted yet: the next session fetches it again.
+  if (Contains(name, u".err") && !EventListComplete(name, bytes, mtc)) {
+    ProcessNextFile();
+    return;
+  }
   FProchitannye.insert(name);
-  if (Contains(name, u".err")) razbor_sobytii(text);
   if (DeleteIfOld(name)) return;
   ProcessNextFile();
 }
@@ -465,13 +474,15 @@ void TForm6::ProcessNextFile() {
     const bool ahead = t > aheadFrom;
     // A name read while ahead is not read again, not even once the clock has passed its stamp.
     const bool readAhead = !FVperedi.empty() && FVperedi.count(rtl::Trim(rtl::AnsiToString(name)));
-    const bool newer =
-        !readAhead &&
-        (ahead || t > FPosledneiVremiy ||
-         (t == FPosledneiVremiy && t != 0 && rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0));
+    // An event list not yet found complete is fetched again, wherever the marker is.
+    const bool povtor = !FDopisyvaemye.empty() && FDopisyvaemye.count(rtl::Trim(rtl::AnsiToString(name)));
+    const bool newer = povtor || (!readAhead && (ahead || t > FPosledneiVremiy ||
+                                                 (t == FPosledneiVremiy && t != 0 &&
+                                                  rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0)));
     if (newer) {
       FTekVremiy = t;
       FTekVperedi = ahead;
+      FTekPovtor = povtor;
       NewData();
       TekUrl = rtl::Trim(rtl::AnsiToString(name));
       Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
@@ -500,20 +511,55 @@ void TForm6::FetchFailed() {
   if (++FOtkazov < kOtkazovDoPropuska) return;
   v_zhurnal_ftp(u"Файл " + TekUrl + u" не удаётся прочитать " + Num(FOtkazov) +
                 u" раза подряд: он пропущен и оставлен на сервере");
-  MarkDone();
+  PassOver();
 }
 
 // The file being fetched counts as read for the order of the poll, whether it was read or passed over: newer
-// files are read next. A name stamped ahead of the clock is remembered instead of moving the marker.
+// files are read next. A name stamped ahead of the clock is remembered instead of moving the marker; an event list
+// fetched again was counted so when it was first fetched.
 void TForm6::MarkDone() {
-  if (FTekVperedi) {
+  if (FTekVperedi && !FTekPovtor) {
     FVperedi.insert(TekUrl);
-  } else {
+  } else if (!FTekPovtor) {
     FPosledneiVremiy = FTekVremiy;
     FPosledneeImya = TekUrl;
   }
   FOtkazImya.clear();
   FOtkazov = 0;
+}
+
+// The file being fetched is passed over for good: an event list read in part is not fetched again either.
+void TForm6::PassOver() {
+  MarkDone();
+  FDopisyvaemye.erase(TekUrl);
+}
+
+// Whether the last fetch of an event list brought exactly what the one before it brought.
+bool TForm6::Unchanged(const String& Name, std::size_t Size) const {
+  const auto d = FDopisyvaemye.find(Name);
+  return d != FDopisyvaemye.end() && d->second.polucheno == std::int64_t(Size);
+}
+
+// An event list has been fetched: the whole lines added since it was last fetched are parsed, a partial last line
+// waiting for its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped). It is
+// complete when the fetch brought nothing the fetch before it, a session earlier, did not: a poll apart with no
+// byte added, its upload has ended. A name that is also a state file's is complete at once, as the end of the
+// state shows it whole. Unlike a state file it is not deleted on the fetch that first parses it, even when old:
+// only once it is complete, so that no event uploaded later is deleted unparsed.
+bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool Whole) {
+  Dopisyvaemyi& d = FDopisyvaemye[Name];
+  std::size_t end = Bytes.rfind('\r');
+  end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
+  if (std::int64_t(end) > d.razobrano) {
+    std::string_view added = Bytes.substr(std::size_t(d.razobrano), end - std::size_t(d.razobrano));
+    if (d.razobrano > 0 && added.starts_with('\n')) added.remove_prefix(1);
+    d.razobrano = std::int64_t(end);
+    if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
+  }
+  const bool complete = Whole || d.polucheno == std::int64_t(Bytes.size());
+  d.polucheno = std::int64_t(Bytes.size());
+  if (complete) FDopisyvaemye.erase(Name);
+  return complete;
 }
 
 // Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the
@@ -532,7 +578,7 @@ void TForm6::TransferProgress(std::int64_t Count, bool& Abort) {
     v_zhurnal_ftp(u"Список файлов длиннее " + kb + u": сеанс прерван");
   } else {
     v_zhurnal_ftp(u"Файл " + TekUrl + u" длиннее " + kb + u": он пропущен и оставлен на сервере");
-    MarkDone();
+    PassOver();
   }
   Abort = true;
 }

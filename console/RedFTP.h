@@ -18,7 +18,12 @@
 // A file whose fetch fails three times in a row (refused, cut off, frozen, or one that came empty or incomplete) is
 // passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
 // the marker of the last file read, so a stamp far in the future cannot stop the poll.
+//
+// Nothing marks where an event list ends, and a session may meet one while the controller still uploads it. Its
+// whole lines are parsed at once; it is fetched again by each later session and only the lines added since are
+// parsed, until a session finds it as the one before left it: only then is it read, and only then deleted when old.
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -170,6 +175,9 @@ class TForm6 : public forms::TForm {
   void FileFetched();
   void FetchFailed();
   void MarkDone();
+  void PassOver();
+  bool EventListComplete(const rtl::String& Name, std::string_view Bytes, bool Whole);
+  bool Unchanged(const rtl::String& Name, std::size_t Size) const;
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
   void NewData();
@@ -187,6 +195,7 @@ class TForm6 : public forms::TForm {
   rtl::String FPosledneeImya;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
   bool FTekVperedi = false;       // and whether it is stamped ahead of the clock
+  bool FTekPovtor = false;        // and whether it is an event list fetched again for what was added to it
   // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
   // showed: each is read once.
   std::set<rtl::String> FVperedi;
@@ -194,6 +203,13 @@ class TForm6 : public forms::TForm {
   // file deleted unread is data lost (a late upload older than the newest file read, a name that cannot be
   // fetched).
   std::set<rtl::String> FProchitannye;
+  // Event lists fetched but not yet found complete, of those the last listing still showed: the bytes parsed (up to
+  // the end of the last whole line) and the bytes the last fetch brought. Fetched again by every session, wherever
+  // the marker is; kept as small as the folder, as the records above.
+  struct Dopisyvaemyi {
+    std::int64_t razobrano = 0, polucheno = -1;
+  };
+  std::map<rtl::String, Dopisyvaemyi> FDopisyvaemye;
   // The name whose fetch last failed, and how many times in a row: a name that fails for good (a folder named like
   // a state file, a file the server always cuts off) would otherwise hold back every newer file.
   rtl::String FOtkazImya;

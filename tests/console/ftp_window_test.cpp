@@ -150,10 +150,11 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"})
     EXPECT_TRUE(server->Exists(n));
 
-  // The next session fetches nothing new; with deletion on it removes the old files it has read, only those.
+  // The next session fetches nothing new, only the event list again to find it complete; with deletion on it
+  // removes the old files it has read, only those.
   nastroiki_ftp.stirat_prochitannye = true;
   Poll(30000);
-  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 3);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4);
   EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 2);
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
   EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
@@ -172,7 +173,7 @@ TEST_F(FtpWindowTest, ANewFileIsDeletedRightAfterItWasReadWhenItIsOld) {
 
 // An event list naming thousands of devices, more than a controller relays, is still a list that was read: its
 // events of the devices that fit are parsed, those of the others skipped with one line in the event log, and it
-// is counted as read and deleted as any other, never read again.
+// is counted as read and deleted as any other once the next session finds it complete, never read again.
 TEST_F(FtpWindowTest, AnEventListNamingMoreDevicesThanTheBoundIsReadAndDeletedOnce) {
   nastroiki_ftp.stirat_prochitannye = true;
   const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
@@ -182,7 +183,8 @@ TEST_F(FtpWindowTest, AnEventListNamingMoreDevicesThanTheBoundIsReadAndDeletedOn
   server->Write("dev1-231005143000.err", list);
   Poll(10000);
   Poll(30000);
-  EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"DELE dev1-231005143000.err"}));
+  EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"RETR dev1-231005143000.err",
+                                       u"DELE dev1-231005143000.err"}));
   EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
   EXPECT_EQ(spisok_ustroistv.Count(), predel_ustroistv + 1);
   EXPECT_EQ(Count(u"Всё прочитано"), 2);
@@ -317,36 +319,64 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
   server->AllowTimeWhen(nullptr);
 }
 
-// A file read while the controller is still uploading it comes empty: it is not parsed, not counted as read and
-// not deleted, and the next session reads it whole, parses it once and only then deletes it (it is an hour old).
-// Event lists as state files: nothing else tells that a upload is under way.
-TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeByTheNextPollAndDeletedOnlyThen) {
-  nastroiki_ftp.stirat_prochitannye = true;
-  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+// A file read while the controller is still uploading it: a state file that comes empty is not parsed, not counted
+// as read and not deleted, and the next session reads it whole, parses it once and only then deletes it (it is an
+// hour old). Nothing marks where an event list ends: the whole lines that have come are parsed at once, the lines
+// added since are parsed by the next session (a partial last line waits for its end, an LF for the CR parsed
+// before it), and a list counts as read, and is deleted, only once a session finds it as the one before left it.
+// So every event is parsed once, and none is deleted unparsed, with deletion on or off.
+TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItIsComplete) {
+  std::vector<String> parsed;  // the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed, base = gelta.Sostoyanie](const String& line, const String& time) {
+    parsed.push_back(bez_cr(line));
+    if (base) base(line, time);
+  };
+  std::vector<String> sent;  // RETR and DELE, a DELE with the number of events parsed before it
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    if (cmd.starts_with(u"RETR")) sent.push_back(cmd);
+    if (cmd.starts_with(u"DELE")) sent.push_back(cmd + u" after " + rtl::IntToStr(int(parsed.size())));
+  };
+  std::string six;  // six events of ГЕЛТА 001 to 006
+  for (int n = 1; n <= 6; ++n) six += "10000" + std::to_string(n) + "500" + std::to_string(n) + "\r\n";
+  const std::vector<String> sixParsed = {u"5001", u"5002", u"5003", u"5004", u"5005", u"5006"};
+  const std::size_t line = six.size() / 6;
   const struct {
-    const char *name, *text, *devices;
+    const char* name;
+    std::string first, whole;  // on the server at the first session, and from the second on
+    bool deletion;
+    std::vector<String> parsed;
+    int fetches;  // of the name, over four sessions
   } cases[] = {
-      {"dev1-231005143000.mtc", kStatus, "9:,0:001"},
-      {"dev1-231005144000.err", kEvents, "9:,0:001,5:004"},
+      {"dev1-231005143000.mtc", "", kStatus, true, {}, 2},
+      {"dev1-231005144000.err", "", kEvents, true, {u"5004"}, 3},
+      {"dev1-231005145000.err", six.substr(0, 2 * line), six, true, sixParsed, 3},
+      {"dev1-231005145500.err", six.substr(0, 2 * line + 5), six, true, sixParsed, 3},  // cut in a line
+      // Deletion off last: turned on, it would delete these once they are read.
+      {"dev1-231005150000.err", six.substr(0, 2 * line), six, false, sixParsed, 3},
+      {"dev1-231005150500.err", six.substr(0, 3 * line - 1), six, false, sixParsed, 3},  // the LF yet to come
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string before = devices();
+    nastroiki_ftp.stirat_prochitannye = c.deletion;
     const String name = rtl::AnsiToString(c.name);
-    server->Write(c.name, "");
+    server->Write(c.name, c.first);
+    parsed.clear();
+    sent.clear();
     view.lines.clear();
-    sent_.clear();
     Poll(c.name == cases[0].name ? 10000 : 30000);
-    EXPECT_EQ(Count(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере"), 1);
-    EXPECT_EQ(devices(), before);
+    if (c.first.empty()) {
+      EXPECT_EQ(Count(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере"), 1);
+    }
     EXPECT_TRUE(server->Exists(c.name));
-    server->Write(c.name, c.text);
-    Poll(30000);
-    Poll(30000);
-    EXPECT_EQ(sent, (std::vector<String>{u"RETR " + name, u"RETR " + name, u"DELE " + name}));
-    EXPECT_EQ(Count(rtl::AnsiToString(c.text)), 1) << "parsed once";
-    EXPECT_EQ(devices(), c.devices);
-    EXPECT_FALSE(server->Exists(c.name));
+    server->Write(c.name, c.whole);
+    for (int session = 2; session <= 4; ++session) Poll(30000);
+    std::vector<String> expected(std::size_t(c.fetches), u"RETR " + name);
+    if (c.deletion) expected.push_back(u"DELE " + name + u" after " + rtl::IntToStr(int(c.parsed.size())));
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(parsed, c.parsed) << "each event parsed once";
+    EXPECT_EQ(Count(rtl::AnsiToString(c.whole)), 1) << "the whole text logged once";
+    EXPECT_EQ(server->Exists(c.name), !c.deletion);
   }
 }
 
@@ -363,7 +393,8 @@ TEST_F(FtpWindowTest, NamesStampedAheadOfTheClockAreReadOnceAndHoldNothingBack) 
       {{"dev1-991231235959.mtc", "dev1-231005150000.mtc"},
        {u"RETR dev1-231005150000.mtc", u"RETR dev1-991231235959.mtc"}},
       {{"dev1-231005153000.err"}, {u"RETR dev1-231005153000.err"}},
-      {{"dev1-231005170000.mtc"}, {u"RETR dev1-231005170000.mtc"}},  // a controller an hour fast
+      // A controller an hour fast; the event list fetched again is found complete.
+      {{"dev1-231005170000.mtc"}, {u"RETR dev1-231005153000.err", u"RETR dev1-231005170000.mtc"}},
       {{"dev1-231005170030.mtc", "dev1-231005154500.mtc"},
        {u"RETR dev1-231005154500.mtc", u"RETR dev1-231005170030.mtc"}},
       {{}, {}},

@@ -1,5 +1,7 @@
 #include "app/Start.h"
 
+#include <signal.h>
+
 #include "console/Port.h"
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
@@ -17,6 +19,9 @@
 namespace app {
 
 void Initialize() {
+  // A write past the file-size limit fails as one to a full disk does, reported and undone by the code that
+  // writes, instead of ending the program halfway through a save.
+  ::signal(SIGXFSZ, SIG_IGN);
   forms::Application->Initialize();
   forms::Application->SetTitle(kTitle);
   // The skin library's units start before the first window exists, every layer's units among them.

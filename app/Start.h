@@ -8,7 +8,7 @@ namespace app {
 
 inline constexpr char16_t kTitle[] = u"Тест ЛТР40  - 0.53";
 
-void Initialize();   // Application->Initialize and the title
+void Initialize();   // the process set up to write files safely, Application->Initialize and the title
 void CreateForms();  // the eleven windows, each owned by the application
 void Finish();       // at program end: frees the windows, then shuts the skin library down
 

@@ -1,4 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "console/Port.h"
 #include "console/RedaktorSMS.h"
@@ -8,6 +18,8 @@
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/unit/support/started_app.h"
 
@@ -67,6 +79,100 @@ TEST_F(StartUp, PuskClearsEveryWindowOfThePreviousControllerAndOpensThePort) {
   EXPECT_TRUE(devices::otvet_yustirovki.empty());
   EXPECT_EQ(console::Form1->plitki.size(), 1u);
   EXPECT_TRUE(console::Form2->BComPort1->Connected());
+}
+
+// A save dialog that chooses its file without showing anything.
+struct ChosenFile : forms::TSaveDialog {
+  using forms::TSaveDialog::TSaveDialog;
+  rtl::String path;
+  bool Execute() override {
+    SetFileName(path);
+    return true;
+  }
+};
+
+// The program's start makes a write past the file-size limit fail instead of ending the program. A child process
+// runs the start as the program does, the signal at its default, then saves a reply from the Дилок 7Т2 page past
+// the limit: the save is reported as any failed write, and the earlier file is left as it was with nothing beside
+// it, whichever way the file is written: replaced by a new file made beside it, or written where it is (a file with
+// a second name, a folder that takes no new file). The child saves as a user who may not add to the locked folder
+// even when the tests run as root.
+TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  char folder_template[] = "/tmp/ltr_saveXXXXXX";
+  ASSERT_NE(::mkdtemp(folder_template), nullptr);
+  const std::string dir = folder_template;
+  struct Removed {
+    std::string dir;
+    ~Removed() { std::filesystem::remove_all(dir); }
+  } removed{dir};
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const std::string earlier = "the earlier reply", reply = "a reply longer than the room";
+  constexpr rlim_t kRoom = 20;  // bytes a file may have: the earlier reply fits, the new one does not
+  const struct {
+    const char* road;
+    const char* folder;
+    bool linked, locked;
+  } cases[] = {
+      {"a new file in its place", "plain", false, false},
+      {"in place: a second name", "linked", true, false},
+      {"in place: a folder that takes no new file", "locked", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    const std::string folder = dir + "/" + c.folder, file = folder + "/reply.txt";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);  // the child may add to the folder unless it is locked
+    std::ofstream(file, std::ios::binary) << earlier;
+    ASSERT_EQ(c.linked ? ::link(file.c_str(), (folder + "/other.txt").c_str()) : 0, 0);
+    ASSERT_EQ(root ? ::chown(file.c_str(), kNobody, kNobody) : 0, 0);
+    ASSERT_EQ(c.locked ? ::chmod(folder.c_str(), 0555) : 0, 0);
+    const auto entries = [&] {
+      const std::filesystem::directory_iterator all(folder);
+      return std::distance(begin(all), end(all));
+    };
+    const auto before = entries();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_DFL);  // as the system starts a program
+      display::Headless();
+      app::Initialize();
+      app::CreateForms();
+      auto* dialog = new ChosenFile(devices::Form9);
+      dialog->path = rtl::Utf8ToString(file);
+      devices::Form9->SaveDialog1 = dialog;
+      devices::otvet_ustavok = u"00" + rtl::Utf8ToString(reply);
+      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+      const rlimit limit{kRoom, kRoom};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        devices::Form9->sSpeedButton3Click(devices::Form9);
+        ::_exit(0);
+      } catch (const rtl::EWriteError& e) {
+        const bool reported =
+            e.Message() == u"Ошибка записи в файл " + dialog->path && rtl::GetLastError() == rtl::ERROR_DISK_FULL;
+        ::_exit(reported ? 1 : 2);
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the save ended the program by signal " << WTERMSIG(status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 100)
+      GTEST_SKIP() << "this machine lets no test run as another user";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1)
+        << "0 saved, 1 reported as a failed write, 2 reported otherwise, 3 another failure";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+    EXPECT_EQ(entries(), before) << "a file was left beside it";
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";
+  }
 }
 
 }  // namespace

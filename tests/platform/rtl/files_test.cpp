@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -240,9 +238,10 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   FileClose(h);
 }
 
-// A file written whole replaces the earlier one only once it is all on disk: a write that fails (here the process
-// may not write a file past 4 bytes) leaves the earlier file as it was and no file beside it. A replaced file keeps
-// its mode, and a link keeps pointing to the file it replaced.
+// A file written whole replaces the earlier one only once it is all on disk (a write that fails, past the file-size
+// limit, leaving the earlier file and nothing beside it, is tried by the program's start test, which sets the
+// process up as the program does). A replaced file keeps its mode, and a link keeps pointing to the file it
+// replaced.
 TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   auto read = [&](const std::string& name) {
     std::ifstream f(dir_ + "/" + name, std::ios::binary);
@@ -274,20 +273,6 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
   ASSERT_EQ(::stat((dir_ + "/kept.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  const size_t before = entries();
-  rlimit limit{}, small{4, 4};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  small.rlim_max = limit.rlim_max;
-  void (*signal_before)(int) = ::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const TWholeWrite result = WriteFileWhole(base_ + u"kept.txt", "a longer reply", 14);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::signal(SIGXFSZ, signal_before);
-  EXPECT_EQ(result, TWholeWrite::wwNotWritten);
-  EXPECT_NE(GetLastError(), 0u);
-  EXPECT_EQ(read("kept.txt"), "new");
-  EXPECT_EQ(entries(), before) << "the unfinished file was left beside it";
-
   // A file with another name keeps it, and a link to nothing gets its file: both are written where they are.
   ASSERT_EQ(::link((dir_ + "/kept.txt").c_str(), (dir_ + "/other.txt").c_str()), 0);
   EXPECT_EQ(WriteFileWhole(base_ + u"kept.txt", "both", 4), TWholeWrite::wwWritten);
@@ -317,26 +302,22 @@ TEST_F(FilesTest, WriteFileWholeReplacesOnlyAWholeFile) {
 }
 
 // A file written where it is (one with another name, one in a folder that takes no new file) is cut to the new text
-// only once that is on disk: a write the disk has no room for (here the process may not write a file past 20 bytes)
-// puts the earlier bytes back, and a shorter text leaves none of them after it. A child process saves, as a user
-// who may not add to the folder even when the tests run as root.
-TEST_F(FilesTest, WriteFileWholeInPlaceKeepsTheEarlierBytesWhenTheDiskIsFull) {
+// once that is on disk: a shorter text leaves none of the earlier bytes after it, even in a file one may write but
+// not read. (A write the disk has no room for puts the earlier bytes back: tried past the file-size limit by the
+// program's start test, which sets the process up as the program does.) A child process saves, as a user who may
+// not add to the folder even when the tests run as root.
+TEST_F(FilesTest, WriteFileWholeInPlaceCutsTheFileToTheNewText) {
   const bool root = ::geteuid() == 0;
   constexpr uid_t kNobody = 65534;
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
   ForceDirectories(base_ + u"linked");
   ForceDirectories(base_ + u"locked");
-  auto save = [&](const std::string& name, const std::string& text, rlim_t room) {
+  auto save = [&](const std::string& name, const std::string& text) {
     const pid_t child = ::fork();
     if (child == 0) {
       if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{room, room};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
       const TWholeWrite result = WriteFileWhole(base_ + Utf8ToString(name), text.data(), text.size());
-      ::_exit(result == TWholeWrite::wwWritten                                           ? 0
-              : result == TWholeWrite::wwNotWritten && GetLastError() == ERROR_DISK_FULL ? 1
-                                                                                         : 2);
+      ::_exit(result == TWholeWrite::wwWritten ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -346,19 +327,13 @@ TEST_F(FilesTest, WriteFileWholeInPlaceKeepsTheEarlierBytesWhenTheDiskIsFull) {
     const char* what;
     bool linked;  // a second name; else a locked folder
     mode_t mode;
-    const char* text;
-    rlim_t room;
-    int result;  // 0 written, 1 not written for want of room
-    const char* after;
   };
   const char* const earlier = "the earlier reply";
   const Case cases[] = {
-      {"a second name, disk full", true, 0644, "a reply longer than the room", 20, 1, earlier},
-      {"a second name, shorter", true, 0644, "short", RLIM_INFINITY, 0, "short"},
-      {"a second name, written only", true, 0200, "short", RLIM_INFINITY, 0, "short"},
-      {"a locked folder, disk full", false, 0644, "a reply longer than the room", 20, 1, earlier},
-      {"a locked folder, shorter", false, 0644, "short", RLIM_INFINITY, 0, "short"},
-      {"a locked folder, written only", false, 0200, "short", RLIM_INFINITY, 0, "short"},
+      {"a second name, shorter", true, 0644},
+      {"a second name, written only", true, 0200},
+      {"a locked folder, shorter", false, 0644},
+      {"a locked folder, written only", false, 0200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,12 +349,12 @@ TEST_F(FilesTest, WriteFileWholeInPlaceKeepsTheEarlierBytesWhenTheDiskIsFull) {
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     ASSERT_EQ(c.linked ? 0 : ::chmod(folder.c_str(), 0555), 0);
     const size_t entries = Find(all, faAnyFile).size();
-    const int result = save(name, c.text, c.room);
+    const int result = save(name, "short");
     if (result == 100) GTEST_SKIP() << "this machine lets no test run as another user";
-    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(result, 0);
     ::chmod(file.c_str(), 0644);
     std::ifstream f(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), c.after);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "short");
     EXPECT_EQ(Find(all, faAnyFile).size(), entries) << "a file was left beside";
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);

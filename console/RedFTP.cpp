@@ -546,7 +546,7 @@ bool TForm6::Unchanged(const String& Name, std::size_t Size) const {
 // byte added, its upload has ended. A name that is also a state file's is complete at once, as the end of the
 // state shows it whole. Unlike a state file it is not deleted on the fetch that first parses it, even when old:
 // only once it is complete, so that no event uploaded later is deleted unparsed.
-bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool Whole) {
+bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool StateFile) {
   Dopisyvaemyi& d = FDopisyvaemye[Name];
   std::size_t end = Bytes.rfind('\r');
   end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
@@ -556,7 +556,7 @@ bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool 
     d.razobrano = std::int64_t(end);
     if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
   }
-  const bool complete = Whole || d.polucheno == std::int64_t(Bytes.size());
+  const bool complete = StateFile || d.polucheno == std::int64_t(Bytes.size());
   d.polucheno = std::int64_t(Bytes.size());
   if (complete) FDopisyvaemye.erase(Name);
   return complete;

@@ -176,7 +176,7 @@ class TForm6 : public forms::TForm {
   void FetchFailed();
   void MarkDone();
   void PassOver();
-  bool EventListComplete(const rtl::String& Name, std::string_view Bytes, bool Whole);
+  bool EventListComplete(const rtl::String& Name, std::string_view Bytes, bool StateFile);
   bool Unchanged(const rtl::String& Name, std::size_t Size) const;
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
@@ -205,7 +205,7 @@ class TForm6 : public forms::TForm {
   std::set<rtl::String> FProchitannye;
   // Event lists fetched but not yet found complete, of those the last listing still showed: the bytes parsed (up to
   // the end of the last whole line) and the bytes the last fetch brought. Fetched again by every session, wherever
-  // the marker is; kept as small as the folder, as the records above.
+  // the marker is. At most one record of a few bytes for each name of the last listing, whose names are bounded.
   struct Dopisyvaemyi {
     std::int64_t razobrano = 0, polucheno = -1;
   };

@@ -18,6 +18,9 @@
 // A file whose fetch fails three times in a row (refused, cut off, frozen, or one that came empty or incomplete) is
 // passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
 // the marker of the last file read, so a stamp far in the future cannot stop the poll.
+//
+// With deletion on, a file read in an earlier session is deleted only while its name is among the newest names a
+// listing keeps (2 MB of them): one older than that is left on the server.
 #include <functional>
 #include <set>
 #include <string>

@@ -54,6 +54,8 @@ String BindSslEntryPoints(win::HMODULE Module, const std::vector<TSslEntryPoint>
   return missing;
 }
 
+// Libraries here carry no code signature: the check (VerifyFileSignature) finds nothing to judge and every file
+// passes, strict or not.
 void CheckSslLibrarySignature(const String& FileName) {
   if (!SslSignatureCheck) return;
   String text;

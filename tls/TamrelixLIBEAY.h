@@ -363,6 +363,10 @@ int SslErrorReason(unsigned long ErrCode);  // the low 12 bits
 String OpenSslErrorText(unsigned long ErrCode);
 AnsiString LastOpenSslErrorText(bool Dump);  // the oldest queued error; with Dump every queued one, CR LF apart
 String X509VerifyErrorText(long ErrCode);
+// An ASN.1 integer (a serial number) as a signed 64-bit number; -1 when it does not fit, the complaint cleared.
+std::int64_t Asn1IntegerToInt64(const ASN1_INTEGER* Int);
+// The number of the certificate's signature algorithm; NID_undef when the library does not know it.
+int X509SignatureNid(X509* Cert);
 const ASN1_TIME* X509NotBefore(X509* Cert);
 const ASN1_TIME* X509NotAfter(X509* Cert);
 bool Asn1TimeToDateTime(const ASN1_TIME* Asn1Time, rtl::TDateTime& DT);

@@ -141,6 +141,11 @@ void UnloadSslLibraries();
 long SslCtxSetMode(SSL_CTX* Ctx, long Mode);
 long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff);
 
+// The session's option word: SSL_get_options from 1.1.0; the 1.0.2 generation has it only through its control.
+std::uint64_t SslGetOptions(const SSL* Ssl);
+// The library's report of a resumed session (1 when resumed): SSL_session_reused from 1.1.0, the control below.
+int SslSessionReusedReport(SSL* Ssl);
+
 enum class TSslHandshakeState : int { TLS_ST_Before = 0, TLS_ST_OK = 1, InProgress = 3 };
 // The library's handshake state; on the 1.0.2 generation its state bits mapped onto the values above (any
 // handshake under way gives InProgress). 1 = the handshake is complete (TLS_ST_OK).
@@ -154,6 +159,8 @@ String LookupName(const TLitLookups* Table, int Count, int Code);
 String SslVersionName(int Code);
 String SslAlertName(int Code);
 String SslHandshakeName(int Code);
+// The name of a handshake state (SslGetHandshakeState); the number for one not known.
+String SslHandshakeStateName(int State);
 
 // Process-wide: when true every renegotiation below TLS 1.3 is refused.
 extern bool DisallowTlsRenegotiation;

@@ -252,6 +252,51 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
 }
 
+// What the 1.0.2 generation has no function for is read through its controls and its records: a session's
+// options and reuse, a number that does not fit (its complaint cleared), a certificate's signature algorithm.
+TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
+  FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
+  crypto.Call<void>("full_set_version", 0x1000207FUL);
+  SslLibraryFolder = kFakeDir;
+  SslIgnoreNewLibraries = true;
+  GLIBEAY_DLL_OldName = u"libfullcrypto.so";
+  // Out of that generation's window: left as they are by the load, cleared here so a call would not go unseen.
+  f_SSL_get_options = nullptr;
+  f_SSL_session_reused = nullptr;
+  f_ASN1_INTEGER_get_uint64 = nullptr;
+  f_X509_get_signature_nid = nullptr;
+  LoadSslLibraries();
+
+  int anything = 0;
+  auto* session = reinterpret_cast<SSL*>(&anything);
+  ssl.Call<void>("full_set_ctrl", 32, 0x40004L);
+  ssl.Call<void>("full_set_ctrl", 8, 1L);
+  ssl.ClearCalls();
+  EXPECT_EQ(SslGetOptions(session), 0x40004u);
+  EXPECT_EQ(SslSessionReusedReport(session), 1);
+  EXPECT_EQ(ssl.Calls(), "SSL_ctrl(32 0),SSL_ctrl(8 0),");
+
+  const struct {
+    long stored;
+    std::int64_t read;
+    const char* calls;
+  } numbers[] = {{0x1234, 0x1234, "ASN1_INTEGER_get,"}, {-1, -1, "ASN1_INTEGER_get,ERR_clear_error,"}};
+  for (const auto& n : numbers) {
+    crypto.ClearCalls();
+    EXPECT_EQ(Asn1IntegerToInt64(reinterpret_cast<const ASN1_INTEGER*>(&n.stored)), n.read);
+    EXPECT_EQ(crypto.Calls(), n.calls);
+  }
+
+  // The record of a certificate of that generation: its information, then its signature algorithm.
+  int nid = NID_sha256WithRSAEncryption;
+  void* algorithm[2] = {&nid, nullptr};
+  void* cert[2] = {nullptr, algorithm};
+  crypto.ClearCalls();
+  EXPECT_EQ(X509SignatureNid(reinterpret_cast<X509*>(cert)), NID_sha256WithRSAEncryption);
+  EXPECT_EQ(crypto.Calls(), "OBJ_obj2nid,");
+  UnloadSslLibraries();
+}
+
 TEST_F(Binding, Generation11PairIsTriedAfterTheNewestAndPairedByName) {
   const std::pair<String, String> pairs[] = {{u"libcrypto.so.1.1", u"libssl.so.1.1"},
                                              {u"libcrypto.so.3", u"libssl.so.3"},

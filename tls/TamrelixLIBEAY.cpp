@@ -11,10 +11,11 @@
 
 namespace tmx {
 
-std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
-                                                        TMX_CRYPTO_102_NAMES(TMX_102_NAME_RECORD)
-                                                            TMX_CRYPTO_102_ONLY(TMX_102_ONLY_RECORD)};
-std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
+std::vector<TSslEntryPoint> LibCryptoEntryPoints = {
+    TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS) TMX_CRYPTO_102_NAMES(TMX_102_NAME_RECORD)
+        TMX_CRYPTO_102_ONLY(TMX_102_ONLY_RECORD) TMX_CRYPTO_1X_ONLY(TMX_1X_ONLY_RECORD)};
+std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)
+                                                              TMX_CRYPTO_ENGINE_102_ONLY(TMX_102_ONLY_RECORD)};
 
 std::vector<String> GLIBEAY_DLL_Names = {u"libcrypto.so.3", u"libcrypto.so.1.1"};
 String GLIBEAY_DLL_OldName = u"libcrypto.so.1.0.2";

@@ -10,6 +10,7 @@ namespace tmx {
 
 std::vector<TSslEntryPoint> LibSslEntryPoints = {TMX_SSL_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
                                                      TMX_SSL_102_ONLY(TMX_102_ONLY_RECORD)};
+std::vector<TSslEntryPoint> LibSslEngineEntryPoints = {TMX_SSL_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
 
 String GSSLEAY_DLL_FileName = u"*NOT_LOADED*";
 String GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
@@ -47,7 +48,9 @@ bool LoadLibSsl() {
   // Shared objects carry no version resource: the version texts stay empty.
   if (SslCheckSignature) CheckSslLibrarySignature(GSSLEAY_DLL_FileName);
   String missing =
-      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1);
+      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1) +
+      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEngineEntryPoints,
+                         static_cast<int>(LibSslEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
   if (SslLibraryVersion < kOssl110) {
     f_TLS_method = f_SSLv23_method;

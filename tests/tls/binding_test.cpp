@@ -4,6 +4,7 @@
 #include <openssl/asn1.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tls/TamrelixSSLEAY.h"
@@ -294,6 +295,44 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   crypto.ClearCalls();
   EXPECT_EQ(X509SignatureNid(reinterpret_cast<X509*>(cert)), NID_sha256WithRSAEncryption);
   EXPECT_EQ(crypto.Calls(), "OBJ_obj2nid,");
+  UnloadSslLibraries();
+}
+
+// The four tables, each record in the window the library generations give it: every one in the running
+// generation's window binds against the system's library files.
+TEST_F(Binding, EveryRecordBindsAgainstTheSystemLibraries) {
+  LoadSslLibraries();
+  const struct {
+    const char* name;
+    const std::vector<TSslEntryPoint>* table;
+    win::HMODULE module;
+    int records;  // without those of the 3.0 generation's own names
+  } tables[] = {{"crypto", &LibCryptoEntryPoints, GLIBEAY_DLL_Handle, 615},
+                {"crypto engine", &LibCryptoEngineEntryPoints, GLIBEAY_DLL_Handle, 22},
+                {"TLS", &LibSslEntryPoints, GSSLEAY_DLL_Handle, 166},
+                {"TLS engine", &LibSslEngineEntryPoints, GSSLEAY_DLL_Handle, 1}};
+  for (const auto& t : tables) {
+    EXPECT_EQ(BindSslEntryPoints(t.module, *t.table, static_cast<int>(t.table->size()) - 1), u"") << t.name;
+    EXPECT_EQ(std::count_if(t.table->begin(), t.table->end(),
+                            [](const TSslEntryPoint& e) { return e.MinVersion < kOssl300; }),
+              t.records)
+        << t.name;
+  }
+  EXPECT_NE(f_SSL_CTX_set_client_cert_engine, nullptr);
+}
+
+// A file of the 1.0.2 generation has none of the functions that came with 1.1.0, the key's security bits among
+// them: it loads all the same.
+TEST_F(Binding, AGeneration102FileWithoutTheNewerFunctionsLoads) {
+  FullLib crypto(u"libfull102crypto.so"), ssl(u"libfull102ssl.so");
+  crypto.Call<void>("full_set_version", 0x1000207FUL);
+  ASSERT_EQ(crypto.Sym("EVP_PKEY_security_bits"), nullptr);
+  SslLibraryFolder = kFakeDir;
+  SslIgnoreNewLibraries = true;
+  GLIBEAY_DLL_OldName = u"libfull102crypto.so";
+  LoadSslLibraries();
+  EXPECT_EQ(SslLibraryVersion, 0x1000207Fu);
+  EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libfull102ssl.so"), String::npos);
   UnloadSslLibraries();
 }
 

@@ -1729,9 +1729,12 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
       return EndWithError(550, u"Unable to set resume position in local file");
     }
   } catch (rtl::Exception& E) {
+    FLastResponse = u"Unable to open local file " + FLocalFileName + u": " + String(E.Message());
+    FStatusCode = FRequestResult = 426;
+    SetErrorMessage();
+    Display(u"! " + FErrorMessage);
     CloseDataSocket();
-    Display(u"! Unable to open local file " + FLocalFileName);
-    return EndWithError(426, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
+    return TriggerRequestDone(426);
   }
   std::int64_t size = FLocalStream->Size() - FLocalStream->Position();
   if (FCurrTransMode == TFtpTransMode::ftpTransModeZDeflate) {

@@ -503,6 +503,16 @@ TEST_F(FtpCliTest, DataConnectionStepsAreLoggedAndShown) {
   EXPECT_FALSE(cli->Get());
   EXPECT_EQ(cli->StatusCode(), 426);
   EXPECT_TRUE(in(shown, "! RETR/LIST/NLST Failed")) << ::testing::PrintToString(shown);
+
+  // An upload whose local file cannot be opened shows why, as its error says.
+  cli->SetLocalFileName(rtl::AnsiToString(server->Root() + "/no-such-file.bin"));
+  cli->HostFileName = u"up2.txt";
+  shown.clear();
+  EXPECT_FALSE(cli->Put());
+  EXPECT_EQ(cli->StatusCode(), 426);
+  EXPECT_TRUE(cli->ErrorMessage().starts_with(u"Unable to open local file ")) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_NE(cli->ErrorMessage().find(u": "), String::npos);
+  EXPECT_TRUE(in(shown, "! " + rtl::StringToAnsi(cli->ErrorMessage()))) << ::testing::PrintToString(shown);
   EXPECT_TRUE(cli->Quit());
   cli->SetTmxLogger(nullptr);
   logger->Free();

@@ -14,7 +14,8 @@ class ConsoleView {
  public:
   virtual ~ConsoleView() = default;
   virtual void Zhurnal(Log log, const rtl::String& text) = 0;  // appends one time-stamped line
-  // Appends a time-stamped line for each line of bytes in the system code page, as a call of Zhurnal for each would.
+  // Appends a line for each line of bytes in the system code page, as a call of Zhurnal for each would, except that
+  // the whole batch carries one time stamp, taken when it is logged.
   virtual void ZhurnalStroki(Log log, std::span<const std::string_view> lines);
   virtual void PerestroitPlitki() = 0;  // rebuilds every tile from the model
 };

@@ -32,8 +32,9 @@
 //    conversion error stops its handling as a bad hour does, and the reply time-out ends the call); an event line
 //    with one is logged and skipped, since an event without a time would take the status's own; a status pasted
 //    into the text-message dialog shows the controller and its devices without a time;
-//  - a status naming more than predel_ustroistv field devices, more than a controller relays, is refused whole
-//    with a line in the event log, as one with a damaged time is, and the devices and tiles stay as they were;
+//  - a status with more than predel_ustroistv device lines, more than a controller relays (a device named on two
+//    lines counts twice), is refused whole with a line in the event log, as one with a damaged time is, and the
+//    devices and tiles stay as they were;
 //  - an event list adds no field device beyond predel_ustroistv, as many as a controller relays: an event of a
 //    device not yet known is then skipped, and the event log says once for the list how many were, so a broken
 //    list naming thousands of devices cannot freeze the console with a tile each; events of the devices known and

@@ -380,7 +380,9 @@ void TForm6::SortFileList() {
     if (FVperedi.count(text)) vperedi.insert(text);
     if (const auto d = FDopisyvaemye.find(text); d != FDopisyvaemye.end()) dopisyvaemye.insert(*d);
   }
-  // A name gone from the server is forgotten: the records stay as small as the folder.
+  // A name gone from the server is forgotten: the records stay as small as the folder. A name that only fell out
+  // of the newest names the listing keeps (kMaxListingBytes of them) is forgotten too, so with deletion on a file
+  // read in an earlier session whose name is that old is not deleted: it stays on the server, read no more.
   FProchitannye.swap(prochitannye);
   FVperedi.swap(vperedi);
   FDopisyvaemye.swap(dopisyvaemye);

@@ -22,6 +22,9 @@
 // Nothing marks where an event list ends, and a session may meet one while the controller still uploads it. Its
 // whole lines are parsed at once; it is fetched again by each later session and only the lines added since are
 // parsed, until a session finds it as the one before left it: only then is it read, and only then deleted when old.
+//
+// With deletion on, a file read in an earlier session is deleted only while its name is among the newest names a
+// listing keeps (2 MB of them): one older than that is left on the server.
 #include <functional>
 #include <map>
 #include <set>

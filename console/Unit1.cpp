@@ -86,6 +86,8 @@ void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts) {
   // The lines and the lines they push out change the log once, to the eye.
   lines->BeginUpdate();
   const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
+  // One stamp for the whole batch (a listing's names are logged at once): they arrived together, and reading the
+  // clock for each of tens of thousands of names would only repeat the same second.
   const String time = rtl::TimeToStr(rtl::Now());
   for (const String& text : texts) lines->Add(time + u" " + stroki(text));
   // A text with line breaks of its own (a received buffer) or wrapped over the log's width adds several lines:

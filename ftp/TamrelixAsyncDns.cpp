@@ -301,6 +301,12 @@ void TCustomWSocket::UnregisterTmxAsyncDnsLookup() {
   FAsyncLookupPtr = nullptr;
 }
 
+// The limits hold for every socket of the thread: they share the one service.
+void TCustomWSocket::SetMinMaxTmxAsyncDnsLookupThreads(std::int32_t AMinThreads, std::int32_t AMaxThreads) {
+  RegisterTmxAsyncDnsLookup();
+  FAsyncLookupPtr->SetMinMaxThreads(AMinThreads, AMaxThreads);
+}
+
 std::uintptr_t TCustomWSocket::TmxAsyncLookupByName(win::HWND Wnd, win::UINT Msg, int Protocol, const String& Host,
                                                     TSocketFamily Family) {
   RegisterTmxAsyncDnsLookup();

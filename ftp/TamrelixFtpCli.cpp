@@ -1285,7 +1285,14 @@ void TCustomFtpCli::RestGetAsync() {
 void TCustomFtpCli::RestPutAsync() {
   HighLevelStart(TFtpRequest::ftpRestPutAsync, Steps({F::ftpFctPort, F::ftpFctRest, F::ftpFctPut}));
 }
-void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, Steps({F::ftpFctPort, F::ftpFctPut})); }
+// A data socket that reports its errors to a handler instead of raising them (its OnError) leaves a failed listen
+// in its last error only: the caller learns of it here, not from a transfer that waits for a server that cannot
+// connect. An error left from an earlier transfer is not this one's.
+void TCustomFtpCli::PutAsync() {
+  FDataSocket->SetLastError(0);
+  HighLevelStart(TFtpRequest::ftpPutAsync, Steps({F::ftpFctPort, F::ftpFctPut}));
+  if (FDataSocket->LastError() != 0) throw FtpException(u"Socket Error - " + SocketErrorText(FDataSocket->LastError()));
+}
 void TCustomFtpCli::AppendAsync() {
   HighLevelStart(TFtpRequest::ftpAppendAsync, Steps({F::ftpFctPort, F::ftpFctAppend}));
 }
@@ -1372,6 +1379,7 @@ void TCustomFtpCli::PortAsync() {
           break;
         } catch (ESocketException& E) {
           if (E.ErrorCode() != 10048) return HandleError(u"Data connection winsock bind failed - " + E.ErrorMessage());
+          FDataSocket->SetLastError(0);  // the port passed over, not the socket, failed: the next may serve
         }
         p = p + 1 > FDataPortRangeEnd ? FDataPortRangeStart : p + 1;
         if (p == first) return HandleError(u"All ports in DataPortRange are in use");
@@ -1532,15 +1540,19 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
     }
   }
-  if (FPassive &&
-      !ConnectPassiveData(550, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); }))
-    return;
+  if (FPassive) {
+    if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+      WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Socket Connect");
+    if (!ConnectPassiveData(550, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); })) return;
+  }
   StateChange(TFtpState::ftpWaitingResponse);
   FNext = &TCustomFtpCli::Next1GetAsync;
   SendCommand(HostFileName.empty() ? FGetCommand : FGetCommand + u" " + HostFileName);
 }
 
 void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session requested");
   win::SOCKET h = FDataSocket->Accept();
   FDataSocket->OnSessionAvailable = nullptr;
   FDataSocket->Close();
@@ -1555,6 +1567,8 @@ void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
 }
 
 void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session Connected (Get)");
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
   FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
   FStartTime = rtl::clock::NowMs();
@@ -1609,6 +1623,7 @@ void TCustomFtpCli::DisplayReceived(const char* Data, int Len) {
 }
 
 void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session closed");
   // Bytes that arrived with the close are still waiting: take them before the stream goes. A close of our own
   // (an abort) has already given the handle back, and there is nothing to take.
   while (FDataSocket->State() == TSocketState::wsConnected && FDataSocket->GetRcvdCount() > 0) {
@@ -1653,7 +1668,7 @@ void TCustomFtpCli::Next2GetAsync() {
   DestroyLocalStream();
   ResumeAt = 0;
   CloseDataSocket();
-  Display(u"! " + FGetCommand + u" Failed");
+  Display(u"! RETR/LIST/NLST Failed");
   // A server that answers the cut connection with a failure is not the cause: the local target is. Its reply
   // must not become the error text first, as the first text set is the one kept.
   if (FLocalWriteFailed) return EndWithError(550, kLocalWriteError);
@@ -1663,6 +1678,7 @@ void TCustomFtpCli::Next2GetAsync() {
 }
 
 void TCustomFtpCli::Next3GetAsync() {
+  if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! Next3GetAsync");
   if (!FServerSaidDone || !FFileReceived) return;
   DisplayTransferStats();
   ResumeAt = 0;
@@ -1713,9 +1729,12 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
       return EndWithError(550, u"Unable to set resume position in local file");
     }
   } catch (rtl::Exception& E) {
+    FLastResponse = u"Unable to open local file " + FLocalFileName + u": " + String(E.Message());
+    FStatusCode = FRequestResult = 426;
+    SetErrorMessage();
+    Display(u"! " + FErrorMessage);
     CloseDataSocket();
-    Display(u"! Unable to open local file " + FLocalFileName);
-    return EndWithError(426, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
+    return TriggerRequestDone(426);
   }
   std::int64_t size = FLocalStream->Size() - FLocalStream->Position();
   if (FCurrTransMode == TFtpTransMode::ftpTransModeZDeflate) {
@@ -1745,6 +1764,8 @@ void TCustomFtpCli::SendPutCommand() {
 }
 
 void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session opened (Put)");
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionClosed(e); };
   FPutSessionOpened = true;
   FStartTime = rtl::clock::NowMs();
@@ -1754,6 +1775,7 @@ void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::DataSocketPutSessionAvailable(std::uint16_t) {
+  Display(u"! Data Session requested");
   win::SOCKET h = FDataSocket->Accept();
   FDataSocket->OnSessionAvailable = nullptr;
   FDataSocket->Close();
@@ -1792,6 +1814,8 @@ void TCustomFtpCli::DataSocketPutDataSent(std::uint16_t Error) {
     FDataSocket->Close();
     return;
   }
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"DataSocketPutDataSent " + Str(n));
   if (n > 0) {
     FByteCount += n;
     FDataSocket->Send(FSendBuffer.data(), n);
@@ -1808,6 +1832,8 @@ void TCustomFtpCli::Next1PutAsync() {
     FStorAnswerRcvd = true;
     FNext = &TCustomFtpCli::Next2PutAsync;
     if (FPassive) {
+      if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+        WriteDebugLog(TLogOption::loProtSpecInfo, u"! Send first block");
       FDataSocket->OnDataSent = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutDataSent(e); };
       DataSocketPutDataSent(0);
     } else if (FPutSessionOpened && !FBlockSent) {
@@ -1839,6 +1865,7 @@ void TCustomFtpCli::Next2PutAsync() {
 }
 
 void TCustomFtpCli::DataSocketPutSessionClosed(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session closed");
   DestroyLocalStream();
   FFileSent = true;
   FError = Error;
@@ -1846,6 +1873,7 @@ void TCustomFtpCli::DataSocketPutSessionClosed(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::Next3PutAsync() {
+  if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! Next3PutAsync");
   if (!FServerSaidDone || !FFileSent) return;
   DisplayTransferStats();
   ResumeAt = 0;

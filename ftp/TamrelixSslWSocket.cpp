@@ -544,9 +544,7 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
   if (Where & SSL_CB_HANDSHAKE_START) {
     ++S->FHandShakeCount;
     if (f_SSL_version(Ssl) < TLS1_3_VERSION && S->FHandShakeCount > 1) {
-      std::uint64_t opts = SslLibraryVersion >= kOssl110
-                               ? f_SSL_get_options(Ssl)
-                               : static_cast<std::uint64_t>(f_SSL_ctrl(const_cast<SSL*>(Ssl), 32, 0, nullptr));
+      std::uint64_t opts = SslGetOptions(Ssl);
       bool refuse = DisallowTlsRenegotiation || (!S->FSslSupportsSecureRenegotiation && !(opts & 0x00040000));
       if (refuse) {
         S->CloseDelayed();
@@ -764,7 +762,7 @@ void TCustomSslWSocket::SslCallbackLog(TLogOption Option, const String& Text) {
 
 bool TCustomSslWSocket::SslStartRenegotiation() {
   if (!FSslEnable || !FSsl) return false;
-  std::uint64_t opts = f_SSL_get_options(FSsl);
+  std::uint64_t opts = SslGetOptions(FSsl);
   bool refuse = DisallowTlsRenegotiation || (!FSslSupportsSecureRenegotiation && !(opts & 0x00040000));
   bool pending = f_SSL_renegotiate_pending(FSsl) == 1;
   if (refuse || SslGetHandshakeState(FSsl) != static_cast<int>(TSslHandshakeState::TLS_ST_OK) ||
@@ -800,7 +798,7 @@ bool TCustomSslWSocket::SslStartRenegotiation() {
 
 bool TCustomSslWSocket::SslRenegotiatePending() { return FSslEnable && FSsl && f_SSL_renegotiate_pending(FSsl) == 1; }
 
-bool TCustomSslWSocket::SslSessionReused() { return FSslEnable && FSsl && f_SSL_session_reused(FSsl) == 1; }
+bool TCustomSslWSocket::SslSessionReused() { return FSslEnable && FSsl && SslSessionReusedReport(FSsl) == 1; }
 
 String TCustomSslWSocket::SslGetSupportedCiphers(bool Supported, bool Remote) {
   if (Supported && SslLibraryVersion < kOssl110) return {};
@@ -983,14 +981,56 @@ void TCustomSslWSocket::LogBioTransfer(const char16_t* Call, BIO* Bio, const voi
   WriteDebugLog(TLogOption::loSslDevel, line);
 }
 
-int TCustomSslWSocket::BioPending(BIO* Bio) { return Bio ? static_cast<int>(f_BIO_ctrl_pending(Bio)) : 0; }
-int TCustomSslWSocket::BioWriteGuarantee(BIO* Bio) {
-  return Bio ? static_cast<int>(f_BIO_ctrl_get_write_guarantee(Bio)) : 0;
+void TCustomSslWSocket::LogBioQuery(const char16_t* Call, BIO* Bio, long Result) {
+  if (!LogOptionEnabled(TLogOption::loSslDevel)) return;
+  WriteDebugLog(TLogOption::loSslDevel,
+                rtl::Format(u"%s %s(%s) = %d   [%d]",
+                            {ObjectId(), String(Call), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
+                             static_cast<std::int64_t>(Result), ++gSslDebugLineCounter}));
 }
-int TCustomSslWSocket::BioReadRequest(BIO* Bio) { return Bio ? static_cast<int>(f_BIO_ctrl_get_read_request(Bio)) : 0; }
-bool TCustomSslWSocket::BioShouldRetry(BIO* Bio) { return Bio && f_BIO_test_flags(Bio, BIO_FLAGS_SHOULD_RETRY) != 0; }
+
+int TCustomSslWSocket::BioPending(BIO* Bio) {
+  if (!Bio) return 0;
+  const int r = static_cast<int>(f_BIO_ctrl_pending(Bio));
+  LogBioQuery(u"BIO_ctrl_pending", Bio, r);
+  return r;
+}
+int TCustomSslWSocket::BioWriteGuarantee(BIO* Bio) {
+  if (!Bio) return 0;
+  const int r = static_cast<int>(f_BIO_ctrl_get_write_guarantee(Bio));
+  LogBioQuery(u"BIO_ctrl_get_write_guarantee", Bio, r);
+  return r;
+}
+int TCustomSslWSocket::BioReadRequest(BIO* Bio) {
+  if (!Bio) return 0;
+  const int r = static_cast<int>(f_BIO_ctrl_get_read_request(Bio));
+  LogBioQuery(u"BIO_ctrl_get_read_request", Bio, r);
+  return r;
+}
+bool TCustomSslWSocket::BioShouldRetry(BIO* Bio) {
+  if (!Bio) return false;
+  const bool r = f_BIO_test_flags(Bio, BIO_FLAGS_SHOULD_RETRY) != 0;
+  LogBioQuery(u"BIO_should_retry", Bio, r ? 1 : 0);
+  return r;
+}
 long TCustomSslWSocket::BioCtrl(BIO* Bio, int Cmd, long Arg, void* Ptr) {
-  return Bio ? f_BIO_ctrl(Bio, Cmd, Arg, Ptr) : 0;
+  if (!Bio) return 0;
+  const long r = f_BIO_ctrl(Bio, Cmd, Arg, Ptr);
+  if (LogOptionEnabled(TLogOption::loSslDevel)) {
+    String cmd = Cmd == BIO_CTRL_PENDING         ? u"BIO_CTRL_PENDING"
+                 : Cmd == BIO_CTRL_FLUSH         ? u"BIO_CTRL_FLUSH"
+                 : Cmd == BIO_C_DO_STATE_MACHINE ? u"BIO_C_DO_STATE_MACHINE"
+                 : Cmd == BIO_C_SET_SSL          ? u"BIO_C_SET_SSL"
+                                                 : rtl::IntToStr(Cmd);
+    String arg =
+        Cmd == BIO_C_SET_SSL && Arg == 0 ? String(u"BIO_NOCLOSE") : rtl::IntToStr(static_cast<std::int64_t>(Arg));
+    WriteDebugLog(TLogOption::loSslDevel,
+                  rtl::Format(u"%s BIO_ctrl(%s, %s, %s, 0x%x) = %d   [%d]",
+                              {ObjectId(), String(BioName(this, Bio, FSslBio, FNBio, FIBio)), cmd, arg,
+                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Ptr)),
+                               static_cast<std::int64_t>(r), ++gSslDebugLineCounter}));
+  }
+  return r;
 }
 
 int TCustomSslWSocket::MyRealSend(const void* Data, int Len) {
@@ -1103,6 +1143,12 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
   }
   std::vector<char> buf(static_cast<std::size_t>(n));
   int got = WinsockRecv(FHSocket, buf.data(), n, 0);
+  if (LogOptionEnabled(TLogOption::loSslDevel))
+    WriteDebugLog(TLogOption::loSslDevel,
+                  rtl::Format(u"%s Winsock recv( %d, 0x%x, %d, %d) = %d   [%d]",
+                              {ObjectId(), static_cast<std::int64_t>(FHSocket),
+                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(buf.data())), n, 0, got,
+                               ++gSslDebugLineCounter}));
   if (got > 0) {
     FRecvCalls++;
     FBytesFromSystem += got;
@@ -1251,7 +1297,7 @@ void TCustomSslWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
     FCloseCalled = true;
     SslDebugLine(TLogOption::loSslInfo, u" *CloseCalled handle=" + HandleText(FHSocket) + u", State=" +
                                             AnsiText(f_SSL_state_string_long(FSsl)) + u" (" +
-                                            rtl::IntToStr(SslGetHandshakeState(FSsl)) + u"), Err=" +
+                                            SslHandshakeStateName(SslGetHandshakeState(FSsl)) + u"), Err=" +
                                             OpenSslErrorText(static_cast<unsigned long>(FLastSslError)));
   }
   bool complete = SslSessionComplete();

@@ -206,6 +206,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   int BioWrite(BIO* Bio, const void* Data, int Len);
   // One debug line for a BIO read or write (loSslDevel; with loSslDump also the bytes moved).
   void LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result);
+  void LogBioQuery(const char16_t* Call, BIO* Bio, long Result);
   int BioPending(BIO* Bio);
   int BioWriteGuarantee(BIO* Bio);
   int BioReadRequest(BIO* Bio);

@@ -179,6 +179,9 @@ class TCustomWSocket : public TTmxWndControl {
   void SetHSocket(win::SOCKET Value) { Dup(Value); }
   int PortNum() const { return FPortNum; }
   int LastError() const { return FLastError; }
+  void SetLastError(int Value) { FLastError = Value; }
+  void SetMinMaxTmxAsyncDnsLookupThreads(std::int32_t AMinThreads, std::int32_t AMaxThreads);
+  TTmxAsyncDnsLookup* TmxAsyncDnsLookup() const { return FAsyncLookupPtr; }  // the thread's service; nil unregistered
   bool AllSent() const { return bAllSent; }
   std::int64_t ReadCount() const { return FReadCount; }
   std::int64_t WriteCount() const { return FWriteCount; }

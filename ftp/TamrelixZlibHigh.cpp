@@ -157,7 +157,9 @@ int DetectZlibStreamType(z_stream& z) {
 std::uint32_t BigEndian32(const Bytef* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 std::uint32_t LittleEndian32(const Bytef* p) { return std::uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]; }
 
-// Compares the zlib or gzip trailer with the output and leaves the source before it.
+// Compares the zlib or gzip trailer with the output and leaves the source before it. Decoding alone would take a
+// damaged transfer whose deflate data still parses for the file: the check value is what tells it apart, so a
+// mismatch fails the decompression ("Data error") and the download with it.
 void CheckTrailer(InflateWork& w, z_stream& z) {
   std::size_t need = w.format == zsZLib ? 4 : 8;
   Bytef trailer[8];

@@ -11,10 +11,11 @@
 
 namespace tmx {
 
-std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
-                                                        TMX_CRYPTO_102_NAMES(TMX_102_NAME_RECORD)
-                                                            TMX_CRYPTO_102_ONLY(TMX_102_ONLY_RECORD)};
-std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
+std::vector<TSslEntryPoint> LibCryptoEntryPoints = {
+    TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS) TMX_CRYPTO_102_NAMES(TMX_102_NAME_RECORD)
+        TMX_CRYPTO_102_ONLY(TMX_102_ONLY_RECORD) TMX_CRYPTO_1X_ONLY(TMX_1X_ONLY_RECORD)};
+std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)
+                                                              TMX_CRYPTO_ENGINE_102_ONLY(TMX_102_ONLY_RECORD)};
 
 std::vector<String> GLIBEAY_DLL_Names = {u"libcrypto.so.3", u"libcrypto.so.1.1"};
 String GLIBEAY_DLL_OldName = u"libcrypto.so.1.0.2";
@@ -54,6 +55,8 @@ String BindSslEntryPoints(win::HMODULE Module, const std::vector<TSslEntryPoint>
   return missing;
 }
 
+// Libraries here carry no code signature: the check (VerifyFileSignature) finds nothing to judge and every file
+// passes, strict or not.
 void CheckSslLibrarySignature(const String& FileName) {
   if (!SslSignatureCheck) return;
   String text;
@@ -201,8 +204,13 @@ struct CertInfo102 {
   void* issuer;
   Validity102* validity;
 };
+struct Algor102 {
+  ASN1_OBJECT* algorithm;
+  void* parameter;
+};
 struct Cert102 {
   CertInfo102* cert_info;
+  Algor102* sig_alg;
 };
 struct PKey102 {
   int type;
@@ -213,6 +221,25 @@ constexpr int kLock102 = 1, kUnlock102 = 2, kLockEvpPkey102 = 10;
 
 const Validity102* Validity(X509* Cert) { return reinterpret_cast<Cert102*>(Cert)->cert_info->validity; }
 }  // namespace
+
+std::int64_t Asn1IntegerToInt64(const ASN1_INTEGER* Int) {
+  if (SslLibraryVersion >= kOssl110) {
+    std::uint64_t v = 0;
+    if (f_ASN1_INTEGER_get_uint64(&v, Int)) return static_cast<std::int64_t>(v);
+    f_ERR_clear_error();
+    return -1;
+  }
+  const long v = f_ASN1_INTEGER_get(Int);
+  if (v == -1) f_ERR_clear_error();  // -1 is also the library's answer for a number too large, with a complaint
+  return v;
+}
+
+int X509SignatureNid(X509* Cert) {
+  if (!Cert) return NID_undef;
+  if (SslLibraryVersion >= kOssl110) return f_X509_get_signature_nid(Cert);
+  const Algor102* alg = reinterpret_cast<Cert102*>(Cert)->sig_alg;
+  return alg ? f_OBJ_obj2nid(alg->algorithm) : NID_undef;
+}
 
 const ASN1_TIME* X509NotBefore(X509* Cert) {
   if (!Cert) return nullptr;

@@ -10,6 +10,7 @@ namespace tmx {
 
 std::vector<TSslEntryPoint> LibSslEntryPoints = {TMX_SSL_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
                                                      TMX_SSL_102_ONLY(TMX_102_ONLY_RECORD)};
+std::vector<TSslEntryPoint> LibSslEngineEntryPoints = {TMX_SSL_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
 
 String GSSLEAY_DLL_FileName = u"*NOT_LOADED*";
 String GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
@@ -47,7 +48,9 @@ bool LoadLibSsl() {
   // Shared objects carry no version resource: the version texts stay empty.
   if (SslCheckSignature) CheckSslLibrarySignature(GSSLEAY_DLL_FileName);
   String missing =
-      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1);
+      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1) +
+      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEngineEntryPoints,
+                         static_cast<int>(LibSslEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
   if (SslLibraryVersion < kOssl110) {
     f_TLS_method = f_SSLv23_method;
@@ -116,6 +119,19 @@ long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff) {
   return f_SSL_CTX_ctrl(Ctx, 94, OnOff ? 1 : 0, nullptr);
 }
 
+std::uint64_t SslGetOptions(const SSL* Ssl) {
+  if (SslLibraryVersion >= kOssl110) return f_SSL_get_options(Ssl);
+  constexpr int kOptions102 = 32;  // SSL_CTRL_OPTIONS: with 0 it adds no bit and answers the word
+  return static_cast<std::uint64_t>(
+      static_cast<unsigned long>(f_SSL_ctrl(const_cast<SSL*>(Ssl), kOptions102, 0, nullptr)));
+}
+
+int SslSessionReusedReport(SSL* Ssl) {
+  if (SslLibraryVersion >= kOssl110) return f_SSL_session_reused(Ssl);
+  constexpr int kSessionReused102 = 8;  // SSL_CTRL_GET_SESSION_REUSED
+  return static_cast<int>(f_SSL_ctrl(Ssl, kSessionReused102, 0, nullptr));
+}
+
 int SslGetHandshakeState(const SSL* Ssl) {
   if (!Ssl) return 0;
   if (SslLibraryVersion >= kOssl110) return static_cast<int>(f_SSL_get_state(Ssl));
@@ -124,6 +140,37 @@ int SslGetHandshakeState(const SSL* Ssl) {
   if (state & (kConnecting102 | kAccepting102)) return static_cast<int>(TSslHandshakeState::InProgress);
   return state == kEstablished102 ? static_cast<int>(TSslHandshakeState::TLS_ST_OK)
                                   : static_cast<int>(TSslHandshakeState::TLS_ST_Before);
+}
+
+String SslHandshakeStateName(int State) {
+#define TMX_STATE(name) {name, u"" #name},
+  static const TLitLookups kStates[] = {
+      {TLS_ST_BEFORE, u"TLS_ST_Before"},
+      {TLS_ST_OK, u"TLS_ST_OK"},
+      TMX_STATE(DTLS_ST_CR_HELLO_VERIFY_REQUEST) TMX_STATE(TLS_ST_CR_SRVR_HELLO) TMX_STATE(TLS_ST_CR_CERT)
+          TMX_STATE(TLS_ST_CR_CERT_STATUS) TMX_STATE(TLS_ST_CR_KEY_EXCH) TMX_STATE(TLS_ST_CR_CERT_REQ)
+              TMX_STATE(TLS_ST_CR_SRVR_DONE) TMX_STATE(TLS_ST_CR_SESSION_TICKET) TMX_STATE(TLS_ST_CR_CHANGE)
+                  TMX_STATE(TLS_ST_CR_FINISHED) TMX_STATE(TLS_ST_CW_CLNT_HELLO) TMX_STATE(TLS_ST_CW_CERT) TMX_STATE(
+                      TLS_ST_CW_KEY_EXCH) TMX_STATE(TLS_ST_CW_CERT_VRFY) TMX_STATE(TLS_ST_CW_CHANGE)
+                      TMX_STATE(TLS_ST_CW_NEXT_PROTO) TMX_STATE(TLS_ST_CW_FINISHED) TMX_STATE(TLS_ST_SW_HELLO_REQ)
+                          TMX_STATE(TLS_ST_SR_CLNT_HELLO) TMX_STATE(DTLS_ST_SW_HELLO_VERIFY_REQUEST) TMX_STATE(
+                              TLS_ST_SW_SRVR_HELLO) TMX_STATE(TLS_ST_SW_CERT) TMX_STATE(TLS_ST_SW_KEY_EXCH)
+                              TMX_STATE(TLS_ST_SW_CERT_REQ) TMX_STATE(TLS_ST_SW_SRVR_DONE) TMX_STATE(TLS_ST_SR_CERT)
+                                  TMX_STATE(TLS_ST_SR_KEY_EXCH) TMX_STATE(TLS_ST_SR_CERT_VRFY) TMX_STATE(
+                                      TLS_ST_SR_NEXT_PROTO) TMX_STATE(TLS_ST_SR_CHANGE) TMX_STATE(TLS_ST_SR_FINISHED)
+                                      TMX_STATE(TLS_ST_SW_SESSION_TICKET) TMX_STATE(TLS_ST_SW_CERT_STATUS)
+                                          TMX_STATE(TLS_ST_SW_CHANGE) TMX_STATE(TLS_ST_SW_FINISHED) TMX_STATE(
+                                              TLS_ST_SW_ENCRYPTED_EXTENSIONS) TMX_STATE(TLS_ST_CR_ENCRYPTED_EXTENSIONS)
+                                              TMX_STATE(TLS_ST_CR_CERT_VRFY) TMX_STATE(TLS_ST_SW_CERT_VRFY)
+                                                  TMX_STATE(TLS_ST_CR_HELLO_REQ) TMX_STATE(TLS_ST_SW_KEY_UPDATE)
+                                                      TMX_STATE(TLS_ST_CW_KEY_UPDATE) TMX_STATE(TLS_ST_SR_KEY_UPDATE)
+                                                          TMX_STATE(TLS_ST_CR_KEY_UPDATE) TMX_STATE(TLS_ST_EARLY_DATA)
+                                                              TMX_STATE(TLS_ST_PENDING_EARLY_DATA_END)
+                                                                  TMX_STATE(TLS_ST_CW_END_OF_EARLY_DATA)
+                                                                      TMX_STATE(TLS_ST_SR_END_OF_EARLY_DATA)};
+#undef TMX_STATE
+  String name = LookupName(kStates, static_cast<int>(std::size(kStates)), State);
+  return name.empty() ? rtl::IntToStr(State) : name;
 }
 
 String LookupName(const TLitLookups* Table, int Count, int Code) {

@@ -209,7 +209,7 @@ int SslNewSessionCallback(SSL* ssl, SSL_SESSION* sess) {
         const unsigned char* id = f_SSL_SESSION_get_id(sess, &len);
         result = t->TriggerSslSvrNewSession(sess, id, len) ? 1 : 0;
       } else {
-        bool reused = f_SSL_session_reused(ssl) == 1;
+        bool reused = SslSessionReusedReport(ssl) == 1;
         bool assigned = false;
         SSL_SESSION* current = f_SSL_get_session(ssl);
         bool incRef = t->TriggerSslCliNewSession(current, reused, assigned);
@@ -863,10 +863,22 @@ void TSslContext::SslSetCertX509() {
   if (FSslCertX509->IsInterLoaded()) LoadCAFromStack(FSslCertX509->X509Inters());
 }
 
+void TSslContext::FreeNotification(rtl::TComponent* AComponent) {
+  std::lock_guard lock(FLock);
+  TSslBaseComponent::FreeNotification(AComponent);
+}
+
+void TSslContext::RemoveFreeNotification(rtl::TComponent* AComponent) {
+  std::lock_guard lock(FLock);
+  TSslBaseComponent::RemoveFreeNotification(AComponent);
+}
+
+// The store's objects are reachable only from 1.1.0: below, the context's own certificate and key are all there is.
 int TSslContext::SslGetCerts(TX509Base* Cert) {
   if (!FSslCtx || !Cert) return 0;
   Cert->SetX509(f_SSL_CTX_get0_certificate(FSslCtx));
   Cert->SetPrivateKey(f_SSL_CTX_get0_privatekey(FSslCtx));
+  if (SslLibraryVersion < kOssl110) return 0;
   X509_STORE* store = f_SSL_CTX_get_cert_store(FSslCtx);
   auto* objs = reinterpret_cast<OPENSSL_STACK*>(store ? f_X509_STORE_get0_objects(store) : nullptr);
   for (int i = 0; i < SkNum(objs); ++i)
@@ -877,7 +889,7 @@ int TSslContext::SslGetCerts(TX509Base* Cert) {
 int TSslContext::SslGetAllCerts(TX509List* CertList) {
   if (!CertList) return 0;
   CertList->Clear();
-  if (!FSslCtx) return 0;
+  if (!FSslCtx || SslLibraryVersion < kOssl110) return 0;
   X509_STORE* store = f_SSL_CTX_get_cert_store(FSslCtx);
   auto* objs = reinterpret_cast<OPENSSL_STACK*>(store ? f_X509_STORE_get0_objects(store) : nullptr);
   for (int i = 0; i < SkNum(objs); ++i)

@@ -279,6 +279,10 @@ class TSslContext : public TSslBaseComponent {
   void SetAutoEnableBuiltinEngines(bool Value) { FAutoEnableBuiltinEngines = Value; }
   TSslEngine* CtxEngine() const { return FCtxEngine; }
   void SetCtxEngine(TSslEngine* Value);
+  // The links to the sockets that share the context are changed under its lock, as those sockets' threads link
+  // and unlink themselves while others use it.
+  void FreeNotification(rtl::TComponent* AComponent);
+  void RemoveFreeNotification(rtl::TComponent* AComponent);
 
   TSslRemoveSessionEvent OnRemoveSession;
   std::function<void(rtl::TObject* Sender)> OnBeforeInit;

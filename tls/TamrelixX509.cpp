@@ -310,6 +310,12 @@ void TX509Base::LoadFromP12File(const String& FileName, TCertReadOpt IncludePKey
     }
     RaiseSslError<EX509Exception>(u"Error parsing PKCS12 certificates from " + FileName);
   }
+  auto* caRaw = reinterpret_cast<OPENSSL_STACK*>(ca);
+  if (!key && IncludePKey == TCertReadOpt::croYes) {
+    if (cert) f_X509_free(cert);
+    if (caRaw) f_OPENSSL_sk_pop_free(caRaw, X509FreeFn());
+    throw EX509Exception(u"Error reading private key from " + FileName);
+  }
   SetX509(cert);
   if (cert) f_X509_free(cert);
   if (key && IncludePKey != TCertReadOpt::croNo)
@@ -317,7 +323,6 @@ void TX509Base::LoadFromP12File(const String& FileName, TCertReadOpt IncludePKey
   else if (key)
     f_EVP_PKEY_free(key);
   DropStack(FX509Inters, FIntersOwned);
-  auto* caRaw = reinterpret_cast<OPENSSL_STACK*>(ca);
   if (IncludeInters != TCertReadOpt::croNo)
     for (int i = 0; i < SkNum(caRaw); ++i) AddToInters(static_cast<X509*>(SkValue(caRaw, i)));
   if (caRaw) f_OPENSSL_sk_pop_free(caRaw, X509FreeFn());
@@ -662,15 +667,7 @@ String TX509Base::GetPX509NameByNid(X509_NAME* name, int ANid) {
   return JoinLines(out);
 }
 
-std::int64_t TX509Base::SerialNum() const {
-  if (!FX509) return -1;
-  std::uint64_t v = 0;
-  if (!f_ASN1_INTEGER_get_uint64(&v, f_X509_get_serialNumber(FX509))) {
-    f_ERR_clear_error();
-    return -1;
-  }
-  return static_cast<std::int64_t>(v);
-}
+std::int64_t TX509Base::SerialNum() const { return FX509 ? Asn1IntegerToInt64(f_X509_get_serialNumber(FX509)) : -1; }
 
 String TX509Base::SerialNumHex() const {
   if (!FX509) return {};
@@ -739,8 +736,9 @@ bool TX509Base::HasExpired() const {
 bool TX509Base::SelfSigned() const { return FX509 && f_X509_check_issued(FX509, FX509) == X509_V_OK; }
 
 String TX509Base::SignatureAlgorithm() const {
-  if (!FX509) return {};
-  const char* ln = f_OBJ_nid2ln(f_X509_get_signature_nid(FX509));
+  // An algorithm the library does not know has no name, not the library's name for no number ("undefined").
+  const int nid = X509SignatureNid(FX509);
+  const char* ln = nid != NID_undef ? f_OBJ_nid2ln(nid) : nullptr;
   return ln ? rtl::AnsiToString(ln) : String();
 }
 
@@ -1034,7 +1032,17 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
       TX509Base* next = nullptr;
       for (int i = 0; i < inters.Count() && !next; ++i)
         if (inters.Items(i) != current && issued(inters.Items(i), current)) next = inters.Items(i);
-      if (!next) break;
+      if (!next) {
+        // A chain of intermediates that stops short of its issuer, with no trusted CA to end it: the intermediates
+        // given are listed, as the chain could not be followed through them.
+        if (step > 0 && inters.Count() >= 2 && cas.Count() == 0) {
+          CertStr +=
+              u"\r\nIntermediates, Total " + rtl::IntToStr(inters.Count()) + u"\r\n" + inters.AllCertInfo(false, false);
+          ErrStr = u"Issuer for SSL certificate not found - " + current->IssuerOName();
+          return TChainResult::chainWarn;
+        }
+        break;
+      }
       CertStr += u"\r\nIntermediate: " + next->CertInfo(false);
       if (next->ValidNotAfter() < now)
         ErrStr = u"SSL certificate has expired - " + next->SubjectCName();
@@ -1050,6 +1058,8 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
       return result == TChainResult::chainFail ? TChainResult::chainOK : result;
     }
   }
+  // No trusted issuer found is a warning, never a pass: a chain the check could not close is not taken as a good
+  // one, even where the last certificate reached names no issuer to look for (a plain reading passes that one).
   String missing = current->IssuerCName();
   ErrStr = current == this ? u"Issuer " + missing + u" not found for SSL certificate - " + cn
                            : u"Issuer for SSL certificate not found - " + missing;

@@ -312,6 +312,10 @@ void TacCtrlAdapter::AdaptControl(forms::TWinControl* Owner) {
   AddAllItems(Owner);
 }
 
+// The walk is held, not run at each child's making, which would walk every child again for each new one. The price,
+// kept: a child has no handler right after it is made, only once the held walk has run, and a container that paints
+// itself before then (outside the form's painting, which runs the held walks first) shows its new children
+// unskinned that once.
 void TacCtrlAdapter::AdaptAfterChildMade(forms::TWinControl* Owner) {
   if (!Owner->HandleAllocated()) {
     AdaptControl(Owner);

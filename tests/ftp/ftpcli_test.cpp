@@ -439,6 +439,85 @@ TEST_F(FtpCliTest, LoggerOptions) {
   logger->Free();
 }
 
+// The data connection's steps leave their notes in the log (the protocol notes and the dump), and the upload's
+// incoming data session is also shown; a download the server fails after its 1xx names the commands it covers.
+TEST_F(FtpCliTest, DataConnectionStepsAreLoggedAndShown) {
+  auto* logger = new TTmxLogger(nullptr);
+  std::vector<std::string> lines, shown;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& m) { lines.push_back(rtl::StringToAnsi(m)); });
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loProtSpecInfo, TLogOption::loProtSpecDump});
+  cli->SetTmxLogger(logger);
+  cli->OnDisplay = [&](rtl::TObject*, String& m) { shown.push_back(rtl::StringToAnsi(m)); };
+  auto in = [](const std::vector<std::string>& all, const std::string& text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  server->Write("a.txt", "alpha");
+  Login();
+  struct Case {
+    bool passive, put;
+    std::vector<std::string> logged, notLogged;
+    bool requestedShown;
+  };
+  const Case cases[] = {
+      {true,
+       false,
+       {"! Data Socket Connect", "! Data Session Connected (Get)", "! Data Session closed", "! Next3GetAsync"},
+       {"! Data Session requested"},
+       false},
+      {false,
+       false,
+       {"! Data Session requested", "! Data Session closed", "! Next3GetAsync"},
+       {"! Data Socket Connect"},
+       false},
+      {true,
+       true,
+       {"! Data Session opened (Put)", "! Send first block", "DataSocketPutDataSent 5", "DataSocketPutDataSent 0",
+        "! Data Session closed", "! Next3PutAsync"},
+       {},
+       false},
+      {false,
+       true,
+       {"DataSocketPutDataSent 5", "DataSocketPutDataSent 0", "! Data Session closed", "! Next3PutAsync"},
+       {"! Send first block"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.passive ? "passive " : "active ") + (c.put ? "put" : "get"));
+    cli->SetPassive(c.passive);
+    lines.clear();
+    shown.clear();
+    rtl::TStringStream data(c.put ? "hello" : "");
+    cli->SetLocalStream(&data);
+    cli->HostFileName = c.put ? u"up.txt" : u"a.txt";
+    ASSERT_TRUE(c.put ? cli->Put() : cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+    for (const auto& l : c.logged) EXPECT_TRUE(in(lines, l)) << l << " in " << ::testing::PrintToString(lines);
+    for (const auto& l : c.notLogged) EXPECT_FALSE(in(lines, l)) << l;
+    EXPECT_EQ(in(shown, "! Data Session requested"), c.requestedShown) << ::testing::PrintToString(shown);
+  }
+
+  std::ofstream(server->Root() + "/.retr") << "a.txt 426\n";
+  shown.clear();
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.txt";
+  EXPECT_FALSE(cli->Get());
+  EXPECT_EQ(cli->StatusCode(), 426);
+  EXPECT_TRUE(in(shown, "! RETR/LIST/NLST Failed")) << ::testing::PrintToString(shown);
+
+  // An upload whose local file cannot be opened shows why, as its error says.
+  cli->SetLocalFileName(rtl::AnsiToString(server->Root() + "/no-such-file.bin"));
+  cli->HostFileName = u"up2.txt";
+  shown.clear();
+  EXPECT_FALSE(cli->Put());
+  EXPECT_EQ(cli->StatusCode(), 426);
+  EXPECT_TRUE(cli->ErrorMessage().starts_with(u"Unable to open local file ")) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_NE(cli->ErrorMessage().find(u": "), String::npos);
+  EXPECT_TRUE(in(shown, "! " + rtl::StringToAnsi(cli->ErrorMessage()))) << ::testing::PrintToString(shown);
+  EXPECT_TRUE(cli->Quit());
+  cli->SetTmxLogger(nullptr);
+  logger->Free();
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
@@ -653,6 +732,69 @@ TEST_F(FtpCliTest, ActiveModeDataPortRange) {
   cli->SetDataPortRangeEnd(70000);
   EXPECT_EQ(errors.back(), u"DataPortRangeEnd must be in the range 0..65535");
   EXPECT_EQ(cli->DataPortRangeEnd(), port);
+}
+
+// A data socket that reports its errors to a handler, rather than raising them, lets a failed listen pass
+// unnoticed by the port step: the upload raises that error to its caller. A busy port that the range passes over,
+// or an error left on the socket by an earlier try, is no error of the upload.
+TEST_F(FtpCliTest, UploadRaisesTheDataSocketsError) {
+  auto* held = TTmxWndControl::Create<TWSocket>(nullptr);
+  held->SetProto(u"tcp");
+  held->SetAddr(u"0.0.0.0");
+  held->SetPort(u"0");
+  held->Listen();
+  const auto port = std::uint32_t(ParseDecimalW(held->GetXPort()));
+  {
+    auto* next = TTmxWndControl::Create<TWSocket>(nullptr);
+    next->SetProto(u"tcp");
+    next->SetAddr(u"0.0.0.0");
+    next->SetPort(rtl::IntToStr(int(port + 1)));
+    bool free = true;
+    try {
+      next->Listen();
+    } catch (ESocketException&) {
+      free = false;
+    }
+    next->Free();
+    if (!free) {
+      held->Free();
+      GTEST_SKIP() << "the port after the held one is taken";
+    }
+  }
+  Login();
+  cli->SetPassive(false);
+  rtl::TStringStream up("data");
+  cli->SetLocalStream(&up);
+  cli->HostFileName = u"up.bin";
+  cli->SetDataPortRangeStart(port);
+  cli->SetDataPortRangeEnd(port + 1);
+  EXPECT_NO_THROW(cli->PutAsync());
+  EXPECT_TRUE(cli->WaitForReady()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(server->Read("up.bin"), "data");
+
+  std::vector<int> reported;
+  cli->DataSocket()->OnError = [&](rtl::TObject*) { reported.push_back(cli->DataSocket()->LastError()); };
+  cli->SetDataPortRangeEnd(port);
+  try {
+    cli->PutAsync();
+    ADD_FAILURE() << "the failed listen was not raised";
+  } catch (FtpException& e) {
+    EXPECT_EQ(e.Message(), u"Socket Error - " + SocketErrorText(10048));
+  }
+  EXPECT_EQ(reported, std::vector<int>{10048});
+  cli->Abort();  // the server was told a port this client does not listen on
+
+  cli->DataSocket()->OnError = nullptr;
+  Login();
+  ASSERT_EQ(cli->DataSocket()->LastError(), 10048) << "the earlier error is not left on the socket: nothing to clear";
+  up.SetPosition(0);
+  cli->HostFileName = u"again.bin";
+  cli->SetPassive(true);  // no listen: an error on the socket now could only be the old one
+  EXPECT_NO_THROW(cli->PutAsync());
+  EXPECT_TRUE(cli->WaitForReady()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(server->Read("again.bin"), "data");
+  EXPECT_TRUE(cli->Quit());
+  held->Free();
 }
 
 // A passive reply naming another host does not send the data connection there.

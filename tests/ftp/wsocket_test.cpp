@@ -624,6 +624,33 @@ TEST_F(LookupService, SharedPerThreadAndOrderedByPreference) {
   EXPECT_EQ(service.MinThreads(), 1);
 }
 
+// A socket sets the limits of its thread's lookup service, registering with it first: every socket of the
+// thread then looks names up with no more threads than that.
+TEST_F(LookupService, ASocketSetsTheThreadLimitsOfItsService) {
+  std::vector<TCustomWSocket*> sockets;
+  std::vector<int> done;
+  for (int i = 0; i < 3; ++i) {
+    sockets.push_back(TTmxWndControl::Create<TCustomWSocket>(nullptr));
+    sockets.back()->SetSocketFamily(TSocketFamily::sfAnyIPv4);
+    sockets.back()->OnDnsLookupDone = [&](rtl::TObject*, std::uint16_t e) { done.push_back(e); };
+  }
+  EXPECT_EQ(sockets[0]->TmxAsyncDnsLookup(), nullptr);
+  sockets[0]->SetMinMaxTmxAsyncDnsLookupThreads(0, 1);
+  TTmxAsyncDnsLookup* service = sockets[0]->TmxAsyncDnsLookup();
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->MaxThreads(), 1);
+  EXPECT_EQ(service->MinThreads(), 0);
+  for (auto* s : sockets) s->DnsLookup(u"localhost");
+  EXPECT_EQ(sockets[2]->TmxAsyncDnsLookup(), service);
+  EXPECT_EQ(service->ThreadCount(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return done.size() == 3; }));
+  EXPECT_EQ(done, (std::vector<int>{0, 0, 0}));
+  sockets[1]->SetMinMaxTmxAsyncDnsLookupThreads(2, 4);
+  EXPECT_EQ(service->MaxThreads(), 4);
+  EXPECT_EQ(service->MinThreads(), 2);
+  for (auto* s : sockets) s->Free();
+}
+
 TEST_F(LookupService, CancelledRequestsNeverAnswer) {
   Probe holder(false);
   int answers = 0;

@@ -4,6 +4,7 @@
 #include <openssl/asn1.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tls/TamrelixSSLEAY.h"
@@ -250,6 +251,89 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
             "CRYPTO_cleanup_all_ex_data,");
   EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
   EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
+}
+
+// What the 1.0.2 generation has no function for is read through its controls and its records: a session's
+// options and reuse, a number that does not fit (its complaint cleared), a certificate's signature algorithm.
+TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
+  FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
+  crypto.Call<void>("full_set_version", 0x1000207FUL);
+  SslLibraryFolder = kFakeDir;
+  SslIgnoreNewLibraries = true;
+  GLIBEAY_DLL_OldName = u"libfullcrypto.so";
+  // Out of that generation's window: left as they are by the load, cleared here so a call would not go unseen.
+  f_SSL_get_options = nullptr;
+  f_SSL_session_reused = nullptr;
+  f_ASN1_INTEGER_get_uint64 = nullptr;
+  f_X509_get_signature_nid = nullptr;
+  LoadSslLibraries();
+
+  int anything = 0;
+  auto* session = reinterpret_cast<SSL*>(&anything);
+  ssl.Call<void>("full_set_ctrl", 32, 0x40004L);
+  ssl.Call<void>("full_set_ctrl", 8, 1L);
+  ssl.ClearCalls();
+  EXPECT_EQ(SslGetOptions(session), 0x40004u);
+  EXPECT_EQ(SslSessionReusedReport(session), 1);
+  EXPECT_EQ(ssl.Calls(), "SSL_ctrl(32 0),SSL_ctrl(8 0),");
+
+  const struct {
+    long stored;
+    std::int64_t read;
+    const char* calls;
+  } numbers[] = {{0x1234, 0x1234, "ASN1_INTEGER_get,"}, {-1, -1, "ASN1_INTEGER_get,ERR_clear_error,"}};
+  for (const auto& n : numbers) {
+    crypto.ClearCalls();
+    EXPECT_EQ(Asn1IntegerToInt64(reinterpret_cast<const ASN1_INTEGER*>(&n.stored)), n.read);
+    EXPECT_EQ(crypto.Calls(), n.calls);
+  }
+
+  // The record of a certificate of that generation: its information, then its signature algorithm.
+  int nid = NID_sha256WithRSAEncryption;
+  void* algorithm[2] = {&nid, nullptr};
+  void* cert[2] = {nullptr, algorithm};
+  crypto.ClearCalls();
+  EXPECT_EQ(X509SignatureNid(reinterpret_cast<X509*>(cert)), NID_sha256WithRSAEncryption);
+  EXPECT_EQ(crypto.Calls(), "OBJ_obj2nid,");
+  UnloadSslLibraries();
+}
+
+// The four tables, each record in the window the library generations give it: every one in the running
+// generation's window binds against the system's library files.
+TEST_F(Binding, EveryRecordBindsAgainstTheSystemLibraries) {
+  LoadSslLibraries();
+  const struct {
+    const char* name;
+    const std::vector<TSslEntryPoint>* table;
+    win::HMODULE module;
+    int records;  // without those of the 3.0 generation's own names
+  } tables[] = {{"crypto", &LibCryptoEntryPoints, GLIBEAY_DLL_Handle, 615},
+                {"crypto engine", &LibCryptoEngineEntryPoints, GLIBEAY_DLL_Handle, 22},
+                {"TLS", &LibSslEntryPoints, GSSLEAY_DLL_Handle, 166},
+                {"TLS engine", &LibSslEngineEntryPoints, GSSLEAY_DLL_Handle, 1}};
+  for (const auto& t : tables) {
+    EXPECT_EQ(BindSslEntryPoints(t.module, *t.table, static_cast<int>(t.table->size()) - 1), u"") << t.name;
+    EXPECT_EQ(std::count_if(t.table->begin(), t.table->end(),
+                            [](const TSslEntryPoint& e) { return e.MinVersion < kOssl300; }),
+              t.records)
+        << t.name;
+  }
+  EXPECT_NE(f_SSL_CTX_set_client_cert_engine, nullptr);
+}
+
+// A file of the 1.0.2 generation has none of the functions that came with 1.1.0, the key's security bits among
+// them: it loads all the same.
+TEST_F(Binding, AGeneration102FileWithoutTheNewerFunctionsLoads) {
+  FullLib crypto(u"libfull102crypto.so"), ssl(u"libfull102ssl.so");
+  crypto.Call<void>("full_set_version", 0x1000207FUL);
+  ASSERT_EQ(crypto.Sym("EVP_PKEY_security_bits"), nullptr);
+  SslLibraryFolder = kFakeDir;
+  SslIgnoreNewLibraries = true;
+  GLIBEAY_DLL_OldName = u"libfull102crypto.so";
+  LoadSslLibraries();
+  EXPECT_EQ(SslLibraryVersion, 0x1000207Fu);
+  EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libfull102ssl.so"), String::npos);
+  UnloadSslLibraries();
 }
 
 TEST_F(Binding, Generation11PairIsTriedAfterTheNewestAndPairedByName) {

@@ -157,6 +157,27 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
   TX509Base own(nullptr);
   ctx->SslGetCerts(&own);
   EXPECT_EQ(own.SubjectCName(), u"server.test");
+  EXPECT_EQ(own.InterCount(), 1) << "the store's certificates come along";
+  {
+    // A library of the 1.0.2 generation gives no way to the store's objects: the context's own certificate is
+    // all there is, and the store counts none. (The running library stands in for one: the context has no key,
+    // whose record that generation would reach into.)
+    TSslContext* keyless = new TSslContext(nullptr);
+    keyless->SetSslCertFile(U(dir + "chain.pem"));
+    keyless->SetSslCAFile(U(dir + "ca.pem"));
+    keyless->InitContext();
+    const std::uint32_t running = SslLibraryVersion;
+    SslLibraryVersion = 0x1000207F;
+    TX509Base older(nullptr);
+    EXPECT_EQ(keyless->SslGetCerts(&older), 0);
+    EXPECT_EQ(older.SubjectCName(), u"server.test");
+    EXPECT_EQ(older.InterCount(), 0);
+    EXPECT_EQ(keyless->SslGetAllCerts(&store), 0);
+    EXPECT_EQ(store.Count(), 0) << "the list is emptied all the same";
+    SslLibraryVersion = running;
+    EXPECT_EQ(keyless->SslGetAllCerts(&store), 1);
+    keyless->Free();
+  }
 
   // The pass phrase plus its terminating zero must fit the library's buffer: a wrong one makes the load fail.
   TSslContext* other = new TSslContext(nullptr);

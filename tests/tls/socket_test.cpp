@@ -127,6 +127,37 @@ TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
   EXPECT_FALSE(s->SslEnable());
 }
 
+// With the development lines on, every query and control call on the engine's BIOs and every raw receive leaves
+// a line naming the BIO; the peer's close names the handshake state it found.
+TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
+  auto* logger = new TTmxLogger(nullptr);
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslDevel, TLogOption::loSslInfo});
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& t) { lines.push_back(rtl::StringToUtf8(t)); });
+  s->SetTmxLogger(logger);
+  TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, 3);
+    SSL_write(ssl, "abc", 3);
+  });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  s->SendStr(AnsiString("xyz"));
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && peer.done; }));
+  EXPECT_EQ(received, "abc");
+  auto count = [&](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  };
+  for (const char* text :
+       {" BIO_ctrl_pending(nbio) = ", " BIO_ctrl_pending(sslbio) = ", " BIO_ctrl_get_write_guarantee(",
+        " BIO_ctrl_get_read_request(nbio) = ", " BIO_should_retry(sslbio) = ",
+        " BIO_ctrl(nbio, BIO_CTRL_FLUSH, 0, 0x0) = ", " Winsock recv( ", " *CloseCalled handle="})
+    EXPECT_GT(count(text), 0) << text << " in " << ::testing::PrintToString(lines);
+  // The handshake was complete when the peer closed.
+  EXPECT_EQ(count("), Err="), count("(TLS_ST_OK), Err="));
+  s->SetTmxLogger(nullptr);
+  logger->Free();
+}
+
 // The memory pairs the set-up made and the BIOs freed through the binding, to tell what a failed set-up left.
 std::vector<BIO*> pairEnds;
 std::vector<BIO*> freedBios;

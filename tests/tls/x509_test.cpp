@@ -212,6 +212,29 @@ TEST_F(X509Test, FormatsByExtension) {
   open.LoadFromP12File(Path("open.p12"), TCertReadOpt::croYes, TCertReadOpt::croNo, u"");
   EXPECT_TRUE(open.CheckCertAndPKey());
 
+  // A file of certificates alone: a key asked for is missing, and the object keeps what it held; a key only tried
+  // for is not missed.
+  {
+    PKCS12* bare = PKCS12_create("pw", nullptr, nullptr, p.leaf.x509, nullptr, 0, 0, 0, 0, 0);
+    ASSERT_NE(bare, nullptr);
+    unsigned char* der = nullptr;
+    int n = i2d_PKCS12(bare, &der);
+    certs::WriteFile(p.dir + "bare.p12", std::string(reinterpret_cast<char*>(der), n));
+    OPENSSL_free(der);
+    PKCS12_free(bare);
+  }
+  TX509Base bare(nullptr), inter(nullptr);
+  inter.SetX509(p.inter.x509);
+  bare.SetX509(p.inter.x509);
+  EXPECT_EQ(MessageOf<EX509Exception>(
+                [&] { bare.LoadFromP12File(Path("bare.p12"), TCertReadOpt::croYes, TCertReadOpt::croNo, u"pw"); }),
+            u"Error reading private key from " + Path("bare.p12"));
+  EXPECT_TRUE(bare.SameHash(&inter));
+  // Without a key the library names no certificate as the file's own: the one there comes as a further one.
+  bare.LoadFromP12File(Path("bare.p12"), TCertReadOpt::croTry, TCertReadOpt::croYes, u"pw");
+  EXPECT_FALSE(bare.IsPKeyLoaded());
+  EXPECT_EQ(bare.InterCount(), 1);
+
   certs::WriteFile(p.dir + "leaf.0", certs::Pem(p.leaf.x509));
   TX509Base hashed(nullptr);
   hashed.LoadFromFile(Path("leaf.0"));
@@ -316,6 +339,20 @@ TEST_F(X509Test, FieldsAndExtensions) {
   EXPECT_EQ(x.SubAltNameIP(), u"127.0.0.1");
   EXPECT_EQ(x.KeyInfo(), u"RSA Key Encryption 2048 bits, 112 security bits");
   EXPECT_EQ(x.SignatureAlgorithm(), u"sha256WithRSAEncryption");
+  {
+    // The same certificate naming an algorithm no one knows (the last arc of its number changed): no name.
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(p.leaf.x509, &der);
+    std::string bytes(reinterpret_cast<char*>(der), n);
+    OPENSSL_free(der);
+    const std::string sha256Rsa("\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0B", 11);
+    for (std::size_t at; (at = bytes.find(sha256Rsa)) != std::string::npos;) bytes[at + 10] = '\x7F';
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    X509* odd = d2i_X509(nullptr, &in, static_cast<long>(bytes.size()));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(TX509Base(nullptr, odd).SignatureAlgorithm(), u"");
+    X509_free(odd);
+  }
   EXPECT_EQ(x.BasicConstraints(), u"CA=FALSE");
   EXPECT_EQ(x.AuthorityKeyId(), TX509Base(nullptr, p.inter.x509).SubjectKeyId());
   EXPECT_EQ(x.AuthorityKeyId().size(), 59u);  // 20 bytes as hex pairs with colons
@@ -514,8 +551,25 @@ TEST_F(X509Test, ChainCheckAgainstATestCa) {
       EXPECT_NE(certStr.find(u"\r\nTrusted CA: Issued to (CN): Test Root CA"), String::npos) << c.name;
     }
   }
-  TX509Base none(nullptr);
   String certStr, errStr;
+  // Without trusted CAs, intermediates that stop before the chain's issuer are listed.
+  TX509Base broken(nullptr, p.leaf.x509);
+  broken.AddToInters(p.inter.x509);
+  broken.AddToInters(p.direct.x509);
+  EXPECT_EQ(broken.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn);
+  EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root Org");
+  const String listed = u"\r\nIntermediate: Issued to (CN): Test Intermediate";
+  EXPECT_NE(certStr.find(listed), String::npos) << rtl::StringToUtf8(certStr);
+  EXPECT_NE(certStr.find(u"\r\nIntermediates, Total 2\r\n", certStr.find(listed)), String::npos);
+  EXPECT_NE(certStr.find(u"direct.example.test"), String::npos) << "the unused intermediate is listed too";
+  // With one intermediate there is nothing to list: the issuer it names is missing.
+  TX509Base single(nullptr, p.leaf.x509);
+  single.AddToInters(p.inter.x509);
+  EXPECT_EQ(single.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn);
+  EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root CA");
+  EXPECT_EQ(certStr.find(u"Intermediates, Total"), String::npos);
+
+  TX509Base none(nullptr);
   EXPECT_EQ(none.ValidateCertChain(u"", certStr, errStr), TChainResult::chainFail);
   EXPECT_EQ(errStr, u"No SSL certificate loaded");
 }

@@ -51,3 +51,25 @@ void ENGINE_cleanup(void) { note("ENGINE_cleanup"); }
 void ERR_free_strings(void) { note("ERR_free_strings"); }
 void EVP_cleanup(void) { note("EVP_cleanup"); }
 void CRYPTO_cleanup_all_ex_data(void) { note("CRYPTO_cleanup_all_ex_data"); }
+
+/* The 1.0.2 generation reads a session's options and its reuse through the library's control; a number and an
+   object's number are read from the records the caller passes (a long, an int). */
+static long ctrl_answers[128];
+void full_set_ctrl(int cmd, long answer) {
+  if (cmd >= 0 && cmd < 128) ctrl_answers[cmd] = answer;
+}
+long SSL_ctrl(void* ssl, int cmd, long larg, void* parg) {
+  char text[64];
+  snprintf(text, sizeof text, "SSL_ctrl(%d %ld)", cmd, larg);
+  note(text);
+  return cmd >= 0 && cmd < 128 ? ctrl_answers[cmd] : 0;
+}
+long ASN1_INTEGER_get(const long* a) {
+  note("ASN1_INTEGER_get");
+  return a ? *a : 0;
+}
+void ERR_clear_error(void) { note("ERR_clear_error"); }
+int OBJ_obj2nid(const int* o) {
+  note("OBJ_obj2nid");
+  return o ? *o : 0;
+}

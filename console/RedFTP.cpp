@@ -472,7 +472,10 @@ void TForm6::FileFetched() {
 }
 
 void TForm6::ProcessNextFile() {
+  const bool connected = FtpClient1->Connected();
   TaimeryVSrok();
+  // One of them cut a session past its bound: it ends with QUIT, as one cut during a request does.
+  if (connected && !FtpClient1->Connected()) return QuitSession();
   // A name stamped past this moment is ahead of the console's clock: it is read once, by name, and leaves the
   // marker where it is, so the files stamped before it that come later are still read.
   const rtl::TDateTime aheadFrom = rtl::Now() + kAheadMargin;

@@ -652,12 +652,13 @@ TEST_F(FtpWindowTest, ABacklogOfStateFilesRebuildsTheTilesOnceAndKeepsTheTimersR
   EXPECT_LE(longest, 1000u) << "the longest a timer waited past its due time, ms";
 }
 
-// A session that ends before its backlog does (a file cut short, or a server frozen until the time-out) shows the
-// state of the files it applied: the held rebuild is done once the session ends, or once nothing has been
-// applied for a second.
+// A session that ends before its backlog does (a file cut short, a server frozen until the time-out, a session past
+// its bound, cut as the timers due run between two files) shows the state of the files it applied: the held rebuild
+// is done once the session ends, or once nothing has been applied for a second. A session cut between two files
+// ends as one cut during a request does, with QUIT.
 TEST_F(FtpWindowTest, ABacklogCutShortShowsTheFilesApplied) {
   const auto backlog = Backlog(12);
-  for (const char* mode : {"cut", "freeze"}) {
+  for (const char* mode : {"cut", "freeze", "overdue"}) {
     SCOPED_TRACE(mode);
     resetProcessState();
     SozdatLTR(u"89161234567");
@@ -682,8 +683,13 @@ TEST_F(FtpWindowTest, ABacklogCutShortShowsTheFilesApplied) {
     };
     Form6->FtpClient1->OnRequestDone = [&](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
       if (e != 0) rebuildsAtTimeOut = std::size_t(tiles.rebuilds);
+      if (m == "overdue" && rq == tmx::TFtpRequest::ftpGetAsync && fetched == 8) {
+        clk::Advance(TForm6::kMaxSessionMs + 1000);
+        server->AllowTime(true);
+      }
       Form6->FtpClient1RequestDone(s, rq, e);
     };
+    lamp.clear();
     Poll(m == "cut" ? 10000 : 30000);
     Form6->FtpClient1->OnRequestDone = [](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
       Form6->FtpClient1RequestDone(s, rq, e);
@@ -697,6 +703,12 @@ TEST_F(FtpWindowTest, ABacklogCutShortShowsTheFilesApplied) {
     if (m == "freeze") {
       EXPECT_EQ(rebuildsAtTimeOut, 1u) << "done a second after the last file, before the time-out";
     }
+    EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed}));
+    const auto said = [&](const String& line) {
+      return std::count(tiles.lines.begin(), tiles.lines.end(), std::pair{Log::Ftp, line});
+    };
+    EXPECT_EQ(said(u"Сеанс длится дольше 15 минут: он прерван"), m == "overdue" ? 1 : 0);
+    EXPECT_EQ(said(u"*** FTP component not connected ***"), 0);
   }
 }
 

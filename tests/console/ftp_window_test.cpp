@@ -575,25 +575,6 @@ std::vector<std::pair<std::string, std::string>> Backlog(int files) {
 TEST_F(FtpWindowTest, ABacklogOfStateFilesRebuildsTheTilesOnceAndKeepsTheTimersRunning) {
   constexpr std::uint64_t kRebuildMs = 240, kFileMs = 2;
   const auto backlog = Backlog(720);
-  TileView tiles;
-  setConsoleView(&tiles);
-  for (const auto& [name, text] : backlog) razbor_sostoyaniya(rtl::AnsiToString(text));
-  const std::vector<std::string> oneByOne = tiles.shown;
-  const auto parserLog = tiles.lines;
-  ASSERT_EQ(parserLog.size(), 72u) << "each tenth file reports its bad line";
-
-  resetProcessState();
-  SozdatLTR(u"89161234567");
-  tiles = {};
-  tiles.rebuildMs = kRebuildMs;
-  for (const auto& [name, text] : backlog) server->Write(name, text);
-  onFetch = [] { clk::Advance(kFileMs); };
-  static std::uint64_t due, longest;
-  due = clk::NowMs() + 25, longest = 0;
-  const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 25, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-    longest = std::max(longest, clk::NowMs() - due);
-    due = clk::NowMs() + 25;
-  });
   // A window whose paint is due again each time it is painted, while the session runs: every loop then always
   // finds something to hand out before a timer (the session itself runs in the loop of the client's last
   // synchronous call), as a socket message or a paint always is on a loaded console.
@@ -613,6 +594,26 @@ TEST_F(FtpWindowTest, ABacklogOfStateFilesRebuildsTheTilesOnceAndKeepsTheTimersR
     return win::RegisterClassW(&wc) != 0;
   }();
   ASSERT_TRUE(registered);
+  TileView tiles;
+  setConsoleView(&tiles);
+  for (const auto& [name, text] : backlog) razbor_sostoyaniya(rtl::AnsiToString(text));
+  const std::vector<std::string> oneByOne = tiles.shown;
+  const auto parserLog = tiles.lines;
+  EXPECT_EQ(parserLog.size(), 72u) << "each tenth file reports its bad line";
+
+  resetProcessState();
+  SozdatLTR(u"89161234567");
+  tiles = {};
+  tiles.rebuildMs = kRebuildMs;
+  for (const auto& [name, text] : backlog) server->Write(name, text);
+  onFetch = [] { clk::Advance(kFileMs); };
+  static std::uint64_t due, longest;
+  due = clk::NowMs() + 25;
+  longest = 0;
+  const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 25, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    longest = std::max(longest, clk::NowMs() - due);
+    due = clk::NowMs() + 25;
+  });
   const win::HWND painted = win::CreateWindowExW(0, u"BusyConsole", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 50,
                                                  nullptr, nullptr, nullptr, nullptr);
   const auto lampa = ftp_status.lampa;

@@ -37,6 +37,7 @@ if [ $quick = 0 ]; then
   run ftp_poll_bench --benchmark_filter=Listing
   run log_bench
   run devices_bench
+  run ftp_backlog_bench
   # Start-up and memory of the console under an X server (its own Xvfb when none is given): the figures it prints
   # beside their aims are taken over as they are. Fifteen starts each: the medians of seven moved by a tenth from
   # one run of this script to the next on a shared machine.
@@ -185,6 +186,14 @@ for look in ("skinned", "standard"):
         a, b = statuses[99], statuses[31]
         report(f"99-device status / 31-device, applied {when}, {look}",
                a[f"{look}_{when}_ms"] / b[f"{look}_{when}_ms"] if a and b else None, 4)
+# A backlog of 180 whole state files read by one FTP session through the main window: the main thread's timers keep
+# running, and the session costs the main thread little more than the one status that is finally seen.
+backlog = {n: results.get(f"BacklogSession/devices:{n}") for n in (31, 99)}
+for look in ("skinned", "standard"):
+    for n, b in backlog.items():
+        report(f"180 state files of {n} devices: longest 25 ms timer wait, {look}",
+               b[f"{look}_wait_ms"] if b else None, 1000, unit=" ms")
+        report(f"    main thread per session / per status of {n} devices, {look}", b[f"{look}_ratio"] if b else None, 3)
 startup = os.path.join(out, "app_bench.txt")
 if not quick:
     lines = open(startup).read().splitlines() if os.path.exists(startup) else []

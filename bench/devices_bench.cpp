@@ -21,31 +21,6 @@ namespace {
 
 using bench::Seconds;
 
-// Whole status lines of each field kind as a controller sends them; the number goes after the kind digit.
-struct Line {
-  char16_t kind;
-  const char16_t* data;
-};
-constexpr Line kLines[] = {
-    {u'0', u" N012301180120380381379045612340042010501 0"},
-    {u'1', u" 11006720160800NS"},
-    {u'3', u" 2010101010101010101010101010102"},
-    {u'5', u" N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000"},
-    {u'6',
-     u" 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C00030005000A000A"
-     u"01000005000A0000001E"},
-};
-
-// The controller's lines, then `devices` device lines of the five field kinds in turn, each with a number of its own.
-rtl::String Status(int devices) {
-  rtl::String t = u"$LTRT00101500\rCTRL2\rLEE0\rMTH3725;60\rOUT5\ru27\r";
-  for (int i = 0; i < devices; ++i) {
-    const Line& l = kLines[i % 5];
-    t += rtl::String(1, l.kind) + (l.kind == u'6' ? rtl::IntToHex(i, 2) : rtl::Format(u"%.3d", {i})) + l.data + u"\r";
-  }
-  return t;
-}
-
 // A line of /proc/self/status in kilobytes; the peak (VmHWM) starts again from the resident memory once 5 is
 // written to /proc/self/clear_refs.
 long StatusKb(const std::string& key) {
@@ -77,7 +52,7 @@ Applied Apply(const rtl::String& status) {
 void StatusApplied(benchmark::State& state) {
   static const bench::ConsoleWindow c = bench::ConsoleWindow::Open(true);
   const int devices = static_cast<int>(state.range(0));
-  const rtl::String status = Status(devices);
+  const rtl::String status = bench::Status(devices);
   struct Figures {
     double first = 0, again = 0, mb = 0;
   } skinned, standard;

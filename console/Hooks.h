@@ -29,4 +29,13 @@ void v_zhurnal_ftp(const rtl::String& text);
 void v_zhurnal_ftp(std::span<const std::string_view> lines);
 void perestroit_plitki();
 
+// A batch of texts applied one after another (a backlog of state files read in one FTP session) shows only its
+// last state, and a rebuild of every tile costs the main thread far more than a text's parse: while the hold is on,
+// a rebuild asked is only noted. The next rebuild asked without the hold, or perestroit_otlozhennoe, does it once
+// for all; so does a batch that stalls: once no rebuild has been asked for kOtlozhenieMaxMs, the held one is done
+// (when the thread's timers get their turn) and the hold stays on.
+void otlozhit_perestroenie(bool on);
+void perestroit_otlozhennoe();  // the hold ends, and a held rebuild is done now
+constexpr unsigned kOtlozhenieMaxMs = 1000;
+
 }  // namespace console

@@ -36,6 +36,15 @@ void Panel(int i, const String& text) {
   if (ftp_status.panel) ftp_status.panel(i, text);
 }
 
+// A session goes from one message to the next as fast as the server answers, and the queue hands out a timer only
+// when nothing else is due: over a backlog of files the main thread's timers (the modem link's among them) would
+// wait for the whole session. The timers due run before each next step.
+void TaimeryVSrok() {
+  win::MSG m;
+  for (int i = 0; i < 16 && win::PeekMessageW(&m, nullptr, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE); ++i)
+    win::DispatchMessageW(&m);
+}
+
 // The order in which the poll reads names: their bytes as their text orders, without case.
 bool NameBefore(std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; }
 
@@ -212,7 +221,11 @@ void TForm6::StartPoll() {
   FtpClient1->OpenAsync();
 }
 
-void TForm6::QuitSession() { FtpClient1->QuitAsync(); }
+// A tile rebuild held while the session's files were applied is done as it ends, however it ends.
+void TForm6::QuitSession() {
+  perestroit_otlozhennoe();
+  FtpClient1->QuitAsync();
+}
 
 void TForm6::NewData() {
   FtpClient1->SetLocalStream(nullptr);
@@ -434,6 +447,10 @@ bool TForm6::DeleteIfOld(const String& Name) {
 // list when it is not empty, as nothing marks where an event list ends: it is read in parts as it comes (see
 // EventListComplete), and logged each time it has grown.
 void TForm6::FileFetched() {
+  // While names of the listing remain, the tile rebuild of a file applied is held: only the last file of a backlog
+  // is ever seen, and a rebuild of every tile costs far more than a file's parse. The last file's rebuild, or the
+  // session's end, does it once.
+  otlozhit_perestroenie(FSled < Spis.size());
   const String name = TekUrl;
   const rtl::AnsiString bytes = Data->DataString();
   const String text = rtl::AnsiToString(bytes);
@@ -466,6 +483,10 @@ void TForm6::FileFetched() {
 }
 
 void TForm6::ProcessNextFile() {
+  const bool connected = FtpClient1->Connected();
+  TaimeryVSrok();
+  // One of them cut a session past its bound: it ends with QUIT, as one cut during a request does.
+  if (connected && !FtpClient1->Connected()) return QuitSession();
   // A name stamped past this moment is ahead of the console's clock: it is read once, by name, and leaves the
   // marker where it is, so the files stamped before it that come later are still read.
   const rtl::TDateTime aheadFrom = rtl::Now() + kAheadMargin;
@@ -643,6 +664,7 @@ void TForm6::FtpClient1SessionConnected(rtl::TObject*, std::uint16_t ErrCode) {
 }
 
 void TForm6::FtpClient1SessionClosed(rtl::TObject*, std::uint16_t ErrCode) {
+  perestroit_otlozhennoe();
   v_zhurnal_ftp(u"Сесия закрыта, ошибка = " + Num(ErrCode));
 }
 

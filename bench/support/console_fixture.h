@@ -4,12 +4,17 @@
 #include <functional>
 
 #include "console/Unit1.h"
+#include "platform/rtl/types.h"
 #include "skin/engine/sSkinManager.h"
 
 namespace bench {
 
 // The wall-clock seconds `times` runs of `work` take.
 double Seconds(const std::function<void()>& work, int times = 1);
+
+// A whole status message: the controller's lines, then `devices` device lines of the five field kinds in turn (as
+// a controller sends them), each with a number of its own.
+rtl::String Status(int devices);
 
 // The console's main window (the application's main form) shown at a common size, 1280 x 900, in the skin "Opus".
 struct ConsoleWindow {

@@ -145,7 +145,7 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   // The status reached the model and the tiles.
   EXPECT_EQ(devices(), "9:,0:001");                   // the later status replaced the device of the event list
   EXPECT_EQ(value(ustroistvo(1).id, 0), "12:00:05");  // the Дилок 7Т tile shows the controller time
-  EXPECT_GE(view.rebuilds, 2);
+  EXPECT_EQ(view.rebuilds, 1);                        // one for the files of the session, after the last
   // Deletion off: everything stays.
   for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"})
     EXPECT_TRUE(server->Exists(n));
@@ -550,6 +550,197 @@ TEST_F(FtpWindowTest, ASecondSessionThatFailsIsLoggedAsFailedAndEndsAsTheFirst) 
     server->AllowTime(false);
     server->Resume();
     nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+  }
+}
+
+// What the tiles show: each tile's caption and rows (caption, value, state), read from the model as a rebuild and
+// the tiles' painting read it.
+std::vector<std::string> Plitki() {
+  std::vector<std::string> out;
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
+    std::string tile = utf8(nazvanie_ustroistva(i));
+    zapolnit_plitku(i);
+    for (rtl::Integer r = 0; r < spisok_plitki.Count(); ++r) {
+      const Pr_par& row = stroka_plitki(r);
+      tile += "|" + utf8(row.nazvanie) + "=" + utf8(row.data.str()) + "/" + std::to_string(row.avaria);
+    }
+    out.push_back(tile);
+  }
+  return out;
+}
+
+// A console view that keeps what the tiles showed at the last rebuild, and charges each rebuild to the clock.
+struct TileView : RecordingView {
+  std::vector<std::string> shown;
+  std::uint64_t rebuildMs = 0;
+  void PerestroitPlitki() override {
+    RecordingView::PerestroitPlitki();
+    shown = Plitki();
+    clk::Advance(rebuildMs);
+  }
+};
+
+// A backlog of whole state files a minute apart from midnight, each naming other devices (and, every tenth, a
+// Дилок 7Т2 line that does not parse, which the event log reports), with their names and texts.
+std::vector<std::pair<std::string, std::string>> Backlog(int files) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < files; ++i) {
+    char name[32], head[32];
+    std::snprintf(name, sizeof name, "dev1-231005%02d%02d00.mtc", i / 60, i % 60);
+    std::snprintf(head, sizeof head, "$LTRT1012%02d%02d\r", i / 60, i % 60);
+    std::string text = head;
+    for (int d = 0; d <= i % 5; ++d) text += "0" + std::to_string(1000 + (i * 7 + d) % 1000).substr(1) + "a\r";
+    if (i % 10 == 9) text += "6ZZ\r";
+    out.emplace_back(name, text);
+  }
+  return out;
+}
+
+// A console that was off for twelve hours finds a backlog of state files, and one session reads them all. Only the
+// last is ever seen: the tiles are rebuilt once, after it, and show what applying the files one by one shows; the
+// logs are as that shows them. The main thread's work is charged to the virtual clock at about what it costs a
+// skinned console of 99 devices on a slow machine (a rebuild of every tile; each file fetched, logged and parsed),
+// and the loop never finds its queue empty (a socket message or a paint is always due on such a console, and a
+// timer is handed out only when nothing else is): still no timer of the main thread waits more than a second past
+// its due time, however long the backlog.
+TEST_F(FtpWindowTest, ABacklogOfStateFilesRebuildsTheTilesOnceAndKeepsTheTimersRunning) {
+  constexpr std::uint64_t kRebuildMs = 240, kFileMs = 2;
+  const auto backlog = Backlog(720);
+  // A window whose paint is due again each time it is painted, while the session runs: every loop then always
+  // finds something to hand out before a timer (the session itself runs in the loop of the client's last
+  // synchronous call), as a socket message or a paint always is on a loaded console.
+  static bool busy;
+  busy = true;
+  static const bool registered = [] {
+    win::WNDCLASSW wc{};
+    wc.lpfnWndProc = [](win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
+      if (msg != win::WM_PAINT) return win::DefWindowProcW(w, msg, wp, lp);
+      win::PAINTSTRUCT ps;
+      win::BeginPaint(w, &ps);
+      win::EndPaint(w, &ps);
+      if (busy) win::InvalidateRect(w, nullptr, win::FALSE);
+      return 0;
+    };
+    wc.lpszClassName = u"BusyConsole";
+    return win::RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  TileView tiles;
+  setConsoleView(&tiles);
+  for (const auto& [name, text] : backlog) razbor_sostoyaniya(rtl::AnsiToString(text));
+  const std::vector<std::string> oneByOne = tiles.shown;
+  const auto parserLog = tiles.lines;
+  EXPECT_EQ(parserLog.size(), 72u) << "each tenth file reports its bad line";
+
+  resetProcessState();
+  SozdatLTR(u"89161234567");
+  tiles = {};
+  tiles.rebuildMs = kRebuildMs;
+  for (const auto& [name, text] : backlog) server->Write(name, text);
+  onFetch = [] { clk::Advance(kFileMs); };
+  static std::uint64_t due, longest;
+  due = clk::NowMs() + 25;
+  longest = 0;
+  const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 25, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    longest = std::max(longest, clk::NowMs() - due);
+    due = clk::NowMs() + 25;
+  });
+  const win::HWND painted = win::CreateWindowExW(0, u"BusyConsole", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 50,
+                                                 nullptr, nullptr, nullptr, nullptr);
+  const auto lampa = ftp_status.lampa;
+  ftp_status.lampa = [&](forms::TColor c) {
+    lampa(c);
+    busy = c != forms::clRed;
+  };
+  Form6->Timer1Timer(nullptr);
+  Form6->Timer1->SetEnabled(false);  // no second session once this one has ended
+  win::MSG m;
+  while (busy) {
+    if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
+      win::DispatchMessageW(&m);
+    else
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+  }
+  win::DestroyWindow(painted);
+  ftp_status.lampa = lampa;
+  longest = std::max(longest, clk::NowMs() - std::min(due, clk::NowMs()));
+  win::KillTimer(nullptr, timer);
+  setConsoleView(&view);
+
+  std::vector<String> ftp;
+  std::vector<std::pair<Log, String>> parsers;
+  for (const auto& line : tiles.lines) (line.first == Log::Ftp ? ftp.push_back(line.second) : parsers.push_back(line));
+  EXPECT_EQ(parsers, parserLog);
+  auto at = ftp.begin();
+  for (const auto& [name, text] : backlog) {  // each file's empty line, name and text, in order
+    const String entry[] = {u"", rtl::AnsiToString(name), rtl::AnsiToString(text)};
+    at = std::search(at, ftp.end(), std::begin(entry), std::end(entry));
+    ASSERT_NE(at, ftp.end()) << name;
+  }
+  EXPECT_EQ(std::count(ftp.begin(), ftp.end(), u"Запрос GetAsync Конец."), 720);
+  EXPECT_EQ(std::count(ftp.begin(), ftp.end(), u"Всё прочитано"), 1);
+  EXPECT_EQ(tiles.rebuilds, 1);
+  EXPECT_EQ(tiles.shown, oneByOne);
+  EXPECT_LE(longest, 1000u) << "the longest a timer waited past its due time, ms";
+}
+
+// A session that ends before its backlog does (a file cut short, a server frozen until the time-out, a session past
+// its bound, cut as the timers due run between two files) shows the state of the files it applied: the held rebuild
+// is done once the session ends, or once nothing has been applied for a second. A session cut between two files
+// ends as one cut during a request does, with QUIT.
+TEST_F(FtpWindowTest, ABacklogCutShortShowsTheFilesApplied) {
+  const auto backlog = Backlog(12);
+  for (const char* mode : {"cut", "freeze", "overdue"}) {
+    SCOPED_TRACE(mode);
+    resetProcessState();
+    SozdatLTR(u"89161234567");
+    TileView tiles;
+    setConsoleView(&tiles);
+    for (int i = 0; i < 8; ++i) razbor_sostoyaniya(rtl::AnsiToString(backlog[i].second));
+    const std::vector<std::string> applied = tiles.shown;
+    resetProcessState();
+    SozdatLTR(u"89161234567");
+    tiles = {};
+    Form6->FormShow(nullptr);
+    Form6->sButton1Click(nullptr);  // "ОК": the whole folder is read again
+    for (const auto& [name, text] : backlog) server->Write(name, text);
+    const std::string_view m = mode;
+    if (m == "cut") server->Write(".retr", backlog[8].first + " cut\n");
+    int fetched = 0;
+    std::size_t rebuildsAtTimeOut = 0;
+    onFetch = [&] {
+      if (++fetched != 9 || m != "freeze") return;
+      server->Freeze();
+      server->AllowTime(true);
+    };
+    Form6->FtpClient1->OnRequestDone = [&](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
+      if (e != 0) rebuildsAtTimeOut = std::size_t(tiles.rebuilds);
+      if (m == "overdue" && rq == tmx::TFtpRequest::ftpGetAsync && fetched == 8) {
+        clk::Advance(TForm6::kMaxSessionMs + 1000);
+        server->AllowTime(true);
+      }
+      Form6->FtpClient1RequestDone(s, rq, e);
+    };
+    lamp.clear();
+    Poll(m == "cut" ? 10000 : 30000);
+    Form6->FtpClient1->OnRequestDone = [](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
+      Form6->FtpClient1RequestDone(s, rq, e);
+    };
+    setConsoleView(&view);
+    std::filesystem::remove(server->Root() + "/.retr");
+    server->AllowTime(false);
+    server->Resume();
+    EXPECT_EQ(tiles.rebuilds, 1);
+    EXPECT_EQ(tiles.shown, applied);
+    if (m == "freeze") {
+      EXPECT_EQ(rebuildsAtTimeOut, 1u) << "done a second after the last file, before the time-out";
+    }
+    EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed}));
+    const auto said = [&](const String& line) {
+      return std::count(tiles.lines.begin(), tiles.lines.end(), std::pair{Log::Ftp, line});
+    };
+    EXPECT_EQ(said(u"Сеанс длится дольше 15 минут: он прерван"), m == "overdue" ? 1 : 0);
+    EXPECT_EQ(said(u"*** FTP component not connected ***"), 0);
   }
 }
 

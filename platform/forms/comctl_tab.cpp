@@ -349,7 +349,8 @@ void UpdateArrows(win::HWND h, TabState& s) {
   }
   if (!s.arrows || !win::IsWindow(s.arrows)) return;
   if (!l.arrows) {
-    if (win::IsWindowVisible(s.arrows)) win::ShowWindow(s.arrows, win::SW_HIDE);
+    // Its own flag, not IsWindowVisible: hidden with a tab control not yet shown, it would otherwise show with it.
+    if (win::GetWindowLongPtrW(s.arrows, win::GWL_STYLE) & win::WS_VISIBLE) win::ShowWindow(s.arrows, win::SW_HIDE);
     return;
   }
   win::SendMessageW(s.arrows, UDM_SETRANGE32, 0, l.last_first);

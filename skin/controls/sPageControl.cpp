@@ -2246,8 +2246,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       return true;
     case skcParentUpdated:
       if (FCommonData->FUpdating) {
-        if ((Parent() && SendSkinCommandToControl(Parent(), skcIsUpdating, 0) == 1) || CheckUpdating(FCommonData)) {
-          FCommonData->SetUpdating(true);
+        // The parent is asked afresh: the control's own flag is the very wait this command ends.
+        if (CheckUpdating(FCommonData, true)) {
           RefreshChildControls(this);
         } else if (HandleAllocated()) {
           win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);

@@ -3,7 +3,9 @@
 // desktop/ that press caption buttons, choose from menus and lists, click into fields and drag borders and grips run
 // again here, where every control, button and item is larger and elsewhere than at 96. The desktop's settings put
 // Xft.dpi on the server before the console first connects, and the screen is as much larger as the density, so that
-// the windows fit as they do at 96. Its own program: the density is the process's for the whole run.
+// the windows fit as they do at 96 (or, for the windows cut to a small screen, the size LTR_DESKTOP_SCREEN gives).
+// Its own program: the density is the process's for the whole run.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,10 +20,19 @@ int Density() {
   return ppi >= 96 && ppi <= 288 ? ppi : 192;
 }
 
+// The screen: LTR_DESKTOP_SCREEN's ("1366x900", a small one the windows do not fit), else as much larger than
+// 1366 x 900 as the density.
+win::SIZE ScreenSize() {
+  const char* given = std::getenv("LTR_DESKTOP_SCREEN");
+  int w = 0, h = 0;
+  if (given && std::sscanf(given, "%dx%d", &w, &h) == 2 && w >= 640 && h >= 480) return {w, h};
+  return {1366 * Density() / 96, 900 * Density() / 96};
+}
+
 // The private server and its manager, with the desktop's density set before any test starts the console.
 class DenseDesktop : public PrivateServer {
  public:
-  DenseDesktop() : PrivateServer(1366 * Density() / 96, 900 * Density() / 96, true) {}
+  DenseDesktop() : PrivateServer(ScreenSize().cx, ScreenSize().cy, true) {}
   void SetUp() override {
     PrivateServer::SetUp();
     Peer peer;

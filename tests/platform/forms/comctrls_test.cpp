@@ -1,6 +1,8 @@
 // Tab geometry, page controls with sheet OnShow/OnHide, status-bar panels, track-bar keys and scroll-bar controls.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/toolbar.h"
@@ -270,6 +272,66 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   EXPECT_GT(tabs->RowCount(), 1);
   EXPECT_GT(tabs->DisplayRect().top, first.bottom);
   EXPECT_FALSE(win::IsWindowVisible(arrows));
+}
+
+// A page control whose window exists before its form is shown may be scaled (a denser desktop) or sized (by the
+// window manager) meanwhile, through a moment where its tabs overflow (the larger font at the old width, or a
+// narrower window). Shown, it is laid out for the size it has: no scroll arrows while every tab fits, each tab
+// whole, and the active page over the whole area below the tabs.
+TEST_F(ComCtrls, APageControlScaledOrSizedBeforeItIsShownShowsEveryTabAndItsPage) {
+  const struct {
+    const char* name;
+    std::function<void(TForm*)> meanwhile;
+  } cases[] = {
+      // A denser desktop: the font of its density first, the bounds scaled after.
+      {"scaled",
+       [](TForm* form) {
+         form->Font()->SetHeight(form->Font()->Height() * 2);
+         form->ChangeScale(2, 1);
+         form->Font()->SetHeight(form->Font()->Height() / 2);
+       }},
+      {"narrowed and widened again",
+       [](TForm* form) {
+         form->SetClientWidth(120);
+         form->SetClientWidth(400);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 100, 100);
+    form->SetClientWidth(400);
+    form->SetClientHeight(240);
+    auto* pc = new TPageControl(form);
+    pc->SetParent(form);
+    pc->SetAlign(TAlign::alClient);
+    for (const char16_t* name : {u"Settings", u"Statistics", u"Counters", u"Control", u"Adjustment"}) {
+      auto* sheet = new TTabSheet(form);
+      sheet->SetCaption(name);
+      sheet->SetPageControl(pc);
+    }
+    pc->SetActivePageIndex(4);
+    pc->HandleNeeded();
+    c.meanwhile(form);
+    form->Show();
+    Pump();
+    ASSERT_TRUE(pc->Showing());
+    const TRect last = pc->TabRect(4);
+    ASSERT_GT(last.right, last.left);
+    ASSERT_LT(last.right, pc->ClientWidth()) << "the tabs fit";
+    const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+    EXPECT_FALSE(arrows && win::IsWindowVisible(arrows)) << "arrows over the tabs that fit";
+    for (int i = 0; i < 5; ++i) {
+      const TRect r = pc->TabRect(i);
+      EXPECT_EQ(pc->IndexOfTabAt((r.left + r.right) / 2, (r.top + r.bottom) / 2), i) << "tab " << i;
+    }
+    TTabSheet* page = pc->ActivePage();
+    ASSERT_EQ(page, pc->Pages(4));
+    EXPECT_TRUE(page->Showing());
+    EXPECT_EQ(page->BoundsRect(), pc->DisplayRect());
+    EXPECT_GT(page->Height(), pc->ClientHeight() / 2);
+    form->Free();
+  }
 }
 
 TEST_F(ComCtrls, StatusBarPanels) {

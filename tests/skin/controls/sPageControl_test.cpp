@@ -762,6 +762,53 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   EXPECT_EQ(pc->SpinWnd, nullptr);
 }
 
+// Sized while its form is hidden (the window manager cut the window to the screen, or a denser desktop's font came
+// before the scaled size), the control shows for the size it has when the form shows again: with every tab fitting,
+// no scroll arrows and no page list button over a caption, and the active page over the area below the tabs.
+TEST_F(PageControlTest, TabsThatFitAfterAChangeWhileHiddenShowNoArrowsAndThePage) {
+  StartWith(true);
+  for (const bool skinned : {true, false}) {
+    SCOPED_TRACE(skinned ? "skinned" : "standard look");
+    manager->SetActive(skinned);
+    Pump();
+    TsPageControl* pc = NewPages(6, TRect{10, 10, 170, 150});
+    pc->SetActivePageIndex(5);
+    ASSERT_TRUE(pc->TabsOverflow());
+    ASSERT_NE(pc->DropBtn, nullptr);
+    form->Hide();
+    Pump();
+    pc->SetBounds(10, 10, 380, 200);
+    form->Show();
+    Pump();
+    ASSERT_FALSE(pc->TabsOverflow());
+    const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+    EXPECT_FALSE(arrows && win::IsWindowVisible(arrows)) << "arrows over tabs that fit";
+    EXPECT_FALSE(pc->DropBtn && pc->DropBtn->Showing()) << "the page list button over tabs that fit";
+    TsTabSheet* page = pc->ActivePage();
+    ASSERT_EQ(page, pc->GetPage(5));
+    EXPECT_TRUE(page->Showing());
+    EXPECT_EQ(page->BoundsRect(), pc->DisplayRect());
+    pc->Free();
+  }
+}
+
+// A form whose header changes state tells its controls to wait, then its own paint tells them it is done: the page
+// control then paints what changed meanwhile (here the active page) instead of waiting on for good.
+TEST_F(PageControlTest, AControlToldToWaitPaintsOnceItsFormIsDone) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  const TRect inactive = pc->GetTabRect(1, false);
+  const TPoint second{inactive.right - 3, inactive.top + 3};  // clear of the active tab's covering
+  ASSERT_EQ(WindowPixel(pc, second.x, second.y), kTab0);
+  pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetUpdating, 1), 0);
+  pc->SetActivePageIndex(1);
+  Pump();
+  RefreshChildControls(form);
+  Pump();
+  EXPECT_FALSE(pc->SkinData()->FUpdating);
+  EXPECT_EQ(WindowPixel(pc, second.x, second.y), kTab2);
+}
+
 // ---- Sheets and margins -------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, SheetWithItsOwnSectionAnswersWithThePageControlsImage) {

@@ -25,14 +25,7 @@ using console::Form1;
 // "Текст": the lines typed into the dialog's memo, then "ОК".
 void Paste(const std::vector<std::string>& lines) {
   const bool typed = WhileOpen([] { Click(Centre(Form1->sButton5)); }, [] { return console::Form10->Visible(); },
-                               [&] {
-                                 Click(Centre(console::Form10->sMemo1));
-                                 for (const std::string& line : lines) {
-                                   Xdo({"type", line});
-                                   Key("Return");
-                                 }
-                                 Click(Centre(console::Form10->sButton1));
-                               });
+                               [&] { TypeStatus(lines); });
   ASSERT_TRUE(typed) << "the text dialog did not come up";
   ASSERT_TRUE(SettleUntil([] { return !console::Form10->Visible(); }));
 }

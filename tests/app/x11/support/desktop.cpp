@@ -18,6 +18,7 @@
 
 #include "app/Start.h"
 #include "console/Unit1.h"
+#include "console/Unit10.h"
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
@@ -222,6 +223,15 @@ bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& r
   Settle();
   forms::DeallocateHWnd(helper);
   return acted;
+}
+
+void TypeStatus(const std::vector<std::string>& lines) {
+  Click(Centre(console::Form10->sMemo1));
+  for (const std::string& line : lines) {
+    Xdo({"type", line});
+    Key("Return");
+  }
+  Click(Centre(console::Form10->sButton1));
 }
 
 int Scaled(int length) { return forms::MulDiv(length, forms::Screen->PixelsPerInch(), 96); }

@@ -54,6 +54,9 @@ bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
 // as soon as ready() holds. Whether act ran.
 bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready, const std::function<void()>& act);
 
+// Into the open "Текст" dialog: the lines typed into its memo, then "ОК" clicked.
+void TypeStatus(const std::vector<std::string>& lines);
+
 // A length on the 96 pixels per inch desktop as long on the screen's, at its density.
 int Scaled(int length);
 win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen

@@ -479,22 +479,26 @@ const char16_t* const kOshibki[26] = {u"1. Ошибка по минимальн�
                                       u"25. Блокировка 2",
                                       u"26. Обратный ход воды (от счетчика воды)"};
 
-// The 16 x 16 pictures of the save and load buttons: a diskette and an open folder, on olive, the colour the
-// buttons leave out (the bottom-left pixel names it).
-void NarisovatZnachok(forms::TBitmap* b, bool sokhranit) {
-  constexpr int kRazmer = 16;
-  b->SetSize(kRazmer, kRazmer);
+// The pictures of the save and load buttons: a diskette and an open folder, on olive, the colour the buttons leave
+// out (the bottom-left pixel names it). Drawn on a grid of 16 into a square of `razmer` pixels, so that a window drawn
+// for a denser screen gets them as sharp and as much larger as its buttons.
+void NarisovatZnachok(forms::TBitmap* b, bool sokhranit, int razmer = 16) {
+  b->SetSize(razmer, razmer);
   forms::TCanvas* c = b->Canvas();
-  auto zalit = [c](forms::TColor cvet, int x1, int y1, int x2, int y2) {
+  auto k = [razmer](int v) { return (v * razmer + 8) / 16; };
+  c->Pen()->SetWidth(std::max(1, razmer / 16));
+  auto zalit = [c, k](forms::TColor cvet, int x1, int y1, int x2, int y2) {
     c->Brush()->SetColor(cvet);
-    c->FillRect({x1, y1, x2, y2});
+    c->FillRect({k(x1), k(y1), k(x2), k(y2)});
   };
-  auto mnogougolnik = [c](forms::TColor cvet, forms::TColor kontur, const std::vector<forms::TPoint>& tochki) {
+  auto mnogougolnik = [c, k](forms::TColor cvet, forms::TColor kontur, const std::vector<forms::TPoint>& tochki) {
+    std::vector<forms::TPoint> na_setke;
+    for (const forms::TPoint& t : tochki) na_setke.push_back({k(t.x), k(t.y)});
     c->Brush()->SetColor(cvet);
     c->Pen()->SetColor(kontur);
-    c->Polygon(tochki);
+    c->Polygon(na_setke);
   };
-  zalit(forms::clOlive, 0, 0, kRazmer, kRazmer);
+  zalit(forms::clOlive, 0, 0, 16, 16);
   if (sokhranit) {
     mnogougolnik(forms::clNavy, forms::clBlack, {{1, 1}, {14, 1}, {14, 14}, {2, 14}, {1, 13}});
     zalit(forms::clWhite, 4, 2, 12, 8);     // the label
@@ -509,6 +513,16 @@ void NarisovatZnachok(forms::TBitmap* b, bool sokhranit) {
 }  // namespace
 
 // ---- the form -----------------------------------------------------------------------------------------------
+void TForm9::ChangeScale(int M, int D) {
+  forms::TForm::ChangeScale(M, D);
+  // The pictures are drawn anew at the size the density gives them: a stretched 16-pixel picture blurs.
+  for (std::size_t n = 1; n < sSpeedButton.size(); ++n)
+    if (skin::TsSpeedButton* b = sSpeedButton[n]) {
+      forms::TBitmap znachok;
+      NarisovatZnachok(&znachok, n % 2 == 1, forms::MulDiv(b->Glyph()->Width(), M, D));
+      b->SetGlyph(&znachok);
+    }
+}
 TForm9::TForm9(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок7т2");

@@ -114,6 +114,7 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm9(rtl::TComponent* AOwner);
   ~TForm9() override;
+  void ChangeScale(int M, int D) override;
 
   // console::OknoDK72
   void RazbotOtveta(const String& otvet) override;

@@ -41,12 +41,13 @@ class TMessageForm : public TForm {
 // The icon and the message text.
 class TMsgText : public TGraphicControl {
  public:
-  TMsgText(TComponent* owner, win::HICON icon) : TGraphicControl(owner), icon_(icon) {}
+  TMsgText(TComponent* owner, win::HICON icon, int icon_side)
+      : TGraphicControl(owner), icon_(icon), icon_side_(icon_side) {}
   int text_left = 0;
 
  protected:
   void Paint() override {
-    if (icon_) win::DrawIconEx(Canvas()->Handle(), 0, 0, icon_, 32, 32, 0, nullptr, win::DI_NORMAL);
+    if (icon_) win::DrawIconEx(Canvas()->Handle(), 0, 0, icon_, icon_side_, icon_side_, 0, nullptr, win::DI_NORMAL);
     Canvas()->Font()->Assign(Font());
     Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
     TRect r{text_left, 0, Width(), Height()};
@@ -56,7 +57,16 @@ class TMsgText : public TGraphicControl {
 
  private:
   win::HICON icon_;
+  int icon_side_;
 };
+
+// The screen's density now (a desktop's setting can differ from the one the process started with).
+int ScreenDensity() {
+  win::HDC dc = win::GetDC(nullptr);
+  const int ppi = win::GetDeviceCaps(dc, win::LOGPIXELSY);
+  win::ReleaseDC(nullptr, dc);
+  return ppi > 0 ? ppi : 96;
+}
 
 }  // namespace
 
@@ -82,6 +92,9 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   form->SetPosition(TPosition::poScreenCenter);
   form->SetCaption(MsgDlgCaption(DlgType));
   if (Screen) form->Font()->Assign(Screen->MessageFont());
+  // The desktop's message font is told for 96 pixels per inch; on a denser screen the box is drawn as much larger,
+  // as every form is, and its layout below follows the font.
+  if (const int ppi = ScreenDensity(); ppi != 96) form->Font()->SetHeight(MulDiv(form->Font()->Height(), ppi, 96));
   win::LPCWSTR icon_id = nullptr;
   switch (DlgType) {
     case TMsgDlgType::mtWarning: icon_id = win::IDI_WARNING; break;
@@ -115,9 +128,10 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
       ++count;
       button_w = std::max(button_w, measure.Canvas()->TextWidth(StripHotkey(kButtonCaptions[b])) + 16);
     }
-  int icon_w = icon ? 32 + spacing_x : 0;
+  const int icon_side = win::GetSystemMetrics(win::SM_CXICON);
+  int icon_w = icon ? icon_side + spacing_x : 0;
   int text_w = text_rect.right - text_rect.left,
-      text_h = std::max<int>(text_rect.bottom - text_rect.top, icon ? 32 : 0);
+      text_h = std::max<int>(text_rect.bottom - text_rect.top, icon ? icon_side : 0);
   int buttons_w = count * button_w + std::max(0, count - 1) * gap;
   int client_h = margin_y + text_h + spacing_y + button_h + margin_y;
   form->SetClientSize(std::max(icon_w + text_w, buttons_w) + 2 * margin_x, client_h);
@@ -125,7 +139,7 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   if (form->Width() < form->CaptionWidth()) form->SetWidth(form->CaptionWidth());
   const int client_w = form->ClientWidth();
 
-  auto* label = new TMsgText(form, icon);
+  auto* label = new TMsgText(form, icon, icon_side);
   label->SetName(u"Message");
   label->SetParent(form);
   label->text_left = icon_w;

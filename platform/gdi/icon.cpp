@@ -54,14 +54,16 @@ class TempDC {
   HGDIOBJ old_;
 };
 
-// ---- Built-in icons, drawn here at 32 x 32 with alpha --------------------------------------------------------------
+// ---- Built-in icons, drawn here with alpha at the screen's icon size (32 x 32 at 96 ppi) ---------------------------
 
 HICON BuiltIn(ULONG_PTR id) {
   static std::mutex mutex;
-  static std::map<ULONG_PTR, HICON> cache;
+  static std::map<std::pair<ULONG_PTR, int>, HICON> cache;
   std::lock_guard lock(mutex);
-  if (auto it = cache.find(id); it != cache.end()) return it->second;
-  constexpr int kSide = 32;
+  // Drawn on a grid of 32 and laid out at the size of the density, so a denser screen gets a sharp larger icon.
+  const int kSide = AtPpi(32, Ppi());
+  if (auto it = cache.find({id, kSide}); it != cache.end()) return it->second;
+  auto at = [kSide](int v) { return (v * kSide + 16) / 32; };
   auto color = std::make_unique<BitmapObject>();
   color->width = color->height = kSide, color->bitCount = 32, color->dib = true, color->topDown = true;
   color->stride = kSide * 4;
@@ -72,16 +74,23 @@ HICON BuiltIn(ULONG_PTR id) {
         for (int x = std::max(0, rc.left); x < std::min(kSide, rc.right); ++x)
           reinterpret_cast<std::uint32_t*>(color->Row(y))[x] = argb;
   };
-  auto rect = [](int l, int t, int r, int b) { return Region(RECT{l, t, r, b}); };
+  auto rect = [&](int l, int t, int r, int b) { return Region(RECT{at(l), at(t), at(r), at(b)}); };
+  auto polygon = [&](std::initializer_list<POINT> grid) {
+    std::vector<POINT> points;
+    for (POINT p : grid) points.push_back({at(p.x), at(p.y)});
+    const int counts[] = {static_cast<int>(points.size())};
+    return PolygonRegion(points, counts, ALTERNATE);
+  };
+  const Region disc = EllipseRegion(RECT{at(1), at(1), at(31), at(31)});
   switch (id) {
     case 32513:  // hand (error): red disc with a white cross
-      paint(EllipseRegion(RECT{1, 1, 31, 31}), 0xFFC00000);
+      paint(disc, 0xFFC00000);
       for (int i = 9; i < 23; ++i)
         paint(rect(i, i, i + 2, i + 1), 0xFFFFFFFF), paint(rect(31 - i - 2, i, 31 - i, i + 1), 0xFFFFFFFF);
       break;
     case 32514:  // question: blue disc, white hook and dot
     case 32516:  // asterisk (information): blue disc, white "i"
-      paint(EllipseRegion(RECT{1, 1, 31, 31}), 0xFF1E50B4);
+      paint(disc, 0xFF1E50B4);
       if (id == 32516) {
         paint(rect(14, 8, 18, 11), 0xFFFFFFFF);
         paint(rect(14, 13, 18, 24), 0xFFFFFFFF);
@@ -92,18 +101,13 @@ HICON BuiltIn(ULONG_PTR id) {
         paint(rect(14, 21, 18, 24), 0xFFFFFFFF);
       }
       break;
-    case 32515: {  // exclamation: yellow triangle with a black bar and dot
-      const POINT tri[] = {{16, 1}, {31, 30}, {1, 30}};
-      const int counts[] = {3};
-      paint(PolygonRegion(tri, counts, ALTERNATE), 0xFFF0C800);
+    case 32515:  // exclamation: yellow triangle with a black bar and dot
+      paint(polygon({{16, 1}, {31, 30}, {1, 30}}), 0xFFF0C800);
       paint(rect(15, 10, 18, 22), 0xFF000000);
       paint(rect(15, 24, 18, 27), 0xFF000000);
       break;
-    }
     case 32518: {  // shield: a slate shield with a light band down its middle
-      const POINT shield[] = {{16, 1}, {29, 5}, {29, 15}, {16, 31}, {3, 15}, {3, 5}};
-      const int counts[] = {6};
-      const Region body = PolygonRegion(shield, counts, ALTERNATE);
+      const Region body = polygon({{16, 1}, {29, 5}, {29, 15}, {16, 31}, {3, 15}, {3, 5}});
       paint(body, 0xFF34546C);
       paint(Region::Combine(body, rect(13, 1, 19, 31), Region::Op::And), 0xFFDCE6EE);
       break;
@@ -116,7 +120,7 @@ HICON BuiltIn(ULONG_PTR id) {
   }
   auto mask = std::make_unique<BitmapObject>();
   mask->width = mask->height = kSide, mask->bitCount = 1, mask->topDown = true, mask->colors = DefaultColorTable(1);
-  mask->stride = 4;
+  mask->stride = (kSide + 31) / 32 * 4;
   mask->storage.assign(mask->stride * kSide, 0);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
@@ -126,7 +130,7 @@ HICON BuiltIn(ULONG_PTR id) {
   icon->hotspot = POINT{kSide / 2, kSide / 2};
   icon->color = std::move(color);
   icon->mask = std::move(mask);
-  return cache[id] = AddIcon(std::move(icon));
+  return cache[{id, kSide}] = AddIcon(std::move(icon));
 }
 
 // A copy of `b` resampled to w x h (monochrome stays monochrome, anything else becomes 32-bit).
@@ -249,8 +253,10 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int w, int hgt, UINT, HBRUSH fli
   DC* dc = FindDC(hdc);
   if (!icon || !dc) return FALSE;
   const SIZE size = icon->Size();
-  if (w == 0) w = (flags & DI_DEFAULTSIZE) ? 32 : size.cx;
-  if (hgt == 0) hgt = (flags & DI_DEFAULTSIZE) ? 32 : size.cy;
+  // The default size is the screen's icon size, that of its density.
+  const int defaultSide = AtPpi(32, Ppi());
+  if (w == 0) w = (flags & DI_DEFAULTSIZE) ? defaultSide : size.cx;
+  if (hgt == 0) hgt = (flags & DI_DEFAULTSIZE) ? defaultSide : size.cy;
   if (flicker) {
     const RECT r{x, y, x + w, y + hgt};
     FillRect(hdc, &r, flicker);
@@ -296,7 +302,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int w, int h, UINT flags) {
     IconObject* src = FindIcon(static_cast<HICON>(image));
     if (!src) return nullptr;
     const SIZE size = src->Size();
-    if (flags & LR_DEFAULTSIZE) w = w ? w : 32, h = h ? h : 32;
+    if (flags & LR_DEFAULTSIZE) w = w ? w : AtPpi(32, Ppi()), h = h ? h : AtPpi(32, Ppi());
     w = w ? w : size.cx, h = h ? h : size.cy;
     auto copy = CopyIconObject(*src);
     if (w != size.cx || h != size.cy) {  // resample both bitmaps

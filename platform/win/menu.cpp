@@ -130,7 +130,17 @@ bool InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
 
 // ---- Measuring and painting items -----------------------------------------------------------------------------
 
-constexpr int kCheckWidth = 20, kArrowWidth = 16, kTextPad = 6, kSeparatorHeight = 8, kPopupEdge = 3;
+constexpr int kTextPad = 6, kSeparatorHeight = 8, kPopupEdge = 3;
+
+// A popup item's check-mark cell, its submenu arrow's cell and the glyphs in them: their measures at 96 pixels per
+// inch, as much larger as the screen is denser, as its items' text and height are.
+struct Cells {
+  int check, arrow, glyph;
+};
+Cells CellsAtDensity() {
+  const int ppi = gdi::Ppi();
+  return {gdi::AtPpi(20, ppi), gdi::AtPpi(16, ppi), gdi::AtPpi(16, ppi)};
+}
 
 struct Split {
   std::u16string label, accel;
@@ -197,7 +207,8 @@ std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
     }
     heights.push_back(h);
   }
-  int width = kCheckWidth + labelW + (accelW ? kTextPad * 2 + accelW : 0) + kArrowWidth;
+  const Cells cells = CellsAtDensity();
+  int width = cells.check + labelW + (accelW ? kTextPad * 2 + accelW : 0) + cells.arrow;
   std::vector<RECT> rects;
   int y = kPopupEdge;
   for (int h : heights) {
@@ -267,22 +278,24 @@ void DrawItem(HDC dc, HWND owner, HMENU menu, const Item& it, RECT r, bool selec
   COLORREF text = GetSysColor(grayed ? COLOR_GRAYTEXT : (selected && !bar) ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);
+  const Cells cells = CellsAtDensity();
+  const int glyphTop = r.top + (r.bottom - r.top - cells.glyph) / 2;
   if (!bar && (it.state & MFS_CHECKED)) {
     HBITMAP own = it.checked;
     if (own) {
       DrawBitmap(dc, own, r.left + 2, r.top + 2);
     } else {
-      RECT c{r.left + 2, r.top + (r.bottom - r.top - 16) / 2, r.left + 18, r.top + (r.bottom - r.top - 16) / 2 + 16};
+      RECT c{r.left + 2, glyphTop, r.left + 2 + cells.glyph, glyphTop + cells.glyph};
       DrawFrameControl(dc, &c, DFC_MENU, (it.type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
     }
   } else if (!bar && it.bitmap && !(it.type & MFT_BITMAP)) {
     DrawBitmap(dc, it.bitmap, r.left + 2, r.top + 2);
   }
   if (it.type & MFT_BITMAP) {
-    DrawBitmap(dc, it.bitmap, r.left + (bar ? 1 : kCheckWidth), r.top + 1);
+    DrawBitmap(dc, it.bitmap, r.left + (bar ? 1 : cells.check), r.top + 1);
   } else {
     Split sp = SplitTab(it.text);
-    RECT tr = bar ? r : RECT{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+    RECT tr = bar ? r : RECT{r.left + cells.check, r.top, r.right - cells.arrow, r.bottom};
     HGDIOBJ oldFont = nullptr;
     HFONT bold = nullptr;
     if (it.state & MFS_DEFAULT) {
@@ -301,8 +314,7 @@ void DrawItem(HDC dc, HWND owner, HMENU menu, const Item& it, RECT r, bool selec
     }
   }
   if (!bar && it.sub) {
-    RECT a{r.right - kArrowWidth, r.top + (r.bottom - r.top - 16) / 2, r.right,
-           r.top + (r.bottom - r.top - 16) / 2 + 16};
+    RECT a{r.right - cells.arrow, glyphTop, r.right, glyphTop + cells.glyph};
     DrawFrameControl(dc, &a, DFC_MENU, DFCS_MENUARROW);
   }
 }

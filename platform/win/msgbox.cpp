@@ -7,8 +7,18 @@
 namespace win::detail {
 namespace {
 
-constexpr int kMargin = 11, kButtonW = 75, kButtonH = 23, kGap = 6, kIconTextGap = 11, kIconSize = 32;
+// The box's measures at 96 pixels per inch; a denser screen gets them as much larger (Measures).
+constexpr int kMargin = 11, kButtonW = 75, kButtonH = 23, kGap = 6, kIconTextGap = 11;
 constexpr int kTextId = 0xFFFF, kIconId = 20;
+
+struct Measures {
+  int margin, buttonW, buttonH, gap, iconTextGap, icon;
+};
+Measures AtScreenDensity() {
+  const int ppi = gdi::Ppi();
+  auto at = [ppi](int px) { return gdi::AtPpi(px, ppi); };
+  return {at(kMargin), at(kButtonW), at(kButtonH), at(kGap), at(kIconTextGap), GetSystemMetrics(SM_CXICON)};
+}
 
 std::function<int(const MessageBoxRequest&)>& BoxHook() {
   static auto* h = new std::function<int(const MessageBoxRequest&)>;
@@ -63,6 +73,7 @@ bool HasButton(const Box& b, int id) {
 }
 
 void Layout(HWND dlg, Box& box) {
+  const Measures m = AtScreenDensity();
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
@@ -77,10 +88,10 @@ void Layout(HWND dlg, Box& box) {
   DeleteDC(dc);
   LPCWSTR iconId = IconOf(box.params);
   HICON icon = iconId ? LoadIconW(nullptr, iconId) : nullptr;
-  int textLeft = kMargin + (icon ? kIconSize + kIconTextGap : 0);
+  int textLeft = m.margin + (icon ? m.icon + m.iconTextGap : 0);
   int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
-  int bodyH = std::max(textH, icon ? kIconSize : 0);
-  int buttonsW = static_cast<int>(box.buttons.size()) * (kButtonW + kGap) - kGap;
+  int bodyH = std::max(textH, icon ? m.icon : 0);
+  int buttonsW = static_cast<int>(box.buttons.size()) * (m.buttonW + m.gap) - m.gap;
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)),
               exStyle = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
   RECT frame{0, 0, 0, 0};
@@ -89,30 +100,30 @@ void Layout(HWND dlg, Box& box) {
   std::u16string caption(static_cast<std::size_t>(GetWindowTextLengthW(dlg)), u'\0');
   caption.resize(static_cast<std::size_t>(GetWindowTextW(dlg, caption.data(), static_cast<int>(caption.size()) + 1)));
   int clientW = std::max(
-      {textLeft + textW + kMargin, buttonsW + 2 * kMargin, MessageBoxCaptionWidth(caption, style, exStyle) - frameW});
-  int clientH = kMargin + bodyH + kMargin + kButtonH + kMargin;
+      {textLeft + textW + m.margin, buttonsW + 2 * m.margin, MessageBoxCaptionWidth(caption, style, exStyle) - frameW});
+  int clientH = m.margin + bodyH + m.margin + m.buttonH + m.margin;
   if (icon) {
-    HWND s = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize,
-                             kIconSize, dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kIconId)), nullptr, nullptr);
+    HWND s = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, m.margin, m.margin, m.icon, m.icon,
+                             dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kIconId)), nullptr, nullptr);
     SendMessageW(s, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   }
-  int textTop = kMargin + (bodyH - textH) / 2;
+  int textTop = m.margin + (bodyH - textH) / 2;
   HWND t = CreateWindowExW(0, u"Static", box.text.c_str(), WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
                            textLeft, textTop, textW, textH, dlg,
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTextId)), nullptr, nullptr);
   SendMessageW(t, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   std::size_t def = (box.params.dwStyle & MB_DEFMASK) >> 8;
   if (def >= box.buttons.size()) def = 0;
-  int x = (clientW - buttonsW) / 2, y = clientH - kMargin - kButtonH;
+  int x = (clientW - buttonsW) / 2, y = clientH - m.margin - m.buttonH;
   HWND defButton = nullptr;
   for (std::size_t i = 0; i < box.buttons.size(); ++i) {
     DWORD style =
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND b = CreateWindowExW(0, u"Button", box.buttons[i].text, style, x, y, kButtonW, kButtonH, dlg,
+    HWND b = CreateWindowExW(0, u"Button", box.buttons[i].text, style, x, y, m.buttonW, m.buttonH, dlg,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(box.buttons[i].id)), nullptr, nullptr);
     SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (i == def) defButton = b;
-    x += kButtonW + kGap;
+    x += m.buttonW + m.gap;
   }
   // The window around the client area, centred on the owner (or the work area).
   int w = clientW + frameW, h = clientH + frame.bottom - frame.top;
@@ -237,7 +248,7 @@ int MessageBoxCaptionWidth(const std::u16string& caption, DWORD style, DWORD exS
       buttons += 1;
   }
   RECT rc{0, 0,
-          ext.cx + 2 * kMargin + GetSystemMetrics(SM_CXSMICON) +
+          ext.cx + 2 * AtScreenDensity().margin + GetSystemMetrics(SM_CXSMICON) +
               buttons * GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE),
           0};
   AdjustWindowRectEx(&rc, style, FALSE, exStyle);

@@ -651,7 +651,7 @@ int ScaleByCommonData(int Value, TsCommonData* Data, bool) {
   switch (m->Options()->ScaleMode()) {
     case TacScaleMode::smOldMode: return Value;
     case TacScaleMode::smCustomPPI: return Value * m->Options()->PixelsPerInch() / 96;
-    default: return Value * acScalePPI[static_cast<size_t>(std::clamp(m->GetScale(), 0, 3))] / 96;
+    default: return Value * m->StepPPI() / 96;
   }
 }
 

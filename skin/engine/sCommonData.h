@@ -284,6 +284,9 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data);
 // ---- Background, colour and section questions ---------------------------------------------------------------------
 // The answer of a data object to skcGetBackground.
 void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State, win::HWND Wnd);
+// A window whose image holds its frame answers for its client area, which starts at (X, Y) in the image: the
+// answer's offset moves there, and the inside of its border bands is told from the client's corner.
+void MoveBackgroundAnswer(TacBackgroundQuery& Query, int X, int Y);
 void QueryParentBackground(TsCommonData* Data, TCacheInfo& CacheInfo);
 void QueryWndParentBackground(win::HWND Wnd, TCacheInfo& CacheInfo);
 TColor GetControlBgColor(forms::TControl* Control);

@@ -37,6 +37,13 @@ const TsGeneralData* SectionOf(TsSkinManager* m, int SkinIndex) {
 }  // namespace
 
 // ---- Background image --------------------------------------------------------------------------------------------
+void MoveBackgroundAnswer(TacBackgroundQuery& Query, int X, int Y) {
+  Query.X += X;
+  if (Query.X != 0) Query.FillRect.left = std::max(0, Query.FillRect.left - Query.X);
+  Query.Y += Y;
+  if (Query.Y != 0) Query.FillRect.top = std::max(0, Query.FillRect.top - Query.Y);
+}
+
 void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State, win::HWND Wnd) {
   TsCommonData* d = Data;
   if (Query.DrawNow) {

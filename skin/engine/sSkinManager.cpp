@@ -132,7 +132,7 @@ int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool Requ
   if (m && (!RequireActive || m->IsActive())) {
     if (m->IsDesigning()) return 96;
     if (m->CurrentScaleMode() == TacScaleMode::smCustomPPI) return m->Options()->PixelsPerInch();
-    return acScalePPI[static_cast<size_t>(m->GetScale())];
+    return m->StepPPI();
   }
   return Control ? GetControlPPI(Control) : GetMainFormPPI();
 }
@@ -359,6 +359,10 @@ void TacOptions::ChangeScaleMode(TacScaleMode OldMode, TacScaleMode NewMode, int
       step = static_cast<size_t>(NewMode);
     newPercent = acScalePercent[step];
     NewPPI = acScalePPI[step];
+    if (NewMode == TacScaleMode::smAuto && m->SysPPI > NewPPI) {  // beyond the last step
+      NewPPI = m->SysPPI;
+      newPercent = NewPPI * 100 / 96;
+    }
   }
   const bool decreasing = newPercent < oldPercent;
   m->ManagerState.Include(MS::msScaleChanging);
@@ -845,7 +849,8 @@ TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) 
   if (!FSkinableMenus) FSkinableMenus = new TacMenuPainter;
   PreviewBuffer = new TacSkinEditorData{};
   MasterBitmap = new TBitmap;
-  SysFontScale = ScaleStepOfPPI(MainFormPPI());
+  SysPPI = MainFormPPI();
+  SysFontScale = ScaleStepOfPPI(SysPPI);
   if (!defaultManager) {
     defaultManager = this;
     RegisterRegistryServices();
@@ -1169,8 +1174,7 @@ void TsSkinManager::RefuseSkin(const TacSkinRefusal& Refusal) {
 }
 
 void TsSkinManager::LoadSkin() {
-  const int ppi = FOptions->ScaleMode() == TacScaleMode::smCustomPPI ? FOptions->PixelsPerInch()
-                                                                     : acScalePPI[static_cast<size_t>(GetScale())];
+  const int ppi = FOptions->ScaleMode() == TacScaleMode::smCustomPPI ? FOptions->PixelsPerInch() : StepPPI();
   CommonSkinData(ppi);
 }
 
@@ -1536,17 +1540,25 @@ int TsSkinManager::GetScale() const {
   }
 }
 
+int TsSkinManager::StepPPI() const {
+  const int step = std::clamp(GetScale(), 0, 3);
+  if (FOptions->ScaleMode() == TacScaleMode::smAuto && step == 3 && SysPPI > acScalePPI[3]) return SysPPI;
+  return acScalePPI[static_cast<size_t>(step)];
+}
+
 int TsSkinManager::ScaleInt(int Value, int SysScale) {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
     case TacScaleMode::smOldMode: return Value;
-    default: return ScaleByStep(Value, SysScale < 0 ? GetScale() : SysScale);
+    default:
+      if (SysScale < 0 && StepPPI() > acScalePPI[3]) return Value * StepPPI() / 96;
+      return ScaleByStep(Value, SysScale < 0 ? GetScale() : SysScale);
   }
 }
 
 int TsSkinManager::ScalePPI(int Value, int aPPI) const {
   if (FOptions->ScaleMode() == TacScaleMode::smOldMode) return Value;
-  return Value * (aPPI ? aPPI : acScalePPI[static_cast<size_t>(GetScale())]) / 96;
+  return Value * (aPPI ? aPPI : StepPPI()) / 96;
 }
 
 int TsSkinManager::GetScrollWidth(int PPI) const {
@@ -1684,7 +1696,7 @@ void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewP
     } else {
       if (old == -1) return;
       if (old == 0) old = iCurrentPPI;
-      NewPPI = acScalePPI[static_cast<size_t>(GetScale())];
+      NewPPI = StepPPI();
     }
   }
   if (NewPPI == old || NewPPI == 0 || old <= 0) return;

@@ -593,6 +593,10 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
 
   // Scaling.
   int GetScale() const;
+  // The PPI of the scale the skin is drawn at: that of the step GetScale names, except that in the automatic mode a
+  // screen denser than the last step (200 %) is drawn at its own density, the skin's pictures made for it (their
+  // bounds grow with the scale).
+  int StepPPI() const;
   int ScaleInt(int Value, int SysScale);
   int ScaleInt(int Value) override { return ScaleInt(Value, -1); }
   int ScalePPI(int Value, int aPPI = 0) const;
@@ -677,6 +681,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   bool SkinIsPacked = false;
   int FHueOffset = 0, FSaturation = 0;
   int SysFontScale = 0;
+  int SysPPI = 96;  // the main form's density when the manager was made, of which SysFontScale is the step
   int FBrightness = 0;
   std::array<win::HBRUSH, 6> Brushes{};
   std::array<rtl::TStringList*, TsThirdPartyList::Count> ThirdLists{};

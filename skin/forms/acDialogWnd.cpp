@@ -593,14 +593,13 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
         q->Y += OffsetY();
       }
       FillBackgroundInfo(SkinData, *q, 0, CtrlHandle);
-      if (q->AnswerType == 2 && !q->DrawNow) {
-        if (!q->Bmp) {
-          PaintAll();
-          q->Bmp = SkinData->FCacheBmp;
-        }
-        q->X = OffsetX();
-        q->Y = OffsetY();
+      if (q->DrawNow) return;
+      if (q->AnswerType == 2 && !q->Bmp) {
+        PaintAll();
+        q->Bmp = SkinData->FCacheBmp;
       }
+      // A colour answer may name the image's border bands too: both are told in the client's place.
+      MoveBackgroundAnswer(*q, OffsetX(), OffsetY());
       return;
     }
     case skcGetFormOffset:

@@ -430,6 +430,11 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   int TitleIconWidth();
   int TitleIconHeight();
   static int IconSizeForHeight(int Height);
+  // The icon's size when neither the title icon nor its glyph gives one: that of the caption's height as it is at
+  // 96 pixels per inch, drawn at the form's density.
+  int DefaultTitleIconSize();
+  // How far a maximised form's icon stands in from the screen's edge, which its frame lies beyond.
+  int TitleIconInset();
 
   // The form image and painting.
   bool PaintAll();

@@ -228,10 +228,7 @@ bool TsSkinProvider::BackgroundQuery(TacBackgroundQuery& Query) {
     if (FCommonData->BGChanged) PaintAll();
     Query.Bmp = FCommonData->FCacheBmp;
   }
-  Query.X += OffsetX();
-  if (Query.X != 0) Query.FillRect.left = std::max(0, Query.FillRect.left - Query.X);
-  Query.Y += OffsetY();
-  if (Query.Y != 0) Query.FillRect.top = std::max(0, Query.FillRect.top - Query.Y);
+  MoveBackgroundAnswer(Query, OffsetX(), OffsetY());
   return true;
 }
 

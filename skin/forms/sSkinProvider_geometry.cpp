@@ -538,20 +538,33 @@ bool TsSkinProvider::IconVisible() {
 
 int TsSkinProvider::IconSizeForHeight(int Height) { return Height < 48 ? 16 : Height <= 64 ? 24 : 32; }
 
+int TsSkinProvider::DefaultTitleIconSize() {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int ppi = FormPPI();
+  return forms::MulDiv(IconSizeForHeight(forms::MulDiv(CaptionHeight(true) - (sd ? sd->BITopMargin : 0), 96, ppi)), ppi,
+                       96);
+}
+
+int TsSkinProvider::TitleIconInset() {
+  // At 96 pixels per inch the icon touches the edge, as it always has; a denser screen keeps it off the edge by
+  // what the density adds to the caption's spacing of 4 pixels.
+  constexpr int kSpacing = 4;
+  if (BorderForm || !Zoomed()) return 0;
+  return std::max(0, forms::MulDiv(kSpacing, FormPPI(), 96) - kSpacing);
+}
+
 int TsSkinProvider::TitleIconWidth() {
   if (!IconVisible()) return 0;
   if (FTitleIcon->Width != 0) return FTitleIcon->Width;
   if (FTitleIcon->Glyph()->Width() > 0) return FTitleIcon->Glyph()->Width();
-  TacSkinData* sd = FCommonData->CommonSkinData();
-  return IconSizeForHeight(CaptionHeight(true) - (sd ? sd->BITopMargin : 0));
+  return DefaultTitleIconSize();
 }
 
 int TsSkinProvider::TitleIconHeight() {
   if (!IconVisible()) return 0;
   if (FTitleIcon->Height != 0) return FTitleIcon->Height;
   if (FTitleIcon->Glyph()->Height() > 0) return FTitleIcon->Glyph()->Height();
-  TacSkinData* sd = FCommonData->CommonSkinData();
-  return IconSizeForHeight(CaptionHeight(true) - (sd ? sd->BITopMargin : 0));
+  return DefaultTitleIconSize();
 }
 
 int TsSkinProvider::TitleButtonsTop() {
@@ -621,8 +634,9 @@ void TsSkinProvider::UpdateCaptionLayout() {
       FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m && m->ButtonsOptions()->AllowRTLSysButtons();
   int left, right;
   if (!reversed) {
-    FIconRect = TRect{L, VCenter - ih / 2, L + iw, VCenter - ih / 2 + ih};
-    left = L + iw + (icon ? sd->Spacing : 0);
+    const int x = L + (icon ? TitleIconInset() : 0);
+    FIconRect = TRect{x, VCenter - ih / 2, x + iw, VCenter - ih / 2 + ih};
+    left = x + iw + (icon ? sd->Spacing : 0);
     right = R;
   } else {
     FIconRect = TRect{R - iw, VCenter - ih / 2, R, VCenter - ih / 2 + ih};

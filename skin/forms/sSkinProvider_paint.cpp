@@ -306,7 +306,8 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
     textLeft = frame + ButtonsWidth() + sh.right + sd->Spacing;
     textRight = W - frame - (icon ? iconW : 0) - sd->Spacing - sd->BIRightMargin - sh.right - (captionSection ? 2 : 0);
   } else {
-    textLeft = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
+    textLeft = frame + (icon ? TitleIconInset() + iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left +
+               (captionSection ? 2 : 0);
     textRight = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
   }
   // With a title bar the caption takes what its items leave free.

@@ -244,5 +244,32 @@ TEST_F(Dk72PageTest, ShowingEmptiesTheTabsAndClearsTheRequest) {
   EXPECT_EQ(form->sComboBox1->ItemIndex(), -1);
 }
 
+// A window drawn for a denser screen draws its save and load pictures anew, as large as the density makes its
+// buttons and as sharp as at 96 pixels per inch: the diskette's label where the grid puts it, no blended pixels.
+TEST_F(Dk72PageTest, SaveAndLoadPicturesAreDrawnAtTheWindowsDensity) {
+  int drawnAt = 96;
+  for (const auto& [ppi, side] : {std::pair{144, 24}, {192, 32}}) {
+    SCOPED_TRACE(ppi);
+    form->ChangeScale(ppi, drawnAt);  // as the forms of a denser desktop are scaled
+    drawnAt = ppi;
+    for (std::size_t n = 1; n <= 4; ++n) {
+      forms::TBitmap* g = form->sSpeedButton[n]->Glyph();
+      ASSERT_EQ(g->Width(), side) << n;
+      ASSERT_EQ(g->Height(), side) << n;
+    }
+    forms::TCanvas* c = form->sSpeedButton[3]->Glyph()->Canvas();
+    EXPECT_EQ(c->Pixels(side / 2, side * 5 / 16), forms::clWhite) << "the label";
+    EXPECT_EQ(c->Pixels(side * 3 / 16 - 1, side * 5 / 16), forms::clNavy) << "the diskette beside it";
+    EXPECT_EQ(c->Pixels(0, side - 1), forms::clOlive) << "the colour left out";
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const forms::TColor p = c->Pixels(x, y);
+        ASSERT_TRUE(p == forms::clWhite || p == forms::clNavy || p == forms::clOlive || p == forms::clSilver ||
+                    p == forms::clBlack)
+            << x << "," << y << ": " << p;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace devices::test

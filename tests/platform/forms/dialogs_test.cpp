@@ -5,6 +5,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/strings.h"
 #include "tests/platform/forms/support/formstest.h"
 
@@ -105,6 +106,33 @@ TEST_F(Dialogs, TheLayoutHoldsTheCaptionAndKeepsMargins) {
   }
   Screen->ResetFonts();
   Application->SetTitle(title);
+}
+
+// On a denser screen the dialog is drawn as much larger: the message font, and with it the margins and the button,
+// grow by the density, and the icon is the screen's icon size.
+TEST_F(Dialogs, TheDialogIsDrawnAtTheScreensDensity) {
+  struct Seen {
+    int font, okHeight, okTop, messageHeight;
+  };
+  auto open = [](int ppi) {
+    win::gdi::SetDesktopPpi(ppi);
+    TForm* dlg = CreateMessageDialog(u"Порт занят другой программой.", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    auto* message = dynamic_cast<TControl*>(dlg->FindComponent(u"Message"));
+    auto* ok = dynamic_cast<TButton*>(dlg->FindComponent(u"OK"));
+    const Seen seen{dlg->Font()->Height(), ok->Height(), ok->Top(), message->Height()};
+    dlg->Free();
+    return seen;
+  };
+  const Seen at96 = open(96);
+  for (const auto& [ppi, font] : {std::pair{96, -11}, {120, -14}, {144, -17}, {192, -22}}) {
+    SCOPED_TRACE(ppi);
+    const Seen seen = open(ppi);
+    EXPECT_EQ(seen.font, font);
+    EXPECT_GE(seen.okHeight, at96.okHeight * ppi / 96 - 2);
+    EXPECT_GE(seen.okTop, at96.okTop * ppi / 96 - 2) << "the margins grew with the font";
+    EXPECT_GE(seen.messageHeight, win::GetSystemMetrics(win::SM_CXICON)) << "the icon's row holds the larger icon";
+  }
+  win::gdi::SetDesktopPpi(0);
 }
 
 TEST(ShortCuts, TextRoundTrip) {

@@ -406,6 +406,77 @@ TEST_F(Dialogs, MessageBoxIsAsWideAsItsCaption) {
   DeleteObject(font);
 }
 
+// Where a box's parts came to be laid out, in its client area.
+struct BoxLayout {
+  RECT client{}, icon{}, text{}, ok{};
+  int fontHeight = 0, iconSide = 0;
+};
+BoxLayout* gLayout = nullptr;
+
+RECT ChildRect(HWND box, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(box, id), &r);
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ScreenToClient(box, &a);
+  ScreenToClient(box, &b);
+  return {a.x, a.y, b.x, b.y};
+}
+
+LRESULT LayOutBox(int code, WPARAM wp, LPARAM lp) {
+  HWND box = reinterpret_cast<HWND>(wp);
+  WCHAR cls[16] = {};
+  if (code == HCBT_ACTIVATE && gLayout && GetClassNameW(box, cls, 16) && std::u16string(cls) == u"#32770") {
+    GetClientRect(box, &gLayout->client);
+    gLayout->icon = ChildRect(box, 20);
+    gLayout->text = ChildRect(box, 0xFFFF);
+    gLayout->ok = ChildRect(box, IDOK);
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    gLayout->fontHeight = lf.lfHeight;
+    ICONINFO info{};
+    if (GetIconInfo(reinterpret_cast<HICON>(SendDlgItemMessageW(box, 20, STM_GETICON, 0, 0)), &info)) {
+      BITMAP bm{};
+      GetObjectW(info.hbmColor, sizeof bm, &bm);
+      gLayout->iconSide = bm.bmWidth;
+      DeleteObject(info.hbmColor);
+      DeleteObject(info.hbmMask);
+    }
+    gLayout = nullptr;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// A box is laid out at the screen's density: its font, margins, icon and button are as much larger as the screen
+// is denser, and its message ends a margin short of its right edge.
+TEST_F(Dialogs, MessageBoxIsLaidOutAtTheScreensDensity) {
+  struct Row {
+    int ppi, font, margin, icon, buttonW, buttonH;
+  };
+  for (const Row& r : {Row{96, -12, 11, 32, 75, 23}, Row{120, -15, 14, 40, 94, 29}, Row{144, -18, 17, 48, 113, 35},
+                       Row{192, -24, 22, 64, 150, 46}}) {
+    SCOPED_TRACE(r.ppi);
+    gdi::SetDesktopPpi(r.ppi);
+    BoxLayout box;
+    gLayout = &box;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, LayOutBox, nullptr, GetCurrentThreadId());
+    EXPECT_EQ(MessageBoxW(owner, u"Порт занят другой программой.", u"ltr40", MB_OK | MB_ICONERROR), IDOK);
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(gLayout, nullptr) << "the box was seen";
+    EXPECT_EQ(box.fontHeight, r.font);
+    EXPECT_EQ(box.icon, (RECT{r.margin, r.margin, r.margin + r.icon, r.margin + r.icon}));
+    EXPECT_EQ(box.iconSide, r.icon);
+    EXPECT_EQ(box.text.left, r.margin + r.icon + r.margin);
+    EXPECT_LE(box.text.right, box.client.right - r.margin);
+    EXPECT_EQ(box.ok.right - box.ok.left, r.buttonW);
+    EXPECT_EQ(box.ok.bottom - box.ok.top, r.buttonH);
+    EXPECT_EQ(box.ok.bottom, box.client.bottom - r.margin);
+    EXPECT_EQ(box.ok.top, std::max(box.icon.bottom, box.text.bottom) + r.margin);
+    EXPECT_LE(std::abs(box.ok.left - (box.client.right - box.ok.right)), 1) << "the button is centred";
+  }
+  gdi::SetDesktopPpi(0);
+}
+
 std::vector<DWORD_PTR>* gHelped = nullptr;
 void HelpCallback(HELPINFO* info) { gHelped->push_back(info->dwContextId); }
 

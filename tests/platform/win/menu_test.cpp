@@ -2,6 +2,9 @@
 // the system menu and the menu bar.
 #include "platform/win/menu.h"
 
+#include <tuple>
+
+#include "platform/gdi/gdi_internal.h"
 #include "tests/platform/win/support/looktest.h"
 
 using namespace win;
@@ -154,6 +157,59 @@ TEST_F(Menus, MouseHoverOpensSubmenusAndAClickChooses) {
   });
   EXPECT_EQ(Track(), 201);
   EXPECT_GT(subX, 300);
+}
+
+// A popup's check-mark cell and its submenu arrow's cell are as much larger as the screen is denser, as its rows and
+// text are: the glyphs drawn in them grow with them.
+TEST_F(Menus, CheckMarkAndArrowCellsFollowTheDensity) {
+  HMENU menu = CreatePopupMenu(), more = CreatePopupMenu();
+  AppendMenuW(more, MF_STRING, 200, u"Alpha");
+  AppendMenuW(menu, MF_STRING | MF_CHECKED, 100, u" ");  // no text beside the mark
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), u"More");
+  const std::uint32_t ink = GetSysColor(COLOR_MENUTEXT);
+  // The cells' widths, and the widths of the mark and of the arrow's base drawn in them.
+  for (const auto& [ppi, check, arrow, markW, arrowW] :
+       {std::tuple{96, 20, 16, 7, 5}, {144, 30, 24, 10, 7}, {192, 40, 32, 14, 9}}) {
+    SCOPED_TRACE(ppi);
+    gdi::SetDesktopPpi(ppi);
+    // The first and last columns of a cell, counted from its left, that hold the text colour.
+    struct Ink {
+      int first = -1, last = -1;
+    } mark, pointer;
+    RECT checked{}, sub{};
+    wintest::SetHandler([&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+      if (h != owner || m != WM_ENTERIDLE || mark.first >= 0) return std::nullopt;
+      HWND wnd = reinterpret_cast<HWND>(lp);
+      UpdateWindow(wnd);
+      GetMenuItemRect(owner, menu, 0, &checked);
+      GetMenuItemRect(owner, menu, 1, &sub);
+      RECT w{};
+      GetWindowRect(wnd, &w);
+      const display::SurfaceId id = SurfaceOf(wnd);
+      auto scan = [&](const RECT& row, int from, int to, Ink& seen) {
+        for (int x = from; x < to; ++x)
+          for (int y = row.top; y < row.bottom; ++y) {
+            const std::uint32_t p = screen().Pixel(id, x - w.left, y - w.top);
+            if (RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) != ink) continue;
+            if (seen.first < 0) seen.first = x - from;
+            seen.last = x - from;
+          }
+      };
+      scan(checked, checked.left, checked.left + check, mark);
+      scan(sub, sub.right - arrow, sub.right, pointer);
+      Key(VK_ESCAPE);
+      return std::nullopt;
+    });
+    TrackPopupMenuEx(menu, TPM_RETURNCMD, 300, 300, owner, nullptr);
+    wintest::SetHandler(nullptr);
+    // The mark stands inside its cell and the arrow in its own, each as large as its cell makes it.
+    EXPECT_GE(mark.first, 2);
+    EXPECT_EQ(mark.last - mark.first + 1, markW);
+    EXPECT_GE(pointer.first, 0);
+    EXPECT_EQ(pointer.last - pointer.first + 1, arrowW);
+  }
+  gdi::SetDesktopPpi(0);
+  DestroyMenu(menu);
 }
 
 TEST_F(Menus, ClickOutsideDismissesAndCommandsArePostedWithoutReturnCmd) {

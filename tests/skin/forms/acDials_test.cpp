@@ -995,6 +995,30 @@ TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
   EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
 }
 
+// A see-through static in the client's corner shows the dialog's client there, not the frame and caption the
+// dialog's image holds above and left of its client area (the image's border bands are read in the client's place).
+TEST_F(DialogTest, AStaticInTheClientsCornerShowsTheClientNotTheFrame) {
+  StartDialogSkin();
+  win::HWND d = NewDialog(Template(kFixed, u"Corner").Item(kStatic, win::SS_LEFT | win::WS_VISIBLE, 100));
+  TacProvider* p = skin::FindProvider(d);
+  ASSERT_NE(p, nullptr);
+  win::HWND c = win::GetDlgItem(d, 100);
+  win::SetWindowTextW(c, u"");  // the background alone
+  win::SetWindowPos(c, nullptr, 0, 0, 40, 20, win::SWP_NOZORDER);
+  win::RedrawWindow(d, nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  Pump();
+  skin::TacMainWnd* h = nullptr;
+  for (int i = 0; i < p->acSkinnedCtrls->Count(); ++i)
+    if (auto* m = static_cast<skin::TacMainWnd*>(p->acSkinnedCtrls->Items(i)); m->CtrlHandle == c) h = m;
+  ASSERT_NE(h, nullptr);
+  forms::TBitmap* cache = h->SkinData->FCacheBmp;
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(cache->Width(), 40);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(Pixel(cache, x, y), kDialogColor) << x << "," << y;
+}
+
 // ---- Closing -------------------------------------------------------------------------------------------------------
 struct ClosingSeen {
   skin::TacGlowForm* cover = nullptr;  // the dialog's cover while its procedure handles the command

@@ -85,7 +85,13 @@ TEST_F(FormTest, FrameWidthsComeFromTheFormsAnswers) {
 
 // On a denser desktop the caption is the platform's caption of that density, the platform's frame leaves it that
 // room, and the caption's buttons and text are centred in it: the caption font grows with the density.
-class DensityCaption : public FormTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+// A density, the caption's height there, the caption icon's size and how far a maximised form's icon stands in
+// from the screen's edge.
+struct Density {
+  int ppi, caption, icon, inset;
+};
+
+class DensityCaption : public FormTest, public ::testing::WithParamInterface<Density> {
  protected:
   void TearDown() override {
     FormTest::TearDown();
@@ -94,7 +100,7 @@ class DensityCaption : public FormTest, public ::testing::WithParamInterface<std
 };
 
 TEST_P(DensityCaption, CaptionFollowsTheDesktopDensity) {
-  const auto [ppi, caption] = GetParam();
+  const auto [ppi, caption, icon, inset] = GetParam();
   win::gdi::SetDesktopPpi(ppi);
   StartSkin(true);
   forms::TForm* f = NewForm();
@@ -113,13 +119,21 @@ TEST_P(DensityCaption, CaptionFollowsTheDesktopDensity) {
   const win::RECT& close = p->ButtonClose.cpRect;
   EXPECT_GE(close.top, F / 2);
   EXPECT_LE(close.bottom, F + caption);
+  // The icon is drawn at the density too, beside the frame; maximised, its frame lies beyond the screen's edge and
+  // the icon keeps off that edge on a denser screen.
+  EXPECT_EQ(p->FIconRect.right - p->FIconRect.left, icon);
+  EXPECT_EQ(p->FIconRect.bottom - p->FIconRect.top, icon);
+  EXPECT_EQ(p->FIconRect.left, F);
+  f->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  p->SkinData()->SetBGChanged(true);
+  p->PaintAll();
+  EXPECT_EQ(p->FIconRect.left - skin::SysBorderWidth(f->Handle(), nullptr), inset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, DensityCaption,
-                         ::testing::Values(std::pair{96, 23}, std::pair{144, 35}, std::pair{192, 46}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
-                           return std::to_string(i.param.first);
-                         });
+                         ::testing::Values(Density{96, 23, 16, 0}, Density{144, 35, 24, 2}, Density{192, 46, 32, 4}),
+                         [](const ::testing::TestParamInfo<Density>& i) { return std::to_string(i.param.ppi); });
 
 TEST_F(FormTest, MenuLineAddsItsLinesToTheTopArea) {
   StartSkin(true);

@@ -121,7 +121,10 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
   if (w.pushedImage && (flags & RDW_INVALIDATE)) return;
   Region r = Region::Combine(area, Region(ClientBox(w)), Region::Op::And);
-  if (flags & RDW_INVALIDATE) {
+  // The desktop is painted by no thread of the program: it keeps no update of its own and only passes the area on
+  // to the windows on it where asked.
+  if (!w.thread) {
+  } else if (flags & RDW_INVALIDATE) {
     w.update = Region::Combine(w.update, r, Region::Op::Or);
     if (flags & RDW_ERASE) w.erasePending = true;
     if (frame && (flags & RDW_FRAME)) w.framePending = true;
@@ -131,7 +134,7 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
     if (flags & RDW_NOINTERNALPAINT) w.internalPaint = false;
     if ((flags & RDW_NOERASE) || w.update.Empty()) w.erasePending = false;
   }
-  if (flags & RDW_INTERNALPAINT) w.internalPaint = true;
+  if ((flags & RDW_INTERNALPAINT) && w.thread) w.internalPaint = true;
   if (NeedsPaint(w)) w.thread->Wake();
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
   if (!children) return;

@@ -259,6 +259,20 @@ TEST_F(Painting, UpdateRegionsAndRedrawFlags) {
   EXPECT_EQ(Taken({h, c}), (std::vector<wintest::Msg>{{h, WM_PAINT}, {c, WM_PAINT}}));
 }
 
+// The desktop window is painted by no thread of the program: invalidating it (as a control shrunk on screen asks,
+// for the place it left) neither fails nor paints the windows on it, unless every child is asked for.
+TEST_F(Painting, TheDesktopTakesAnInvalidationAndPassesItOnOnlyWhenAsked) {
+  HWND h = Top(u"on desktop", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  RECT r{10, 10, 20, 20}, u;
+  EXPECT_TRUE(InvalidateRect(GetDesktopWindow(), &r, TRUE));
+  EXPECT_FALSE(GetUpdateRect(GetDesktopWindow(), &u, FALSE));
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_TRUE(RedrawWindow(GetDesktopWindow(), &r, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ALLCHILDREN));
+  EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u, r);
+}
+
 TEST_F(Painting, HiddenWindowsCollectNoUpdateRegion) {
   HWND h = Top(u"hidden", WS_POPUP, 0, 0, 100, 100);
   InvalidateRect(h, nullptr, TRUE);

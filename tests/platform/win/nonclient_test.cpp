@@ -1,6 +1,7 @@
 // The standard non-client area: the painted frame against golden images, hit testing, caption buttons, the move
-#include "platform/rtl/clock.h"
 // and size loops, maximise by double click.
+#include "platform/gdi/gdi_internal.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/scrollbar.h"
@@ -260,6 +261,49 @@ TEST_F(NonClient, DoubleClickOnTheCaptionMaximisesAndRestores) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.right - r.left, 400);
+}
+
+// A bordered control with scroll bars (a log, a grid, a box of tiles) paints its whole frame at every density: on a
+// denser screen its client edge is wider than the edge's two lines at 96, and none of it may keep what lay there
+// before (which a control moved by scrolling carries along). The frame is filled with a colour of its own first.
+TEST_F(NonClient, TheClientEdgeAndScrollBarsPaintTheWholeFrameAtEveryDensity) {
+  constexpr COLORREF kBefore = RGB(255, 0, 255);
+  for (int ppi : {96, 120, 144, 192}) {
+    gdi::SetDesktopPpi(ppi);
+    HWND top = Frame();
+    for (DWORD bars : {DWORD{WS_VSCROLL}, DWORD{WS_VSCROLL | WS_HSCROLL}}) {
+      SCOPED_TRACE(::testing::Message() << ppi << " ppi, " << (bars & WS_HSCROLL ? "both bars" : "one bar"));
+      HWND c = CreateWindowExW(WS_EX_CLIENTEDGE, wintest::kClass, u"", WS_CHILD | WS_VISIBLE | bars, 10, 10, 200, 150,
+                               top, nullptr, nullptr, nullptr);
+      SetScrollRange(c, SB_VERT, 0, 100, FALSE);
+      Pump();
+      RECT w, cl;
+      GetWindowRect(c, &w);
+      HDC dc = GetWindowDC(c);
+      const RECT all{0, 0, w.right - w.left, w.bottom - w.top};
+      HBRUSH b = CreateSolidBrush(kBefore);
+      FillRect(dc, &all, b);
+      DeleteObject(b);
+      ReleaseDC(c, dc);
+      RedrawWindow(c, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      Pump();
+      GetClientRect(c, &cl);
+      POINT o{0, 0};
+      ClientToScreen(c, &o);
+      RECT t;
+      GetWindowRect(top, &t);
+      int left = 0;
+      for (int y = w.top; y < w.bottom; ++y)
+        for (int x = w.left; x < w.right; ++x) {
+          const bool client = x >= o.x && x < o.x + cl.right && y >= o.y && y < o.y + cl.bottom;
+          left += !client && (screen().Pixel(SurfaceOf(top), x - t.left, y - t.top) & 0xFFFFFF) == 0xFF00FF;
+        }
+      EXPECT_EQ(left, 0) << "pixels of the frame not painted";
+      DestroyWindow(c);
+    }
+    DestroyWindow(top);
+  }
+  gdi::SetDesktopPpi(0);
 }
 
 TEST_F(NonClient, ActivationAndTitleChangesRepaintTheFrameThroughNcPaint) {

@@ -102,6 +102,10 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   }
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(hwnd);
+  // From the keyboard no button is held: the pointer is followed wherever it goes all the same.
+  auto top = Find(GetAncestor(hwnd, GA_ROOT));
+  const display::SurfaceId held = keyboard && top ? top->surface : 0;
+  if (held) display::Current().HoldPointer(held);
   RECT base = original;  // travel is counted from this rectangle and from the pointer at start
   int dx = 0, dy = 0;    // travel so far
   auto apply = [&] {
@@ -170,6 +174,7 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
   });
   if (cancelled && IsWindow(hwnd) && std::memcmp(&current, &original, sizeof current) != 0) place(original, 0);
+  if (held) display::Current().HoldPointer(0);
   if (GetCapture() == hwnd) ReleaseCapture();
   if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }

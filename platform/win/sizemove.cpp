@@ -79,7 +79,6 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   POINT start;
   if (!move && keyboard) {
     start = {(original.left + original.right) / 2, (original.top + original.bottom) / 2};
-    SetCursorPos(start.x, start.y);
   } else if (keyboard || !pointLp) {
     GetCursorPos(&start);
   } else {
@@ -101,6 +100,7 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     if (CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&r))) return;
   }
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  if (!move && keyboard) SetCursorPos(start.x, start.y);
   SetCapture(hwnd);
   // From the keyboard no button is held: the pointer is followed wherever it goes all the same.
   auto top = Find(GetAncestor(hwnd, GA_ROOT));

@@ -353,19 +353,18 @@ void TForm1::dobavit_plitku() {
   frame->sPanel1->SetTag(n);
   frame->sPanel1->SetCaption(nazvanie_ustroistva(n));
   frame->OnOpen = [this] { win::PostMessageW(Handle(), WM_UPRAVLENIE, 0, 0); };
-  // The tile is laid out for 96 pixels per inch, as the window was; the window has since been drawn for the
-  // desktop's density, and a tile made now is made as large as the box it goes in is drawn.
-  const int ppi = sScrollBox1->SkinData()->CurrentPPI;
-  if (ppi > 0 && ppi != 96) sSkinManager1->UpdateScale(frame, 96, ppi);
+  // Put in the box first, which makes it as large as the box is drawn (the window has been drawn for the desktop's
+  // density since), and hidden until placed: shown first, it would paint at the box's corner and again in its place.
+  frame->SetVisible(false);
+  frame->SetParent(sScrollBox1);
   ++kolonka_plitki;
   if (sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }
-  // Placed before it is shown: shown first, it would paint at the box's corner and again in its place.
   frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
                    frame->Height());
-  frame->SetParent(sScrollBox1);
+  frame->SetVisible(true);
   plitki.push_back(frame);
 }
 

@@ -125,6 +125,9 @@ class Backend {
   // Bounding and input shapes in window coordinates; an empty optional list (nullptr) removes the shape.
   virtual void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) = 0;
   virtual bool GrabPointer(SurfaceId id) = 0;  // 0 releases
+  // The pointer's events go to the surface wherever the pointer is, with or without a button held, until 0: the move
+  // and size loops started from the keyboard follow the pointer with no button down.
+  virtual bool HoldPointer(SurfaceId id) = 0;
   virtual bool GrabKeyboard(SurfaceId id) = 0;
   virtual void SetCursorShape(int cursorId) = 0;
   // Gives a program cursor id (kFirstProgramCursor and up) its picture, before SetCursorShape shows it.

@@ -298,11 +298,25 @@ void TControl::DefaultHandler(TMessage& m) {
   }
 }
 
+namespace {
+TScaledToParentHandler& ScaledToParent() {
+  static TScaledToParentHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetScaledToParentHandler(TScaledToParentHandler Handler) { ScaledToParent() = std::move(Handler); }
+
 void TControl::SetParent(TWinControl* AParent) {
   if (parent_ == AParent) return;
   if (AParent == this) throw EInvalidOperation(u"Элемент управления не может быть родителем самому себе");
   if (parent_) parent_->RemoveControl(this);
   if (AParent) {
+    // Scaled before it is inserted: the parent aligns it, and creates its window, at its new size.
+    if (const int ppi = AParent->CurrentPPI(); ppi != current_ppi_) {
+      ChangeScale(ppi, current_ppi_);
+      if (ScaledToParent()) ScaledToParent()(this, ppi);
+    }
     AParent->InsertControl(this);
     UpdateAnchorRules();
     // A graphic control put on a window that already exists has missed its parent's loading moment.
@@ -570,6 +584,7 @@ void TControl::Resize() {
 
 void TControl::ChangeScale(int M, int D) {
   if (M == D) return;
+  current_ppi_ = MulDiv(current_ppi_, M, D);
   int l = MulDiv(left_, M, D), t = MulDiv(top_, M, D);
   int w = MulDiv(left_ + width_, M, D) - l, h = MulDiv(top_ + height_, M, D) - t;
   SetBounds(l, t, w, h);

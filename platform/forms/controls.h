@@ -333,8 +333,13 @@ class TControl : public TComponent {
   TMouseWheelEvent OnMouseWheel;
   TContextPopupEvent OnContextPopup;
 
-  // Scales position, size and font by M / D (form scaling).
+  // Scales position, size and font by M / D, M and D being densities (pixels per inch): the new one and the one the
+  // control was laid out for.
   virtual void ChangeScale(int M, int D);
+  // The density the control's bounds and font are laid out for: 96 as built, then what ChangeScale made it. A control
+  // given a parent laid out for another density (one made while the program runs, its window scaled to the
+  // desktop's density by then) is scaled to the parent's as it is put on it.
+  int CurrentPPI() const { return current_ppi_; }
 
   // Called by the alignment of the parent: places the control without touching its anchor rules.
   void AlignBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -371,6 +376,7 @@ class TControl : public TComponent {
   void SetOwnFont(bool parent_flag);
 
   TWinControl* parent_ = nullptr;
+  int current_ppi_ = 96;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
   TSizeConstraints* constraints_;
@@ -398,6 +404,11 @@ class TControl : public TComponent {
 };
 
 using TControlClass = TControl* (*)(TComponent*);
+
+// Told after a control was scaled to the density of the parent it was given: a library that keeps a density of its
+// own for each control (the skin's painting) follows it there. Nil: none.
+using TScaledToParentHandler = std::function<void(TControl* Control, int PPI)>;
+void SetScaledToParentHandler(TScaledToParentHandler Handler);
 
 // ---- TWinControl ---------------------------------------------------------------------------------------------------
 class TWinControl : public TControl {

@@ -22,6 +22,17 @@ void FillRing(HDC dc, RECT r, int thickness, HBRUSH brush) {
 
 RECT Inflate(RECT r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 
+// The sunken client edge fills the whole band the frame leaves for it: on a denser screen the band is wider than
+// the edge's two lines, and each line is drawn as much thicker (the outer one taking an odd pixel), so that nothing
+// of what lay there before stays between the edge and the client area or the scroll bars.
+void DrawClientEdge(HDC dc, RECT r, int width) {
+  const int outer = (width + 1) / 2;
+  for (int i = 0; i < width; ++i) {
+    RECT line = Inflate(r, -i);
+    DrawEdge(dc, &line, i < outer ? BDR_SUNKENOUTER : BDR_SUNKENINNER, BF_RECT);
+  }
+}
+
 // Thickness of the sizing, fixed or thin frame alone (the left inset without edges and scroll bars).
 int BorderOf(DWORD style, DWORD ex) {
   return FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false).left;
@@ -137,7 +148,7 @@ void Paint(HWND hwnd, HDC dc, HRGN) {
   if (!Empty(l.menuBar)) PaintMenuBar(hwnd, dc, l.menuBar);
   RECT edge = l.edge;
   if (ex & WS_EX_CLIENTEDGE)
-    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    DrawClientEdge(dc, edge, GetSystemMetrics(SM_CXEDGE));
   else if (ex & WS_EX_STATICEDGE)
     DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
   if (!Empty(l.vscroll)) PaintScrollBar(hwnd, dc, SB_VERT, l.vscroll, true);

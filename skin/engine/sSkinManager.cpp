@@ -253,6 +253,10 @@ void RedirectSysColors(bool On) {
 
 void StartSkinManager() {
   StartSkinData();
+  // A control the class library scaled to the density of the parent it was given paints at that density, its
+  // skinned children with it.
+  forms::SetScaledToParentHandler(
+      [](forms::TControl* Control, int PPI) { SendSkinCommandToControl(Control, skcSetPPI, PPI); });
   // The error box of a packed skin in the wrong format shows in the system's own colours.
   acShowPackedSkinError = [](TObject*, const String& Message) {
     const bool redirected = SysColorsRedirected();
@@ -267,7 +271,10 @@ void StartSkinManager() {
     }
 }
 
-void StopSkinManager() { StopSkinData(); }
+void StopSkinManager() {
+  forms::SetScaledToParentHandler(nullptr);
+  StopSkinData();
+}
 
 // ---- Option classes --------------------------------------------------------------------------------------------
 bool TacOptions::GetBoolOption(int Index) const {

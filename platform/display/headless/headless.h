@@ -55,6 +55,7 @@ class HeadlessBackend : public Backend {
   void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
+  bool HoldPointer(SurfaceId) override { return true; }  // the injected pointer goes where the capture says
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void DefineCursor(int cursorId, const CursorImage& image) override;

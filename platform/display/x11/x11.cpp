@@ -188,6 +188,7 @@ class X11Backend final : public Backend {
   void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
+  bool HoldPointer(SurfaceId id) override;
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void DefineCursor(int cursorId, const CursorImage& image) override;
@@ -358,7 +359,7 @@ class X11Backend final : public Backend {
   bool wm_ = false;              // a window manager runs (EWMH check window present)
   Window focused_ = 0;           // our window holding the X focus, as the last focus event said
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
-  SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
   // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
   // since, which may come after the pointer went where no event of ours tells.
   std::optional<win::POINT> pointerAt_;
@@ -966,7 +967,7 @@ void X11Backend::Destroy(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s) return;
-  for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_, &pendingActivate_})
+  for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_, &pointerHold_, &pendingActivate_})
     if (*g == id) *g = 0;
   if (focused_ == s->window) focused_ = 0;
   XDestroyWindow(dpy_, s->window);
@@ -1292,7 +1293,7 @@ bool X11Backend::ApplyGrabs() {
     return s && s->mapped ? s->window : 0;
   };
   bool ok = true;
-  Window pointer = windowOf(pointerGrab_ && buttons_ ? pointerGrab_ : menuGrab_);
+  Window pointer = windowOf(pointerHold_ ? pointerHold_ : pointerGrab_ && buttons_ ? pointerGrab_ : menuGrab_);
   if (pointer != grabbedPointer_) {
     if (pointer) {
       ok = XGrabPointer(dpy_, pointer, True,
@@ -1328,6 +1329,14 @@ bool X11Backend::GrabPointer(SurfaceId id) {
     buttons_ = mask & (Button1Mask | Button2Mask | Button3Mask);
     pointerAt_ = win::POINT{x, y};
   }
+  bool ok = ApplyGrabs();
+  Settle();
+  return ok;
+}
+
+bool X11Backend::HoldPointer(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  pointerHold_ = Find(id) ? id : 0;
   bool ok = ApplyGrabs();
   Settle();
   return ok;

@@ -859,6 +859,51 @@ TEST_F(FormsCore, ChangeScaleFollowsPixelsPerInch) {
   EXPECT_EQ(child->Font()->Height(), -18);
 }
 
+// A frame made while the program runs, once its form was scaled to a denser desktop, is laid out for 96 as built: put
+// in a box of that form it takes the box's density, its own controls with it, as the box built with the form took
+// the form's once; moved to a box of the same density it stays as it is, to a window at 96 it is as it was built.
+TEST_F(FormsCore, AControlGivenAParentOfAnotherDensityIsScaledToIt) {
+  auto* plain = new TForm(nullptr);
+  for (const int ppi : {96, 144, 192}) {
+    SCOPED_TRACE(ppi);
+    auto at = [ppi](int length) { return MulDiv(length, ppi, 96); };
+    auto* form = new TForm(nullptr);
+    Panel* boxes[2];
+    for (Panel*& box : boxes) {
+      box = new Panel(form);
+      box->SetParent(form);
+      box->SetBounds(0, 0, 400, 300);
+    }
+    form->ChangeScale(ppi, form->CurrentPPI());  // the whole window, as it is drawn for the desktop
+    EXPECT_EQ(boxes[0]->Width(), at(400)) << "scaled once, with the form";
+    EXPECT_EQ(boxes[0]->CurrentPPI(), ppi);
+
+    auto* frame = new TFrame(form);
+    frame->SetBounds(10, 20, 100, 50);
+    frame->SetParentFont(false);
+    frame->Font()->SetHeight(-12);
+    auto* inner = new Panel(frame);  // takes the frame's font
+    inner->SetParent(frame);
+    inner->SetBounds(4, 6, 40, 10);
+    auto expect = [&](int density) {
+      auto in = [density](int length) { return MulDiv(length, density, 96); };
+      EXPECT_EQ(frame->CurrentPPI(), density);
+      EXPECT_EQ(frame->BoundsRect(), (TRect{in(10), in(20), in(110), in(70)}));
+      EXPECT_EQ(frame->Font()->Height(), -in(12));
+      EXPECT_EQ(inner->BoundsRect(), (TRect{in(4), in(6), in(44), in(16)}));
+      EXPECT_EQ(inner->Font()->Height(), -in(12)) << "the frame's font, scaled once";
+    };
+    frame->SetParent(boxes[0]);
+    expect(ppi);
+    frame->SetParent(boxes[1]);
+    expect(ppi);
+    frame->SetParent(plain);
+    expect(96);
+    form->Free();
+  }
+  plain->Free();
+}
+
 TEST_F(FormsCore, RecreateWndKeepsTextAndBoundsAndNotifies) {
   auto* form = new TForm(nullptr);
   form->SetBounds(50, 60, 320, 240);

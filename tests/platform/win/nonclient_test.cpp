@@ -1,6 +1,7 @@
 // The standard non-client area: the painted frame against golden images, hit testing, caption buttons, the move
-#include "platform/rtl/clock.h"
 // and size loops, maximise by double click.
+#include "platform/gdi/gdi_internal.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/scrollbar.h"
@@ -242,6 +243,59 @@ TEST_F(NonClient, KeyboardMoveStepsAndEscapeRestores) {
   EXPECT_EQ(r.right - r.left, 400);
 }
 
+// Sizing chosen from the window menu: the pointer goes to the window's middle; moving it, or the first arrow, picks
+// the border it points to and puts the pointer on it, without sizing; from there the window follows the pointer and
+// the arrows (a perpendicular arrow making a corner), never by travel made before, and no edge goes past the work
+// area. Each step is taken on a tick of a timer, from inside the loop.
+TEST_F(NonClient, SizingFromTheMenuPicksABorderAndThenFollows) {
+  screen().SetWorkArea({0, 0, 700, 560});
+  HWND h = Frame();  // 100,100 - 500,400: its middle is 300,250
+  Pump();
+  struct Seen {
+    RECT window;
+    POINT pointer;
+  };
+  std::vector<Seen> seen;
+  auto see = [&] {
+    Seen s;
+    GetWindowRect(h, &s.window);
+    GetCursorPos(&s.pointer);
+    seen.push_back(s);
+  };
+  const std::vector<std::function<void()>> steps = {
+      [&] { Mouse(EventKind::MouseMove, 330, 262); },  // to the right more than down: the right border
+      [&] { Mouse(EventKind::MouseMove, 519, 290); },  // from the border: 20 wider; the height stays
+      [&] { Key(VK_RIGHT); },
+      [&] { Key(VK_DOWN); },  // the bottom right corner: no sizing yet
+      [&] { Key(VK_DOWN); },
+      [&] { Mouse(EventKind::MouseMove, 1500, 1200); },  // far off: the window stops at the work area
+      [&] { Key(VK_RETURN); }};
+  std::size_t next = 0;
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (w != h || m != WM_TIMER || next >= steps.size()) return std::nullopt;
+    if (next > 0) see();
+    steps[next++]();
+    return 0;
+  });
+  SetTimer(h, 1, 10, nullptr);
+  SendMessageW(h, WM_SYSCOMMAND, SC_SIZE, 0);
+  KillTimer(h, 1);
+  see();
+  screen().SetWorkArea({0, 0, 1920, 1080});
+  ASSERT_EQ(next, steps.size());
+  const Seen want[] = {{{100, 100, 500, 400}, {499, 250}},  {{100, 100, 520, 400}, {519, 290}},
+                       {{100, 100, 528, 400}, {527, 290}},  {{100, 100, 528, 400}, {527, 399}},
+                       {{100, 100, 528, 408}, {527, 407}},  {{100, 100, 700, 560}, {1500, 1200}},
+                       {{100, 100, 700, 560}, {1500, 1200}}};
+  ASSERT_EQ(seen.size(), std::size(want));
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "after step " << i + 1);
+    EXPECT_EQ(seen[i].window, want[i].window);
+    EXPECT_EQ(seen[i].pointer.x, want[i].pointer.x);
+    EXPECT_EQ(seen[i].pointer.y, want[i].pointer.y);
+  }
+}
+
 TEST_F(NonClient, DoubleClickOnTheCaptionMaximisesAndRestores) {
   HWND h = Frame();
   Pump();
@@ -260,6 +314,49 @@ TEST_F(NonClient, DoubleClickOnTheCaptionMaximisesAndRestores) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.right - r.left, 400);
+}
+
+// A bordered control with scroll bars (a log, a grid, a box of tiles) paints its whole frame at every density: on a
+// denser screen its client edge is wider than the edge's two lines at 96, and none of it may keep what lay there
+// before (which a control moved by scrolling carries along). The frame is filled with a colour of its own first.
+TEST_F(NonClient, TheClientEdgeAndScrollBarsPaintTheWholeFrameAtEveryDensity) {
+  constexpr COLORREF kBefore = RGB(255, 0, 255);
+  for (int ppi : {96, 120, 144, 192}) {
+    gdi::SetDesktopPpi(ppi);
+    HWND top = Frame();
+    for (DWORD bars : {DWORD{WS_VSCROLL}, DWORD{WS_VSCROLL | WS_HSCROLL}}) {
+      SCOPED_TRACE(::testing::Message() << ppi << " ppi, " << (bars & WS_HSCROLL ? "both bars" : "one bar"));
+      HWND c = CreateWindowExW(WS_EX_CLIENTEDGE, wintest::kClass, u"", WS_CHILD | WS_VISIBLE | bars, 10, 10, 200, 150,
+                               top, nullptr, nullptr, nullptr);
+      SetScrollRange(c, SB_VERT, 0, 100, FALSE);
+      Pump();
+      RECT w, cl;
+      GetWindowRect(c, &w);
+      HDC dc = GetWindowDC(c);
+      const RECT all{0, 0, w.right - w.left, w.bottom - w.top};
+      HBRUSH b = CreateSolidBrush(kBefore);
+      FillRect(dc, &all, b);
+      DeleteObject(b);
+      ReleaseDC(c, dc);
+      RedrawWindow(c, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      Pump();
+      GetClientRect(c, &cl);
+      POINT o{0, 0};
+      ClientToScreen(c, &o);
+      RECT t;
+      GetWindowRect(top, &t);
+      int left = 0;
+      for (int y = w.top; y < w.bottom; ++y)
+        for (int x = w.left; x < w.right; ++x) {
+          const bool client = x >= o.x && x < o.x + cl.right && y >= o.y && y < o.y + cl.bottom;
+          left += !client && (screen().Pixel(SurfaceOf(top), x - t.left, y - t.top) & 0xFFFFFF) == 0xFF00FF;
+        }
+      EXPECT_EQ(left, 0) << "pixels of the frame not painted";
+      DestroyWindow(c);
+    }
+    DestroyWindow(top);
+  }
+  gdi::SetDesktopPpi(0);
 }
 
 TEST_F(NonClient, ActivationAndTitleChangesRepaintTheFrameThroughNcPaint) {

@@ -280,4 +280,23 @@ TEST_F(ScrollBoxTest, AChildPaintsAtOnceOnAContainerOfASectionTheSkinLacks) {
   }
 }
 
+// A panel made after its window was scaled to a denser desktop, and put in a box of that window, paints at the box's
+// density, and its own skinned panel with it, as the controls scaled with the window do.
+TEST_F(ScrollBoxTest, APanelPutInTheBoxOfAScaledWindowPaintsAtItsDensity) {
+  Start(true);
+  TsScrollBox* box = NewBox();
+  manager->UpdateScale(box, 96, 192);  // as the manager scales the window of a denser desktop
+  ASSERT_EQ(box->SkinData()->CurrentPPI, 192);
+  auto* tile = new skin::TsPanel(form);
+  tile->SetBounds(0, 0, 100, 30);
+  auto* caption = new skin::TsPanel(form);
+  caption->SetParent(tile);
+  caption->SetBounds(0, 0, 100, 12);
+  tile->SetParent(box);
+  EXPECT_EQ(tile->Width(), 200);
+  EXPECT_EQ(caption->Height(), 24);
+  EXPECT_EQ(tile->SkinData()->CurrentPPI, 192);
+  EXPECT_EQ(caption->SkinData()->CurrentPPI, 192);
+}
+
 }  // namespace

@@ -264,6 +264,74 @@ TEST_P(Desktop, TheWindowMenuOfTheCaptionRestoresMaximisesAndMinimisesTheWindow)
   }
 }
 
+// "Размер" from the window menu: the pointer moving picks the border it moves towards and is put on that border,
+// the window not sized yet; from there the window follows the arrows and the pointer, and Enter keeps the size.
+// Pushed to the screen's far edge, the window stops at the work area's.
+TEST_P(Desktop, SizingFromTheWindowMenuFollowsThePointerFromTheBorderItPicks) {
+  forms::TCustomForm* f = console::Form1;
+  const win::HWND h = f->Handle();
+  win::ShowWindow(h, win::SW_RESTORE);
+  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
+  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
+  ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(940); }));
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  const win::RECT before = WindowArea(h);
+  const win::POINT caption{(before.left + before.right) / 2, (before.top + At(f, 0, 0).y) / 2};
+  auto pointer = [] {
+    win::POINT p{};
+    win::GetCursorPos(&p);
+    return p;
+  };
+  auto right = [h] { return WindowArea(h).right; };
+  win::RECT picked{};
+  const int steps =
+      WhileRunning([&] { Click(caption, 3); },
+                   {{[] { return !OpenMenuItems().empty(); },
+                     [] {
+                       const auto items = OpenMenuItems();
+                       const auto item =
+                           std::find_if(items.begin(), items.end(), [](const auto& i) { return i.first == u"Размер"; });
+                       ASSERT_NE(item, items.end()) << "no such item";
+                       Xdo({"mousemove", std::to_string((item->second.left + item->second.right) / 2),
+                            std::to_string((item->second.top + item->second.bottom) / 2), "click", "1"});
+                     }},
+                    // The size loop runs: it put the pointer in the window's middle.
+                    {[&] {
+                       const win::POINT p = pointer();
+                       return win::GetCapture() == h && p.x == (before.left + before.right) / 2 &&
+                              p.y == (before.top + before.bottom) / 2;
+                     },
+                     [] {
+                       Xdo({"mousemove_relative", "--", std::to_string(Scaled(60)), std::to_string(Scaled(10))});
+                     }},
+                    {[&] { return pointer().x == before.right - 1; },
+                     [&] {
+                       picked = WindowArea(h);
+                       Xdo({"key", "Right"});
+                     }},
+                    {[&] { return right() == before.right + 8; },
+                     [] {
+                       Xdo({"mousemove_relative", "--", std::to_string(Scaled(40)), "0"});
+                     }},
+                    {[&] { return right() == before.right + 8 + Scaled(40); },
+                     [&] {
+                       Xdo({"mousemove", std::to_string(win::GetSystemMetrics(win::SM_CXSCREEN) - 1), "300"});
+                     }},
+                    {[&] { return right() == work.right; },
+                     [] {
+                       Xdo({"key", "Return"});
+                     }}});
+  EXPECT_EQ(steps, 6) << "the window did not follow";
+  EXPECT_EQ(picked, before) << "picking the border sized the window";
+  ASSERT_TRUE(SettleUntil([h] { return win::GetCapture() != h; }));
+  const win::RECT after = WindowArea(h);
+  EXPECT_EQ(after.right, work.right);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.bottom, before.bottom);
+}
+
 // The close button of the main window ends the program's main form, and with it the program.
 TEST_P(Desktop, TheCloseButtonOfTheMainWindowEndsTheProgram) {
   forms::TCustomForm* f = console::Form1;

@@ -202,12 +202,23 @@ bool SettleUntil(const std::function<bool()>& done, int rounds) {
 
 bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
                const std::function<void()>& act) {
-  bool acted = false;
+  return WhileRunning(open, {{ready, act}}) == 1;
+}
+
+int WhileRunning(const std::function<void()>& open, const std::vector<Step>& steps) {
+  constexpr int kPatience = 250;  // posts, some five seconds
+  std::size_t next = 0;
+  int waited = 0;
+  bool opening = true;
   std::atomic<bool> stop{false};
   const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_USER || acted || !ready()) return;
-    acted = true;
-    act();
+    if (m.Msg != win::WM_USER || next >= steps.size()) return;
+    if (steps[next].ready()) {
+      waited = 0;
+      steps[next++].act();
+    } else if (opening && ++waited == kPatience) {
+      Xdo({"key", "Escape"});
+    }
   });
   // Posted again and again: the first ones are taken before the input that opens the window.
   std::thread poster([&] {
@@ -217,12 +228,13 @@ bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& r
     }
   });
   open();
-  SettleUntil([&] { return acted; });
+  opening = false;
+  SettleUntil([&] { return next == steps.size(); });
   stop = true;
   poster.join();
   Settle();
   forms::DeallocateHWnd(helper);
-  return acted;
+  return static_cast<int>(next);
 }
 
 void TypeStatus(const std::vector<std::string>& lines) {

@@ -53,6 +53,15 @@ bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
 // Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
 // as soon as ready() holds. Whether act ran.
 bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready, const std::function<void()>& act);
+// As WhileOpen with steps taken one after another inside the loops open brings about (a menu's, then a size loop's
+// started from it, say), each as soon as its ready() holds; an act gives input and returns, the loop handles it. A
+// step that does not come about within seconds of real time while open runs ends the run: Escape goes to the loop.
+// How many steps were taken.
+struct Step {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+int WhileRunning(const std::function<void()>& open, const std::vector<Step>& steps);
 
 // Into the open "Текст" dialog: the lines typed into its memo, then "ОК" clicked.
 void TypeStatus(const std::vector<std::string>& lines);

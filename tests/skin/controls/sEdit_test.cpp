@@ -355,7 +355,7 @@ TEST_F(EditTest, FreedImageListIsLetGoByTheGlyph) {
     c.added->SetImages(il);
     c.added->SetImageIndex(0);
     ASSERT_TRUE(c.visible());
-    delete il;
+    il->Free();
     EXPECT_EQ(c.added->Images(), nullptr);
     EXPECT_FALSE(c.visible());
     win::RECT wr{};
@@ -363,7 +363,7 @@ TEST_F(EditTest, FreedImageListIsLetGoByTheGlyph) {
     win::POINT p{0, 0};
     win::ClientToScreen(c.control->Handle(), &p);
     EXPECT_EQ(p.x - wr.left, 2) << "the glyph's room is given back";
-    delete c.control;
+    c.control->Free();
   }
 }
 

@@ -109,8 +109,8 @@ class DialogTest : public formtest::FormTest {
 
   // The test skin with caption-button glyphs, a dialog section whose border has see-through corners, and a
   // two-state title (the dialog title falls back to the form title). Metrics: the skin's global metric lines in
-  // place of its title height line.
-  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
+  // place of its title height line; DialogLines: more lines of the dialog section.
+  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n", const std::string& DialogLines = "") {
     testskin::Skin s = testskin::StandardSkin();
     s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
                                   Metrics +
@@ -118,7 +118,7 @@ class DialogTest : public formtest::FormTest {
                                       "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
                                       "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
                                       "BICONHELP=@0000@0016@0060@0036@3@0\r\n");
-    s.options += "[DIALOG]\r\nCOLOR=" + formtest::Bgr(kDialogColor) +
+    s.options += "[DIALOG]\r\n" + DialogLines + "COLOR=" + formtest::Bgr(kDialogColor) +
                  "\r\nFONTCOLOR=0\r\nSTATES=1\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
                  "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" +
                  formtest::Bgr(formtest::kTitleInactive) + "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) +
@@ -993,6 +993,45 @@ TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
   command(skin::skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
   EXPECT_EQ(q.AnswerType, 1);
   EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
+}
+
+// A see-through dialog section answers its colour mixed with the owner's: a skinned form's, the standard face of an
+// owner without skin; a dialog without owner answers the section's own colour.
+TEST_F(DialogTest, SeeThroughDialogAnswersItsColourMixedWithItsOwners) {
+  StartDialogSkin("TITLEHEIGHT=24\r\n", "TRANSPARENCY=50\r\n");
+  forms::TForm* skinned = NewForm();
+  skin::TsSkinProvider* provider = Attach(skinned);
+  provider->SkinData()->SetCustomColor(true);
+  skinned->SetColor(0x0000FF);  // red
+  // A foreign window without skin.
+  const win::HWND plain = win::CreateWindowExW(0, u"STATIC", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 50,
+                                               nullptr, nullptr, nullptr, nullptr);
+  const std::uint32_t face = forms::ColorToRGB(forms::clBtnFace);
+  auto mixed = [](std::uint32_t Bgr) {  // half the dialog's colour, half the owner's, as 0xRRGGBB
+    const std::uint32_t rgb = ((Bgr & 0xFF) << 16) | (Bgr & 0xFF00) | ((Bgr >> 16) & 0xFF);
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16}) out |= ((((rgb >> shift) & 0xFF) + ((kDialogColor >> shift) & 0xFF)) / 2) << shift;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    win::HWND owner;
+    std::uint32_t expected;  // 0xRRGGBB
+  } cases[] = {{"no owner", nullptr, kDialogColor},
+               {"skinned form", skinned->Handle(), mixed(0x0000FF)},
+               {"window without skin", plain, mixed(face)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::HWND d = NewDialog(Template(kFixed, u"Fixed"), true, c.owner);
+    ASSERT_NE(Handler(d), nullptr);
+    const auto bgr = static_cast<std::uint32_t>(skin::SendSkinCommand(d, skin::skcGetBGColor, 0));
+    const std::uint32_t got = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 1)
+          << std::hex << got << " for " << c.expected;
+    win::DestroyWindow(d);  // only so many standard dialogs are skinned at once
+  }
+  win::DestroyWindow(plain);
 }
 
 // ---- Closing -------------------------------------------------------------------------------------------------------

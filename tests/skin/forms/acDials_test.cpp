@@ -21,6 +21,7 @@
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -109,8 +110,9 @@ class DialogTest : public formtest::FormTest {
 
   // The test skin with caption-button glyphs, a dialog section whose border has see-through corners, and a
   // two-state title (the dialog title falls back to the form title). Metrics: the skin's global metric lines in
-  // place of its title height line; DialogLines: more lines of the dialog section.
-  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n", const std::string& DialogLines = "") {
+  // place of its title height line; DialogLines, TitleLines: more lines of the dialog and the title sections.
+  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n", const std::string& DialogLines = "",
+                       const std::string& TitleLines = "") {
     testskin::Skin s = testskin::StandardSkin();
     s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
                                   Metrics +
@@ -122,7 +124,7 @@ class DialogTest : public formtest::FormTest {
                  "\r\nFONTCOLOR=0\r\nSTATES=1\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
                  "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" +
                  formtest::Bgr(formtest::kTitleInactive) + "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) +
-                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n" + TitleLines;
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Dialogs");
     manager = NewManager();
@@ -993,6 +995,34 @@ TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
   command(skin::skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
   EXPECT_EQ(q.AnswerType, 1);
   EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
+}
+
+// The caption text glows in the title section's glow colour, unless text glow is off for the process (as it is
+// under a 32-bit emulation layer without desktop composition).
+TEST_F(DialogTest, CaptionGlowsUnlessTextGlowIsOff) {
+  StartDialogSkin("TITLEHEIGHT=24\r\n", "", "GCOL=255\r\nGSIZE=4\r\nHGCOL=255\r\nHGSIZE=4\r\n");  // red
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  ASSERT_NE(image, nullptr);
+  // The title and its white text are bluish: only the glow paints pixels more red than blue.
+  auto reddish = [&] {
+    int n = 0;
+    for (int y = 0; y < h->OffsetY(); ++y)
+      for (int x = 0; x < image->Width() / 2; ++x) {
+        const std::uint32_t c = formtest::FormTest::Pixel(image, x, y);
+        n += ((c >> 16) & 0xFF) > (c & 0xFF) + 0x20;
+      }
+    return n;
+  };
+  EXPECT_GT(reddish(), 0);
+  const bool was = skin::GlowsDisabled;
+  skin::GlowsDisabled = true;
+  h->SkinData->SetBGChanged(true);
+  h->PaintAll();
+  EXPECT_EQ(reddish(), 0);
+  skin::GlowsDisabled = was;
 }
 
 // A see-through dialog section answers its colour mixed with the owner's: a skinned form's, the standard face of an

@@ -496,6 +496,16 @@ void TControl::SetBiDiMode(TBiDiMode Value) {
   Perform(CM_BIDIMODECHANGED);
 }
 
+win::UINT TControl::DrawTextBiDiModeFlags(win::UINT Flags) const {
+  if (UseRightToLeftAlignment()) {
+    if ((Flags & win::DT_RIGHT) == win::DT_RIGHT)
+      Flags &= ~win::DT_RIGHT;
+    else if (!(Flags & win::DT_CENTER))
+      Flags |= win::DT_RIGHT;
+  }
+  return UseRightToLeftReading() ? Flags | win::DT_RTLREADING : Flags;
+}
+
 String TControl::Text() { return text_; }
 
 void TControl::SetText(const String& Value) {

@@ -299,6 +299,13 @@ class TControl : public TComponent {
   void SetParentShowHint(bool Value);
   TBiDiMode BiDiMode() const { return bidi_mode_; }
   void SetBiDiMode(TBiDiMode Value);
+  // A right-to-left control mirrors its alignment only in bdRightToLeft and reads from right to left in every
+  // right-to-left mode.
+  bool UseRightToLeftAlignment() const { return bidi_mode_ == TBiDiMode::bdRightToLeft; }
+  bool UseRightToLeftReading() const { return bidi_mode_ != TBiDiMode::bdLeftToRight; }
+  // DrawText flags in the control's reading order: left and right alignment swapped where it is mirrored (centred
+  // text stays), DT_RTLREADING where it reads from right to left.
+  win::UINT DrawTextBiDiModeFlags(win::UINT Flags) const;
   TDragKind DragKind() const { return drag_kind_; }
   void SetDragKind(TDragKind Value) { drag_kind_ = Value; }
   TPopupMenu* PopupMenu() const { return popup_menu_; }

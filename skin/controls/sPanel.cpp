@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/forms/docking.h"
+#include "platform/forms/typinfo.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
@@ -176,10 +178,43 @@ bool TsCustomPanel::PrepareCache() {
   FCommonData->PaintOuterEffects(this, TPoint{0, 0});
   WriteText(TextRect(), FCommonData->FCacheBmp->Canvas(), nullptr);
   if (OnPaint) OnPaint(this, FCommonData->FCacheBmp->Canvas());
+  if (DockSite()) PaintDragPanel();
   FCommonData->SetBGChanged(false);
   PaintShadow();
   CompactCacheRows(FCommonData->FCacheBmp);
   return true;
+}
+
+void TsCustomPanel::PaintDragPanel() {
+  if (!DockSite() || !DockManager()) return;
+  std::vector<forms::TControl*> shown;
+  for (int i = 0; i < DockClientCount(); ++i)
+    if (DockClients(i)->Visible()) shown.push_back(DockClients(i));
+  TsSkinManager* m = FCommonData->SkinManager();
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  if (shown.empty() || !m || !sd) return;
+  const bool captioned = String(forms::DefaultDockTreeClass.ClassName) == u"TCaptionedDockTree";
+  const int h = captioned ? 23 : 12;
+  auto section = [&](TacSection First, TacSection Second) {
+    const int i = m->SkinCommonInfo.Sections[static_cast<size_t>(First)];
+    return IsValidSection(sd, i) ? i : m->SkinCommonInfo.Sections[static_cast<size_t>(Second)];
+  };
+  const int index = captioned ? section(TacSection::ssDragBar, TacSection::ssPanel)
+                              : section(TacSection::ssGripV, TacSection::ssGripH);
+  TBitmap* cache = FCommonData->FCacheBmp;
+  const TCacheInfo self = BitmapToCacheInfo(cache, 0, 0);
+  for (forms::TControl* c : shown) {
+    const TRect b = c->BoundsRect();
+    TRect g{std::max(0, b.left), std::max(0, b.top - h), std::min(cache->Width(), b.right),
+            std::min(cache->Height(), b.top)};
+    if (g.right <= g.left || g.bottom <= g.top) continue;
+    if (!IsValidSection(sd, index)) continue;
+    PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);
+    if (captioned && forms::IsPublishedProp(c, u"Caption"))
+      DrawSectionText(cache->Canvas(), forms::GetStrProp(c, u"Caption"), true, m, 1, index,
+                      win::DT_VCENTER | win::DT_END_ELLIPSIS,
+                      TRect{g.left + 5, g.top + 5, g.right - 5 - 18, g.bottom - 5});
+  }
 }
 
 void TsCustomPanel::WriteText(TRect R, TCanvas* aCanvas, win::HDC aDC) {
@@ -367,6 +402,12 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
     case forms::CM_TEXTCHANGED:
       if (Parent()) FCommonData->Invalidate(false);
       return true;
+    case win::WM_CAPTURECHANGED:
+    case forms::CM_CONTROLLISTCHANGE:
+    case forms::CM_UNDOCKCLIENT:
+      // The grabbers of a dock site follow its clients.
+      if (DockSite()) FCommonData->SetBGChanged(true);
+      break;
     case SM_ALPHACMD:
       switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
@@ -376,7 +417,8 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
           }
           return true;
         case skcPrepareCache:
-          if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->SetUpdating(true);
+          if (!DockSite() && !CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache())
+            FCommonData->SetUpdating(true);
           return true;
         default: return HandleSkinCommand(Message, FCommonData);
       }

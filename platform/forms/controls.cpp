@@ -934,11 +934,13 @@ bool TControl::ManualDock(TWinControl* NewDockSite) {
 
 void TControl::Dock(TWinControl* NewDockSite, const TRect& ARect) {
   if (host_dock_site_ && host_dock_site_ != NewDockSite) host_dock_site_->UndockClient(this);
-  if (NewDockSite && host_dock_site_ != NewDockSite) {
+  if (!NewDockSite) return;
+  // A site that refuses the control (by an exception) does not count it as docked.
+  NewDockSite->DoAddDockClient(this, ARect);
+  if (host_dock_site_ != NewDockSite) {
     host_dock_site_ = NewDockSite;
     NewDockSite->dock_clients_.push_back(this);
   }
-  if (NewDockSite) NewDockSite->DoAddDockClient(this, ARect);
 }
 
 void TWinControl::DoAddDockClient(TControl* Client, const TRect&) { Client->SetParent(this); }

@@ -1,6 +1,7 @@
 #include "skin/controls/sPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/forms/docking.h"
 #include "platform/forms/typinfo.h"
@@ -14,6 +15,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/Gradients.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
@@ -208,13 +210,37 @@ void TsCustomPanel::PaintDragPanel() {
     TRect g{std::max(0, b.left), std::max(0, b.top - h), std::min(cache->Width(), b.right),
             std::min(cache->Height(), b.top)};
     if (g.right <= g.left || g.bottom <= g.top) continue;
-    if (!IsValidSection(sd, index)) continue;
-    PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);
-    if (captioned && forms::IsPublishedProp(c, u"Caption"))
-      DrawSectionText(cache->Canvas(), forms::GetStrProp(c, u"Caption"), true, m, 1, index,
-                      win::DT_VCENTER | win::DT_END_ELLIPSIS,
-                      TRect{g.left + 5, g.top + 5, g.right - 5 - 18, g.bottom - 5});
+    if (IsValidSection(sd, index)) {
+      PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);
+      if (captioned && forms::IsPublishedProp(c, u"Caption"))
+        DrawSectionText(cache->Canvas(), forms::GetStrProp(c, u"Caption"), true, m, 1, index,
+                        win::DT_VCENTER | win::DT_END_ELLIPSIS,
+                        TRect{g.left + 5, g.top + 5, g.right - 5 - 18, g.bottom - 5});
+    }
+    PaintDragGlyph(g, h);
   }
+}
+
+void TsCustomPanel::PaintDragGlyph(const TRect& G, int H) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int index = sd->TitleGlyphs[static_cast<size_t>(TacTitleGlyph::tgSmallClose)];
+  if (index < 0 || index >= static_cast<int>(sd->ma.size())) return;
+  const TsMaskData& glyph = sd->ma[static_cast<size_t>(index)];
+  const int gw = glyph.Width, gh = glyph.Height;
+  if (gw <= 0 || gh <= 0) return;
+  // A glyph taller than the grabber is scaled down to it.
+  const double k = gh > H ? static_cast<double>(H) / gh : 1.0;
+  const int dh = static_cast<int>(std::lround(gh * k)), dw = static_cast<int>(std::lround(gw * k));
+  const int margin = (H - dh) / 2, top = G.top + margin, left = G.right - margin - dw;
+  TBitmap* cache = FCommonData->FCacheBmp;
+  TBitmap* tmp = NewBitmap32(gw, gh);
+  win::SetStretchBltMode(tmp->Canvas()->Handle(), win::HALFTONE);
+  win::StretchBlt(tmp->Canvas()->Handle(), 0, 0, gw, gh, cache->Canvas()->Handle(), left, top, dw, dh, win::SRCCOPY);
+  PaintSkinGlyph(tmp, TPoint{0, 0}, 0, BitmapToCacheInfo(tmp, 0, 0), glyph, 1);
+  // Handles taken anew: painting the glyph works on the bitmaps' pixels.
+  win::SetStretchBltMode(cache->Canvas()->Handle(), win::HALFTONE);
+  win::StretchBlt(cache->Canvas()->Handle(), left, top, dw, dh, tmp->Canvas()->Handle(), 0, 0, gw, gh, win::SRCCOPY);
+  delete tmp;
 }
 
 void TsCustomPanel::WriteText(TRect R, TCanvas* aCanvas, win::HDC aDC) {

@@ -92,6 +92,26 @@ TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
   forms::DefaultDockTreeClass = forms::kDockTreeClass;
 }
 
+// The skin's small close glyph sits at the right end of each grabber, a pixel in from its edges on a 12-pixel grip.
+TEST_F(SkinnedPanel, DockGrabbersCarryTheSkinsSmallCloseGlyph) {
+  testskin::Skin s = testskin::StandardSkin();
+  s.options = controltest::detail::Replace(s.options, "TITLEHEIGHT=24\r\n",
+                                           "TITLEHEIGHT=24\r\nSICONCLOSE=@0064@0016@0094@0026@3@0\r\n");
+  StartWith(s);
+  skin::TsPanel* site = NewPanel(form, {0, 0, 200, 100}, TPanelBevel::bvNone);
+  site->SetShowCaption(false);
+  site->SetDockSite(true);
+  site->SetUseDockManager(true);
+  skin::TsPanel* a = NewPanel(form, {0, 0, 30, 30});
+  ASSERT_TRUE(a->ManualDock(site));
+  ASSERT_TRUE(site->PrepareCache());
+  // The glyph's frames are the master bitmap's 10 x 10 tab frames; the first one shows.
+  const TRect r = a->BoundsRect();
+  const std::uint32_t rgb = testskin::MasterPixel(64 + 5, 21) & 0xFFFFFF;
+  const TColor expected = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  EXPECT_EQ(Pixel(site->SkinData()->CacheBmp(), r.right - 1 - 5, 1 + 5), expected);
+}
+
 TEST_F(SkinnedPanel, DefaultSectionFollowsTheOuterBevel) {
   Start(true);
   struct Case {

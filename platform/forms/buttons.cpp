@@ -51,7 +51,12 @@ void TButtonControl::Dispatch(TMessage& m) {
 
 // ---- TButton -----------------------------------------------------------------------------------------------------
 
-TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner), image_change_link_(new TChangeLink) {
+  image_change_link_->OnChange = [this](TObject*) { UpdateImageList(); };
+  SetBounds(0, 0, 75, 25);
+}
+
+TButton::~TButton() { delete image_change_link_; }  // unregisters itself from the list
 
 void TButton::SetDefault(bool Value) {
   if (default_ == Value) return;
@@ -77,10 +82,12 @@ void TButton::CreateParams(TCreateParams& Params) {
 
 void TButton::SetImages(TCustomImageList* Value) {
   const bool was = images_ != nullptr;
-  if (!SetLinked(this, images_, Value)) return;
+  if (!LinkImageList(images_, Value, image_change_link_, this)) return;
   if (was != (images_ != nullptr)) RecreateWnd();
-  Invalidate();
+  UpdateImageList();
 }
+
+void TButton::UpdateImageList() { Invalidate(); }
 
 void TButton::Notification(TComponent* AComponent, TOperation Operation) {
   TButtonControl::Notification(AComponent, Operation);

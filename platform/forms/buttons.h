@@ -37,10 +37,12 @@ struct TImageMargins {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 class TCustomImageList;
+class TChangeLink;
 
 class TButton : public TButtonControl {
  public:
   explicit TButton(TComponent* AOwner);
+  ~TButton() override;
   bool Default() const { return default_; }
   void SetDefault(bool Value);
   bool Cancel() const { return cancel_; }
@@ -86,6 +88,8 @@ class TButton : public TButtonControl {
   void ActionChange(TObject* Sender, bool CheckDefaults) override;
   // Shows the button as the form's default one (ADefault) or not; called when that changes as the focus moves.
   virtual void SetButtonStyle(bool ADefault);
+  // The image list was set, or it or its images changed: the owner-drawn button repaints.
+  virtual void UpdateImageList();
   // Paints an owner-drawn push button: face, default frame, an image of w x h placed by layout, margin and
   // spacing beside the caption (drawn by `image` at the point it gets), and the focus rectangle.
   using TImageDrawer = std::function<void(win::HDC dc, int x, int y, bool pushed, bool disabled, bool focused)>;
@@ -96,6 +100,7 @@ class TButton : public TButtonControl {
   bool default_ = false, cancel_ = false, active_ = false;
   TModalResult modal_result_ = mrNone;
   TCustomImageList* images_ = nullptr;
+  TChangeLink* image_change_link_;
   int image_index_ = -1, hot_image_index_ = -1, pressed_image_index_ = -1, selected_image_index_ = -1,
       disabled_image_index_ = -1;
   TImageAlignment image_alignment_ = TImageAlignment::iaLeft;

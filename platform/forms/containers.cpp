@@ -140,6 +140,7 @@ void TLabel::DoDrawText(TRect& Rect, win::UINT Flags) {
   if ((Flags & win::DT_CALCRECT) && (text.empty() || (show_accel_char_ && text == u"&"))) text += u' ';
   win::HDC dc = Canvas()->Handle();
   win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  Flags = DrawTextBiDiModeFlags(Flags);
   if (Flags & win::DT_CALCRECT) {
     win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
   } else {

@@ -4,8 +4,10 @@
 #include <array>
 
 #include "platform/forms/actions.h"
+#include "platform/forms/docking.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 #include "platform/win/flagsets.h"
@@ -104,6 +106,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), constraints_(new TS
 }
 
 TControl::~TControl() {
+  if (host_dock_site_) host_dock_site_->UndockClient(this);
   if (action_) std::erase(action_->clients_, this);
   if (Application) Application->ControlDestroyed(this);
   if (parent_) parent_->RemoveControl(this);
@@ -113,6 +116,7 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   Destroying();
+  if (host_dock_site_) host_dock_site_->UndockClient(this);
   if (Application) Application->ControlDestroyed(this);
   SetParent(nullptr);
   TComponent::BeforeDestruction();
@@ -510,6 +514,16 @@ void TControl::SetBiDiMode(TBiDiMode Value) {
   Perform(CM_BIDIMODECHANGED);
 }
 
+win::UINT TControl::DrawTextBiDiModeFlags(win::UINT Flags) const {
+  if (UseRightToLeftAlignment()) {
+    if ((Flags & win::DT_RIGHT) == win::DT_RIGHT)
+      Flags &= ~win::DT_RIGHT;
+    else if (!(Flags & win::DT_CENTER))
+      Flags |= win::DT_RIGHT;
+  }
+  return UseRightToLeftReading() ? Flags | win::DT_RTLREADING : Flags;
+}
+
 String TControl::Text() { return text_; }
 
 void TControl::SetText(const String& Value) {
@@ -665,6 +679,10 @@ win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPA
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBrush) { brush_->SetColor(Color()); }
 
 TWinControl::~TWinControl() {
+  for (TControl* c : dock_clients_) c->host_dock_site_ = nullptr;
+  dock_clients_.clear();
+  delete dock_manager_;
+  dock_manager_ = nullptr;
   if (handle_) win::DestroyWindow(handle_);
   // Deleted without Free, it leaves its parent here, while still windowed: past this destructor it no longer is,
   // and its parent would keep it in its tab order and its form in focus.
@@ -914,6 +932,62 @@ void TWinControl::RemoveControl(TControl* AControl) {
   AControl->parent_ = nullptr;
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<win::WPARAM>(AControl), 0);
   if (!(ComponentState() & rtl::csDestroying)) Realign();
+}
+
+// ---- Docking ---------------------------------------------------------------------------------------------------------
+
+bool TControl::ManualDock(TWinControl* NewDockSite) {
+  if (!NewDockSite) return false;
+  TDragDockObject dock{this, BoundsRect()};
+  if (parent_) {
+    const TPoint o = parent_->ClientOrigin();
+    dock.DockRect = {dock.DockRect.left + o.x, dock.DockRect.top + o.y, dock.DockRect.right + o.x,
+                     dock.DockRect.bottom + o.y};
+  }
+  return NewDockSite->Perform(CM_DOCKCLIENT, reinterpret_cast<win::WPARAM>(&dock), 0) >= 0;
+}
+
+void TControl::Dock(TWinControl* NewDockSite, const TRect& ARect) {
+  if (host_dock_site_ && host_dock_site_ != NewDockSite) host_dock_site_->UndockClient(this);
+  if (!NewDockSite) return;
+  // A site that refuses the control (by an exception) does not count it as docked.
+  NewDockSite->DoAddDockClient(this, ARect);
+  if (host_dock_site_ != NewDockSite) {
+    host_dock_site_ = NewDockSite;
+    NewDockSite->dock_clients_.push_back(this);
+  }
+}
+
+void TWinControl::DoAddDockClient(TControl* Client, const TRect&) { Client->SetParent(this); }
+
+void TWinControl::UndockClient(TControl* Client) {
+  if (std::find(dock_clients_.begin(), dock_clients_.end(), Client) == dock_clients_.end()) return;
+  std::erase(dock_clients_, Client);
+  Client->host_dock_site_ = nullptr;
+  if (dock_manager_) dock_manager_->RemoveControl(Client);
+  Perform(CM_UNDOCKCLIENT, 0, reinterpret_cast<win::LPARAM>(Client));
+}
+
+void TWinControl::SetDockSite(bool Value) {
+  dock_site_ = Value;
+  UpdateDockManager();
+}
+
+void TWinControl::SetUseDockManager(bool Value) {
+  use_dock_manager_ = Value;
+  UpdateDockManager();
+}
+
+void TWinControl::UpdateDockManager() {
+  if (dock_site_ && use_dock_manager_) {
+    if (!dock_manager_) {
+      dock_manager_ = DefaultDockTreeClass.Create(this);
+      for (TControl* c : dock_clients_) dock_manager_->InsertControl(c);
+    }
+  } else {
+    delete dock_manager_;
+    dock_manager_ = nullptr;
+  }
 }
 
 bool TWinControl::ContainsControl(TControl* Control) const {
@@ -1283,7 +1357,20 @@ void TWinControl::Dispatch(TMessage& m) {
       if (handle_) {
         UpdateBounds();
         if (realign_pending_) Realign();
+        if (dock_manager_) dock_manager_->ResetBounds();
         DefaultHandler(m);
+      }
+      return;
+    case CM_DOCKCLIENT:
+      // The docking control joins this site and its dock manager.
+      if (auto* dock = reinterpret_cast<TDragDockObject*>(m.WParam); dock && dock->Control) {
+        m.Result = 0;
+        DisableAlign();
+        rtl::ScopeExit enable([this] { EnableAlign(); });
+        dock->Control->Dock(this, dock->DockRect);
+        if (dock_manager_) dock_manager_->InsertControl(dock->Control);
+      } else {
+        m.Result = -1;
       }
       return;
     case win::WM_SETCURSOR:

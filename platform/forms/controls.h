@@ -180,6 +180,7 @@ TShiftState KeyDataToShiftState(win::LPARAM KeyData);
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TDockTree;
 class TBasicAction;
 
 // Minimum and maximum size of a control (0 = no limit).
@@ -243,6 +244,12 @@ class TControl : public TComponent {
 
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* AParent);
+  // Docks the control into NewDockSite by sending it CM_DOCKCLIENT; true when the site took it.
+  bool ManualDock(TWinControl* NewDockSite);
+  // Joins NewDockSite as its dock client (leaving the site it was docked in); the site's DoAddDockClient gives it
+  // its parent.
+  void Dock(TWinControl* NewDockSite, const TRect& ARect);
+  TWinControl* HostDockSite() const { return host_dock_site_; }
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -299,6 +306,13 @@ class TControl : public TComponent {
   void SetParentShowHint(bool Value);
   TBiDiMode BiDiMode() const { return bidi_mode_; }
   void SetBiDiMode(TBiDiMode Value);
+  // A right-to-left control mirrors its alignment only in bdRightToLeft and reads from right to left in every
+  // right-to-left mode.
+  bool UseRightToLeftAlignment() const { return bidi_mode_ == TBiDiMode::bdRightToLeft; }
+  bool UseRightToLeftReading() const { return bidi_mode_ != TBiDiMode::bdLeftToRight; }
+  // DrawText flags in the control's reading order: left and right alignment swapped where it is mirrored (centred
+  // text stays), DT_RTLREADING where it reads from right to left.
+  win::UINT DrawTextBiDiModeFlags(win::UINT Flags) const;
   TDragKind DragKind() const { return drag_kind_; }
   void SetDragKind(TDragKind Value) { drag_kind_ = Value; }
   TPopupMenu* PopupMenu() const { return popup_menu_; }
@@ -377,6 +391,7 @@ class TControl : public TComponent {
 
   TWinControl* parent_ = nullptr;
   int current_ppi_ = 96;
+  TWinControl* host_dock_site_ = nullptr;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
   TSizeConstraints* constraints_;
@@ -445,6 +460,15 @@ class TWinControl : public TControl {
   // Sends the message to every child control until one answers non-zero.
   void Broadcast(TMessage& Message);
   void NotifyControls(win::UINT Msg);
+
+  // A dock site takes controls docked into it; with UseDockManager a dock tree of DefaultDockTreeClass lays them out.
+  bool DockSite() const { return dock_site_; }
+  void SetDockSite(bool Value);
+  bool UseDockManager() const { return use_dock_manager_; }
+  void SetUseDockManager(bool Value);
+  int DockClientCount() const { return static_cast<int>(dock_clients_.size()); }
+  TControl* DockClients(int Index) const { return dock_clients_.at(static_cast<size_t>(Index)); }
+  TDockTree* DockManager() const { return dock_manager_; }
 
   void DisableAlign();
   void EnableAlign();  // the last call realigns when something asked for it meanwhile
@@ -528,6 +552,8 @@ class TWinControl : public TControl {
   void SetBorderStyleOfControl(TBorderStyle Value);
   // Tells the form a focus change: sent by WM_SETFOCUS.
   virtual void FocusEntered();
+  // A control docking here: it becomes a child of this site.
+  virtual void DoAddDockClient(TControl* Client, const TRect& ARect);
 
   std::vector<TControl*> controls_;     // all children in z-order (back first)
   std::vector<TWinControl*> tab_list_;  // windowed children in tab order
@@ -548,6 +574,12 @@ class TWinControl : public TControl {
   bool realign_pending_ = false;  // a new size was stored at WM_MOVE: the children are laid out at WM_SIZE
   TBrush* brush_;
   TBorderStyle border_style_ = TBorderStyle::bsNone;
+  // A dock client leaves: the dock manager forgets it and the site hears CM_UNDOCKCLIENT.
+  void UndockClient(TControl* Client);
+  void UpdateDockManager();
+  bool dock_site_ = false, use_dock_manager_ = false;
+  std::vector<TControl*> dock_clients_;
+  TDockTree* dock_manager_ = nullptr;
   TControl* mouse_control_ = nullptr;    // graphic child under the mouse (CM_MOUSEENTER/LEAVE)
   TControl* capture_control_ = nullptr;  // graphic child that got a button press
 };

@@ -162,6 +162,10 @@ void TsButton::SetButtonStyle(bool ADefault) {
   if (FCommonData) FCommonData->Invalidate(false);
 }
 
+void TsButton::UpdateImageList() {
+  if (FCommonData) FCommonData->Invalidate(false);
+}
+
 void TsButton::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
   forms::TButton::ActionChange(Sender, CheckDefaults);
   if (auto* a = dynamic_cast<forms::TCustomAction*>(Sender)) SetEnabled(a->Enabled());

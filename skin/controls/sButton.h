@@ -77,6 +77,9 @@ class TsButton : public forms::TButton {
  protected:
   void CreateParams(forms::TCreateParams& Params) override;
   void SetButtonStyle(bool ADefault) override;
+  // The face is painted from the skin data's cache: a changed list or image makes it stale. The list is never
+  // handed to the window.
+  void UpdateImageList() override;
   void ActionChange(rtl::TObject* Sender, bool CheckDefaults) override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;

@@ -4,6 +4,7 @@
 
 #include "platform/forms/stdctl.h"
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
 #include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "skin/controls/sEdit.h"
@@ -438,8 +439,52 @@ void TsCustomComboBox::ChangeComboState(int T) {
     const win::RECT r{2, 2, ButtonRect().left - 2, Height() - 2};
     win::RedrawWindow(Handle(), &r, nullptr, kRedrawEditArea);
   }
-  // The cross-fade of the windowed controls, with the hover glow for the drop-down box.
-  AnimateControlState(d, T, WindowBlendStep, !IsButtonLook() && d->GlowID < 0, T == 2 || T == 4, animate);
+  AnimateControlState(d, T, ComboAnimStep, !IsButtonLook() && d->GlowID < 0, T == 2 || T == 4, animate);
+}
+
+bool TsCustomComboBox::ComboAnimStep(rtl::TObject* Data, int) {
+  auto* d = dynamic_cast<TsCommonData*>(Data);
+  auto* combo = d ? dynamic_cast<TsCustomComboBox*>(d->FOwnerControl) : nullptr;
+  TacThreadedTimer* t = d ? d->AnimTimer : nullptr;
+  if (!combo || !combo->HandleAllocated() || !t || t->Iterations <= 0 || t->Destroyed) return false;
+  const int w = d->FCacheBmp ? d->FCacheBmp->Width() : combo->Width();
+  const int h = d->FCacheBmp ? d->FCacheBmp->Height() : combo->Height();
+  if (!t->BmpOut)
+    t->BmpOut = NewBitmap32(w, h);
+  else if (t->BmpOut->Width() != w || t->BmpOut->Height() != h)
+    t->BmpOut->SetSize(w, h);
+  if (t->BmpFrom)
+    win::BitBlt(t->BmpOut->Canvas()->Handle(), 0, 0, w, h, t->BmpFrom->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  t->Value += t->ValueStep;
+  t->Glow += t->State != 0 && t->State != 2 ? t->GlowStep : -t->GlowStep;
+  const int value = std::clamp(static_cast<int>(rtl::Round(t->Value)), 0, 255);
+  if (t->BmpTo)
+    BlendBitmapRect(t->BmpOut, t->BmpTo, static_cast<std::uint8_t>(255 - value), TPoint{0, 0},
+                    TRect{0, 0, t->BmpTo->Width(), t->BmpTo->Height()});
+  const win::HDC dc = win::GetWindowDC(combo->Handle());
+  const win::HDC out = t->BmpOut->Canvas()->Handle();
+  if (combo->IsButtonLook()) {
+    win::BitBlt(dc, 0, 0, w, h, out, 0, 0, win::SRCCOPY);
+  } else {
+    CopyBorderStrips(dc, 0, 0, w, h, out, 0, 0, 2, 2, 2, 2);
+    const TRect b = combo->ButtonRect();
+    win::BitBlt(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, out, b.left, b.top, win::SRCCOPY);
+  }
+  win::ReleaseDC(combo->Handle(), dc);
+  const int glow = std::clamp(static_cast<int>(rtl::Round(t->Glow)), 0, 255);
+  if (t->Iteration < t->Iterations) {
+    if (d->GlowID >= 0) SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(glow));
+    return true;
+  }
+  // A fade-out goes on while glow is left, a drop-down until the new image is whole: one more tick each time.
+  const int state = t->State;
+  if ((state == 0 && glow > 0) || (state == 2 && value < 255)) {
+    --t->Iteration;
+    return true;
+  }
+  if (state == 0) StopStateAnimation(d);
+  if (state != 1 && state != 3) HideGlow(d->GlowID, false);
+  return false;
 }
 
 // ---- Items -------------------------------------------------------------------------------------------------------

@@ -119,6 +119,10 @@ class TsCustomComboBox : public forms::TCustomComboBox {
   void PaintButton();
   void PaintHandler(win::HDC DC);
   void ChangeComboState(int T);
+  // One tick of the combo's state fade: the new image mixed over the old one is shown in the frame and the button
+  // only (all of the box for a button look), so that the platform edit of a focused box keeps its text, caret and
+  // selection.
+  static bool ComboAnimStep(rtl::TObject* Data, int Iteration);
   void ComboSkinCommand(forms::TMessage& Message);
   void DetachListHandler();
   void DrawSkinnedItem(int Index, const TRect& Rect, forms::TOwnerDrawState State);

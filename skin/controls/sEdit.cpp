@@ -167,6 +167,14 @@ void TacSkinnedEdit<Base>::Loaded() {
 }
 
 template <class Base>
+void TacSkinnedEdit<Base>::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+  Base::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && FAddedGlyph && AComponent &&
+      AComponent == static_cast<rtl::TComponent*>(FAddedGlyph->Images()))
+    FAddedGlyph->SetImages(nullptr);
+}
+
+template <class Base>
 void TacSkinnedEdit<Base>::WndProc(forms::TMessage& Message) {
   EditWndProc(Message);
   // The reading order moves the glyph to the other end: the frame and the face are laid out again.
@@ -353,13 +361,6 @@ template class TacSkinnedEdit<forms::TEdit>;
 template class TacSkinnedEdit<forms::TMaskEdit>;
 
 TsEdit::TsEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TEdit>(AOwner, 2) {}
-
-void TsEdit::Notification(TComponent* AComponent, rtl::TOperation Operation) {
-  forms::TEdit::Notification(AComponent, Operation);
-  if (Operation == rtl::opRemove && FAddedGlyph && AComponent &&
-      AComponent == static_cast<TComponent*>(FAddedGlyph->Images()))
-    FAddedGlyph->SetImages(nullptr);
-}
 
 TRect TsEdit::TextRect() {
   const int a = BorderWidth(), b = BorderStyle() == forms::TBorderStyle::bsSingle ? 1 : 0;

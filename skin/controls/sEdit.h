@@ -50,6 +50,8 @@ class TacSkinnedEdit : public Base {
   ~TacSkinnedEdit() override;
   void AfterConstruction() override;
   void Loaded() override;
+  // The glyph lets go of its image list when the list is freed.
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
 
   TsCtrlSkinData* SkinData() const { return FCommonData; }
   TacAddedGlyph* AddedGlyph() const { return FAddedGlyph; }
@@ -113,7 +115,6 @@ class TacSkinnedEdit : public Base {
 class TsEdit : public TacSkinnedEdit<forms::TEdit> {
  public:
   explicit TsEdit(TComponent* AOwner);
-  void Notification(TComponent* AComponent, rtl::TOperation Operation) override;
 
   TRect TextRect();
 

@@ -104,7 +104,7 @@ void TsCustomLabel::DoDrawText(TRect& Rect, win::UINT Flags) {
   String text = Text();
   const bool measuring = Flags & win::DT_CALCRECT;
   if (measuring && (text.empty() || (ShowAccelChar() && text == u"&"))) text += u' ';
-  win::UINT format = Flags | (ShowAccelChar() ? 0 : win::DT_NOPREFIX);
+  win::UINT format = DrawTextBiDiModeFlags(Flags) | (ShowAccelChar() ? 0 : win::DT_NOPREFIX);
   TCanvas* canvas = Canvas();
   canvas->Font()->Assign(CurrentFont());
   win::HDC dc = canvas->Handle();
@@ -134,8 +134,7 @@ void TsCustomLabel::DoDrawText(TRect& Rect, win::UINT Flags) {
   } else {
     win::SetBkMode(dc, win::TRANSPARENT);
     win::SetTextColor(dc, static_cast<win::COLORREF>(forms::ColorToRGB(CurrentFontColor())));
-    // Without a skin a disabled caption is drawn as the class library draws it.
-    win::DrawControlText(dc, text, Rect, format, ManagerActive() || IsEnabledInParents());
+    win::DrawControlText(dc, text, Rect, format, IsEnabledInParents() || !EtchesDisabledText());
   }
   win::SelectObject(dc, old);
 }
@@ -213,8 +212,8 @@ void TsLabel::SetUseSkinColor(bool Value) {
 
 TColor TsLabel::CurrentFontColor() {
   TsSkinManager* m = SkinManager();
-  if (!m || !m->IsActive()) return Font()->Color();
-  TColor c = FUseSkinColor ? GetSectionFontColor(this, CurrentSkinIndex(), m, 0, nullptr) : Font()->Color();
+  TColor c = FUseSkinColor && m && m->IsActive() ? GetSectionFontColor(this, CurrentSkinIndex(), m, 0, nullptr)
+                                                 : Font()->Color();
   if (!IsEnabledInParents())
     c = static_cast<TColor>(
         MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(GetControlBgColor(this)), DisabledBlendValue));

@@ -45,6 +45,8 @@ class TsCustomLabel : public forms::TLabel {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
   void DoDrawText(TRect& Rect, win::UINT Flags) override;
   bool ManagerActive() const;
+  // Whether a disabled caption is etched as the class library etches it rather than drawn in CurrentFontColor.
+  virtual bool EtchesDisabledText() const { return !ManagerActive(); }
 
  private:
   String FSkinSection;
@@ -61,7 +63,11 @@ class TsLabel : public TsCustomLabel {
   explicit TsLabel(rtl::TComponent* AOwner);
   bool UseSkinColor() const { return FUseSkinColor; }
   void SetUseSkinColor(bool Value);
+  // Disabled, with or without a skin: the colour mixed with the parent's background.
   TColor CurrentFontColor() override;
+
+ protected:
+  bool EtchesDisabledText() const override { return false; }
 
  private:
   bool FUseSkinColor = true;

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/forms/docking.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
@@ -2302,6 +2304,39 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
   return HandleSkinCommand(Message, FCommonData);
 }
 
+void TsPageControl::DockClient(TMessage& Message) {
+  auto* dock = reinterpret_cast<forms::TDragDockObject*>(Message.WParam);
+  if (!dock || !dock->Control) {
+    Message.Result = -1;
+    return;
+  }
+  Message.Result = 0;
+  forms::TControl* client = dock->Control;
+  forms::TTabSheet* sheet = dynamic_cast<forms::TTabSheet*>(client->Parent());
+  if (sheet && sheet->PageControl() == this) {
+    sheet->SetPageIndex(PageCount() - 1);
+  } else {
+    FNewDockSheet = new TsTabSheet(this);
+    rtl::ScopeExit forget([this] { FNewDockSheet = nullptr; });
+    try {
+      if (auto* form = dynamic_cast<forms::TCustomForm*>(client)) FNewDockSheet->SetCaption(form->Caption());
+      FNewDockSheet->SetPageControl(this);
+      client->Dock(this, dock->DockRect);
+    } catch (...) {
+      FNewDockSheet->Free();
+      throw;
+    }
+    sheet = FNewDockSheet;
+  }
+  sheet->SetTabVisible(client->Visible());
+  if (client->Visible()) SetActivePageIndex(sheet->PageIndex());
+  client->SetAlign(forms::TAlign::alClient);
+}
+
+void TsPageControl::DoAddDockClient(forms::TControl* Client, const forms::TRect&) {
+  if (FNewDockSheet) Client->SetParent(FNewDockSheet);
+}
+
 void TsPageControl::WndProc(TMessage& Message) {
   if (!FCommonData) {
     CallInherited(Message);
@@ -2315,6 +2350,7 @@ void TsPageControl::WndProc(TMessage& Message) {
   }
   const bool skinned = FCommonData->Skinned();
   switch (Message.Msg) {
+    case forms::CM_DOCKCLIENT: DockClient(Message); return;
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted

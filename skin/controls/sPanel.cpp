@@ -1,7 +1,10 @@
 #include "skin/controls/sPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/forms/docking.h"
+#include "platform/forms/typinfo.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
@@ -12,6 +15,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/Gradients.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
@@ -176,10 +180,67 @@ bool TsCustomPanel::PrepareCache() {
   FCommonData->PaintOuterEffects(this, TPoint{0, 0});
   WriteText(TextRect(), FCommonData->FCacheBmp->Canvas(), nullptr);
   if (OnPaint) OnPaint(this, FCommonData->FCacheBmp->Canvas());
+  if (DockSite()) PaintDragPanel();
   FCommonData->SetBGChanged(false);
   PaintShadow();
   CompactCacheRows(FCommonData->FCacheBmp);
   return true;
+}
+
+void TsCustomPanel::PaintDragPanel() {
+  if (!DockSite() || !DockManager()) return;
+  std::vector<forms::TControl*> shown;
+  for (int i = 0; i < DockClientCount(); ++i)
+    if (DockClients(i)->Visible()) shown.push_back(DockClients(i));
+  TsSkinManager* m = FCommonData->SkinManager();
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  if (shown.empty() || !m || !sd) return;
+  const bool captioned = String(forms::DefaultDockTreeClass.ClassName) == u"TCaptionedDockTree";
+  const int h = captioned ? 23 : 12;
+  auto section = [&](TacSection First, TacSection Second) {
+    const int i = m->SkinCommonInfo.Sections[static_cast<size_t>(First)];
+    return IsValidSection(sd, i) ? i : m->SkinCommonInfo.Sections[static_cast<size_t>(Second)];
+  };
+  const int index = captioned ? section(TacSection::ssDragBar, TacSection::ssPanel)
+                              : section(TacSection::ssGripV, TacSection::ssGripH);
+  TBitmap* cache = FCommonData->FCacheBmp;
+  const TCacheInfo self = BitmapToCacheInfo(cache, 0, 0);
+  for (forms::TControl* c : shown) {
+    const TRect b = c->BoundsRect();
+    TRect g{std::max(0, b.left), std::max(0, b.top - h), std::min(cache->Width(), b.right),
+            std::min(cache->Height(), b.top)};
+    if (g.right <= g.left || g.bottom <= g.top) continue;
+    if (IsValidSection(sd, index)) {
+      PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);
+      if (captioned && forms::IsPublishedProp(c, u"Caption"))
+        DrawSectionText(cache->Canvas(), forms::GetStrProp(c, u"Caption"), true, m, 1, index,
+                        win::DT_VCENTER | win::DT_END_ELLIPSIS,
+                        TRect{g.left + 5, g.top + 5, g.right - 5 - 18, g.bottom - 5});
+    }
+    PaintDragGlyph(g, h);
+  }
+}
+
+void TsCustomPanel::PaintDragGlyph(const TRect& G, int H) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int index = sd->TitleGlyphs[static_cast<size_t>(TacTitleGlyph::tgSmallClose)];
+  if (index < 0 || index >= static_cast<int>(sd->ma.size())) return;
+  const TsMaskData& glyph = sd->ma[static_cast<size_t>(index)];
+  const int gw = glyph.Width, gh = glyph.Height;
+  if (gw <= 0 || gh <= 0) return;
+  // A glyph taller than the grabber is scaled down to it.
+  const double k = gh > H ? static_cast<double>(H) / gh : 1.0;
+  const int dh = static_cast<int>(std::lround(gh * k)), dw = static_cast<int>(std::lround(gw * k));
+  const int margin = (H - dh) / 2, top = G.top + margin, left = G.right - margin - dw;
+  TBitmap* cache = FCommonData->FCacheBmp;
+  TBitmap* tmp = NewBitmap32(gw, gh);
+  win::SetStretchBltMode(tmp->Canvas()->Handle(), win::HALFTONE);
+  win::StretchBlt(tmp->Canvas()->Handle(), 0, 0, gw, gh, cache->Canvas()->Handle(), left, top, dw, dh, win::SRCCOPY);
+  PaintSkinGlyph(tmp, TPoint{0, 0}, 0, BitmapToCacheInfo(tmp, 0, 0), glyph, 1);
+  // Handles taken anew: painting the glyph works on the bitmaps' pixels.
+  win::SetStretchBltMode(cache->Canvas()->Handle(), win::HALFTONE);
+  win::StretchBlt(cache->Canvas()->Handle(), left, top, dw, dh, tmp->Canvas()->Handle(), 0, 0, gw, gh, win::SRCCOPY);
+  delete tmp;
 }
 
 void TsCustomPanel::WriteText(TRect R, TCanvas* aCanvas, win::HDC aDC) {
@@ -367,6 +428,12 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
     case forms::CM_TEXTCHANGED:
       if (Parent()) FCommonData->Invalidate(false);
       return true;
+    case win::WM_CAPTURECHANGED:
+    case forms::CM_CONTROLLISTCHANGE:
+    case forms::CM_UNDOCKCLIENT:
+      // The grabbers of a dock site follow its clients.
+      if (DockSite()) FCommonData->SetBGChanged(true);
+      break;
     case SM_ALPHACMD:
       switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
@@ -376,7 +443,8 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
           }
           return true;
         case skcPrepareCache:
-          if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->SetUpdating(true);
+          if (!DockSite() && !CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache())
+            FCommonData->SetUpdating(true);
           return true;
         default: return HandleSkinCommand(Message, FCommonData);
       }

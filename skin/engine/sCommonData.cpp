@@ -621,7 +621,11 @@ TColor GetStateBgColor(TsCommonData* Data, int State, win::HWND Wnd) {
   if (Data->FOwnerControl) {
     if (forms::TWinControl* p = Data->FOwnerControl->Parent()) parent = GetControlBgColor(p), known = true;
   } else if (Wnd) {
-    parent = GetWndBgColor(win::GetParent(Wnd)), known = true;
+    // A window without parent or owner has nothing of one to show; an owner without skin shows the standard face.
+    if (const win::HWND p = win::GetParent(Wnd)) {
+      parent = WndIsSkinned(p) ? GetWndBgColor(p) : static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace));
+      known = true;
+    }
   } else {
     parent = static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace));
   }

@@ -139,7 +139,10 @@ using TacPixelsPerInch = int;
 using TFontChanged = std::function<void(TObject* Sender, const String& OldName, const String& NewName)>;
 using TScaleChangeEvent = std::function<void(TObject* Sender, TScaleChangeData& Data)>;
 using TacSysDlgInit = std::function<void(TObject* Sender, win::HWND Dialog, bool& AllowSkinning)>;
-using TacGetExtraLineData = std::function<void(TObject* Sender, String& Caption, TBitmap* Glyph)>;
+// The extra line of the skin-selection popup: the handler may change the line's section and caption, give it a glyph
+// (a new bitmap the menus then own) and hide the line.
+using TacGetExtraLineData = std::function<void(forms::TMenuItem* FirstItem, String& SkinSection, String& Caption,
+                                               TBitmap*& Glyph, bool& LineVisible)>;
 using TacGetPopupItemData = std::function<void(TObject* Sender, void* Item, int State, void* ItemData)>;
 
 class TacOptions : public rtl::TPersistent {
@@ -527,7 +530,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   // which file it refused and why, through this event when it is set, else in a box of its own.
   std::function<void(TObject* Sender, const TacSkinRefusal& Refusal)> OnSkinRefused;
   TacSysDlgInit OnSysDlgInit;
-  TacGetExtraLineData OnGetMenuExtraLineData;
+  TacGetExtraLineData OnGetPopupLineData;
   TacGetPopupItemData OnGetPopupItemData;
 
   // Lifecycle and activation.

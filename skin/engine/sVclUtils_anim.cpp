@@ -61,6 +61,34 @@ void PushFrame(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha) {
   win::ReleaseDC(nullptr, screen);
 }
 
+// The skin provider of a form, nil without one.
+TacSkinnedFormProvider* FormProviderOf(forms::TCustomForm* Form) {
+  auto& get = FormRegistryServices().GetProvider;
+  return get ? get(Form) : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(Form, skcGetProvider, 0));
+}
+
+// A layered window that shows pictures without taking the activation.
+void MakeCoverLayered(win::HWND Wnd) {
+  win::SetWindowLongW(Wnd, win::GWL_EXSTYLE,
+                      static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(Wnd, win::GWL_EXSTYLE)) |
+                                             win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
+}
+
+// The form's picture for its show and skin-change animations: the picture at the size of its extended border
+// window when it has one, else its own look; the client area opaque, the corners its region cuts off clear.
+TBitmap* FormAnimationImage(TacSkinnedFormProvider* Provider, bool OnBorderWindow) {
+  forms::TCustomForm* form = Provider->Form();
+  const win::HWND fw = form->Handle();
+  TBitmap* image = OnBorderWindow ? Provider->ExBorderImage() : nullptr;
+  if (!image) {
+    image = NewBitmap32(form->Width(), form->Height());
+    PaintControlToBitmap(image, form, 0, 0, Provider);
+    FillAlphaRect(image, GetClientRectInWindow(fw), 255);
+    ClearRectsAlpha(Provider->RegionRects(), image);
+  }
+  return image;
+}
+
 }  // namespace
 
 // ---- The output window --------------------------------------------------------------------------------------------
@@ -205,9 +233,18 @@ void FreezeWindowImage(forms::TControl* Control, int) {
   win::ReleaseDC(outputWindow->Handle(), dc);
 }
 
+// A skin change of a form with a provider: the new look fades in on a cover over the form (over the old picture
+// fading out on the extended border window, when the form has one).
+void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
+
 void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlpha, int Mode) {
   if (NothingToAnimate(Control)) return;
   WindowAnimationActive = true;
+  if (auto* form = dynamic_cast<forms::TCustomForm*>(Control); form && LayeredWindowsSupported())
+    if (TacSkinnedFormProvider* p = FormProviderOf(form)) {
+      AnimateFormChange(p, Time, MaxAlpha, Mode == 1 ? TacAnimType::atAero : TacAnimType::atFading);
+      return;
+    }
   auto* w = static_cast<forms::TWinControl*>(Control);
   if (!frozenImage || !outputWindow) FreezeWindowImage(Control, Mode);
   if (!outputWindow || !frozenImage) {
@@ -307,24 +344,83 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
   PushFrame(Cover, image, MaxAlpha);
 }
 
+void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
+  forms::TCustomForm* form = Provider->Form();
+  const win::HWND fw = form->Handle();
+  TPoint pos{form->Left(), form->Top()};
+  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  const win::HWND bw = border && border->HandleAllocated() ? border->Handle() : nullptr;
+  // The old picture stays on the border window and fades out there while the new one fades in over it.
+  TBitmap* old = bw ? Provider->TakeOldImage() : nullptr;
+  if (old) MakeCoverLayered(bw);
+  TBitmap* image = FormAnimationImage(Provider, bw != nullptr);
+  const int width = image->Width(), height = image->Height();
+  auto* cover = new TacGlowForm;
+  cover->SetBounds(pos.x, pos.y, width, height);
+  cover->HandleNeeded();
+  const win::HWND cw = cover->Handle();
+  MakeCoverLayered(cw);
+  if (!bw) {
+    // The new picture takes the form's shape.
+    win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+    if (win::GetWindowRgn(fw, rgn) != win::ERROR)
+      win::SetWindowRgn(cw, rgn, win::FALSE);
+    else
+      win::DeleteObject(rgn);
+  }
+  TBitmap* frame = NewBitmap32(width, height);
+  FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+  const int n = Time / 12;
+  PushFrame(cw, frame, n == 0 ? MaxAlpha : 0);
+  win::SetWindowPos(cw, win::HWND_TOP, pos.x, pos.y, width, height, win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  double alpha = 0;
+  const double insetX = width / 32.0, insetY = height / 32.0;
+  for (int i = 1; i <= n; ++i) {
+    const std::uint32_t start = win::GetTickCount();
+    alpha = std::min<double>(MaxAlpha, alpha + static_cast<double>(MaxAlpha) / n);
+    if (AnimType == TacAnimType::atAero) {
+      const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
+      FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+      win::SetStretchBltMode(frame->Canvas()->Handle(), win::HALFTONE);
+      win::StretchBlt(frame->Canvas()->Handle(), static_cast<int>(ix), static_cast<int>(iy),
+                      static_cast<int>(width - 2 * ix), static_cast<int>(height - 2 * iy), image->Canvas()->Handle(), 0,
+                      0, width, height, win::SRCCOPY);
+    } else if (i == 1) {
+      win::BitBlt(frame->Canvas()->Handle(), 0, 0, width, height, image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+    const auto a = static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255));
+    PushFrame(cw, frame, a);
+    if (old) PushFrame(bw, old, static_cast<std::uint8_t>(std::min(255, std::max(0, 3 * MaxAlpha - 3 * a))));
+    WaitUntilTick(start, 12);
+  }
+  WindowAnimationActive = false;
+  if (form->AlphaBlend()) form->SetAlphaBlendValue(MaxAlpha);
+  SendSetRedraw(fw, 1);
+  win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
+  if (bw) Provider->RestoreExBorderRegion();
+  delete cover;
+  delete frame;
+  delete image;
+  delete old;
+}
+
 void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
   forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
   if (!form) return;
   WindowAnimationActive = true;
   win::HWND fw = form->Handle();
-  const int width = form->Width(), height = form->Height();
-  // The form's image: its look with the client area opaque.
-  TBitmap* image = NewBitmap32(width, height);
-  PaintControlToBitmap(image, form, 0, 0, Provider);
-  FillAlphaRect(image, GetClientRectInWindow(fw), 255);
-
-  auto* cover = new TacGlowForm;
-  cover->SetBounds(form->Left(), form->Top(), width, height);
+  // The form's extended border window, when it has one, carries the show: it stands where it will frame the form.
+  TPoint pos{form->Left(), form->Top()};
+  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  if (border) border->HandleNeeded();
+  TBitmap* image = FormAnimationImage(Provider, border != nullptr);
+  const int width = image->Width(), height = image->Height();
+  TacGlowForm* cover = border ? border : new TacGlowForm;
+  if (!border) cover->SetBounds(pos.x, pos.y, width, height);
   cover->HandleNeeded();
   win::HWND cw = cover->Handle();
-  win::SetWindowLongW(cw, win::GWL_EXSTYLE,
-                      static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(cw, win::GWL_EXSTYLE)) |
-                                             win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
+  MakeCoverLayered(cw);
+  if (border) win::SetWindowRgn(cw, nullptr, win::FALSE);
   const bool topmost = (static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST) ||
                        form->FormState().Contains(forms::TFormStateFlag::fsModal);
   TBitmap* frame = NewBitmap32(width, height);
@@ -332,7 +428,7 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   const int n = Time / 12;
   double alpha = n == 0 ? MaxAlpha : 0;
   PushFrame(cw, frame, static_cast<std::uint8_t>(alpha));
-  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, form->Left(), form->Top(), width, height,
+  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, pos.x, pos.y, width, height,
                     win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
   PlayShowFrames(cw, frame, image, n, alpha, MaxAlpha, n > 0 ? (MaxAlpha - 50.0) / n : 0, AnimType);
 
@@ -356,7 +452,10 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   RefreshChildControls(form);
   win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
   win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::swpZOrderOnly);
-  delete cover;
+  if (border)
+    Provider->RestoreExBorderRegion();
+  else
+    delete cover;
   delete frame;
   delete image;
   Provider->SetInAnimation(false);

@@ -293,7 +293,7 @@ void TacDialogWnd::PaintCaption() {
   if (section < 0) return;
   const int state = SectionState(section, wanted);
   const TsGenState& gs = sd->gd[static_cast<size_t>(section)].Props[static_cast<size_t>(std::min(state, 2))];
-  if (gs.GlowSize > 0) {
+  if (!GlowsDisabled && gs.GlowSize > 0) {
     forms::TBitmap* mask = nullptr;
     PaintTextGlow(image, text, r, mask, gs.GlowColor, gs.GlowSize, goAll, flags);
     if (mask) mask->Free();

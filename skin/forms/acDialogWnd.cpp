@@ -574,12 +574,8 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
         Message.Result = s.ImagePercent + s.GradientPercent > 0 ? 1 : 0;
       }
       return;
-    case skcGetBGColor:
-      Message.Result =
-          ValidSection(SkinData->SkinIndex)
-              ? static_cast<win::LRESULT>(
-                    SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
-              : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
+    case skcGetBGColor:  // the section's colour, mixed with the owner's where the section is see-through
+      Message.Result = static_cast<win::LRESULT>(forms::ColorToRGB(GetStateBgColor(SkinData, 0, CtrlHandle)));
       return;
     case skcNewChildren:
       SkinNewChildren();

@@ -396,15 +396,13 @@ void TsSkinableMenus::QueryExtraLine(TacMenuInfo& Info, TMenuItem* FirstItem) {
   Info.HaveExtraLine = true;
   ExtraSection = kExtraSectionDefault;
   ExtraCaption = kExtraCaptionDefault;
-  if (FOwner && FOwner->OnGetMenuExtraLineData) {
-    ExtraGlyph = new forms::TBitmap();
-    FOwner->OnGetMenuExtraLineData(FirstItem, ExtraCaption, ExtraGlyph);
-    if (ExtraGlyph->Empty()) {
-      ExtraGlyph->Free();
-      ExtraGlyph = nullptr;
-    }
-  }
+  if (FOwner && FOwner->OnGetPopupLineData)
+    FOwner->OnGetPopupLineData(FirstItem, ExtraSection, ExtraCaption, ExtraGlyph, Info.HaveExtraLine);
   ExtraCaption = StripAmpersands(ExtraCaption);
+  if (ExtraGlyph && (!Info.HaveExtraLine || ExtraGlyph->Empty())) {
+    ExtraGlyph->Free();
+    ExtraGlyph = nullptr;
+  }
 }
 
 int TsSkinableMenus::ExtraLineWidth(const TacMenuInfo* Info, TMenuItem* Item) {

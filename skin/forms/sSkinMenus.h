@@ -34,7 +34,7 @@ struct TacMenuInfo {
 extern std::vector<TacMenuInfo*> MenuInfos;
 extern int GlyphColumnWidth;      // glyph width + margin + spacing of the popup image built last
 extern bool ReplaceMenuHandlers;  // the painter replaces handlers that items already have (off)
-// The extra line of the popup being built (the manager's OnGetMenuExtraLineData may change caption and glyph).
+// The extra line of the popup being built (the manager's OnGetPopupLineData may change section, caption and glyph).
 extern String ExtraSection, ExtraCaption;
 extern forms::TBitmap* ExtraGlyph;
 

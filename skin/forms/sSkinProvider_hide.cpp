@@ -13,6 +13,7 @@
 #include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -81,6 +82,37 @@ TacGlowForm* TsSkinProvider::TakeHideCover(forms::TBitmap*& Image) {
     return cover;
   }
   return nullptr;
+}
+
+TacGlowForm* TsSkinProvider::ExBorderWindow(forms::TPoint& Pos) {
+  if (!BorderForm || !NonClientSkinned()) return nullptr;
+  if (!BorderForm->AForm) BorderForm->CreateNewForm();
+  if (!BorderForm->AForm) return nullptr;
+  Pos = {FForm->Left() - BorderForm->OffsetX(), FForm->Top() - BorderForm->OffsetY()};
+  return BorderForm->AForm;
+}
+
+forms::TBitmap* TsSkinProvider::ExBorderImage() {
+  FCommonData->SetBGChanged(true);
+  if (!PaintAll()) return nullptr;
+  forms::TBitmap* image = MakeFormImage(this, false);
+  if (!image) return nullptr;
+  const TRect c = GetClientRectInWindow(FForm->Handle());
+  const int x = OffsetX(), y = OffsetY();
+  FillAlphaRect(image, TRect{x, y, x + c.right - c.left, y + c.bottom - c.top}, 255);
+  return image;
+}
+
+void TsSkinProvider::RestoreExBorderRegion() {
+  if (BorderForm && BorderForm->AForm && BorderForm->AForm->HandleAllocated())
+    win::SetWindowRgn(BorderForm->AForm->Handle(), BorderForm->MakeRgn(), win::FALSE);
+}
+
+forms::TBitmap* TsSkinProvider::TakeOldImage() {
+  forms::TBitmap* image = CoverBmp;
+  CoverBmp = nullptr;
+  if (!image && FCommonData->FCacheBmp) image = CopyOf(FCommonData->FCacheBmp);
+  return image;
 }
 
 bool TsSkinProvider::HideWindowChanged(forms::TMessage& Message) {

@@ -38,7 +38,7 @@ bool IsMinAnimateOn();
 bool SetMinAnimate(bool On);  // for this session only
 bool RunningUnderWow64();
 bool IsDebuggerAttached();  // true when the system cannot tell
-extern bool GlowsDisabled;  // set by InitGeneralHelpers
+extern bool GlowsDisabled;  // no text glow (a 32-bit process without composition); set by InitGeneralHelpers
 
 // Desktop composition as form skinning reports it. Form skinning registers its own query; until then the
 // platform is asked once and the answer kept.

@@ -200,6 +200,17 @@ class TacSkinnedFormProvider {
     Image = nullptr;
     return nullptr;
   }
+  // Extended borders: the window that draws the form's frame and shadow around it, nil without one; Pos is its
+  // top-left on the screen for the form where the form stands.
+  virtual TacGlowForm* ExBorderWindow(forms::TPoint& Pos) { return nullptr; }
+  // The form's picture at the size of that window, its controls painted in (owned by the caller).
+  virtual forms::TBitmap* ExBorderImage() { return nullptr; }
+  // After carrying an animation the border window takes its own region again.
+  virtual void RestoreExBorderRegion() {}
+  // The rectangles that the form's region cuts out of its picture (its see-through corners).
+  virtual std::vector<forms::TRect> RegionRects() { return {}; }
+  // The picture the form showed before a skin change (owned by the caller); nil when none was kept.
+  virtual forms::TBitmap* TakeOldImage() { return nullptr; }
 };
 
 // Services of the library's command handling and of form skinning that the registry uses; the higher units set

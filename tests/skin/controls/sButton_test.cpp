@@ -271,6 +271,41 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   EXPECT_FALSE(b->SkinData()->BGChanged);
 }
 
+// The skinned face is kept in a cache: a change of an image in the list, or the list being freed, is seen on the
+// button at its next painting.
+TEST_F(ButtonTest, SkinnedFaceFollowsItsImageList) {
+  LoadSkin();
+  TsButton* b = NewButton({10, 10, 110, 40});
+  TsButton* plain = NewButton({10, 50, 110, 80});  // the same face without an image
+  for (TsButton* button : {b, plain}) {
+    button->SetAnimatEvents({});
+    button->SetCaption(u"");
+  }
+  forms::TCustomImageList* il = controltest::RedSquareImages(form);
+  b->SetImages(il);
+  b->SetImageIndex(0);
+  form->Show();
+  Pump();
+  const TRect g = b->GlyphRect();
+  const int cx = (g.left + g.right) / 2, cy = (g.top + g.bottom) / 2;
+  const std::uint32_t bare = controltest::WindowPixel(plain->Handle(), cx, cy);
+  ASSERT_NE(bare, 0xFF0000u);
+  ASSERT_EQ(controltest::WindowPixel(b->Handle(), cx, cy), 0xFF0000u);
+  std::unique_ptr<forms::TBitmap> blue(new forms::TBitmap);
+  blue->SetSize(16, 16);
+  blue->Canvas()->Brush()->SetColor(forms::clWhite);
+  blue->Canvas()->FillRect({0, 0, 16, 16});
+  blue->Canvas()->Brush()->SetColor(forms::clBlue);
+  blue->Canvas()->FillRect({4, 4, 12, 12});
+  il->Replace(0, blue.get(), nullptr);
+  Pump();
+  EXPECT_EQ(controltest::WindowPixel(b->Handle(), cx, cy), 0x0000FFu) << "the changed image is shown";
+  il->Free();
+  Pump();
+  EXPECT_EQ(b->Images(), nullptr);
+  EXPECT_EQ(controltest::WindowPixel(b->Handle(), cx, cy), bare) << "the freed list's image is gone from the face";
+}
+
 // The hover glow's image, shown on a translucent window of its own, must be premultiplied (no channel above the
 // alpha) and fully transparent wherever the glow image leaves the place (inside the button, beyond the halo).
 // ---- Styles ---------------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/win/menu.h"
 #include "skin/controls/sComboBox.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/handlers/acComboWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
@@ -404,6 +405,80 @@ TEST_F(ComboTest, HoverOverTheButtonAndLeavingSetTheState) {
   c->Perform(forms::CM_MOUSELEAVE, 0);
   EXPECT_EQ(c->State(), 0);
   EXPECT_FALSE(c->SkinData()->MouseAbove());
+}
+
+// The hover fade of a drop-down box repaints only its frame and button: the platform edit inside a focused box keeps
+// its text, caret and selection on the screen all through the fade, and the fade ends on the new state's image.
+TEST_F(ComboTest, HoverFadeLeavesTheFocusedEditAlone) {
+  LoadSkin();
+  manager->Effects()->SetAllowAnimation(true);
+  TsComboBox* c = NewCombo();
+  c->SetText(u"WWWW");
+  c->SetFocus();
+  c->SelectAll();
+  Pump();
+  win::RedrawWindow(c->Handle(), nullptr, nullptr, 0x585);
+  Pump();
+  const TRect b = c->ButtonRect();
+  const TRect edit{4, 4, b.left - 4, c->Height() - 4};
+  const std::uint32_t highlight = RgbOf(forms::clHighlight);
+  auto selectedShown = [&] {
+    win::HDC dc = win::GetWindowDC(c->Handle());
+    int n = 0;
+    for (int y = edit.top; y < edit.bottom; ++y)
+      for (int x = edit.left; x < edit.right; ++x)
+        n += RgbOf(static_cast<forms::TColor>(win::GetPixel(dc, x, y))) == highlight;
+    win::ReleaseDC(c->Handle(), dc);
+    return n;
+  };
+  const int before = selectedShown();
+  ASSERT_GT(before, 20) << "the selected text is shown highlighted";
+  const forms::TPoint onText = c->ClientToScreen({10, 10});
+  win::SetCursorPos(onText.x, onText.y);
+  c->Perform(forms::CM_MOUSELEAVE, 0);
+  Pump();
+  c->Perform(forms::CM_MOUSEENTER, 0);
+  ASSERT_TRUE(c->SkinData()->AnimTimer && c->SkinData()->AnimTimer->Enabled()) << "the hover fades";
+  for (int tick = 0; tick < 20; ++tick) {
+    SCOPED_TRACE(tick);
+    RunFor(12);
+    ASSERT_EQ(selectedShown(), before);
+  }
+}
+
+// A box of the button look fades as a whole from its normal to its hot image and ends on the hot image.
+TEST_F(ComboTest, HoverFadeOfAButtonLookBoxEndsOnTheHotImage) {
+  LoadSkin();
+  manager->Effects()->SetAllowAnimation(true);
+  TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
+  Pump();
+  win::RedrawWindow(c->Handle(), nullptr, nullptr, 0x585);
+  Pump();
+  auto shown = [&](int X, int Y) {
+    win::HDC dc = win::GetWindowDC(c->Handle());
+    const std::uint32_t rgb = RgbOf(static_cast<forms::TColor>(win::GetPixel(dc, X, Y)));
+    win::ReleaseDC(c->Handle(), dc);
+    return rgb;
+  };
+  const int midY = c->Height() / 2;
+  const forms::TPoint at[] = {{1, midY}, {10, midY}};  // the frame and the face
+  std::uint32_t normal[2];
+  for (int i = 0; i < 2; ++i) normal[i] = shown(at[i].x, at[i].y);
+  const forms::TPoint onText = c->ClientToScreen({10, 10});
+  win::SetCursorPos(onText.x, onText.y);
+  c->Perform(forms::CM_MOUSEENTER, 0);
+  RunFor(24);
+  std::uint32_t between[2];
+  for (int i = 0; i < 2; ++i) between[i] = shown(at[i].x, at[i].y);
+  RunFor(300);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint32_t hot = Rgb(c->SkinData()->CacheBmp(), at[i].x, at[i].y);
+    ASSERT_NE(hot, normal[i]);
+    EXPECT_NE(between[i], normal[i]) << "the fade has begun";
+    EXPECT_NE(between[i], hot) << "and is not over";
+    EXPECT_EQ(shown(at[i].x, at[i].y), hot);
+  }
 }
 
 TEST_F(ComboTest, TheDropDownListGetsTheRegisteredHandlerWhileSkinned) {

@@ -336,6 +336,37 @@ TEST_F(EditTest, BothEditsCarryABoundLabelThatFollowsThem) {
   }
 }
 
+// Freeing the glyph's image list leaves both edits without a glyph: no room is kept for it, and the edit is freed
+// later without touching the freed list.
+TEST_F(EditTest, FreedImageListIsLetGoByTheGlyph) {
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    TacAddedGlyph* added;
+    std::function<bool()> visible;
+  };
+  TsEdit* edit = NewEdit({10, 10, 110, 31});
+  TsMaskEdit* mask = NewMaskEdit({10, 50, 110, 71});
+  const Case cases[] = {{"edit", edit, edit->AddedGlyph(), [&] { return edit->GlyphVisible(); }},
+                        {"mask edit", mask, mask->AddedGlyph(), [&] { return mask->GlyphVisible(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::TCustomImageList* il = NewImages();
+    c.added->SetImages(il);
+    c.added->SetImageIndex(0);
+    ASSERT_TRUE(c.visible());
+    il->Free();
+    EXPECT_EQ(c.added->Images(), nullptr);
+    EXPECT_FALSE(c.visible());
+    win::RECT wr{};
+    win::GetWindowRect(c.control->Handle(), &wr);
+    win::POINT p{0, 0};
+    win::ClientToScreen(c.control->Handle(), &p);
+    EXPECT_EQ(p.x - wr.left, 2) << "the glyph's room is given back";
+    c.control->Free();
+  }
+}
+
 // Right to left the glyph sits at the right end of the edit, its room is taken from the right of the client area,
 // and the text rectangle leaves it free.
 TEST_F(EditTest, RightToLeftPutsTheGlyphAtTheRightEnd) {

@@ -119,27 +119,82 @@ TEST_F(SkinnedLabel, AutoSizedRightAlignedLabelGrowsToTheLeft) {
 
 TEST_F(SkinnedLabel, WithoutSkinPaintsAsTheClassLibrarysLabel) {
   Start(false);
-  for (bool enabled : {true, false}) {
-    SCOPED_TRACE(enabled);
-    skin::TsLabel* mine = NewLabel(u"Связь &есть");
-    auto* theirs = new forms::TLabel(form);
-    theirs->SetParent(form);
-    theirs->SetCaption(u"Связь &есть");
-    theirs->SetTransparent(true);  // as the skinned label is by default
-    for (forms::TControl* c : {static_cast<forms::TControl*>(mine), static_cast<forms::TControl*>(theirs)}) {
-      c->Font()->SetColor(0x414141);
-      c->SetEnabled(enabled);
+  skin::TsLabel* mine = NewLabel(u"Связь &есть");
+  auto* theirs = new forms::TLabel(form);
+  theirs->SetParent(form);
+  theirs->SetCaption(u"Связь &есть");
+  theirs->SetTransparent(true);  // as the skinned label is by default
+  for (forms::TControl* c : {static_cast<forms::TControl*>(mine), static_cast<forms::TControl*>(theirs)})
+    c->Font()->SetColor(0x414141);
+  forms::TBitmap* a = Painted(mine);
+  forms::TBitmap* b = Painted(theirs);
+  ASSERT_EQ(a->Width(), b->Width());
+  for (int y = 0; y < a->Height(); ++y)
+    for (int x = 0; x < a->Width(); ++x) ASSERT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << x << "," << y;
+  a->Free();
+  b->Free();
+}
+
+// Disabled without a skin, the label is not etched: its text is drawn in its font colour mixed with the parent's
+// background, 100 of 255 for the font colour.
+TEST_F(SkinnedLabel, DisabledWithoutSkinIsDrawnInTheColourMixedWithTheParent) {
+  Start(false);
+  constexpr TColor c = 0x20C080;
+  form->SetColor(c);
+  skin::TsLabel* l = NewLabel(u"ШШШ");
+  l->Font()->SetColor(0x414141);
+  l->Font()->SetSize(14);
+  l->SetEnabled(false);
+  auto mix = [](int text, int bg) { return (text * 100 + bg * 155) >> 8; };
+  const TColor expected = mix(0x41, c & 0xFF) | mix(0x41, (c >> 8) & 0xFF) << 8 | mix(0x41, (c >> 16) & 0xFF) << 16;
+  EXPECT_EQ(l->CurrentFontColor(), expected);
+  forms::TBitmap* b = Painted(l);
+  EXPECT_TRUE(Has(b, expected)) << "the text's solid strokes";
+  EXPECT_FALSE(Has(b, forms::ColorToRGB(forms::clBtnHighlight))) << "no etched highlight";
+  EXPECT_FALSE(Has(b, forms::ColorToRGB(forms::clBtnShadow))) << "no etched shadow";
+  b->Free();
+}
+
+// Right to left, a label's left and right alignment are swapped (centred text stays); a mode that keeps the
+// alignment keeps it. The class library's label does the same.
+TEST_F(SkinnedLabel, RightToLeftLabelMirrorsItsAlignment) {
+  Start(false);
+  struct Case {
+    forms::TBiDiMode mode;
+    forms::TAlignment alignment;
+    int side;  // where the ink is: -1 the left third, 0 the middle one, 1 the right one
+  } cases[] = {{forms::TBiDiMode::bdLeftToRight, forms::TAlignment::taLeftJustify, -1},
+               {forms::TBiDiMode::bdRightToLeft, forms::TAlignment::taLeftJustify, 1},
+               {forms::TBiDiMode::bdRightToLeft, forms::TAlignment::taRightJustify, -1},
+               {forms::TBiDiMode::bdRightToLeft, forms::TAlignment::taCenter, 0},
+               {forms::TBiDiMode::bdRightToLeftNoAlign, forms::TAlignment::taLeftJustify, -1},
+               {forms::TBiDiMode::bdRightToLeftReadingOnly, forms::TAlignment::taRightJustify, 1}};
+  for (const Case& c : cases)
+    for (bool skinned : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(c.mode) * 10 + static_cast<int>(c.alignment) + (skinned ? 100 : 0));
+      forms::TLabel* l = skinned ? NewLabel(u"Порт") : new forms::TLabel(form);
+      if (!skinned) {
+        l->SetParent(form);
+        l->SetCaption(u"Порт");
+        l->SetTransparent(true);
+      }
+      l->SetAutoSize(false);
+      l->SetWidth(240);
+      l->SetAlignment(c.alignment);
+      l->SetBiDiMode(c.mode);
+      forms::TBitmap* b = Painted(l);
+      int ink[3] = {0, 0, 0};
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x) ink[x * 3 / b->Width()] += Pixel(b, x, y) != kUnder;
+      EXPECT_GT(ink[c.side + 1], 0);
+      for (int third = 0; third < 3; ++third) {
+        if (third != c.side + 1) {
+          EXPECT_EQ(ink[third], 0) << third;
+        }
+      }
+      b->Free();
+      l->Free();
     }
-    forms::TBitmap* a = Painted(mine);
-    forms::TBitmap* b = Painted(theirs);
-    ASSERT_EQ(a->Width(), b->Width());
-    for (int y = 0; y < a->Height(); ++y)
-      for (int x = 0; x < a->Width(); ++x) ASSERT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << x << "," << y;
-    a->Free();
-    b->Free();
-    mine->Free();
-    theirs->Free();
-  }
 }
 
 // ---- Ellipsis -------------------------------------------------------------------------------------------------------

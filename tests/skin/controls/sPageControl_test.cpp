@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/forms/containers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sPageControl.h"
@@ -121,6 +122,66 @@ TEST(PageGeometry, HighDensityGrowsTheActiveTabAllRoundAndTheOthersAcrossTheStri
     SCOPED_TRACE(c.ppi);
     EXPECT_EQ(GrowItemRectForPPI(r, c.active, c.side, c.ppi), c.want);
   }
+}
+
+// A panel that refuses to be put on a page.
+class RefusingPanel : public forms::TPanel {
+ public:
+  using forms::TPanel::TPanel;
+  void SetParent(forms::TWinControl* AParent) override {
+    if (dynamic_cast<forms::TTabSheet*>(AParent)) throw rtl::Exception(u"refused");
+    forms::TPanel::SetParent(AParent);
+  }
+};
+
+// A control docked into the page control gets a new page of its own, captioned with its text when it is a form,
+// active when the control is visible and hidden with it otherwise, and fills the page; one already on a page of it
+// moves that page to the end; a control that cannot be put on the page leaves no page behind.
+TEST_F(PageControlTest, DockedControlsGetPagesOfTheirOwn) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(1);
+  struct Case {
+    const char* name;
+    forms::TControl* control;
+    bool visible;
+    const char16_t* caption;
+  };
+  auto* shown = new forms::TPanel(form);
+  shown->SetCaption(u"Панель");
+  auto* hidden = new forms::TPanel(form);
+  hidden->SetVisible(false);
+  auto* log = new forms::TForm(forms::Application);
+  log->SetCaption(u"Журнал");
+  const Case cases[] = {
+      {"panel", shown, true, u""}, {"hidden panel", hidden, false, u""}, {"form not shown", log, false, u"Журнал"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = pc->PageCount();
+    forms::TTabSheet* active = pc->ActivePage();
+    ASSERT_TRUE(c.control->ManualDock(pc));
+    ASSERT_EQ(pc->PageCount(), before + 1);
+    auto* page = dynamic_cast<TsTabSheet*>(pc->Pages(before));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(c.control->Parent(), page);
+    EXPECT_EQ(c.control->HostDockSite(), pc);
+    EXPECT_EQ(page->Caption(), c.caption);
+    EXPECT_EQ(page->TabVisible(), c.visible);
+    EXPECT_EQ(pc->ActivePage(), c.visible ? page : active);
+    EXPECT_EQ(c.control->Align(), forms::TAlign::alClient);
+  }
+  // Docked again, the first docked control's page moves to the end.
+  forms::TTabSheet* first = pc->Pages(1);
+  ASSERT_TRUE(shown->ManualDock(pc));
+  EXPECT_EQ(pc->PageCount(), 4);
+  EXPECT_EQ(pc->Pages(3), first);
+  // An exception while docking frees the new page and reaches the caller.
+  auto* refusing = new RefusingPanel(form);
+  refusing->SetParent(form);
+  EXPECT_THROW(refusing->ManualDock(pc), rtl::Exception);
+  EXPECT_EQ(pc->PageCount(), 4);
+  EXPECT_EQ(refusing->HostDockSite(), nullptr);
+  EXPECT_EQ(refusing->Parent(), form);
+  log->Free();
 }
 
 TEST_F(PageControlTest, TabRectanglesFollowEnlargingCoveringAndButtonTabs) {

@@ -2,6 +2,8 @@
 // background it gives its children, and the class library's panel without a skin.
 #include <gtest/gtest.h>
 
+#include "platform/forms/docking.h"
+
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sVclUtils.h"
@@ -32,6 +34,83 @@ class SkinnedPanel : public controltest::SkinnedForm {
     return bmp;
   }
 };
+
+// A dock site paints a grabber above each visible dock client: a 12-pixel grip, or with the captioned dock tree a
+// 23-pixel bar with the client's caption; docking and undocking make the face stale, and the cache is not rebuilt
+// on the children's request.
+TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
+  constexpr TColor kGrip = 0x2080E0, kBar = 0x803020, kBarText = 0xFFFFFF;
+  Start(true, "[GRIPV]\r\nSTATES=2\r\nCOLOR=" + std::to_string(kGrip) + "\r\nHOTCOLOR=" + std::to_string(kGrip) +
+                  "\r\n[DRAGBAR]\r\nSTATES=2\r\nCOLOR=" + std::to_string(kBar) +
+                  "\r\nHOTCOLOR=" + std::to_string(kBar) + "\r\nFONTCOLOR=" + std::to_string(kBarText) +
+                  "\r\nHOTFONTCOLOR=" + std::to_string(kBarText) + "\r\n");
+  struct Case {
+    const forms::TDockTreeClass* tree;
+    int grabber;
+    TColor colour;
+  } cases[] = {{&forms::kDockTreeClass, 12, kGrip}, {&forms::kCaptionedDockTreeClass, 23, kBar}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grabber);
+    forms::DefaultDockTreeClass = *c.tree;
+    skin::TsPanel* site = NewPanel(form, {0, 0, 200, 100}, TPanelBevel::bvNone);
+    site->SkinData()->SetSkinSection(u"PANEL");
+    site->SetShowCaption(false);
+    site->SetDockSite(true);
+    site->SetUseDockManager(true);
+    skin::TsPanel* a = NewPanel(form, {0, 0, 30, 30});
+    a->SetCaption(u"ШШШШ");
+    skin::TsPanel* b = NewPanel(form, {0, 0, 30, 30});
+    b->SetCaption(u"");
+    ASSERT_TRUE(a->ManualDock(site));
+    ASSERT_TRUE(b->ManualDock(site));
+    EXPECT_TRUE(site->SkinData()->BGChanged) << "docking makes the face stale";
+    ASSERT_TRUE(site->PrepareCache());
+    forms::TBitmap* cache = site->SkinData()->CacheBmp();
+    for (skin::TsPanel* client : {a, b}) {
+      const TRect r = client->BoundsRect();
+      EXPECT_EQ(r.top, c.grabber);
+      EXPECT_EQ(Pixel(cache, r.right - 3, r.top - 2), c.colour) << "the grabber";
+      EXPECT_EQ(Pixel(cache, r.right - 3, r.top), controltest::kPanelColor) << "the panel under the client";
+    }
+    const TRect ar = a->BoundsRect(), br = b->BoundsRect();
+    const TRect textA{ar.left + 5, 5, ar.right - 23, c.grabber - 5},
+        textB{br.left + 5, 5, br.right - 23, c.grabber - 5};
+    if (c.grabber == 23) {
+      EXPECT_GT(Differing(cache, textA, kBar), 0) << "the caption on its bar";
+      EXPECT_EQ(Differing(cache, textB, kBar), 0) << "an empty caption writes nothing";
+    }
+    // The children's request does not rebuild a dock site's face; an undocked client makes it stale.
+    site->SkinData()->SetBGChanged(true);
+    site->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcPrepareCache), 0);
+    EXPECT_TRUE(site->SkinData()->BGChanged);
+    ASSERT_TRUE(site->PrepareCache());
+    b->Free();
+    EXPECT_TRUE(site->SkinData()->BGChanged);
+    site->Free();
+    a = nullptr;
+  }
+  forms::DefaultDockTreeClass = forms::kDockTreeClass;
+}
+
+// The skin's small close glyph sits at the right end of each grabber, a pixel in from its edges on a 12-pixel grip.
+TEST_F(SkinnedPanel, DockGrabbersCarryTheSkinsSmallCloseGlyph) {
+  testskin::Skin s = testskin::StandardSkin();
+  s.options = controltest::detail::Replace(s.options, "TITLEHEIGHT=24\r\n",
+                                           "TITLEHEIGHT=24\r\nSICONCLOSE=@0064@0016@0094@0026@3@0\r\n");
+  StartWith(s);
+  skin::TsPanel* site = NewPanel(form, {0, 0, 200, 100}, TPanelBevel::bvNone);
+  site->SetShowCaption(false);
+  site->SetDockSite(true);
+  site->SetUseDockManager(true);
+  skin::TsPanel* a = NewPanel(form, {0, 0, 30, 30});
+  ASSERT_TRUE(a->ManualDock(site));
+  ASSERT_TRUE(site->PrepareCache());
+  // The glyph's frames are the master bitmap's 10 x 10 tab frames; the first one shows.
+  const TRect r = a->BoundsRect();
+  const std::uint32_t rgb = testskin::MasterPixel(64 + 5, 21) & 0xFFFFFF;
+  const TColor expected = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  EXPECT_EQ(Pixel(site->SkinData()->CacheBmp(), r.right - 1 - 5, 1 + 5), expected);
+}
 
 TEST_F(SkinnedPanel, DefaultSectionFollowsTheOuterBevel) {
   Start(true);

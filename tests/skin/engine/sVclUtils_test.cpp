@@ -588,8 +588,25 @@ class FormProvider : public TacSkinnedFormProvider {
   void CaptureCover() override {}
   void ShowCover() override {}
   void ShowNewSkin() override {}
+  // With Border set, the form has an extended border window standing at BorderPos.
+  TacGlowForm* ExBorderWindow(forms::TPoint& Pos) override {
+    if (border) Pos = borderPos;
+    return border;
+  }
+  void RestoreExBorderRegion() override { ++regionsRestored; }
+  std::vector<forms::TRect> RegionRects() override { return rects; }
+  forms::TBitmap* TakeOldImage() override {
+    forms::TBitmap* b = old;
+    old = nullptr;
+    return b;
+  }
   forms::TCustomForm* form;
   bool inAnimation = true;
+  TacGlowForm* border = nullptr;
+  forms::TPoint borderPos{};
+  int regionsRestored = 0;
+  std::vector<forms::TRect> rects;
+  forms::TBitmap* old = nullptr;
 };
 
 class FormAnimation : public AnimTest {
@@ -645,6 +662,68 @@ TEST_F(FormAnimation, AFormWithItsOwnAlphaGetsItBackAfterTheShow) {
   std::uint8_t alpha = 0;
   ASSERT_TRUE(win::GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, nullptr));
   EXPECT_EQ(alpha, 180);
+}
+
+// With an extended border window the show plays on that window, where it will frame the form, and leaves it in
+// place with its own region back; the corners the form's region cuts off are clear in the picture.
+TEST_F(FormAnimation, AShowPlaysOnTheExtendedBorderWindowWithTheCornersClear) {
+  FormProvider provider(form);
+  TacGlowForm border;
+  border.HandleNeeded();
+  provider.border = &border;
+  provider.borderPos = {30, 38};
+  const TRect c = GetClientRectInWindow(form->Handle());
+  provider.rects = {TRect{c.left, c.top, c.left + 4, c.top + 4}};
+  AnimShowForm(&provider, 24, 255, TacAnimType::atFading);
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(win::IsWindow(border.Handle()));
+  TRect r{};
+  win::GetWindowRect(border.Handle(), &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 38);
+  EXPECT_EQ(provider.regionsRestored, 1);
+  EXPECT_EQ(animtest::WindowRgb(border.Handle(), c.left + 1, c.top + 1), 0u) << "a cut corner is clear";
+  EXPECT_NE(animtest::WindowRgb(border.Handle(), c.left + 8, c.top + 8), 0u) << "the client area is opaque";
+}
+
+// A skin change of a form with a provider fades the new look in on a cover of its own in T div 12 frames; a form
+// with its own opacity ends at the animation's; with an extended border window the old picture is shown there to
+// fade out, and the window gets its region back.
+TEST_F(FormAnimation, ASkinChangeOfAFormFadesItsNewLookIn) {
+  form->Show();
+  Pump();
+  FormProvider provider(form);
+  auto& services = FormRegistryServices();
+  const auto saved = services.GetProvider;
+  services.GetProvider = [&](forms::TCustomForm* F) -> TacSkinnedFormProvider* {
+    return F == form ? &provider : nullptr;
+  };
+  for (bool withBorder : {false, true}) {
+    SCOPED_TRACE(withBorder);
+    TacGlowForm border;
+    border.HandleNeeded();
+    if (withBorder) {
+      win::ShowWindow(border.Handle(), win::SW_SHOWNOACTIVATE);  // it frames the shown form
+      provider.border = &border;
+      provider.borderPos = {30, 38};
+      provider.old = NewBitmap32(220, 84);
+      FillColorRect(provider.old, TRect{0, 0, 220, 84}, 0x30A030, 255);
+    }
+    form->SetAlphaBlend(true);
+    form->SetAlphaBlendValue(100);
+    const std::uint64_t start = rtl::clock::NowMs();
+    AnimateWindowChange(form, 36, 200, 0);
+    EXPECT_EQ(rtl::clock::NowMs() - start, 36u) << "three frames of 12 ms";
+    EXPECT_EQ(form->AlphaBlendValue(), 200);
+    EXPECT_EQ(OutputWindow(), nullptr);
+    EXPECT_FALSE(WindowAnimationActive);
+    EXPECT_EQ(provider.regionsRestored, withBorder ? 1 : 0);
+    if (withBorder) {
+      EXPECT_EQ(animtest::WindowRgb(border.Handle(), 5, 5), 0x30A030u) << "the old picture";
+    }
+    provider.border = nullptr;
+  }
+  services.GetProvider = saved;
 }
 
 TEST_F(FormAnimation, AHidePlaysOnACoverWithTheManagersTime) {

@@ -21,6 +21,7 @@
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -109,8 +110,9 @@ class DialogTest : public formtest::FormTest {
 
   // The test skin with caption-button glyphs, a dialog section whose border has see-through corners, and a
   // two-state title (the dialog title falls back to the form title). Metrics: the skin's global metric lines in
-  // place of its title height line.
-  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
+  // place of its title height line; DialogLines, TitleLines: more lines of the dialog and the title sections.
+  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n", const std::string& DialogLines = "",
+                       const std::string& TitleLines = "") {
     testskin::Skin s = testskin::StandardSkin();
     s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
                                   Metrics +
@@ -118,11 +120,11 @@ class DialogTest : public formtest::FormTest {
                                       "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
                                       "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
                                       "BICONHELP=@0000@0016@0060@0036@3@0\r\n");
-    s.options += "[DIALOG]\r\nCOLOR=" + formtest::Bgr(kDialogColor) +
+    s.options += "[DIALOG]\r\n" + DialogLines + "COLOR=" + formtest::Bgr(kDialogColor) +
                  "\r\nFONTCOLOR=0\r\nSTATES=1\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
                  "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" +
                  formtest::Bgr(formtest::kTitleInactive) + "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) +
-                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n" + TitleLines;
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Dialogs");
     manager = NewManager();
@@ -1017,6 +1019,73 @@ TEST_F(DialogTest, AStaticInTheClientsCornerShowsTheClientNotTheFrame) {
   ASSERT_EQ(cache->Width(), 40);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_EQ(Pixel(cache, x, y), kDialogColor) << x << "," << y;
+}
+
+// The caption text glows in the title section's glow colour, unless text glow is off for the process (as it is
+// under a 32-bit emulation layer without desktop composition).
+TEST_F(DialogTest, CaptionGlowsUnlessTextGlowIsOff) {
+  StartDialogSkin("TITLEHEIGHT=24\r\n", "", "GCOL=255\r\nGSIZE=4\r\nHGCOL=255\r\nHGSIZE=4\r\n");  // red
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  ASSERT_NE(image, nullptr);
+  // The title and its white text are bluish: only the glow paints pixels more red than blue.
+  auto reddish = [&] {
+    int n = 0;
+    for (int y = 0; y < h->OffsetY(); ++y)
+      for (int x = 0; x < image->Width() / 2; ++x) {
+        const std::uint32_t c = formtest::FormTest::Pixel(image, x, y);
+        n += ((c >> 16) & 0xFF) > (c & 0xFF) + 0x20;
+      }
+    return n;
+  };
+  EXPECT_GT(reddish(), 0);
+  const bool was = skin::GlowsDisabled;
+  skin::GlowsDisabled = true;
+  h->SkinData->SetBGChanged(true);
+  h->PaintAll();
+  EXPECT_EQ(reddish(), 0);
+  skin::GlowsDisabled = was;
+}
+
+// A see-through dialog section answers its colour mixed with the owner's: a skinned form's, the standard face of an
+// owner without skin; a dialog without owner answers the section's own colour.
+TEST_F(DialogTest, SeeThroughDialogAnswersItsColourMixedWithItsOwners) {
+  StartDialogSkin("TITLEHEIGHT=24\r\n", "TRANSPARENCY=50\r\n");
+  forms::TForm* skinned = NewForm();
+  skin::TsSkinProvider* provider = Attach(skinned);
+  provider->SkinData()->SetCustomColor(true);
+  skinned->SetColor(0x0000FF);  // red
+  // A foreign window without skin.
+  const win::HWND plain = win::CreateWindowExW(0, u"STATIC", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 50,
+                                               nullptr, nullptr, nullptr, nullptr);
+  const std::uint32_t face = forms::ColorToRGB(forms::clBtnFace);
+  auto mixed = [](std::uint32_t Bgr) {  // half the dialog's colour, half the owner's, as 0xRRGGBB
+    const std::uint32_t rgb = ((Bgr & 0xFF) << 16) | (Bgr & 0xFF00) | ((Bgr >> 16) & 0xFF);
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16}) out |= ((((rgb >> shift) & 0xFF) + ((kDialogColor >> shift) & 0xFF)) / 2) << shift;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    win::HWND owner;
+    std::uint32_t expected;  // 0xRRGGBB
+  } cases[] = {{"no owner", nullptr, kDialogColor},
+               {"skinned form", skinned->Handle(), mixed(0x0000FF)},
+               {"window without skin", plain, mixed(face)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::HWND d = NewDialog(Template(kFixed, u"Fixed"), true, c.owner);
+    ASSERT_NE(Handler(d), nullptr);
+    const auto bgr = static_cast<std::uint32_t>(skin::SendSkinCommand(d, skin::skcGetBGColor, 0));
+    const std::uint32_t got = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 1)
+          << std::hex << got << " for " << c.expected;
+    win::DestroyWindow(d);  // only so many standard dialogs are skinned at once
+  }
+  win::DestroyWindow(plain);
 }
 
 // ---- Closing -------------------------------------------------------------------------------------------------------

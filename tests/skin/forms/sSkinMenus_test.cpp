@@ -172,7 +172,9 @@ TEST_F(MenuTest, ExtraLineIsPaintedAlongTheSkinSelectionMenuWithItsCaptionFreeOf
   constexpr std::uint32_t kExtraRgb = 0x7733AA;
   StartMenus("[EXTRALINE]\r\nCOLOR=" + formtest::Bgr(kExtraRgb) + "\r\nFONTCOLOR=16777215\r\n");
   manager->MenuSupport()->SetUseExtraLine(true);
-  manager->OnGetMenuExtraLineData = [](TObject*, String& Caption, forms::TBitmap*) { Caption = u"Sk&ins"; };
+  manager->OnGetPopupLineData = [](forms::TMenuItem*, String&, String& Caption, forms::TBitmap*&, bool&) {
+    Caption = u"Sk&ins";
+  };
   forms::TPopupMenu* menu = NewPopup({u"Styles", u"One"});
   menu->Items()->Items(0)->SetName(u"SkinSelectItem");
   painter->HookPopupMenu(menu, true);
@@ -192,6 +194,59 @@ TEST_F(MenuTest, ExtraLineIsPaintedAlongTheSkinSelectionMenuWithItsCaptionFreeOf
   EXPECT_EQ(Px(canvas, 40, h + h / 2), kItemRgb);
   canvas->Free();
   menu->Free();
+}
+
+// The extra line's handler may paint the line in another section of the skin, or hide the line: the menu is then
+// built as any other, and a glyph it gave is let go.
+TEST_F(MenuTest, ExtraLineHandlerMayChangeTheLinesSectionOrHideIt) {
+  constexpr std::uint32_t kExtraRgb = 0x7733AA, kOtherRgb = 0x22AA44;
+  StartMenus("[EXTRALINE]\r\nCOLOR=" + formtest::Bgr(kExtraRgb) + "\r\nFONTCOLOR=16777215\r\n[OTHERLINE]\r\nCOLOR=" +
+             formtest::Bgr(kOtherRgb) + "\r\nFONTCOLOR=16777215\r\n");
+  manager->MenuSupport()->SetUseExtraLine(true);
+  struct Case {
+    const char* name;
+    const char16_t* section;  // nullptr: keep the preset one
+    bool visible;
+    std::uint32_t atLeft;  // the image's pixel at (1, 1)
+    int widened;
+  } cases[] = {{"preset", nullptr, true, kExtraRgb, 32},
+               {"other section", u"OTHERLINE", true, kOtherRgb, 32},
+               {"hidden", nullptr, false, kIcoRgb, 0}};
+  int plain = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMenuInfos();
+    String presetSection;
+    forms::TMenuItem* seenFirst = nullptr;
+    manager->OnGetPopupLineData = [&](forms::TMenuItem* First, String& Section, String&, forms::TBitmap*& Glyph,
+                                      bool& Visible) {
+      seenFirst = First;
+      presetSection = Section;
+      if (c.section) Section = c.section;
+      Glyph = new forms::TBitmap;
+      Glyph->SetSize(8, 8);
+      Visible = c.visible;
+    };
+    forms::TPopupMenu* menu = NewPopup({u"Styles", u"One"});
+    menu->Items()->Items(0)->SetName(u"SkinSelectItem");
+    painter->HookPopupMenu(menu, true);
+    const auto [w, h] = Measure(menu->Items()->Items(0));
+    const int second = Measure(menu->Items()->Items(1)).first;
+    forms::TBitmap* canvas = NewBitmap32(w, 2 * h);
+    TMenuItem* item = menu->Items()->Items(1);
+    item->OnAdvancedDrawItem(item, canvas->Canvas(), TRect{0, h, w, 2 * h}, {});
+    ASSERT_EQ(MenuInfos.size(), 1u);
+    EXPECT_EQ(seenFirst, menu->Items()->Items(0));
+    EXPECT_EQ(presetSection, u"EXTRALINE");
+    EXPECT_EQ(MenuInfos[0]->HaveExtraLine, c.visible);
+    EXPECT_EQ(Px(MenuInfos[0]->Bmp, 1, 1), c.atLeft);
+    EXPECT_EQ(ExtraGlyph, nullptr) << "the glyph is let go once drawn, or at once when the line is hidden";
+    if (plain < 0) plain = second - c.widened;
+    EXPECT_EQ(second, plain + c.widened);
+    canvas->Free();
+    menu->Free();
+  }
+  manager->OnGetPopupLineData = nullptr;
 }
 
 // Popup items painted onto a canvas of their own, as the platform's owner drawing does, without a menu window.

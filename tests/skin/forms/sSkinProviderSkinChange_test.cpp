@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acBorderForm.h"
@@ -98,6 +99,36 @@ TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
   EXPECT_EQ(p->FFormState & (skin::kFormStateCapturing | skin::kFormStateLocked), 0u);
   EXPECT_FALSE(p->FInAnimation);
   EXPECT_FALSE(skin::WindowAnimationActive);
+}
+
+// An animated skin change of a form with an extended border window: the new look fades in over the old one in frames
+// of 12 ms, and the border window ends showing the new look in its own shape.
+TEST_F(SkinChangeTest, AnAnimatedChangeFadesTheNewLookInOverTheBorderWindow) {
+  display::Headless().SetCompositionEnabled(true);
+  StartBorderedSkin();
+  manager->AnimEffects()->SkinChanging()->SetActive(true);
+  manager->AnimEffects()->SkinChanging()->SetTime(36);
+  forms::TForm* form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  const win::HWND border = p->BorderForm->AForm->Handle();
+  win::RECT b{};
+  win::GetWindowRect(border, &b);
+  const int x = (b.right - b.left) / 2, y = p->ShadowSize().top + 6;
+  ASSERT_EQ(Shown(border, x, y), formtest::kTitleActive);
+  WriteSecondSkin("TITLEHEIGHT=40\r\n");
+  const std::uint64_t start = rtl::clock::NowMs();
+  manager->SetSkinName(u"Forms2");
+  Pump();
+  EXPECT_EQ(rtl::clock::NowMs() - start, 36u) << "three frames of 12 ms";
+  EXPECT_EQ(Shown(border, x, y), kNewTitle);
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(win::GetWindowRgn(border, rgn), win::ERROR) << "the border window has its shape back";
+  win::DeleteObject(rgn);
+  EXPECT_FALSE(skin::WindowAnimationActive);
+  EXPECT_FALSE(p->FInAnimation);
 }
 
 TEST_F(SkinChangeTest, AMaximisedFormTakesThePlaceItsNewTitleHeightGives) {

@@ -269,6 +269,10 @@ skin::TsMemo* TForm1::memoZhurnala(Log log) const {
 
 void TForm1::Zhurnal(Log log, const String& text) { dobavitVZhurnal(memoZhurnala(log)->Lines(), {&text, 1}); }
 
+void TForm1::ZhurnalTeksty(Log log, std::span<const String> texts) {
+  dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
+}
+
 void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
   // Each line takes at least one of the log's: those before the last kStrokZhurnala would only be pushed out again
   // by the ones after them, and are not laid out at all (a listing of a full folder logs some 90,000 names).

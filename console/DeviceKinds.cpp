@@ -68,7 +68,12 @@ void resetDeviceKinds() {
 
 void sozdatUstroistvo(int kod, const rtl::String& nomer) {
   dobavit_ustroistvo(kod, nomer);
-  for (int i = 0; i < deviceKind(kod)->strok(); ++i) zapisat_parametr(schetchik_ustroistv, i, u"н/д", 0);
+  static const ShortString<20> net_dannyh = [] {
+    ShortString<20> z{};
+    z.set(u"н/д");
+    return z;
+  }();
+  for (int i = 0; i < deviceKind(kod)->strok(); ++i) zapisat_parametr(schetchik_ustroistv, i, net_dannyh, 0);
 }
 
 void tablUstroistva(int kod, rtl::Integer id) {

@@ -24,6 +24,10 @@ void zhurnal(Log log, const rtl::String& text) {
 }
 }  // namespace
 
+void ConsoleView::ZhurnalTeksty(Log log, std::span<const rtl::String> texts) {
+  for (const rtl::String& text : texts) Zhurnal(log, text);
+}
+
 void ConsoleView::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) Zhurnal(log, rtl::AnsiToString(line));
 }
@@ -32,6 +36,9 @@ void setConsoleView(ConsoleView* v) { view = v; }
 void v_zhurnal(const rtl::String& text) { zhurnal(Log::Sobytiya, text); }
 void v_zhurnal_obmena(const rtl::String& text) { zhurnal(Log::Obmen, text); }
 void v_zhurnal_ftp(const rtl::String& text) { zhurnal(Log::Ftp, text); }
+void v_zhurnal_ftp(std::span<const rtl::String> texts) {
+  if (view) view->ZhurnalTeksty(Log::Ftp, texts);
+}
 void v_zhurnal_ftp(std::span<const std::string_view> lines) {
   if (view) view->ZhurnalStroki(Log::Ftp, lines);
 }

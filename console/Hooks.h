@@ -14,6 +14,9 @@ class ConsoleView {
  public:
   virtual ~ConsoleView() = default;
   virtual void Zhurnal(Log log, const rtl::String& text) = 0;  // appends one time-stamped line
+  // Appends a line for each text, as a call of Zhurnal for each would, except that the whole batch carries one time
+  // stamp, taken when it is logged.
+  virtual void ZhurnalTeksty(Log log, std::span<const rtl::String> texts);
   // Appends a line for each line of bytes in the system code page, as a call of Zhurnal for each would, except that
   // the whole batch carries one time stamp, taken when it is logged.
   virtual void ZhurnalStroki(Log log, std::span<const std::string_view> lines);
@@ -25,6 +28,8 @@ void setConsoleView(ConsoleView* view);  // nullptr detaches
 void v_zhurnal(const rtl::String& text);
 void v_zhurnal_obmena(const rtl::String& text);
 void v_zhurnal_ftp(const rtl::String& text);
+// Texts logged at one moment (a request's outcome, a file's name and text): one change of the log for them all.
+void v_zhurnal_ftp(std::span<const rtl::String> texts);
 // Lines of bytes in the system code page (names as the FTP server listed them), converted only when a log keeps them.
 void v_zhurnal_ftp(std::span<const std::string_view> lines);
 void perestroit_plitki();

@@ -24,7 +24,15 @@ struct ShortString {
     len = static_cast<rtl::Byte>(bytes.size() < std::size_t(N) ? bytes.size() : std::size_t(N));
     std::memcpy(s, bytes.data(), len);
   }
-  void set(const rtl::String& text) { setAnsi(rtl::StringToAnsi(text)); }
+  void set(const rtl::String& text) {
+    // Most values are ASCII (numbers, times), the same bytes in the code page: copied without a conversion.
+    const std::size_t n = text.size() < std::size_t(N) ? text.size() : std::size_t(N);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (text[i] >= 0x80) return setAnsi(rtl::StringToAnsi(text));
+      s[i] = static_cast<char>(text[i]);
+    }
+    len = static_cast<rtl::Byte>(n);
+  }
   rtl::AnsiString ansi() const { return rtl::AnsiString(s, len); }
   rtl::String str() const { return rtl::AnsiToString(std::string_view(s, len)); }
 };

@@ -455,9 +455,8 @@ void TForm6::FileFetched() {
   const rtl::AnsiString bytes = Data->DataString();
   const String text = rtl::AnsiToString(bytes);
   if (!text.empty() && !Unchanged(name, bytes.size())) {
-    v_zhurnal_ftp(u"");
-    v_zhurnal_ftp(name);
-    v_zhurnal_ftp(text);
+    const String zapis[] = {String(), name, text};
+    v_zhurnal_ftp(zapis);
   }
   // A state file refused by its parser (it names more devices than a controller relays) is kept as one that came
   // incomplete: left on the server, tried again, passed over after a few tries and never deleted unread.
@@ -615,18 +614,19 @@ bool TForm6::SessionOverdue() {
 }
 
 void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint16_t ErrCode) {
-  v_zhurnal_ftp(u"Запрос " + tmx::FtpRequestName(RqType) + u" Конец.");
-  v_zhurnal_ftp(u"Код состояния = " + Num(FtpClient1->StatusCode()));
-  v_zhurnal_ftp(u"Последний ответ : '" + FtpClient1->LastResponse() + u"'");
+  // The request's outcome, logged at once.
+  const String itog[] = {
+      u"Запрос " + tmx::FtpRequestName(RqType) + u" Конец.", u"Код состояния = " + Num(FtpClient1->StatusCode()),
+      u"Последний ответ : '" + FtpClient1->LastResponse() + u"'",
+      ErrCode != 0 ? u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")" : String(u"Нет ошибок")};
+  v_zhurnal_ftp(itog);
   if (ErrCode != 0) {
-    v_zhurnal_ftp(u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")");
     // Every failed fetch counts, a refusal as much as a transfer cut off or frozen: a file that fails each time
     // would otherwise hold back every newer file. A passing failure is tried again by the next session.
     if (RqType == TFtpRequest::ftpGetAsync) FetchFailed();
     QuitSession();
     return;
   }
-  v_zhurnal_ftp(u"Нет ошибок");
   try {
     switch (RqType) {
       case TFtpRequest::ftpOpenAsync: FtpClient1->User(); break;

@@ -89,7 +89,14 @@ void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts) {
   // One stamp for the whole batch (a listing's names are logged at once): they arrived together, and reading the
   // clock for each of tens of thousands of names would only repeat the same second.
   const String time = rtl::TimeToStr(rtl::Now());
-  for (const String& text : texts) lines->Add(time + u" " + stroki(text));
+  // The batch goes in as one line with breaks, which leaves the memo's text as a line added for each would: a
+  // memo change costs the same for a line as for many.
+  String batch;
+  for (const String& text : texts) {
+    if (!batch.empty()) batch += u"\r\n";
+    batch += time + u" " + stroki(text);
+  }
+  if (!texts.empty()) lines->Add(batch);
   // A text with line breaks of its own (a received buffer) or wrapped over the log's width adds several lines:
   // drop as many as needed, at once.
   for (int excess; (excess = lines->Count() - TForm1::kStrokZhurnala) > 0;) lines->DeleteRange(0, excess);
@@ -268,6 +275,10 @@ skin::TsMemo* TForm1::memoZhurnala(Log log) const {
 }
 
 void TForm1::Zhurnal(Log log, const String& text) { dobavitVZhurnal(memoZhurnala(log)->Lines(), {&text, 1}); }
+
+void TForm1::ZhurnalTeksty(Log log, std::span<const String> texts) {
+  dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
+}
 
 void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
   // Each line takes at least one of the log's: those before the last kStrokZhurnala would only be pushed out again

@@ -84,15 +84,21 @@ rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
 }
 
 void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const rtl::String& tekst, rtl::Byte sostoyanie) {
+  ShortString<20> znachenie{};
+  znachenie.set(tekst);
+  zapisat_parametr(id, nomer, znachenie, sostoyanie);
+}
+
+void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
   if (rtl::Integer i = naiti_parametr(id, nomer); i >= 0) {
-    parametr(i).znachenie.set(tekst);
+    parametr(i).znachenie = znachenie;
     parametr(i).sostoyanie = sostoyanie;
     return;
   }
   zapis_parametra p{};
   p.id = id;
   p.parametr = nomer;
-  p.znachenie.set(tekst);
+  p.znachenie = znachenie;
   p.sostoyanie = sostoyanie;
   indeks_parametrov.emplace(kluch(id, nomer), spisok_parametrov.Add(&p));
 }

@@ -11,6 +11,8 @@ rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);  // d
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);        // parameter index or -1
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);      // "" when absent
 void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const rtl::String& tekst, rtl::Byte sostoyanie);
+// The same with the value already in the code page (one value written to many rows is converted once).
+void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const ShortString<20>& znachenie, rtl::Byte sostoyanie);
 // Empties both lists of the model.
 void ochistit_model();
 // Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.

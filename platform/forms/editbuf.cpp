@@ -231,8 +231,7 @@ class Wrapper {
       }
       while (width_ > 0) {
         // The longest run from `start` that fits (at least one character, so layout always advances).
-        int fit = 0;
-        while (Inside(start + fit) && Width(start, start + fit + 1) <= width_) ++fit;
+        int fit = Fit(start);
         if (!Inside(start + fit)) {
           if (!take(VisualLine{start, fit})) return;
           break;
@@ -272,11 +271,19 @@ class Wrapper {
     while (!ended_ && pos >= scanned_) Scan();
     return pos < end_;
   }
-  // The width of [from, to) of the logical line (both at or after where measuring began, to not past its end).
-  int Width(int from, int to) {
-    while (to - base_ > static_cast<int>(extents_of_.size())) Measure();
-    const auto at = [&](int pos) { return pos == base_ ? 0 : extents_of_[static_cast<std::size_t>(pos - base_ - 1)]; };
-    return at(to) - at(from);
+  // How many characters from `start` (at or after where measuring began) fit the width: each one's end is read
+  // from the running widths, measured as far as needed.
+  int Fit(int start) {
+    const int from = WidthTo(start);
+    int pos = start;
+    while (Inside(pos) && WidthTo(pos + 1) - from <= width_) ++pos;
+    return pos - start;
+  }
+  // The width of [base_, pos) of the logical line (pos not past its end).
+  int WidthTo(int pos) {
+    if (pos == base_) return 0;
+    while (pos - base_ > static_cast<int>(extents_of_.size())) Measure();
+    return extents_of_[static_cast<std::size_t>(pos - base_ - 1)];
   }
   // Looks for the line's end a piece further: twice the length scanned so far, at least 256 characters.
   void Scan() {

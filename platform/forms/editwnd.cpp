@@ -37,6 +37,7 @@ struct EditWnd {
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
   bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
+  bool redrawHeld = false;                // WM_SETREDRAW FALSE: the bars wait until redraw is back
   String cue;                             // grey hint shown while the text is empty
   bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
@@ -224,7 +225,8 @@ void Notify(EditWnd& e, WORD code) {
 }
 
 void UpdateScrollBars(EditWnd& e) {
-  if (!e.Multi()) return;
+  // While redraw is held (a batch of lines added to a log), the bars are set once, when it is back.
+  if (!e.Multi() || e.redrawHeld) return;
   if (e.vscroll) {
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -572,6 +574,11 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       if (lp) Redraw(e);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
+    case WM_SETREDRAW:
+      e.redrawHeld = !wp;
+      DefWindowProcW(hwnd, msg, wp, lp);
+      UpdateScrollBars(e);
+      return 0;
     case WM_SIZE:
     case WM_STYLECHANGED:
       Reflow(e);

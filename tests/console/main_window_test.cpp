@@ -103,7 +103,8 @@ TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
 }
 
 // A listing's names are logged in one go, as one call a name would leave the log: whatever their number, only the
-// lines the log keeps are laid out, and a name wrapped over the log's width still counts as the lines it takes.
+// lines the log keeps are laid out, and a name wrapped over the log's width still counts as the lines it takes. The
+// same for texts logged together (a request's outcome, a file's name and text).
 TEST_F(MainWindowTest, NamesLoggedInOneGoLeaveTheLogAsOneByOne) {
   Form1->Show();
   Pump();
@@ -118,20 +119,25 @@ TEST_F(MainWindowTest, NamesLoggedInOneGoLeaveTheLogAsOneByOne) {
     for (int i = 0; i < c.names; ++i)
       names.push_back((c.wrapped && i % 3 == 0 ? wide : std::string("dev1-")) + std::to_string(i) + ".mtc");
     const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<rtl::String> texts;
+    for (std::string_view n : views) texts.push_back(rtl::AnsiToString(n));
     std::string oneByOne;
-    for (bool batch : {false, true}) {
+    enum { kOneByOne, kBytes, kTexts };
+    for (int way : {kOneByOne, kBytes, kTexts}) {
       Form1->sMemo3->Clear();
       for (int i = 0; i < c.before; ++i) v_zhurnal_ftp(u"прежняя строка " + rtl::IntToStr(i));
-      if (batch)
+      if (way == kBytes)
         v_zhurnal_ftp(std::span<const std::string_view>(views));
+      else if (way == kTexts)
+        v_zhurnal_ftp(std::span<const rtl::String>(texts));
       else
-        for (std::string_view n : views) Form1->Zhurnal(Log::Ftp, rtl::AnsiToString(n));
+        for (const rtl::String& t : texts) Form1->Zhurnal(Log::Ftp, t);
       const std::string text = u8(Form1->sMemo3->Lines()->Text());
-      if (!batch)
+      if (way == kOneByOne)
         oneByOne = text;
       else
-        EXPECT_TRUE(text == oneByOne) << c.before << " + " << c.names << ": the log begins \"" << text.substr(0, 40)
-                                      << "\", not \"" << oneByOne.substr(0, 40) << "\"";
+        EXPECT_TRUE(text == oneByOne) << way << ": " << c.before << " + " << c.names << ": the log begins \""
+                                      << text.substr(0, 40) << "\", not \"" << oneByOne.substr(0, 40) << "\"";
     }
     EXPECT_LE(Form1->sMemo3->Lines()->Count(), TForm1::kStrokZhurnala);
   }

@@ -31,6 +31,27 @@ TEST_F(Model, ParameterWriteUpdatesOrAppendsAndCutsToTwentyCharacters) {
   EXPECT_EQ(state(3, 0), 0);
   EXPECT_EQ(value(3, 1), "");
   EXPECT_EQ(naiti_parametr(4, 0), -1);
+  // Values in ASCII, with letters of the code page or with a character it lacks, short or long: the first twenty
+  // characters are kept as the code page writes them.
+  const struct {
+    const char16_t* text;
+    const char* kept;
+  } cases[] = {
+      {u"12.5", "12.5"},
+      {u"", ""},
+      {u"01234567890123456789", "01234567890123456789"},
+      {u"0123456789012345678901234", "01234567890123456789"},
+      {u"01234567890123456789Норма", "01234567890123456789"},
+      {u"0123456789012345678Н", "0123456789012345678Н"},
+      {u"12 н/д", "12 н/д"},
+      {u"a\U0001F600b", "a?b"},
+      {u"\u20ACx", "€x"},
+      {u"\u4E2Dx", "?x"},
+  };
+  for (const auto& c : cases) {
+    zapisat_parametr(3, 0, c.text, 0);
+    EXPECT_EQ(value(3, 0), c.kept) << c.kept;
+  }
 }
 
 TEST_F(Model, LookupsMatchKindAndExactNumber) {

@@ -6,6 +6,7 @@
 #include "platform/forms/editbuf.h"
 #include "platform/forms/edits.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/scrollbar.h"
 #include "tests/platform/forms/support/ctlfixture.h"
 
 namespace forms {
@@ -502,6 +503,28 @@ TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
   EXPECT_EQ(m->Lines()->Count(), 30);
   EXPECT_EQ(m->Lines()->Strings(29), u"line 39");
   EXPECT_GT(win::SendMessageW(m->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// A log's scroll bar matches its lines and its view once lines are added, one by one or many while its redraw is
+// held: the bar is set when redraw is back rather than at every line.
+TEST_F(EditControls, MemoLinesAddedSetTheScrollBarOnceRedrawIsBack) {
+  auto* m = Put<TMemo>(form, 8, 8, 200, 80);
+  m->SetScrollBars(TScrollStyle::ssVertical);
+  const win::HWND h = m->Handle();
+  for (const int lines : {3, 40, 41}) {
+    for (bool update : {false, true}) {
+      m->Clear();
+      if (update) m->Lines()->BeginUpdate();
+      for (int i = 0; i < lines; ++i) m->Lines()->Add(u"line " + rtl::IntToStr(i));
+      if (update) m->Lines()->EndUpdate();
+      win::SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = win::SIF_ALL;
+      ASSERT_TRUE(win::GetScrollInfo(h, win::SB_VERT, &si));
+      EXPECT_EQ(si.nMax, win::SendMessageW(h, EM_GETLINECOUNT, 0, 0) - 1) << lines << " " << update;
+      EXPECT_EQ(si.nPos, win::SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0)) << lines << " " << update;
+    }
+  }
 }
 
 // Lines dropped in one go are those that as many single deletions drop, also at the end of the text, and a caret at

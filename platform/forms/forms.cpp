@@ -153,6 +153,11 @@ void TScrollingWinControl::SetLeastExtent(TSize Value) {
   Realign();
 }
 
+void TScrollingWinControl::ChangeScale(int M, int D) {
+  least_ = {MulDiv(least_.cx, M, D), MulDiv(least_.cy, M, D)};
+  TWinControl::ChangeScale(M, D);
+}
+
 void TScrollingWinControl::CreateWnd() {
   TWinControl::CreateWnd();
   UpdateScrollBars();
@@ -214,10 +219,13 @@ void TScrollingWinControl::UpdateScrollBars() {
   }
   bars_shown_ = shown;
   // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
+  const TRect client = ClientRect();
   for (int round = 0; round < 2; ++round) {
     horz_->Update();
     vert_->Update();
   }
+  // The aligned children follow the client area the bars left.
+  if (ClientRect() != client) Realign();
   updating_bars_ = false;
   for (TControlScrollBar* bar : {horz_, vert_}) {
     int max_pos = bar->IsScrollBarVisible() ? std::max(bar->range_ - bar->ControlSize(), 0) : 0;
@@ -232,10 +240,20 @@ void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
 
 void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   // The children are laid out where they lie unscrolled, then put back where the bars show them.
-  const int dx = horz_->position_, dy = vert_->position_;
-  MoveChildren(dx, dy);
-  TWinControl::AlignControls(AControl, Rect);
-  MoveChildren(-dx, -dy);
+  auto layOut = [&](TRect& area) {
+    const int dx = horz_->position_, dy = vert_->position_;
+    MoveChildren(dx, dy);
+    TWinControl::AlignControls(AControl, area);
+    MoveChildren(-dx, -dy);
+  };
+  layOut(Rect);
+  const TRect client = ClientRect();
+  UpdateScrollBars();
+  if (ClientRect() == client) return;
+  // The bars took part of the client area (or gave it back): the aligned children follow it.
+  TRect area = ClientRect();
+  AdjustClientRect(area);
+  layOut(area);
   UpdateScrollBars();
 }
 
@@ -285,7 +303,6 @@ TCustomForm::TCustomForm(TComponent* AOwner)
   SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
   SetColor(clBtnFace);
   SetBounds(0, 0, 320, 240);
-  SetAutoScroll(true);
   canvas_->SetControl(this);
   if (Screen) Screen->AddForm(this);
 }
@@ -675,6 +692,7 @@ void TCustomForm::FitWorkArea() {
   // The content keeps the extent it was laid out in, and the bars reach what the window cannot show. A window
   // short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
   SetLeastExtent({std::max(ClientWidth(), LeastExtent().cx), std::max(ClientHeight(), LeastExtent().cy)});
+  SetAutoScroll(true);
   if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
   if (w > aw) w = aw, h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
   // A least size asked for the larger window would hold it off the screen.

@@ -48,7 +48,8 @@ class TControlScrollBar : public TPersistent {
 
 // A windowed container with scroll bars of its own (forms, frames and scroll boxes derive from it). With
 // AutoScroll the ranges reach the farthest child, the bars show where the client area is smaller than a range, and
-// the bars, the wheel and the focus moving to a control out of view scroll the children.
+// the bars, the wheel and the focus moving to a control out of view scroll the children. A scroll box scrolls so
+// from the start; a form once it is made smaller than the work area to fit it.
 class TScrollingWinControl : public TWinControl {
  public:
   explicit TScrollingWinControl(TComponent* AOwner);
@@ -63,6 +64,8 @@ class TScrollingWinControl : public TWinControl {
   void ScrollInView(TControl* AControl);
   // Recomputes the ranges from the children (AutoScroll) and shows or hides the bars.
   void UpdateScrollBars();
+  // The least extent scales with the children.
+  void ChangeScale(int M, int D) override;
 
  protected:
   void CreateWnd() override;

@@ -683,16 +683,37 @@ void TCustomForm::PlaceByPosition() {
   SetBounds(x, y, Width(), Height());
 }
 
+void TCustomForm::SetClientSize(int AWidth, int AHeight) {
+  // Each way by itself: setting one keeps the other as the window has it, which may be less than was asked.
+  if (AWidth != ClientWidth()) asked_client_.cx = AWidth;
+  if (AHeight != ClientHeight()) asked_client_.cy = AHeight;
+  TScrollingWinControl::SetClientSize(AWidth, AHeight);
+}
+
 void TCustomForm::FitWorkArea() {
-  if (Parent() || form_style_ == TFormStyle::fsMDIChild || window_state_ != TWindowState::wsNormal || !Screen) return;
+  if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
   const TRect wa = Screen->WorkAreaRect();
   const int aw = wa.right - wa.left, ah = wa.bottom - wa.top;
+  // A maximised window is measured by the bounds it is restored to, its frame by the one it has.
   int w = Width(), h = Height();
+  const int frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
+  const bool zoomed = HandleAllocated() && win::IsZoomed(Handle());
+  if (zoomed) {
+    win::WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    win::GetWindowPlacement(Handle(), &wp);
+    w = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
+    h = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+  }
+  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
+  w = std::max(w, asked_client_.cx + frameW), h = std::max(h, asked_client_.cy + frameH);
   if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return;
   // The content keeps the extent it was laid out in, and the bars reach what the window cannot show. A window
   // short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
-  SetLeastExtent({std::max(ClientWidth(), LeastExtent().cx), std::max(ClientHeight(), LeastExtent().cy)});
+  SetLeastExtent({std::max(w - frameW, LeastExtent().cx), std::max(h - frameH, LeastExtent().cy)});
   SetAutoScroll(true);
+  if (zoomed) return;  // the work area holds it already
+  // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
   if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
   if (w > aw) w = aw, h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
   // A least size asked for the larger window would hold it off the screen.

@@ -173,6 +173,8 @@ class TCustomForm : public TScrollingWinControl {
   // Before the window exists, the bounds less the frame (and menu bar) its styles will give it, so client sizes
   // set before Show come out as asked.
   TRect ClientRect() override;
+  // The client size asked for is kept: a window larger than the screen lets it be still lays its content out so.
+  void SetClientSize(int AWidth, int AHeight) override;
   void SetMenu(TMainMenu* Value);
   TCanvas* Canvas() const { return canvas_; }
   int BorderWidth() const { return border_width_; }
@@ -251,6 +253,7 @@ class TCustomForm : public TScrollingWinControl {
   TControlCanvas* canvas_;
   int border_width_ = 0;
   bool positioned_ = false;
+  TSize asked_client_{0, 0};
   win::HWND client_handle_ = nullptr;
   TMenuItem* window_menu_ = nullptr;
   TTileMode tile_mode_ = TTileMode::tbHorizontal;

@@ -139,29 +139,39 @@ void ExpectWithinTheWorkArea(Peer& peer, win::HWND h) {
 }
 
 // The controls a user sees of a window (those on hidden pages are not), each with where it lies in the form's client
-// area and whether some container of it cuts it off.
+// area, whether some container of it cuts it off, and whether it lies in a scrolling container inside the form
+// (which reaches it with its own bars: its place there counts, not in the form).
 struct Seen {
   forms::TControl* control;
   forms::TRect place;
-  bool cut;
+  bool cut, inner;
 };
-void Collect(forms::TWinControl* parent, int dx, int dy, forms::TRect clip, std::vector<Seen>& out) {
+void Collect(forms::TWinControl* parent, int dx, int dy, forms::TRect clip, bool inner, std::vector<Seen>& out) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     forms::TControl* c = parent->Controls(i);
     if (!c->Visible()) continue;
     const forms::TRect r{dx + c->Left(), dy + c->Top(), dx + c->Left() + c->Width(), dy + c->Top() + c->Height()};
     const bool cut = r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom;
-    out.push_back({c, r, cut});
-    if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && w->ControlCount() > 0) {
-      const forms::TPoint o = w->ClientOrigin(), po = parent->ClientOrigin();
-      const int cx = dx + (o.x - po.x), cy = dy + (o.y - po.y);
-      Collect(w, cx, cy, {cx, cy, cx + w->ClientWidth(), cy + w->ClientHeight()}, out);
+    out.push_back({c, r, cut, inner});
+    auto* w = dynamic_cast<forms::TWinControl*>(c);
+    if (!w || w->ControlCount() == 0) continue;
+    const forms::TPoint o = w->ClientOrigin(), po = parent->ClientOrigin();
+    const int cx = dx + (o.x - po.x), cy = dy + (o.y - po.y);
+    forms::TRect area{cx, cy, cx + w->ClientWidth(), cy + w->ClientHeight()};
+    auto* scroller = dynamic_cast<forms::TScrollingWinControl*>(w);
+    if (scroller && scroller->AutoScroll()) {
+      // Its content, where its bars reach.
+      const forms::TControlScrollBar *across = scroller->HorzScrollBar(), *down = scroller->VertScrollBar();
+      area.left -= across->ScrollPos(), area.top -= down->ScrollPos();
+      if (across->IsScrollBarVisible()) area.right = area.left + std::max(across->Range(), w->ClientWidth());
+      if (down->IsScrollBarVisible()) area.bottom = area.top + std::max(down->Range(), w->ClientHeight());
     }
+    Collect(w, cx, cy, area, inner || (scroller && scroller->AutoScroll()), out);
   }
 }
 std::vector<Seen> SeenControls(forms::TCustomForm* f) {
   std::vector<Seen> out;
-  Collect(f, 0, 0, {-1 << 20, -1 << 20, 1 << 20, 1 << 20}, out);
+  Collect(f, 0, 0, {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20}, false, out);
   return out;
 }
 
@@ -179,10 +189,10 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
   const int x = across->ScrollPos(), y = down->ScrollPos();
   for (const Seen& s : SeenControls(f)) {
     SCOPED_TRACE(Called(s.control));
-    EXPECT_TRUE(s.place.left + x >= 0 && s.place.top + y >= 0 && s.place.right + x <= width &&
-                s.place.bottom + y <= height)
+    EXPECT_TRUE(s.inner || (s.place.left + x >= 0 && s.place.top + y >= 0 && s.place.right + x <= width &&
+                            s.place.bottom + y <= height))
         << "out of reach at " << Text(s.place) << " (scrolled " << x << "," << y << ") in " << width << " x "
-        << height;
+        << height << " (ranges " << across->Range() << ", " << down->Range() << ")";
     // (A label without text shows nothing to cut.)
     const bool shows = dynamic_cast<forms::TWinControl*>(s.control) || !s.control->Caption().empty();
     EXPECT_FALSE(s.cut && shows) << "cut off by its container at " << Text(s.place);
@@ -249,13 +259,21 @@ forms::TRect Place(forms::TCustomForm* f, forms::TControl* c) {
   return {};
 }
 
-// Brings the control into the form's view as a user does, with the wheel over the form, whichever way it lies.
+// Brings the control into the form's view as a user does: the wheel over the form scrolls it up or down, a click
+// on the horizontal bar's track beside the thumb scrolls it a page left or right.
 bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
   for (int i = 0; i < 40; ++i) {
     const forms::TRect r = Place(f, c);
-    if (r.top >= 0 && r.bottom <= f->ClientHeight() && r.left >= 0 && r.right <= f->ClientWidth()) return true;
-    if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
-    Turn(At(f, f->ClientWidth() - 4, f->ClientHeight() / 2), r.top < 0 ? -1 : 1);
+    const bool across = r.left < 0 || r.right > f->ClientWidth(), down = r.top < 0 || r.bottom > f->ClientHeight();
+    if (!across && !down) return true;
+    if (down) {
+      if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
+      Turn(At(f, f->ClientWidth() - 4, f->ClientHeight() / 2), r.top < 0 ? -1 : 1);
+    } else {
+      if (!f->HorzScrollBar()->IsScrollBarVisible()) return false;
+      const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
+      Click(At(f, r.left < 0 ? arrow + 2 : f->ClientWidth() - arrow - 2, f->ClientHeight() + bar / 2));
+    }
   }
   return false;
 }
@@ -268,7 +286,7 @@ void ClickBottomButtons(Peer& peer, forms::TCustomForm* f) {
   std::vector<forms::TControl*> buttons, closing;
   for (const Seen& s : SeenControls(f)) {
     const bool button = dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control);
-    if (!button || !s.control->Enabled() || (s.place.bottom + y) * 5 < content * 4) continue;
+    if (!button || s.inner || !s.control->Enabled() || (s.place.bottom + y) * 5 < content * 4) continue;
     (Closes(s.control) ? closing : buttons).push_back(s.control);
   }
   EXPECT_FALSE(buttons.empty() && closing.empty()) << "no buttons along the bottom";
@@ -385,10 +403,15 @@ class Windows : public ::testing::TestWithParam<Look> {
     ASSERT_GE(held_, 0);
     ASSERT_EQ(::flock(held_, LOCK_EX | LOCK_NB), 0);
   }
+  // A control of the main window, brought into view first where the window scrolls.
+  static win::POINT OnMain(forms::TControl* c) {
+    EXPECT_TRUE(BringIntoView(Form1, c)) << Called(c) << " of the main window is out of reach";
+    return Centre(c);
+  }
   // "Пуск" clicked; the box it brings up is checked and closed.
   void Start() {
     bool boxed = false;
-    const bool clicked = WhileOpen([] { Click(Centre(Form1->sButton1)); }, [] { return Over(nullptr) != nullptr; },
+    const bool clicked = WhileOpen([] { Click(OnMain(Form1->sButton1)); }, [] { return Over(nullptr) != nullptr; },
                                    [&] {
                                      boxed = true;
                                      CheckAndCloseBox(peer, Over(nullptr));
@@ -398,11 +421,13 @@ class Windows : public ::testing::TestWithParam<Look> {
   // The port chosen and a telephone number typed, as "Пуск" needs them.
   static void ChoosePortAndNumber() {
     forms::TControl* ports = Form1->sComboBox1;
+    OnMain(ports);
     Click(At(ports, ports->Width() - Scaled(8), ports->Height() / 2));  // its arrow
     ASSERT_TRUE(SettleUntil([] { return Form1->sComboBox1->DroppedDown(); })) << "the port list did not drop down";
     Key("Down");
     Key("Return");
     ASSERT_EQ(Utf8(Form1->sComboBox1->Text()), "COM1");
+    OnMain(Form1->sMaskEdit1);
     Click(At(Form1->sMaskEdit1, 6, Form1->sMaskEdit1->Height() / 2));
     Key("Home");
     Xdo({"type", "--delay", "30", "9161234567"});
@@ -410,7 +435,7 @@ class Windows : public ::testing::TestWithParam<Look> {
   }
   // "Текст": the lines typed into the dialog's memo, then "ОК".
   static void Paste(const std::vector<std::string>& lines) {
-    const bool typed = WhileOpen([] { Click(Centre(Form1->sButton5)); }, [] { return console::Form10->Visible(); },
+    const bool typed = WhileOpen([] { Click(OnMain(Form1->sButton5)); }, [] { return console::Form10->Visible(); },
                                  [&] {
                                    Click(Centre(console::Form10->sMemo1));
                                    for (const std::string& line : lines) {
@@ -443,8 +468,8 @@ TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
     ExpectEveryControlReached(Form1);
     ExpectScaled(Form1);
   }
-  OpenAndCheck(peer, console::Form10, [] { Click(Centre(Form1->sButton5)); });
-  OpenAndCheck(peer, console::Form6, [] { Click(Centre(Form1->sButton3)); });
+  OpenAndCheck(peer, console::Form10, [] { Click(Windows::OnMain(Form1->sButton5)); });
+  OpenAndCheck(peer, console::Form6, [] { Click(Windows::OnMain(Form1->sButton3)); });
   {
     SCOPED_TRACE("no port chosen");
     Start();
@@ -473,7 +498,7 @@ TEST_P(Windows, EveryDeviceWindowOpensFromItsTileWholeAndUsable) {
     SCOPED_TRACE("tile \"" + Utf8(Form1->plitki[i]->sPanel1->Caption()) + "\"");
     forms::TCustomForm* f = nullptr;
     const bool open = WhileOpen(
-        [i] { DoubleClick(Centre(Form1->plitki[i]->sPanel1)); },
+        [i] { DoubleClick(OnMain(Form1->plitki[i]->sPanel1)); },
         [] { return forms::Screen->ActiveForm() && forms::Screen->ActiveForm() != Form1; },
         [&] {
           f = forms::Screen->ActiveForm();

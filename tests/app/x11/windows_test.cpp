@@ -34,6 +34,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/comctrls.h"
 #include "platform/forms/dialogs.h"
+#include "platform/forms/graphics.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
@@ -146,11 +147,19 @@ struct Seen {
   forms::TRect place;
   bool cut, inner;
 };
+// How wide a control shows something: a label its text (its box may run on empty), any other its whole width.
+int ShownWidth(forms::TControl* c) {
+  if (dynamic_cast<forms::TWinControl*>(c) || c->Caption().empty()) return c->Width();
+  forms::TBitmap measure;
+  measure.Canvas()->Font()->Assign(c->Font());
+  return std::min(c->Width(), measure.Canvas()->TextWidth(c->Caption()));
+}
+
 void Collect(forms::TWinControl* parent, int dx, int dy, forms::TRect clip, bool inner, std::vector<Seen>& out) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     forms::TControl* c = parent->Controls(i);
     if (!c->Visible()) continue;
-    const forms::TRect r{dx + c->Left(), dy + c->Top(), dx + c->Left() + c->Width(), dy + c->Top() + c->Height()};
+    const forms::TRect r{dx + c->Left(), dy + c->Top(), dx + c->Left() + ShownWidth(c), dy + c->Top() + c->Height()};
     const bool cut = r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom;
     out.push_back({c, r, cut, inner});
     auto* w = dynamic_cast<forms::TWinControl*>(c);
@@ -268,7 +277,9 @@ bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
     if (!across && !down) return true;
     if (down) {
       if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
-      Turn(At(f, f->ClientWidth() - 4, f->ClientHeight() / 2), r.top < 0 ? -1 : 1);
+      // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
+      Turn(At(f, f->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, f->ClientHeight() / 2),
+           r.top < 0 ? -1 : 1);
     } else {
       if (!f->HorzScrollBar()->IsScrollBarVisible()) return false;
       const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
@@ -278,17 +289,20 @@ bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
   return false;
 }
 
-// The buttons along the window's bottom (the lowest fifth of its content) clicked from left to right, those that
-// close it last and one of them only; whatever box they bring up is checked and closed.
+// The buttons along the window's bottom (the lowest row of its buttons) clicked from left to right, those that close
+// it last and one of them only; whatever box they bring up is checked and closed.
 void ClickBottomButtons(Peer& peer, forms::TCustomForm* f) {
-  const int y = f->VertScrollBar()->ScrollPos();
-  const int content = std::max(f->ClientHeight(), f->VertScrollBar()->IsScrollBarVisible() ? f->VertScrollBar()->Range() : 0);
-  std::vector<forms::TControl*> buttons, closing;
+  std::vector<Seen> candidates;
+  int lowest = 0;
   for (const Seen& s : SeenControls(f)) {
     const bool button = dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control);
-    if (!button || s.inner || !s.control->Enabled() || (s.place.bottom + y) * 5 < content * 4) continue;
-    (Closes(s.control) ? closing : buttons).push_back(s.control);
+    if (!button || s.inner || !s.control->Enabled()) continue;
+    candidates.push_back(s);
+    lowest = std::max(lowest, s.place.bottom);
   }
+  std::vector<forms::TControl*> buttons, closing;
+  for (const Seen& s : candidates)
+    if (s.place.bottom > lowest - s.control->Height()) (Closes(s.control) ? closing : buttons).push_back(s.control);
   EXPECT_FALSE(buttons.empty() && closing.empty()) << "no buttons along the bottom";
   std::sort(buttons.begin(), buttons.end(), [&](forms::TControl* a, forms::TControl* b) {
     return a->ClientToScreen({0, 0}).x < b->ClientToScreen({0, 0}).x;

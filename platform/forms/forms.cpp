@@ -91,7 +91,8 @@ void TControlScrollBar::SetPosition(int Value) {
   if (Value == position_) return;
   int delta = position_ - Value;
   position_ = Value;
-  control_->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0, kind_ == TScrollBarKind::sbVertical ? delta : 0);
+  control_->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0,
+                     kind_ == TScrollBarKind::sbVertical ? delta : 0);
   if (control_->HandleAllocated())
     win::SetScrollPos(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
                       position_, win::TRUE);

@@ -122,8 +122,8 @@ void ExpectAPage(win::HWND h) {
   int commonest = 0;
   for (const auto& [colour, n] : counts) commonest = std::max(commonest, n);
   const int total = p.width * p.height;
-  EXPECT_GT((total - commonest) * 100, total) << "a blank page: " << total - commonest << " of " << total
-                                              << " pixels differ from the background";
+  EXPECT_GT((total - commonest) * 100, total)
+      << "a blank page: " << total - commonest << " of " << total << " pixels differ from the background";
 }
 
 // The window lies within the work area, where the server shows it too.
@@ -200,8 +200,8 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
     SCOPED_TRACE(Called(s.control));
     EXPECT_TRUE(s.inner || (s.place.left + x >= 0 && s.place.top + y >= 0 && s.place.right + x <= width &&
                             s.place.bottom + y <= height))
-        << "out of reach at " << Text(s.place) << " (scrolled " << x << "," << y << ") in " << width << " x "
-        << height << " (ranges " << across->Range() << ", " << down->Range() << ")";
+        << "out of reach at " << Text(s.place) << " (scrolled " << x << "," << y << ") in " << width << " x " << height
+        << " (ranges " << across->Range() << ", " << down->Range() << ")";
     // (A label without text shows nothing to cut.)
     const bool shows = dynamic_cast<forms::TWinControl*>(s.control) || !s.control->Caption().empty();
     EXPECT_FALSE(s.cut && shows) << "cut off by its container at " << Text(s.place);
@@ -352,8 +352,7 @@ void CheckAndCloseBox(Peer& peer, win::HWND box) {
   const win::RECT b = WindowArea(button);
   EXPECT_GE(b.bottom - b.top, Scaled(23) - 1) << "the button keeps its 96 size";
   win::LOGFONTW font{};
-  win::GetObjectW(reinterpret_cast<win::HGDIOBJ>(win::SendMessageW(button, win::WM_GETFONT, 0, 0)), sizeof font,
-                  &font);
+  win::GetObjectW(reinterpret_cast<win::HGDIOBJ>(win::SendMessageW(button, win::WM_GETFONT, 0, 0)), sizeof font, &font);
   EXPECT_GE(std::abs(font.lfHeight), Scaled(9)) << "the box's text keeps its 96 size";
   Click({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
 }
@@ -511,14 +510,14 @@ TEST_P(Windows, EveryDeviceWindowOpensFromItsTileWholeAndUsable) {
   for (std::size_t i = 0; i < Form1->plitki.size(); ++i) {
     SCOPED_TRACE("tile \"" + Utf8(Form1->plitki[i]->sPanel1->Caption()) + "\"");
     forms::TCustomForm* f = nullptr;
-    const bool open = WhileOpen(
-        [i] { DoubleClick(OnMain(Form1->plitki[i]->sPanel1)); },
-        [] { return forms::Screen->ActiveForm() && forms::Screen->ActiveForm() != Form1; },
-        [&] {
-          f = forms::Screen->ActiveForm();
-          CheckWindow(peer, f);
-          if (f->Visible() && f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
-        });
+    const bool open = WhileOpen([i] { DoubleClick(OnMain(Form1->plitki[i]->sPanel1)); },
+                                [] { return forms::Screen->ActiveForm() && forms::Screen->ActiveForm() != Form1; },
+                                [&] {
+                                  f = forms::Screen->ActiveForm();
+                                  CheckWindow(peer, f);
+                                  if (f->Visible() && f->ModalResult() == forms::mrNone)
+                                    f->SetModalResult(forms::mrCancel);
+                                });
     ASSERT_TRUE(open) << "no window opened";
     opened.insert(f);
     ASSERT_TRUE(SettleUntil([&] { return !f->Visible(); }));

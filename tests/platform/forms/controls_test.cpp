@@ -1103,7 +1103,8 @@ TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryContro
                         0);
       EXPECT_GT(down->Position(), 0);
       const int top = t.buttons[1]->Top();
-      win::SendMessageW(t.buttons[0]->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16, 0);
+      win::SendMessageW(t.buttons[0]->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16,
+                        0);
       EXPECT_EQ(down->Position(), 0);
       EXPECT_GT(t.buttons[1]->Top(), top);
     }

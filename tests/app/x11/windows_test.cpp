@@ -155,6 +155,13 @@ int ShownWidth(forms::TControl* c) {
   return std::min(c->Width(), measure.Canvas()->TextWidth(c->Caption()));
 }
 
+// How high a control's text comes out in its font (a font may carry a density of its own).
+int TextHeight(forms::TControl* c) {
+  forms::TBitmap measure;
+  measure.Canvas()->Font()->Assign(c->Font());
+  return measure.Canvas()->TextHeight(u"Жу");
+}
+
 void Collect(forms::TWinControl* parent, int dx, int dy, forms::TRect clip, bool inner, std::vector<Seen>& out) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     forms::TControl* c = parent->Controls(i);
@@ -209,7 +216,7 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
 }
 
 // Drawn at the desktop's density: every button at least the height of the smallest at 96 scaled, every text in a
-// font at least 7 points at the density.
+// font whose text is at least as high as the smallest at 96 scaled.
 void ExpectScaled(forms::TCustomForm* f) {
   EXPECT_EQ(f->PixelsPerInch(), Density());
   for (const Seen& s : SeenControls(f)) {
@@ -217,7 +224,7 @@ void ExpectScaled(forms::TCustomForm* f) {
     if (dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) {
       EXPECT_GE(s.control->Height(), Scaled(20)) << "a button of its 96 size";
     }
-    EXPECT_GE(std::abs(s.control->Font()->Height()), Scaled(9)) << "text of its 96 size";
+    EXPECT_GE(TextHeight(s.control), Scaled(11)) << "text of its 96 size";
   }
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/win/scrollbar.h"
-
 namespace forms {
 namespace {
 
@@ -511,94 +509,15 @@ void TRadioGroup::Dispatch(TMessage& m) {
   TCustomGroupBox::Dispatch(m);
 }
 
-// ---- TControlScrollBar / TScrollBox ------------------------------------------------------------------------------
+// ---- TScrollBox ---------------------------------------------------------------------------------------------------
 
-int TControlScrollBar::ControlSize() const {
-  TRect r = control_->ClientRect();
-  return kind_ == TScrollBarKind::sbHorizontal ? r.right : r.bottom;
-}
-
-bool TControlScrollBar::IsScrollBarVisible() const { return visible_ && range_ > ControlSize(); }
-
-void TControlScrollBar::SetRange(int Value) {
-  range_ = std::max(Value, 0);
-  if (auto* box = dynamic_cast<TScrollBox*>(control_)) box->UpdateScrollBars();
-}
-
-void TControlScrollBar::SetVisible(bool Value) {
-  visible_ = Value;
-  if (auto* box = dynamic_cast<TScrollBox*>(control_)) box->UpdateScrollBars();
-}
-
-void TControlScrollBar::SetPosition(int Value) {
-  int max_pos = std::max(range_ - ControlSize(), 0);
-  Value = std::clamp(Value, 0, max_pos);
-  if (Value == position_) return;
-  int delta = position_ - Value;
-  position_ = Value;
-  if (auto* box = dynamic_cast<TScrollBox*>(control_)) {
-    box->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0, kind_ == TScrollBarKind::sbVertical ? delta : 0);
-  }
-  if (control_->HandleAllocated())
-    win::SetScrollPos(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
-                      position_, win::TRUE);
-}
-
-void TControlScrollBar::Update() {
-  if (!control_->HandleAllocated()) return;
-  int bar = kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT;
-  win::SCROLLINFO si;
-  si.fMask = win::SIF_ALL;
-  if (IsScrollBarVisible()) {
-    si.nMax = range_ - 1;
-    si.nPage = static_cast<win::UINT>(ControlSize() + 1);
-    si.nPos = position_;
-  }
-  win::SetScrollInfo(control_->Handle(), bar, &si, win::TRUE);
-}
-
-void TControlScrollBar::ScrollMessage(win::WPARAM wp) {
-  int code = static_cast<int>(wp & 0xFFFF);
-  int page = ControlSize();
-  switch (code) {
-    case win::SB_LINEUP: SetPosition(position_ - increment_); break;
-    case win::SB_LINEDOWN: SetPosition(position_ + increment_); break;
-    case win::SB_PAGEUP: SetPosition(position_ - page); break;
-    case win::SB_PAGEDOWN: SetPosition(position_ + page); break;
-    case win::SB_THUMBTRACK:
-    case win::SB_THUMBPOSITION:
-      if (code == win::SB_THUMBPOSITION || tracking_) {
-        win::SCROLLINFO si;
-        si.fMask = win::SIF_TRACKPOS;
-        win::GetScrollInfo(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
-                           &si);
-        SetPosition(si.nTrackPos);
-      }
-      break;
-    case win::SB_TOP: SetPosition(0); break;
-    case win::SB_BOTTOM: SetPosition(range_); break;
-  }
-}
-
-TScrollBox::TScrollBox(TComponent* AOwner)
-    : TScrollingWinControl(AOwner),
-      horz_(new TControlScrollBar(this, TScrollBarKind::sbHorizontal)),
-      vert_(new TControlScrollBar(this, TScrollBarKind::sbVertical)) {
+TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
                    TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
                    TControlStyleFlag::csDoubleClicks});
   SetBorderStyleOfControl(TBorderStyle::bsSingle);
   SetBounds(0, 0, 185, 41);
-}
-
-TScrollBox::~TScrollBox() {
-  delete horz_;
-  delete vert_;
-}
-
-void TScrollBox::SetAutoScroll(bool Value) {
-  auto_scroll_ = Value;
-  UpdateScrollBars();
+  SetAutoScroll(true);
 }
 
 void TScrollBox::SetBorderStyle(TBorderStyle Value) {
@@ -610,99 +529,6 @@ void TScrollBox::SetBorderStyle(TBorderStyle Value) {
 void TScrollBox::CreateParams(TCreateParams& Params) {
   TScrollingWinControl::CreateParams(Params);
   Params.WindowClass.style &= ~(win::CS_HREDRAW | win::CS_VREDRAW);
-}
-
-void TScrollBox::CreateWnd() {
-  TScrollingWinControl::CreateWnd();
-  UpdateScrollBars();
-}
-
-void TScrollBox::ScrollBy(int DeltaX, int DeltaY) {
-  if (!DeltaX && !DeltaY) return;
-  DisableAlign();
-  updating_bars_ = true;
-  for (TControl* c : std::vector<TControl*>(controls_))
-    c->SetBounds(c->Left() + DeltaX, c->Top() + DeltaY, c->Width(), c->Height());
-  updating_bars_ = false;
-  EnableAlign();
-  Invalidate();
-}
-
-void TScrollBox::ScrollInView(TControl* AControl) {
-  if (!AControl || AControl == this || !ContainsControl(AControl)) return;
-  // Where the control lies in this box's client area, through the panels and groups between them.
-  int left = 0, top = 0;
-  for (TControl* c = AControl; c != this; c = c->Parent()) left += c->Left(), top += c->Top();
-  TRect r = ClientRect();
-  auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
-    if (lo < 0)
-      bar->SetPosition(bar->Position() + lo);
-    else if (hi > extent)
-      bar->SetPosition(bar->Position() + std::min(hi - extent, lo));
-  };
-  follow(horz_, left, left + AControl->Width(), r.right);
-  follow(vert_, top, top + AControl->Height(), r.bottom);
-}
-
-void TScrollBox::UpdateScrollBars() {
-  if (updating_bars_) return;
-  updating_bars_ = true;
-  if (auto_scroll_) {
-    // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
-    int right = 0, bottom = 0;
-    for (TControl* c : controls_) {
-      if (!c->Visible()) continue;
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
-        right = std::max(right, c->Left() + c->Width() + horz_->position_);
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
-        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_);
-    }
-    horz_->range_ = right;
-    vert_->range_ = bottom;
-  }
-  // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
-  for (int round = 0; round < 2; ++round) {
-    horz_->Update();
-    vert_->Update();
-  }
-  updating_bars_ = false;
-  for (TControlScrollBar* bar : {horz_, vert_}) {
-    int max_pos = bar->IsScrollBarVisible() ? std::max(bar->range_ - bar->ControlSize(), 0) : 0;
-    if (bar->position_ > max_pos) bar->SetPosition(max_pos);
-  }
-}
-
-void TScrollBox::AlignControls(TControl* AControl, TRect& Rect) {
-  TScrollingWinControl::AlignControls(AControl, Rect);
-  UpdateScrollBars();
-}
-
-void TScrollBox::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case win::WM_HSCROLL:
-    case win::WM_VSCROLL:
-      if (m.LParam == 0) {
-        (m.Msg == win::WM_HSCROLL ? horz_ : vert_)->ScrollMessage(m.WParam);
-        return;
-      }
-      break;
-    case win::WM_MOUSEWHEEL:
-    case CM_MOUSEWHEEL:
-      // The box scrolls itself (also for the wheel turned over a child) before a parent sees the wheel; an
-      // OnMouseWheel handler comes first.
-      if (!OnMouseWheel && vert_->IsScrollBarVisible()) {
-        int notches = win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA;
-        vert_->SetPosition(vert_->Position() - notches * vert_->Increment() * 3);
-        m.Result = 1;
-        return;
-      }
-      break;
-    case win::WM_SIZE:
-      TScrollingWinControl::Dispatch(m);
-      UpdateScrollBars();
-      return;
-  }
-  TScrollingWinControl::Dispatch(m);
 }
 
 // ---- TSplitter ---------------------------------------------------------------------------------------------------

@@ -182,63 +182,14 @@ class TRadioGroup : public TCustomGroupBox {
 
 // ---- Scroll box --------------------------------------------------------------------------------------------------
 
-// One of a scrolling control's own bars: Range follows the children while AutoScroll is on.
-class TControlScrollBar : public TPersistent {
- public:
-  TControlScrollBar(TScrollingWinControl* Control, TScrollBarKind Kind) : control_(Control), kind_(Kind) {}
-  TScrollBarKind Kind() const { return kind_; }
-  int Position() const { return position_; }
-  void SetPosition(int Value);
-  int Range() const { return range_; }
-  void SetRange(int Value);
-  int Increment() const { return increment_; }
-  void SetIncrement(int Value) { increment_ = Value < 1 ? 1 : Value; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool Value);
-  bool Tracking() const { return tracking_; }
-  void SetTracking(bool Value) { tracking_ = Value; }
-  // Shown: the range exceeds the client extent.
-  bool IsScrollBarVisible() const;
-  int ScrollPos() const { return IsScrollBarVisible() ? position_ : 0; }
-
- private:
-  friend class TScrollBox;
-  int ControlSize() const;
-  void Update();
-  void ScrollMessage(win::WPARAM WParam);
-  TScrollingWinControl* control_;
-  TScrollBarKind kind_;
-  int position_ = 0, range_ = 0, increment_ = 8;
-  bool visible_ = true, tracking_ = false, updating_ = false;
-};
-
 class TScrollBox : public TScrollingWinControl {
  public:
   explicit TScrollBox(TComponent* AOwner);
-  ~TScrollBox() override;
-  TControlScrollBar* HorzScrollBar() const { return horz_; }
-  TControlScrollBar* VertScrollBar() const { return vert_; }
-  bool AutoScroll() const { return auto_scroll_; }
-  void SetAutoScroll(bool Value);
   TBorderStyle BorderStyle() const { return BorderStyleOfControl(); }
   void SetBorderStyle(TBorderStyle Value);
-  // Moves the children by the difference (positive: content moves right/down).
-  void ScrollBy(int DeltaX, int DeltaY);
-  // Scrolls so that the control is inside the client area.
-  void ScrollInView(TControl* AControl);
-  // Recomputes the ranges from the children (AutoScroll) and shows or hides the bars.
-  void UpdateScrollBars();
 
  protected:
   void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void AlignControls(TControl* AControl, TRect& Rect) override;
-  void Dispatch(TMessage& Message) override;
-
- private:
-  TControlScrollBar* horz_;
-  TControlScrollBar* vert_;
-  bool auto_scroll_ = true, updating_bars_ = false;
 };
 
 // ---- Splitter ----------------------------------------------------------------------------------------------------

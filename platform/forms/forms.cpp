@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <new>
 
 #include "platform/forms/containers.h"
@@ -14,6 +15,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/flagsets.h"
 #include "platform/win/host.h"
+#include "platform/win/scrollbar.h"
 
 namespace forms {
 
@@ -66,7 +68,223 @@ TControl* ControlAtScreen(TPoint p) {
 
 // ---- TScrollingWinControl / TCustomFrame ---------------------------------------------------------------------------
 
-TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOwner) {}
+int TControlScrollBar::ControlSize() const {
+  TRect r = control_->ClientRect();
+  return kind_ == TScrollBarKind::sbHorizontal ? r.right : r.bottom;
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const { return visible_ && range_ > ControlSize(); }
+
+void TControlScrollBar::SetRange(int Value) {
+  range_ = std::max(Value, 0);
+  control_->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetVisible(bool Value) {
+  visible_ = Value;
+  control_->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetPosition(int Value) {
+  int max_pos = std::max(range_ - ControlSize(), 0);
+  Value = std::clamp(Value, 0, max_pos);
+  if (Value == position_) return;
+  int delta = position_ - Value;
+  position_ = Value;
+  control_->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0,
+                     kind_ == TScrollBarKind::sbVertical ? delta : 0);
+  if (control_->HandleAllocated())
+    win::SetScrollPos(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
+                      position_, win::TRUE);
+}
+
+void TControlScrollBar::Update() {
+  if (!control_->HandleAllocated()) return;
+  int bar = kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT;
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  if (IsScrollBarVisible()) {
+    si.nMax = range_ - 1;
+    si.nPage = static_cast<win::UINT>(ControlSize() + 1);
+    si.nPos = position_;
+  }
+  win::SetScrollInfo(control_->Handle(), bar, &si, win::TRUE);
+}
+
+void TControlScrollBar::ScrollMessage(win::WPARAM wp) {
+  int code = static_cast<int>(wp & 0xFFFF);
+  int page = ControlSize();
+  switch (code) {
+    case win::SB_LINEUP: SetPosition(position_ - increment_); break;
+    case win::SB_LINEDOWN: SetPosition(position_ + increment_); break;
+    case win::SB_PAGEUP: SetPosition(position_ - page); break;
+    case win::SB_PAGEDOWN: SetPosition(position_ + page); break;
+    case win::SB_THUMBTRACK:
+    case win::SB_THUMBPOSITION:
+      if (code == win::SB_THUMBPOSITION || tracking_) {
+        win::SCROLLINFO si;
+        si.fMask = win::SIF_TRACKPOS;
+        win::GetScrollInfo(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
+                           &si);
+        SetPosition(si.nTrackPos);
+      }
+      break;
+    case win::SB_TOP: SetPosition(0); break;
+    case win::SB_BOTTOM: SetPosition(range_); break;
+  }
+}
+
+TScrollingWinControl::TScrollingWinControl(TComponent* AOwner)
+    : TWinControl(AOwner),
+      horz_(new TControlScrollBar(this, TScrollBarKind::sbHorizontal)),
+      vert_(new TControlScrollBar(this, TScrollBarKind::sbVertical)) {}
+
+TScrollingWinControl::~TScrollingWinControl() {
+  delete horz_;
+  delete vert_;
+}
+
+void TScrollingWinControl::SetAutoScroll(bool Value) {
+  auto_scroll_ = Value;
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::SetLeastExtent(TSize Value) {
+  least_ = Value;
+  Realign();
+}
+
+void TScrollingWinControl::ChangeScale(int M, int D) {
+  least_ = {MulDiv(least_.cx, M, D), MulDiv(least_.cy, M, D)};
+  TWinControl::ChangeScale(M, D);
+}
+
+void TScrollingWinControl::CreateWnd() {
+  TWinControl::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::MoveChildren(int DeltaX, int DeltaY) {
+  if (!DeltaX && !DeltaY) return;
+  DisableAlign();
+  const bool updating = std::exchange(updating_bars_, true);
+  for (TControl* c : std::vector<TControl*>(controls_))
+    c->SetBounds(c->Left() + DeltaX, c->Top() + DeltaY, c->Width(), c->Height());
+  updating_bars_ = updating;
+  EnableAlign();
+}
+
+void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
+  if (!DeltaX && !DeltaY) return;
+  MoveChildren(DeltaX, DeltaY);
+  Invalidate();
+}
+
+void TScrollingWinControl::ScrollInView(TControl* AControl) {
+  if (!AControl || AControl == this || !ContainsControl(AControl)) return;
+  // Where the control lies in this control's client area, through the panels and groups between them.
+  int left = 0, top = 0;
+  for (TControl* c = AControl; c != this; c = c->Parent()) left += c->Left(), top += c->Top();
+  TRect r = ClientRect();
+  auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
+    if (lo < 0)
+      bar->SetPosition(bar->Position() + lo);
+    else if (hi > extent)
+      bar->SetPosition(bar->Position() + std::min(hi - extent, lo));
+  };
+  follow(horz_, left, left + AControl->Width(), r.right);
+  follow(vert_, top, top + AControl->Height(), r.bottom);
+}
+
+void TScrollingWinControl::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  if (auto_scroll_) {
+    // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
+    int right = least_.cx, bottom = least_.cy;
+    for (TControl* c : controls_) {
+      if (!c->Visible()) continue;
+      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
+        right = std::max(right, c->Left() + c->Width() + horz_->position_);
+      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_);
+    }
+    horz_->range_ = right;
+    vert_->range_ = bottom;
+  }
+  // A control that never showed a bar and has none to show leaves its window's bars alone.
+  const bool shown = horz_->IsScrollBarVisible() || vert_->IsScrollBarVisible();
+  if (!shown && !bars_shown_) {
+    updating_bars_ = false;
+    return;
+  }
+  bars_shown_ = shown;
+  // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
+  const TRect client = ClientRect();
+  for (int round = 0; round < 2; ++round) {
+    horz_->Update();
+    vert_->Update();
+  }
+  // The aligned children follow the client area the bars left.
+  if (ClientRect() != client) Realign();
+  updating_bars_ = false;
+  for (TControlScrollBar* bar : {horz_, vert_}) {
+    int max_pos = bar->IsScrollBarVisible() ? std::max(bar->range_ - bar->ControlSize(), 0) : 0;
+    if (bar->position_ > max_pos) bar->SetPosition(max_pos);
+  }
+}
+
+void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
+  Rect.right = Rect.left + std::max<int>(Rect.right - Rect.left, least_.cx);
+  Rect.bottom = Rect.top + std::max<int>(Rect.bottom - Rect.top, least_.cy);
+}
+
+void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
+  // The children are laid out where they lie unscrolled, then put back where the bars show them.
+  auto layOut = [&](TRect& area) {
+    const int dx = horz_->position_, dy = vert_->position_;
+    MoveChildren(dx, dy);
+    TWinControl::AlignControls(AControl, area);
+    MoveChildren(-dx, -dy);
+  };
+  layOut(Rect);
+  const TRect client = ClientRect();
+  UpdateScrollBars();
+  if (ClientRect() == client) return;
+  // The bars took part of the client area (or gave it back): the aligned children follow it.
+  TRect area = ClientRect();
+  AdjustClientRect(area);
+  layOut(area);
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case win::WM_HSCROLL:
+    case win::WM_VSCROLL:
+      if (m.LParam == 0) {
+        (m.Msg == win::WM_HSCROLL ? horz_ : vert_)->ScrollMessage(m.WParam);
+        return;
+      }
+      break;
+    case win::WM_MOUSEWHEEL:
+    case CM_MOUSEWHEEL:
+      // The control scrolls itself (also for the wheel turned over a child) before a parent sees the wheel; an
+      // OnMouseWheel handler comes first.
+      if (!OnMouseWheel && vert_->IsScrollBarVisible()) {
+        int notches = win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA;
+        vert_->SetPosition(vert_->Position() - notches * vert_->Increment() * 3);
+        m.Result = 1;
+        return;
+      }
+      break;
+    case win::WM_SIZE:
+      TWinControl::Dispatch(m);
+      UpdateScrollBars();
+      return;
+  }
+  TWinControl::Dispatch(m);
+}
 
 TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
@@ -466,6 +684,46 @@ void TCustomForm::PlaceByPosition() {
   SetBounds(x, y, Width(), Height());
 }
 
+void TCustomForm::SetClientSize(int AWidth, int AHeight) {
+  // Each way by itself: setting one keeps the other as the window has it, which may be less than was asked.
+  if (AWidth != ClientWidth()) asked_client_.cx = AWidth;
+  if (AHeight != ClientHeight()) asked_client_.cy = AHeight;
+  TScrollingWinControl::SetClientSize(AWidth, AHeight);
+}
+
+void TCustomForm::FitWorkArea() {
+  if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
+  const TRect wa = Screen->WorkAreaRect();
+  const int aw = wa.right - wa.left, ah = wa.bottom - wa.top;
+  // A maximised window is measured by the bounds it is restored to, its frame by the one it has.
+  int w = Width(), h = Height();
+  const int frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
+  const bool zoomed = HandleAllocated() && win::IsZoomed(Handle());
+  if (zoomed) {
+    win::WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    win::GetWindowPlacement(Handle(), &wp);
+    w = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
+    h = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+  }
+  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
+  w = std::max(w, asked_client_.cx + frameW), h = std::max(h, asked_client_.cy + frameH);
+  if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return;
+  // The content keeps the extent it was laid out in, and the bars reach what the window cannot show. A window
+  // short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
+  SetLeastExtent({std::max(w - frameW, LeastExtent().cx), std::max(h - frameH, LeastExtent().cy)});
+  SetAutoScroll(true);
+  if (zoomed) return;  // the work area holds it already
+  // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
+  if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
+  if (w > aw) w = aw, h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
+  // A least size asked for the larger window would hold it off the screen.
+  TSizeConstraints* c = Constraints();
+  if (c->MinWidth() > w) c->SetMinWidth(w);
+  if (c->MinHeight() > h) c->SetMinHeight(h);
+  SetBounds(std::clamp<int>(Left(), wa.left, wa.right - w), std::clamp<int>(Top(), wa.top, wa.bottom - h), w, h);
+}
+
 void TCustomForm::DoShow() {
   if (OnShow) OnShow(this);
 }
@@ -653,10 +911,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       c->Perform(CM_ENTER);
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(Control));
-    // The control the focus reached (by Tab, a click or from code) is shown: each scroll box it lies in scrolls it
-    // into its view, so the user sees the field he types into.
-    for (TWinControl* p = Control->Parent(); p && p != this; p = p->Parent())
-      if (auto* box = dynamic_cast<TScrollBox*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
+    // The control the focus reached (by Tab, a click or from code) is shown: each scrolling control it lies in,
+    // the form too, scrolls it into its view, so the user sees the field he types into.
+    for (TWinControl* p = Control->Parent(); p; p = p == this ? nullptr : p->Parent())
+      if (auto* box = dynamic_cast<TScrollingWinControl*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
   }
   return true;
 }
@@ -684,6 +942,7 @@ void TCustomForm::Dispatch(TMessage& m) {
         } catch (...) {
           if (Application) Application->HandleException(this);
         }
+        FitWorkArea();
         PlaceByPosition();
         if (Parent()) {
           TScrollingWinControl::Dispatch(m);

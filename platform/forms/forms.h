@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/forms/controls.h"
+#include "platform/forms/stdpaint.h"
 
 namespace forms {
 
@@ -13,10 +14,78 @@ class TMainMenu;
 class TMenuItem;
 class TPopupMenu;
 
-// A windowed container (forms, frames and scroll boxes derive from it).
+class TScrollingWinControl;
+
+// One of a scrolling control's own bars: Range follows the children while AutoScroll is on.
+class TControlScrollBar : public TPersistent {
+ public:
+  TControlScrollBar(TScrollingWinControl* Control, TScrollBarKind Kind) : control_(Control), kind_(Kind) {}
+  TScrollBarKind Kind() const { return kind_; }
+  int Position() const { return position_; }
+  void SetPosition(int Value);
+  int Range() const { return range_; }
+  void SetRange(int Value);
+  int Increment() const { return increment_; }
+  void SetIncrement(int Value) { increment_ = Value < 1 ? 1 : Value; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool Value);
+  bool Tracking() const { return tracking_; }
+  void SetTracking(bool Value) { tracking_ = Value; }
+  // Shown: the range exceeds the client extent.
+  bool IsScrollBarVisible() const;
+  int ScrollPos() const { return IsScrollBarVisible() ? position_ : 0; }
+
+ private:
+  friend class TScrollingWinControl;
+  int ControlSize() const;
+  void Update();
+  void ScrollMessage(win::WPARAM WParam);
+  TScrollingWinControl* control_;
+  TScrollBarKind kind_;
+  int position_ = 0, range_ = 0, increment_ = 8;
+  bool visible_ = true, tracking_ = false, updating_ = false;
+};
+
+// A windowed container with scroll bars of its own (forms, frames and scroll boxes derive from it). With
+// AutoScroll the ranges reach the farthest child, the bars show where the client area is smaller than a range, and
+// the bars, the wheel and the focus moving to a control out of view scroll the children. A scroll box scrolls so
+// from the start; a form once it is made smaller than the work area to fit it.
 class TScrollingWinControl : public TWinControl {
  public:
   explicit TScrollingWinControl(TComponent* AOwner);
+  ~TScrollingWinControl() override;
+  TControlScrollBar* HorzScrollBar() const { return horz_; }
+  TControlScrollBar* VertScrollBar() const { return vert_; }
+  bool AutoScroll() const { return auto_scroll_; }
+  void SetAutoScroll(bool Value);
+  // Moves the children by the difference (positive: content moves right/down).
+  void ScrollBy(int DeltaX, int DeltaY);
+  // Scrolls so that the control is inside the client area.
+  void ScrollInView(TControl* AControl);
+  // Recomputes the ranges from the children (AutoScroll) and shows or hides the bars.
+  void UpdateScrollBars();
+  // The least extent scales with the children.
+  void ChangeScale(int M, int D) override;
+
+ protected:
+  void CreateWnd() override;
+  // Aligned and anchored children are laid out in the content's area (at least the least extent), where the bars'
+  // positions put it.
+  void AdjustClientRect(TRect& Rect) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void Dispatch(TMessage& Message) override;
+  // The content keeps at least this extent, however small the client area: the ranges never fall below it, and
+  // the aligned children fill it. {0, 0}: the client area's.
+  void SetLeastExtent(TSize Value);
+  TSize LeastExtent() const { return least_; }
+
+ private:
+  // Moves the children without realigning them.
+  void MoveChildren(int DeltaX, int DeltaY);
+  TControlScrollBar* horz_;
+  TControlScrollBar* vert_;
+  TSize least_{0, 0};
+  bool auto_scroll_ = false, updating_bars_ = false, bars_shown_ = false;
 };
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -104,6 +173,8 @@ class TCustomForm : public TScrollingWinControl {
   // Before the window exists, the bounds less the frame (and menu bar) its styles will give it, so client sizes
   // set before Show come out as asked.
   TRect ClientRect() override;
+  // The client size asked for is kept: a window larger than the screen lets it be still lays its content out so.
+  void SetClientSize(int AWidth, int AHeight) override;
   void SetMenu(TMainMenu* Value);
   TCanvas* Canvas() const { return canvas_; }
   int BorderWidth() const { return border_width_; }
@@ -158,6 +229,8 @@ class TCustomForm : public TScrollingWinControl {
 
  private:
   void PlaceByPosition();
+  // A window larger than the work area is made to fit it; its content keeps its extent and scrolls.
+  void FitWorkArea();
   void ApplyAlpha();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
@@ -180,6 +253,7 @@ class TCustomForm : public TScrollingWinControl {
   TControlCanvas* canvas_;
   int border_width_ = 0;
   bool positioned_ = false;
+  TSize asked_client_{0, 0};
   win::HWND client_handle_ = nullptr;
   TMenuItem* window_menu_ = nullptr;
   TTileMode tile_mode_ = TTileMode::tbHorizontal;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/forms/edits.h"
@@ -12,6 +13,7 @@
 #include "platform/forms/timer.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
+#include "platform/rtl/scopeexit.h"
 #include "tests/platform/forms/support/formstest.h"
 
 using namespace forms;
@@ -1067,6 +1069,134 @@ TEST_F(FormsCore, ClientSizeSetBeforeShowIsTheClientAreaShown) {
       EXPECT_EQ(r.bottom, 200) << static_cast<int>(border) << " menu " << with_menu;
       form->Free();
     }
+}
+
+// A form whose controls lie where the window manager's work area, less a panel, has no room for: a column of
+// buttons down a tall form, the last one on a strip aligned to the bottom, as a window drawn for a denser screen is.
+struct TallForm {
+  TForm* form;
+  std::vector<TestButton*> buttons;
+  TestButton* onStrip;
+  Panel* strip;
+};
+TallForm MakeTallForm(int clientWidth, int clientHeight) {
+  TallForm t{new TForm(nullptr), {}, nullptr, nullptr};
+  t.form->SetBorderStyle(TFormBorderStyle::bsSingle);
+  t.form->SetPosition(TPosition::poScreenCenter);
+  t.form->SetClientWidth(clientWidth);
+  t.form->SetClientHeight(clientHeight);
+  for (int top = 10; top + 25 < clientHeight - 60; top += 120) {
+    t.buttons.push_back(new TestButton(t.form, t.form));
+    t.buttons.back()->SetBounds(clientWidth - 85, top, 75, 25);
+  }
+  t.strip = new Panel(t.form);
+  t.strip->SetParent(t.form);
+  t.strip->SetBounds(0, 0, clientWidth, 50);
+  t.strip->SetAlign(TAlign::alBottom);
+  t.onStrip = new TestButton(t.form, t.strip);
+  t.onStrip->SetBounds(10, 12, 75, 25);
+  return t;
+}
+
+// Where the control lies in the form's client area, through the strip it may sit on.
+TRect InForm(TControl* c) {
+  TRect r{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+  for (TWinControl* p = c->Parent(); p && !dynamic_cast<TCustomForm*>(p); p = p->Parent())
+    r = {r.left + p->Left(), r.top + p->Top(), r.right + p->Left(), r.bottom + p->Top()};
+  return r;
+}
+
+// A form larger than the work area opens within it; what it cannot show scrolls: the bars' ranges reach every
+// control, the strip aligned to the bottom keeps its place below the others, the wheel scrolls, and Tab to a
+// control out of view scrolls it into view. Only the bar it needs is shown where the work area has room for the
+// other way.
+TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryControl) {
+  const win::RECT work{0, 40, 1000, 700};  // a panel above
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+  rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+  struct Case {
+    int width, height;
+    bool across, down;  // the bars it has
+  } cases[] = {{600, 1200, false, true}, {1400, 500, true, false}, {1400, 1200, true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+    TallForm t = MakeTallForm(k.width, k.height);
+    t.form->Constraints()->SetMinHeight(t.form->Height());  // a least size as large as the form gives way
+    t.form->Show();
+    Pump();
+    win::RECT r{};
+    win::GetWindowRect(t.form->Handle(), &r);
+    EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
+        << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    TControlScrollBar *across = t.form->HorzScrollBar(), *down = t.form->VertScrollBar();
+    EXPECT_EQ(across->IsScrollBarVisible(), k.across);
+    EXPECT_EQ(down->IsScrollBarVisible(), k.down);
+    EXPECT_EQ(!!(win::GetWindowLongW(t.form->Handle(), win::GWL_STYLE) & win::WS_VSCROLL), k.down);
+    // The content keeps its extent: the strip lies below the last button, at the content's bottom.
+    EXPECT_EQ(InForm(t.strip).bottom + down->Position(), k.height);
+    EXPECT_GT(InForm(t.strip).top, InForm(t.buttons.back()).bottom);
+    std::vector<TControl*> all(t.buttons.begin(), t.buttons.end());
+    all.push_back(t.onStrip);
+    for (TControl* c : all) {
+      const TRect in = InForm(c);
+      EXPECT_LE(in.right + across->Position(), across->IsScrollBarVisible() ? across->Range() : t.form->ClientWidth());
+      EXPECT_LE(in.bottom + down->Position(), down->IsScrollBarVisible() ? down->Range() : t.form->ClientHeight());
+    }
+    if (k.down) {
+      // The wheel over a control scrolls the form down, and back.
+      win::SendMessageW(t.buttons[0]->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(-win::WHEEL_DELTA) << 16,
+                        0);
+      EXPECT_GT(down->Position(), 0);
+      const int top = t.buttons[1]->Top();
+      win::SendMessageW(t.buttons[0]->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16,
+                        0);
+      EXPECT_EQ(down->Position(), 0);
+      EXPECT_GT(t.buttons[1]->Top(), top);
+    }
+    // Tab from the first button goes down the column to the strip's button, each shown as it gets the focus.
+    t.buttons[0]->SetFocus();
+    Pump();
+    for (std::size_t i = 1; i <= t.buttons.size(); ++i) {
+      PressKey(win::VK_TAB);
+      Pump();
+      TControl* focused = i < t.buttons.size() ? static_cast<TControl*>(t.buttons[i]) : t.onStrip;
+      ASSERT_TRUE(static_cast<TWinControl*>(focused)->Focused()) << i;
+      const TRect in = InForm(focused);
+      EXPECT_TRUE(in.left >= 0 && in.top >= 0 && in.right <= t.form->ClientWidth() &&
+                  in.bottom <= t.form->ClientHeight())
+          << "control " << i << " out of view at " << in.left << "," << in.top;
+    }
+    t.form->Free();
+  }
+}
+
+// A form that fits the work area opens as it was made: its size, its controls' places, no bars, also when it fills
+// the work area to the pixel.
+TEST_F(FormsCore, AFormThatFitsTheWorkAreaOpensUnchanged) {
+  const win::RECT work{0, 0, 1000, 700};
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+  rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+  for (bool filling : {false, true}) {
+    TallForm t = MakeTallForm(600, 500);
+    if (filling) t.form->SetBounds(0, 0, 1000, 700);
+    const TRect bounds = t.form->BoundsRect();
+    const int clientWidth = t.form->ClientWidth(), clientHeight = t.form->ClientHeight();
+    std::vector<TRect> places;
+    for (TestButton* b : t.buttons) places.push_back(InForm(b));
+    places.push_back(InForm(t.onStrip));
+    t.form->SetPosition(TPosition::poDesigned);
+    t.form->Show();
+    Pump();
+    EXPECT_EQ(t.form->BoundsRect(), bounds) << filling;
+    EXPECT_EQ(t.form->ClientWidth(), clientWidth);
+    EXPECT_EQ(t.form->ClientHeight(), clientHeight);
+    EXPECT_FALSE(t.form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(t.form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(win::GetWindowLongW(t.form->Handle(), win::GWL_STYLE) & (win::WS_VSCROLL | win::WS_HSCROLL));
+    for (std::size_t i = 0; i < t.buttons.size(); ++i) EXPECT_EQ(InForm(t.buttons[i]), places[i]) << i;
+    EXPECT_EQ(InForm(t.onStrip), places.back());
+    t.form->Free();
+  }
 }
 
 TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {

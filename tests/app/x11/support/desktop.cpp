@@ -560,6 +560,34 @@ unsigned long Peer::OpenWindow(const win::RECT& place, const std::string& title)
   return w;
 }
 
+unsigned long Peer::OpenPanel(int height) {
+  Display* d = X(display_);
+  const int width = DisplayWidth(d, DefaultScreen(d)), bottom = DisplayHeight(d, DefaultScreen(d));
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, bottom - height, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0x404040);
+  XSizeHints place{};  // where it asks to be: along the bottom
+  place.flags = USPosition | USSize;
+  XSetWMNormalHints(d, w, &place);
+  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 4);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(strut), 12);
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+win::RECT Peer::WorkArea() {
+  const std::vector<long> area = Longs(DefaultRootWindow(X(display_)), "_NET_WORKAREA");
+  if (area.size() < 4) return {};
+  return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[0] + area[2]),
+          static_cast<int>(area[1] + area[3])};
+}
+
 void Peer::AskActive(unsigned long window) {
   AskManager(X(display_), window, "_NET_ACTIVE_WINDOW", {2 /* from a pager or panel */});
 }

@@ -128,6 +128,11 @@ class Peer {
   void SetResources(const std::string& text);
   // Another program's window: a plain one of this client's, titled, mapped where asked; the manager takes it.
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
+  // A desktop panel along the bottom of the screen, `height` pixels high: a dock window that reserves its strip
+  // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
+  unsigned long OpenPanel(int height);
+  // The manager's work area of the current desktop; empty when it announces none.
+  win::RECT WorkArea();
   // Asks the manager, as a panel does for a click on a window's button, to make the window the active one.
   void AskActive(unsigned long window);
   // The managed windows as the manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING), and the active one

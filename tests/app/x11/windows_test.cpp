@@ -1,0 +1,539 @@
+// Every window a user reaches, opened as he opens it on a dense desktop with a panel: the main window, "Текст", the
+// FTP window, the plain message box and the box with an icon, the controller's window and each device's from its
+// tile, and the file dialogs of the Дилок 7Т2 window. Each shows a page, lies within the manager's work area or
+// scrolls to every control it has, is drawn at the desktop's density (its controls and their text), and the buttons
+// along its bottom are clicked, brought into view first where the window scrolls.
+//
+// The density (LTR_DESKTOP_PPI) and the screen (LTR_DESKTOP_SCREEN, "1920x1080") are the process's: the tests run
+// the program at 144 on a 1080 screen and at 192 on a 1440 one, each less a 40-pixel panel, and both on a 1366 x 900
+// screen, where the larger windows do not fit.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/Ob_Fr.h"
+#include "console/RedFTP.h"
+#include "console/Unit1.h"
+#include "console/Unit10.h"
+#include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
+#include "devices/GELTA.h"
+#include "devices/Ustavri_VL.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/comctrls.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/graphics.h"
+#include "platform/forms/menus.h"
+#include "platform/rtl/scopeexit.h"
+#include "platform/rtl/strings.h"
+#include "tests/app/x11/support/desktop.h"
+#include "tools/pty_peer.h"
+
+namespace xtest {
+namespace {
+
+using console::Form1;
+
+constexpr int kPanel = 40;
+
+int Density() {
+  const char* given = std::getenv("LTR_DESKTOP_PPI");
+  const int ppi = given ? std::atoi(given) : 0;
+  return ppi >= 96 && ppi <= 288 ? ppi : 144;
+}
+
+win::SIZE ScreenSize() {
+  int w = 0, h = 0;
+  if (const char* given = std::getenv("LTR_DESKTOP_SCREEN"); given && std::sscanf(given, "%dx%d", &w, &h) == 2)
+    return {w, h};
+  return Density() >= 192 ? win::SIZE{2560, 1440} : win::SIZE{1920, 1080};
+}
+
+std::string Utf8(const rtl::String& s) { return rtl::StringToUtf8(s); }
+
+// The private server and its manager, the desktop's density set and a panel along the bottom before any test starts
+// the console; the panel stays for the whole run.
+class PanelledDesktop : public PrivateServer {
+ public:
+  PanelledDesktop() : PrivateServer(ScreenSize().cx, ScreenSize().cy, true) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // what failed is read even when a stuck run is ended
+  }
+  void SetUp() override {
+    PrivateServer::SetUp();
+    peer_ = std::make_unique<Peer>();
+    ASSERT_TRUE(peer_->Connected());
+    peer_->SetResources("Xft.dpi:\t" + std::to_string(Density()) + "\n");
+    const win::RECT expected{0, 0, ScreenSize().cx, ScreenSize().cy - kPanel};
+    // A busy manager may miss a panel that came as it started: another one is put up each second until it counts.
+    for (int i = 0; i < 1000 && peer_->WorkArea() != expected; ++i) {
+      if (i % 100 == 0) peer_->OpenPanel(kPanel);
+      ::usleep(10000);
+    }
+    ASSERT_EQ(peer_->WorkArea(), expected) << "the manager left no room for the panel";
+  }
+  void TearDown() override {
+    peer_.reset();
+    PrivateServer::TearDown();
+  }
+
+ private:
+  std::unique_ptr<Peer> peer_;
+};
+
+const auto* const kServer = ::testing::AddGlobalTestEnvironment(new PanelledDesktop);
+
+win::RECT WorkArea() {
+  win::RECT r{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
+
+std::string Text(const win::RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// ---- What is checked of every window --------------------------------------------------------------------------------
+
+// The client area on the screen shows a page: more than a hundredth of it differs from its commonest colour (a
+// blank page with a small scroller on it does not).
+void ExpectAPage(win::HWND h) {
+  win::RECT c{};
+  win::GetClientRect(h, &c);
+  win::POINT o{0, 0};
+  win::ClientToScreen(h, &o);
+  const Picture p = Screen({o.x, o.y, o.x + c.right, o.y + c.bottom});
+  ASSERT_GT(p.width * p.height, 0) << "the screen shows none of it";
+  std::map<std::uint32_t, int> counts;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) ++counts[p.Pixel(x, y)];
+  int commonest = 0;
+  for (const auto& [colour, n] : counts) commonest = std::max(commonest, n);
+  const int total = p.width * p.height;
+  EXPECT_GT((total - commonest) * 100, total)
+      << "a blank page: " << total - commonest << " of " << total << " pixels differ from the background";
+}
+
+// The window lies within the work area, where the server shows it too.
+void ExpectWithinTheWorkArea(Peer& peer, win::HWND h) {
+  const win::RECT work = WorkArea(), r = WindowArea(h);
+  EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
+      << "the window " << Text(r) << " runs off the work area " << Text(work);
+  if (const unsigned long x = peer.WindowOf(h)) {
+    const win::RECT shown = peer.ScreenRect(x);
+    EXPECT_TRUE(shown.left >= work.left && shown.top >= work.top && shown.right <= work.right &&
+                shown.bottom <= work.bottom)
+        << "the server shows it at " << Text(shown);
+  }
+}
+
+// The controls a user sees of a window (those on hidden pages are not), each with where it lies in the form's client
+// area, whether some container of it cuts it off, and whether it lies in a scrolling container inside the form
+// (which reaches it with its own bars: its place there counts, not in the form).
+struct Seen {
+  forms::TControl* control;
+  forms::TRect place;
+  bool cut, inner;
+};
+// How wide a control shows something: a label its text (its box may run on empty), any other its whole width.
+int ShownWidth(forms::TControl* c) {
+  if (dynamic_cast<forms::TWinControl*>(c) || c->Caption().empty()) return c->Width();
+  forms::TBitmap measure;
+  measure.Canvas()->Font()->Assign(c->Font());
+  return std::min(c->Width(), measure.Canvas()->TextWidth(c->Caption()));
+}
+
+// How high a control's text comes out in its font (a font may carry a density of its own).
+int TextHeight(forms::TControl* c) {
+  forms::TBitmap measure;
+  measure.Canvas()->Font()->Assign(c->Font());
+  return measure.Canvas()->TextHeight(u"Жу");
+}
+
+void Collect(forms::TWinControl* parent, int dx, int dy, forms::TRect clip, bool inner, std::vector<Seen>& out) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    forms::TControl* c = parent->Controls(i);
+    if (!c->Visible()) continue;
+    const forms::TRect r{dx + c->Left(), dy + c->Top(), dx + c->Left() + ShownWidth(c), dy + c->Top() + c->Height()};
+    const bool cut = r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom;
+    out.push_back({c, r, cut, inner});
+    auto* w = dynamic_cast<forms::TWinControl*>(c);
+    if (!w || w->ControlCount() == 0) continue;
+    const forms::TPoint o = w->ClientOrigin(), po = parent->ClientOrigin();
+    const int cx = dx + (o.x - po.x), cy = dy + (o.y - po.y);
+    forms::TRect area{cx, cy, cx + w->ClientWidth(), cy + w->ClientHeight()};
+    auto* scroller = dynamic_cast<forms::TScrollingWinControl*>(w);
+    if (scroller && scroller->AutoScroll()) {
+      // Its content, where its bars reach.
+      const forms::TControlScrollBar *across = scroller->HorzScrollBar(), *down = scroller->VertScrollBar();
+      area.left -= across->ScrollPos(), area.top -= down->ScrollPos();
+      if (across->IsScrollBarVisible()) area.right = area.left + std::max(across->Range(), w->ClientWidth());
+      if (down->IsScrollBarVisible()) area.bottom = area.top + std::max(down->Range(), w->ClientHeight());
+    }
+    Collect(w, cx, cy, area, inner || (scroller && scroller->AutoScroll()), out);
+  }
+}
+std::vector<Seen> SeenControls(forms::TCustomForm* f) {
+  std::vector<Seen> out;
+  Collect(f, 0, 0, {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20}, false, out);
+  return out;
+}
+
+std::string Called(forms::TControl* c) {
+  const rtl::String caption = c->Caption();
+  return Utf8(caption.empty() ? c->ClassName() : caption);
+}
+
+// Every control lies in the form's content: within its client area, or where its bars reach; and none is cut off
+// by the group or panel it sits in.
+void ExpectEveryControlReached(forms::TCustomForm* f) {
+  forms::TControlScrollBar *across = f->HorzScrollBar(), *down = f->VertScrollBar();
+  const int width = across->IsScrollBarVisible() ? std::max(across->Range(), f->ClientWidth()) : f->ClientWidth();
+  const int height = down->IsScrollBarVisible() ? std::max(down->Range(), f->ClientHeight()) : f->ClientHeight();
+  const int x = across->ScrollPos(), y = down->ScrollPos();
+  for (const Seen& s : SeenControls(f)) {
+    SCOPED_TRACE(Called(s.control));
+    EXPECT_TRUE(s.inner || (s.place.left + x >= 0 && s.place.top + y >= 0 && s.place.right + x <= width &&
+                            s.place.bottom + y <= height))
+        << "out of reach at " << Text(s.place) << " (scrolled " << x << "," << y << ") in " << width << " x " << height
+        << " (ranges " << across->Range() << ", " << down->Range() << ")";
+    // (A label without text shows nothing to cut.)
+    const bool shows = dynamic_cast<forms::TWinControl*>(s.control) || !s.control->Caption().empty();
+    EXPECT_FALSE(s.cut && shows) << "cut off by its container at " << Text(s.place);
+  }
+}
+
+// Drawn at the desktop's density: every button at least the height of the smallest at 96 scaled, every text in a
+// font whose text is at least as high as the smallest at 96 scaled.
+void ExpectScaled(forms::TCustomForm* f) {
+  EXPECT_EQ(f->PixelsPerInch(), Density());
+  for (const Seen& s : SeenControls(f)) {
+    SCOPED_TRACE(Called(s.control));
+    if (dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) {
+      EXPECT_GE(s.control->Height(), Scaled(20)) << "a button of its 96 size";
+    }
+    EXPECT_GE(TextHeight(s.control), Scaled(11)) << "text of its 96 size";
+  }
+}
+
+// With LTR_WINDOWS_SHOTS naming a folder, the window as the screen shows it is written there, for a person to look
+// at: <look>-<density>-<screen>-<title>.png.
+std::string gLook;
+void Keep(win::HWND h) {
+  const char* folder = std::getenv("LTR_WINDOWS_SHOTS");
+  if (!folder) return;
+  char16_t title[256] = {};
+  win::GetWindowTextW(h, title, 256);
+  const win::SIZE screen = ScreenSize();
+  Screen(WindowArea(h))
+      .Write(std::string(folder) + "/" + gLook + "-" + std::to_string(Density()) + "-" + std::to_string(screen.cx) +
+             "x" + std::to_string(screen.cy) + "-" + Utf8(title) + ".png");
+}
+
+// ---- Acting on a window ---------------------------------------------------------------------------------------------
+
+// A window of the program above `under` that came up and is active: a box or a dialog.
+win::HWND Over(win::HWND under) {
+  const win::HWND a = win::GetActiveWindow();
+  return a && a != under && a != Form1->Handle() && win::IsWindowVisible(a) ? a : nullptr;
+}
+
+bool Closes(forms::TControl* c) {
+  const std::string caption = Utf8(forms::StripHotkey(c->Caption()));
+  if (caption == "Выход" || caption == "Отмена" || caption == "ОК" || caption == "OK" || caption == "Закрыть")
+    return true;
+  auto* b = dynamic_cast<forms::TButton*>(c);
+  return b && b->ModalResult() != forms::mrNone;
+}
+
+void CheckAndCloseBox(Peer& peer, win::HWND box);
+
+// Clicks at p; a box or dialog that the click brings up is checked and closed.
+void ClickAnswering(Peer& peer, win::POINT p, win::HWND window) {
+  bool clicked = false;
+  WhileOpen([&] { Click(p), clicked = true; }, [&] { return clicked || Over(window); },
+            [&] {
+              if (const win::HWND box = Over(window)) CheckAndCloseBox(peer, box);
+            });
+}
+
+forms::TRect Place(forms::TCustomForm* f, forms::TControl* c) {
+  for (const Seen& s : SeenControls(f))
+    if (s.control == c) return s.place;
+  return {};
+}
+
+// Brings the control into the form's view as a user does: the wheel over the form scrolls it up or down, a click
+// on the horizontal bar's track beside the thumb scrolls it a page left or right.
+bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
+  for (int i = 0; i < 40; ++i) {
+    const forms::TRect r = Place(f, c);
+    const bool across = r.left < 0 || r.right > f->ClientWidth(), down = r.top < 0 || r.bottom > f->ClientHeight();
+    if (!across && !down) return true;
+    if (down) {
+      if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
+      // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
+      Turn(At(f, f->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, f->ClientHeight() / 2),
+           r.top < 0 ? -1 : 1);
+    } else {
+      if (!f->HorzScrollBar()->IsScrollBarVisible()) return false;
+      const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
+      Click(At(f, r.left < 0 ? arrow + 2 : f->ClientWidth() - arrow - 2, f->ClientHeight() + bar / 2));
+    }
+  }
+  return false;
+}
+
+// The buttons along the window's bottom (the lowest row of its buttons) clicked from left to right, those that close
+// it last and one of them only; whatever box they bring up is checked and closed.
+void ClickBottomButtons(Peer& peer, forms::TCustomForm* f) {
+  std::vector<Seen> candidates;
+  int lowest = 0;
+  for (const Seen& s : SeenControls(f)) {
+    const bool button = dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control);
+    if (!button || s.inner || !s.control->Enabled()) continue;
+    candidates.push_back(s);
+    lowest = std::max(lowest, s.place.bottom);
+  }
+  std::vector<forms::TControl*> buttons, closing;
+  for (const Seen& s : candidates)
+    if (s.place.bottom > lowest - s.control->Height()) (Closes(s.control) ? closing : buttons).push_back(s.control);
+  EXPECT_FALSE(buttons.empty() && closing.empty()) << "no buttons along the bottom";
+  std::sort(buttons.begin(), buttons.end(), [&](forms::TControl* a, forms::TControl* b) {
+    return a->ClientToScreen({0, 0}).x < b->ClientToScreen({0, 0}).x;
+  });
+  if (!closing.empty()) buttons.push_back(closing.front());
+  for (forms::TControl* b : buttons) {
+    if (!f->Visible()) break;
+    SCOPED_TRACE("button " + Called(b));
+    ASSERT_TRUE(BringIntoView(f, b)) << "the wheel does not bring it into view: it lies at " << Text(Place(f, b))
+                                     << " of a client area of " << f->ClientWidth() << " x " << f->ClientHeight();
+    ClickAnswering(peer, Centre(b), f->Handle());
+  }
+}
+
+// A box or dialog: a form (a file dialog) is checked as any window and closed with its "Отмена"; a box of the
+// platform's lies within the work area, shows its text, has its button and the button's text drawn at the density,
+// and is closed with it.
+void CheckAndCloseBox(Peer& peer, win::HWND box) {
+  char16_t title[256] = {};
+  win::GetWindowTextW(box, title, 256);
+  SCOPED_TRACE("box or dialog \"" + Utf8(title) + "\"");
+  // Whatever fails on the way, the box goes, as Esc would take it.
+  rtl::ScopeExit gone([box] {
+    if (win::IsWindow(box) && win::IsWindowVisible(box)) win::PostMessageW(box, win::WM_CLOSE, 0, 0);
+  });
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(box)); }));
+  Pass(1000);  // any opening animation over
+  Keep(box);
+  ExpectAPage(box);
+  ExpectWithinTheWorkArea(peer, box);
+  if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::FindControl(box))) {
+    ExpectEveryControlReached(f);
+    ExpectScaled(f);
+    // "Отмена" where there is one, else the button that closes it.
+    forms::TControl* close = nullptr;
+    for (const Seen& s : SeenControls(f))
+      if (Closes(s.control) && (!close || Utf8(forms::StripHotkey(s.control->Caption())) == "Отмена"))
+        close = s.control;
+    ASSERT_NE(close, nullptr) << "no button closes it";
+    ASSERT_TRUE(BringIntoView(f, close)) << "its button is out of view";
+    Click(Centre(close));
+    return;
+  }
+  win::HWND button = win::GetDlgItem(box, win::IDOK);
+  if (!button) button = win::GetDlgItem(box, win::IDCANCEL);
+  ASSERT_NE(button, nullptr);
+  const win::RECT b = WindowArea(button);
+  EXPECT_GE(b.bottom - b.top, Scaled(23) - 1) << "the button keeps its 96 size";
+  win::LOGFONTW font{};
+  win::GetObjectW(reinterpret_cast<win::HGDIOBJ>(win::SendMessageW(button, win::WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_GE(std::abs(font.lfHeight), Scaled(9)) << "the box's text keeps its 96 size";
+  Click({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+}
+
+// A window of the program's checked whole: a page, within the work area, every control reached, drawn at the
+// density, then its bottom buttons clicked.
+void CheckWindow(Peer& peer, forms::TCustomForm* f) {
+  SCOPED_TRACE("window \"" + Utf8(f->Caption()) + "\"");
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+  Pass(1000);  // any opening animation over
+  // A window of pages is looked at on its first, as the user turns to it with a click on its tab.
+  for (const Seen& s : SeenControls(f))
+    if (auto* pages = dynamic_cast<forms::TPageControl*>(s.control); pages && pages->PageCount() > 0) {
+      if (pages->ActivePage() != pages->Pages(0)) {
+        const forms::TRect tab = pages->TabRect(0);
+        Click(At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        EXPECT_TRUE(SettleUntil([&] { return pages->ActivePage() == pages->Pages(0); }))
+            << "a click on the first tab does not turn to it";
+      }
+      break;
+    }
+  Keep(f->Handle());
+  ExpectAPage(f->Handle());
+  ExpectWithinTheWorkArea(peer, f->Handle());
+  ExpectEveryControlReached(f);
+  ExpectScaled(f);
+  ClickBottomButtons(peer, f);
+}
+
+// Opens a modal window by `open` and checks it from inside its loop; it is closed afterwards, by its buttons or
+// else as Esc would.
+void OpenAndCheck(Peer& peer, forms::TCustomForm* f, const std::function<void()>& open) {
+  const bool opened = WhileOpen(
+      open, [&] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
+      [&] {
+        CheckWindow(peer, f);
+        if (f->Visible() && f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
+      });
+  EXPECT_TRUE(opened) << "\"" << Utf8(f->Caption()) << "\" did not open";
+  EXPECT_TRUE(SettleUntil([&] { return !f->Visible(); }));
+}
+
+// ---- The scenarios --------------------------------------------------------------------------------------------------
+
+class Windows : public ::testing::TestWithParam<Look> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.Connected());
+    gLook = NameOf(GetParam());
+    console.Start(GetParam(), {port_.SlavePath()});
+    ASSERT_EQ(console.Skinned(), GetParam() == Look::Opus);
+  }
+  void TearDown() override {
+    console.Stop();
+    if (held_ >= 0) ::close(held_);
+  }
+
+  // Another program holds the port: opened and locked here, as it locks a port it uses.
+  void HoldPort() {
+    held_ = ::open(port_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held_, 0);
+    ASSERT_EQ(::flock(held_, LOCK_EX | LOCK_NB), 0);
+  }
+  // A control of the main window, brought into view first where the window scrolls.
+  static win::POINT OnMain(forms::TControl* c) {
+    EXPECT_TRUE(BringIntoView(Form1, c)) << Called(c) << " of the main window is out of reach";
+    return Centre(c);
+  }
+  // "Пуск" clicked; the box it brings up is checked and closed.
+  void Start() {
+    bool boxed = false;
+    const bool clicked = WhileOpen([] { Click(OnMain(Form1->sButton1)); }, [] { return Over(nullptr) != nullptr; },
+                                   [&] {
+                                     boxed = true;
+                                     CheckAndCloseBox(peer, Over(nullptr));
+                                   });
+    EXPECT_TRUE(clicked && boxed) << "no box came up";
+  }
+  // The port chosen and a telephone number typed, as "Пуск" needs them.
+  static void ChoosePortAndNumber() {
+    forms::TControl* ports = Form1->sComboBox1;
+    OnMain(ports);
+    Click(At(ports, ports->Width() - Scaled(8), ports->Height() / 2));  // its arrow
+    ASSERT_TRUE(SettleUntil([] { return Form1->sComboBox1->DroppedDown(); })) << "the port list did not drop down";
+    Key("Down");
+    Key("Return");
+    ASSERT_EQ(Utf8(Form1->sComboBox1->Text()), "COM1");
+    OnMain(Form1->sMaskEdit1);
+    Click(At(Form1->sMaskEdit1, 6, Form1->sMaskEdit1->Height() / 2));
+    Key("Home");
+    Xdo({"type", "--delay", "30", "9161234567"});
+    Settle();
+  }
+  // "Текст": the lines typed into the dialog's memo, then "ОК".
+  static void Paste(const std::vector<std::string>& lines) {
+    const bool typed = WhileOpen([] { Click(OnMain(Form1->sButton5)); }, [] { return console::Form10->Visible(); },
+                                 [&] {
+                                   Click(Centre(console::Form10->sMemo1));
+                                   for (const std::string& line : lines) {
+                                     Xdo({"type", line});
+                                     Key("Return");
+                                   }
+                                   Click(Centre(console::Form10->sButton1));
+                                 });
+    ASSERT_TRUE(typed) << "the text dialog did not come up";
+    ASSERT_TRUE(SettleUntil([] { return !console::Form10->Visible(); }));
+  }
+
+  Console console;
+  Peer peer;
+
+ private:
+  tools::PtyPeer port_;
+  int held_ = -1;
+};
+
+// The main window, "Текст", the FTP window, the plain box "Не выбран порт" and the box with an icon "Порт занят
+// другой программой".
+TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
+  {
+    SCOPED_TRACE("the main window");
+    ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(Form1->Handle())); }));
+    Keep(Form1->Handle());
+    ExpectAPage(Form1->Handle());
+    if (!win::IsZoomed(Form1->Handle())) ExpectWithinTheWorkArea(peer, Form1->Handle());
+    ExpectEveryControlReached(Form1);
+    ExpectScaled(Form1);
+  }
+  OpenAndCheck(peer, console::Form10, [] { Click(Windows::OnMain(Form1->sButton5)); });
+  OpenAndCheck(peer, console::Form6, [] { Click(Windows::OnMain(Form1->sButton3)); });
+  {
+    SCOPED_TRACE("no port chosen");
+    Start();
+  }
+  ASSERT_NO_FATAL_FAILURE(HoldPort());
+  ASSERT_NO_FATAL_FAILURE(ChoosePortAndNumber());
+  {
+    SCOPED_TRACE("the port held by another program");
+    Start();
+  }
+}
+
+// The controller's window and each field device's, opened from its tile: "Пуск" made the controller's tile (the port
+// held elsewhere, its box closed), a status pasted through "Текст" one tile of each kind. The Дилок 7Т2 window's
+// file buttons bring up the file dialogs on the way.
+TEST_P(Windows, EveryDeviceWindowOpensFromItsTileWholeAndUsable) {
+  ASSERT_NO_FATAL_FAILURE(HoldPort());
+  ASSERT_NO_FATAL_FAILURE(ChoosePortAndNumber());
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Paste({"$LTRT00120000", "0001", "1002 11006720160800NS", "3003", "5004", "60A"}));
+  const std::set<forms::TCustomForm*> expected = {console::Form3, devices::Form5,    devices::Form8,
+                                                  devices::Form4, devices::F_CIRN16, devices::Form9};
+  std::set<forms::TCustomForm*> opened;
+  ASSERT_EQ(Form1->plitki.size(), expected.size());
+  for (std::size_t i = 0; i < Form1->plitki.size(); ++i) {
+    SCOPED_TRACE("tile \"" + Utf8(Form1->plitki[i]->sPanel1->Caption()) + "\"");
+    forms::TCustomForm* f = nullptr;
+    const bool open = WhileOpen([i] { DoubleClick(OnMain(Form1->plitki[i]->sPanel1)); },
+                                [] { return forms::Screen->ActiveForm() && forms::Screen->ActiveForm() != Form1; },
+                                [&] {
+                                  f = forms::Screen->ActiveForm();
+                                  CheckWindow(peer, f);
+                                  if (f->Visible() && f->ModalResult() == forms::mrNone)
+                                    f->SetModalResult(forms::mrCancel);
+                                });
+    ASSERT_TRUE(open) << "no window opened";
+    opened.insert(f);
+    ASSERT_TRUE(SettleUntil([&] { return !f->Visible(); }));
+  }
+  EXPECT_EQ(opened, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, Windows, ::testing::Values(Look::Opus, Look::Standard),
+                         [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
+
+}  // namespace
+}  // namespace xtest

@@ -303,13 +303,19 @@ void TControl::DefaultHandler(TMessage& m) {
 }
 
 namespace {
-TScaledToParentHandler& ScaledToParent() {
-  static TScaledToParentHandler handler;
+TScaledHandler& Scaled() {
+  static TScaledHandler handler;
   return handler;
 }
 }  // namespace
 
-void SetScaledToParentHandler(TScaledToParentHandler Handler) { ScaledToParent() = std::move(Handler); }
+void SetScaledHandler(TScaledHandler Handler) { Scaled() = std::move(Handler); }
+
+void TControl::ScaleTo(int PPI) {
+  if (PPI <= 0 || PPI == current_ppi_) return;
+  ChangeScale(PPI, current_ppi_);
+  if (Scaled()) Scaled()(this, PPI);
+}
 
 void TControl::SetParent(TWinControl* AParent) {
   if (parent_ == AParent) return;
@@ -317,10 +323,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (parent_) parent_->RemoveControl(this);
   if (AParent) {
     // Scaled before it is inserted: the parent aligns it, and creates its window, at its new size.
-    if (const int ppi = AParent->CurrentPPI(); ppi != current_ppi_) {
-      ChangeScale(ppi, current_ppi_);
-      if (ScaledToParent()) ScaledToParent()(this, ppi);
-    }
+    ScaleTo(AParent->CurrentPPI());
     AParent->InsertControl(this);
     UpdateAnchorRules();
     // A graphic control put on a window that already exists has missed its parent's loading moment.

@@ -354,6 +354,9 @@ class TControl : public TComponent {
   // given a parent laid out for another density (one made while the program runs, its window scaled to the
   // desktop's density by then) is scaled to the parent's as it is put on it.
   int CurrentPPI() const { return current_ppi_; }
+  // Lays the control out for another density, its children with it, and tells the library that keeps a density of
+  // its own for each control (see SetScaledHandler).
+  void ScaleTo(int PPI);
 
   // Called by the alignment of the parent: places the control without touching its anchor rules.
   void AlignBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -420,10 +423,11 @@ class TControl : public TComponent {
 
 using TControlClass = TControl* (*)(TComponent*);
 
-// Told after a control was scaled to the density of the parent it was given: a library that keeps a density of its
-// own for each control (the skin's painting) follows it there. Nil: none.
-using TScaledToParentHandler = std::function<void(TControl* Control, int PPI)>;
-void SetScaledToParentHandler(TScaledToParentHandler Handler);
+// Told after a control was laid out for another density (ScaleTo: the density of the parent it was given, or a
+// window of the library's own drawn for the screen's): a library that keeps a density of its own for each control
+// (the skin's painting) follows it there. Nil: none.
+using TScaledHandler = std::function<void(TControl* Control, int PPI)>;
+void SetScaledHandler(TScaledHandler Handler);
 
 // ---- TWinControl ---------------------------------------------------------------------------------------------------
 class TWinControl : public TControl {

@@ -262,7 +262,7 @@ class FileDialogForm : public TForm {
     SetPosition(TPosition::poScreenCenter);
     SetCaption(!d_->Title().empty() ? d_->Title() : d_->IsSave() ? String(u"Сохранить как") : String(u"Открыть"));
     if (Screen) Font()->Assign(Screen->MessageFont());
-    SetClientSize(440, 300);
+    SetClientSize(kClientWidth, kClientHeight);
     auto label = [&](const String& text, int x, int y, int w) {
       auto* l = new TDlgLabel(this);
       l->SetParent(this);
@@ -356,12 +356,18 @@ class FileDialogForm : public TForm {
     Navigate(start);
     // The field starts focused, its name selected (the edit's AutoSelect): typing replaces it.
     OnShow = [this](TObject*) { SetActiveControl(edit_); };
+    // Laid out above for 96 pixels per inch: on a denser screen it is drawn as much larger, as every window is.
+    if (const int ppi = ScreenDensity(); ppi != 96) {
+      ScaleTo(ppi);
+      SetClientSize(MulDiv(kClientWidth, ppi, 96), MulDiv(kClientHeight, ppi, 96));
+    }
   }
 
   String result;
   int FilterIndex() const { return types_->ItemIndex() + 1; }
 
  private:
+  static constexpr int kClientWidth = 440, kClientHeight = 300;
   struct Entry {
     String name;
     bool dir;

@@ -253,10 +253,9 @@ void RedirectSysColors(bool On) {
 
 void StartSkinManager() {
   StartSkinData();
-  // A control the class library scaled to the density of the parent it was given paints at that density, its
-  // skinned children with it.
-  forms::SetScaledToParentHandler(
-      [](forms::TControl* Control, int PPI) { SendSkinCommandToControl(Control, skcSetPPI, PPI); });
+  // A control the class library scaled to another density (that of the parent it was given, say) paints at that
+  // density, its skinned children with it.
+  forms::SetScaledHandler([](forms::TControl* Control, int PPI) { SendSkinCommandToControl(Control, skcSetPPI, PPI); });
   // The error box of a packed skin in the wrong format shows in the system's own colours.
   acShowPackedSkinError = [](TObject*, const String& Message) {
     const bool redirected = SysColorsRedirected();
@@ -272,7 +271,7 @@ void StartSkinManager() {
 }
 
 void StopSkinManager() {
-  forms::SetScaledToParentHandler(nullptr);
+  forms::SetScaledHandler(nullptr);
   StopSkinData();
 }
 

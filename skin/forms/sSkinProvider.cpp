@@ -137,6 +137,7 @@ void TsSkinProvider::Create2() {
   FCommonData = new TsScrollWndData(this, false);
   FCommonData->COC = COC_TsSkinProvider;
   FCommonData->FSkinSection = u"FORM";
+  FCommonData->CurrentPPI = FForm->CurrentPPI();  // a form the class library has laid out for another density
   // A form still being set up paints its frame once it is ready.
   if (!FForm->ControlState().Empty() && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone)
     FCommonData->SetUpdating(true);

@@ -49,12 +49,7 @@ void TurnOver(const Scrolled& s, const std::vector<Scrolled>& all) {
 using Wheel = Desktop;
 
 TEST_P(Wheel, ScrollsWhatIsUnderThePointerInTheMainWindow) {
-  console::razobratTekstSoobshcheniya(
-      u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002 11006720160800NS\r\n"
-      u"3003 2010101010101010101010101010102\r\n"
-      u"5004 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000\r\n"
-      u"611 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C0003"
-      u"0005000A000A01000005000A0000001E\r\n");
+  console::razobratTekstSoobshcheniya(xtest::kStatusOfEachKind);
   for (int i = 1; i <= 60; ++i) Form1->Zhurnal(console::Log::Sobytiya, u"Событие " + rtl::IntToStr(i));
   Settle();
   std::string tiles;

@@ -170,6 +170,14 @@ class Console {
 // The skin "Opus" as the build's generator wrote it beside the program.
 std::string OpusFolder();
 
+// A controller's status naming one field device of each kind: five tiles besides the controller's.
+inline constexpr char16_t kStatusOfEachKind[] =
+    u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002 11006720160800NS\r\n"
+    u"3003 2010101010101010101010101010102\r\n"
+    u"5004 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000\r\n"
+    u"611 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C0003"
+    u"0005000A000A01000005000A0000001E\r\n";
+
 // The acting tests of the console under a window manager, in each look: the console started afresh for each test,
 // the peer connected. (The program that holds them starts its own server and manager: desktop_test.cpp.)
 class Desktop : public ::testing::TestWithParam<Look> {

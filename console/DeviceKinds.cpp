@@ -1,6 +1,8 @@
 #include "console/DeviceKinds.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "console/Kontroller.h"
 #include "console/Upravlenie_Spiskom.h"
@@ -90,9 +92,11 @@ void tablUstroistva(int kod, rtl::Integer id) {
 }
 
 rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
-  const rtl::String s = bez_cr(stroka);  // the closing CR of a short line is no part of its number
-  if (kod != kind::Dilok7T2) return rtl::Copy(s, 2, 3);
-  rtl::String hex = rtl::Copy(s, 2, 2);
+  // The closing CR of a short line is no part of its number (nor is the line copied without it for that).
+  const std::u16string_view s(stroka.data(), stroka.size() - (stroka.ends_with(u'\r') ? 1 : 0));
+  const auto pole = [&s](std::size_t n) { return rtl::String(s.substr(std::min<std::size_t>(1, s.size()), n)); };
+  if (kod != kind::Dilok7T2) return pole(3);
+  rtl::String hex = pole(2);
   if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1])) rtl::NotAnInteger(hex);
   return rtl::IntToStr(rtl::StrToInt(u"$" + hex));
 }

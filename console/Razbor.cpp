@@ -1,7 +1,5 @@
 #include "console/Razbor.h"
 
-#include <functional>
-
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/Kontroller.h"
@@ -26,11 +24,14 @@ int tipStroki(const rtl::String& stroka) {
 
 bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.find(chto) != rtl::String::npos; }
 
-// Hands every CR-ended line to `razobrat`; text after the last CR is ignored. A line whose parser raises is
-// logged and skipped.
-void poStrokam(const rtl::String& tekst, const std::function<void(const rtl::String&)>& razobrat) {
-  for (std::size_t nachalo = 0, cr; (cr = tekst.find(u'\r', nachalo)) != rtl::String::npos;) {
-    const rtl::String stroka = tekst.substr(nachalo, cr + 1 - nachalo);
+// Hands every CR-ended line from `nachalo` on to `razobrat`; text after the last CR is ignored. A line whose parser
+// raises is logged and skipped. The lines go through one buffer: a status names up to a hundred of them, and a
+// backlog brings hundreds of statuses.
+template <class Razobrat>
+void poStrokam(const rtl::String& tekst, std::size_t nachalo, Razobrat&& razobrat) {
+  rtl::String stroka;
+  for (std::size_t cr; (cr = tekst.find(u'\r', nachalo)) != rtl::String::npos;) {
+    stroka.assign(tekst, nachalo, cr + 1 - nachalo);
     nachalo = cr + (cr + 1 < tekst.size() && tekst[cr + 1] == u'\n' ? 2 : 1);
     try {
       razobrat(stroka);
@@ -88,23 +89,24 @@ bool sostoyanie_celo(const rtl::String& tekst) {
 }
 
 bool razbor_sostoyaniya(const rtl::String& tekst) {
-  const rtl::String stroki = rtl::Copy(tekst, 2, static_cast<int>(tekst.size()));
+  // The lines after the first character ($).
+  const std::size_t stroki = tekst.empty() ? 0 : 1;
   int ustroistv = 0;
-  poStrokam(stroki, [&ustroistv](const rtl::String& stroka) { ustroistv += tipStroki(stroka) >= 0; });
+  poStrokam(tekst, stroki, [&ustroistv](const rtl::String& stroka) { ustroistv += tipStroki(stroka) >= 0; });
   if (ustroistv > predel_ustroistv) {
     v_zhurnal(u"Сообщение о состоянии называет больше " + rtl::IntToStr(predel_ustroistv) +
               u" устройств: оно не разобрано");
     return false;
   }
   udalit_ustroistva();
-  poStrokam(stroki, strokaSostoyaniya);
+  poStrokam(tekst, stroki, strokaSostoyaniya);
   perestroit_plitki();
   return true;
 }
 
 void razbor_sobytii(const rtl::String& tekst) {
   int propushcheno = 0;
-  poStrokam(tekst, [&propushcheno](const rtl::String& stroka) { propushcheno += !strokaSobytiya(stroka); });
+  poStrokam(tekst, 0, [&propushcheno](const rtl::String& stroka) { propushcheno += !strokaSobytiya(stroka); });
   if (propushcheno > 0)
     v_zhurnal(u"Список событий называет устройства сверх " + rtl::IntToStr(predel_ustroistv) +
               u", их события не разобраны: " + rtl::IntToStr(propushcheno));

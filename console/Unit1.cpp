@@ -290,6 +290,16 @@ void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
   dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
 }
 
+void TForm1::DerzhatOtrisovku(bool on) {
+  if (on) {
+    sMemo3->Lines()->BeginUpdate();
+    sStatusBar1->Panels()->BeginUpdate();
+  } else {
+    sStatusBar1->Panels()->EndUpdate();
+    sMemo3->Lines()->EndUpdate();
+  }
+}
+
 void TForm1::StatusPanel(int panel, const String& text) {
   if (panel >= 0 && panel < sStatusBar1->Panels()->Count()) sStatusBar1->Panels()->Items(panel)->SetText(text);
 }

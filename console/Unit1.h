@@ -27,6 +27,7 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void Zhurnal(Log log, const String& text) override;
   void ZhurnalTeksty(Log log, std::span<const String> texts) override;
   void ZhurnalStroki(Log log, std::span<const std::string_view> lines) override;
+  void DerzhatOtrisovku(bool on) override;
   skin::TsMemo* memoZhurnala(Log log) const;  // the memo that shows a log
   void PerestroitPlitki() override { perestroit_plitki(); }
   // GlavnoeOkno

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 
@@ -235,7 +236,19 @@ String sekundy_v_chasy(std::uint32_t sekundy) {
 
 namespace {
 
-String desyatichnoe(Integer v, int delitel) { return rtl::FloatToStr(static_cast<double>(v) / delitel); }
+// v / delitel (10 or 100) as FloatToStr writes it: the whole part, then the separator and the decimals without
+// trailing zeros, if any are left. Worked out in whole numbers (the status writes a few to every row of every
+// device), which is exact: such a quotient of a 32-bit number has far fewer than FloatToStr's 15 digits.
+String desyatichnoe(Integer v, int delitel) {
+  const std::int64_t a = v < 0 ? -std::int64_t(v) : std::int64_t(v);
+  String t = (v < 0 ? u"-" : u"") + IntToStr(a / delitel);
+  String drob;
+  for (std::int64_t d = delitel / 10, ostatok = a % delitel; ostatok > 0; d /= 10) {
+    drob += char16_t(u'0' + ostatok / d);
+    ostatok %= d;
+  }
+  return drob.empty() ? t : t + rtl::FormatSettings().DecimalSeparator + drob;
+}
 
 // Reads the status line's fields from the front; a field that does not convert is 0.
 class Polya {

@@ -11,6 +11,7 @@
 #include "platform/forms/stdctl.h"
 #include "platform/gdi/gdi_internal.h"
 #include "skin/controls/sMemo.h"
+#include "skin/controls/sStatusBar.h"
 #include "tools/pty_peer.h"
 #include "tools/sim/simulator.h"
 
@@ -141,6 +142,101 @@ TEST_F(MainWindowTest, NamesLoggedInOneGoLeaveTheLogAsOneByOne) {
     }
     EXPECT_LE(Form1->sMemo3->Lines()->Count(), TForm1::kStrokZhurnala);
   }
+}
+
+// Counts the paints of a control's window while it lives.
+class Paints {
+ public:
+  explicit Paints(forms::TWinControl* c) : c_(c), old_(c->WindowProc) {
+    c->WindowProc = [this](forms::TMessage& m) {
+      n += m.Msg == win::WM_PAINT;
+      old_(m);
+    };
+  }
+  ~Paints() { c_->WindowProc = old_; }
+  int n = 0;
+
+ private:
+  forms::TWinControl* c_;
+  forms::TWndMethod old_;
+};
+
+// The FTP log and the status bar change at every file of a session; while more files of the session are due they
+// are not repainted (the main thread would repaint them between each of the server's replies), but once as the
+// backlog ends, however it ends, or stalls. A single file, or a line logged outside a session, repaints at once.
+TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForASingleFile) {
+  Form1->Show();
+  int files = 0, lines = 0;
+  const auto name = [&] { return u"dev1-" + rtl::IntToStr(files) + u".mtc"; };
+  rtl::String shown = name();
+  ftp_status.panel(7, shown);
+  Settle();
+  Paints log(Form1->sMemo3), bar(Form1->sStatusBar1);
+  // A file applied as the FTP window applies it: logged with its text, the tiles rebuilt, then the next file's name
+  // shown as it is fetched.
+  const auto file = [&](bool moreDue) {
+    otlozhit_perestroenie(moreDue);
+    const rtl::String texts[] = {rtl::String(), name(), u"$LTRT10120005"};
+    v_zhurnal_ftp(texts);
+    lines += 3;
+    perestroit_plitki();
+    ++files;
+    if (moreDue) ftp_status.panel(7, shown = name());
+    Settle();
+  };
+  const auto painted = [&](const char* when, bool logPainted, bool barPainted) {
+    EXPECT_EQ(log.n > 0, logPainted) << when;
+    EXPECT_EQ(bar.n > 0, barPainted) << when;
+    log.n = bar.n = 0;
+    EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(7)->Text()), u8(shown)) << when;
+    EXPECT_EQ(Form1->sMemo3->Lines()->Count(), lines) << when;
+  };
+  const auto end = [&] {  // the session's end, however it ends
+    perestroit_otlozhennoe();
+    Settle();
+  };
+  file(false);
+  painted("a single file", true, false);
+  end();
+  painted("a single file's session", false, false);
+
+  for (int i = 0; i < 5; ++i) {
+    file(true);
+    painted("a file of a backlog", false, false);
+  }
+  file(false);  // the last
+  painted("the last file of a backlog", true, true);
+  end();
+  painted("after a backlog", false, false);
+
+  // A backlog cut short (the server gone): its end repaints.
+  file(true);
+  file(true);
+  v_zhurnal_ftp(u"Сесия закрыта, ошибка = 10054");
+  ++lines;
+  Settle();
+  painted("before the cut", false, false);
+  end();
+  painted("a backlog cut short", true, true);
+
+  // A backlog that stalls is repainted a second after the last change, and the hold goes on.
+  file(true);
+  clk::Advance(kOtlozhenieMaxMs - 1);
+  Settle();
+  painted("before the stall", false, false);
+  clk::Advance(1);
+  Settle();
+  painted("a stalled backlog", true, true);
+  file(true);
+  painted("after the stall", false, false);
+  end();
+  painted("after the stall, the end", true, true);
+
+  // A line logged outside a session repaints at once.
+  v_zhurnal_ftp(u"Соединение, ошибка = 0");
+  ++lines;
+  Settle();
+  painted("outside a session", true, false);
 }
 
 // Every line of what went over the link shows on a line of its own in the traffic log, whichever line ends it

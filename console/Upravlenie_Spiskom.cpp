@@ -1,10 +1,12 @@
 #include "console/Upravlenie_Spiskom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "console/DeviceKinds.h"
 
@@ -16,8 +18,55 @@ namespace {
 // every device through zapisat_parametr, and a tile reads every row of its device at each paint: a scan of the
 // lists there would make a status cost as the square of its devices. Only the routines below add and delete
 // records, and each keeps these in step with the lists.
-std::unordered_map<std::uint64_t, rtl::Integer> indeks_parametrov;  // device id and row: index in spisok_parametrov
-std::unordered_map<std::u16string, rtl::Integer> indeks_nomerov;    // kind and number: index of the first such device
+//
+// Each status deletes every device's rows and writes them again, some 600 to 1,800 of them: the rows' index is an
+// open-addressed table in one block, which an emptying keeps, so that writing them again allocates nothing.
+class IndeksParametrov {
+ public:
+  rtl::Integer find(std::uint64_t kluch) const {
+    if (slots_.empty()) return -1;
+    for (std::size_t i = mesto(kluch);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].index < 0) return -1;
+      if (slots_[i].kluch == kluch) return slots_[i].index;
+    }
+  }
+  // Keeps the index a key already has, as the first record with it is the one found.
+  void emplace(std::uint64_t kluch, rtl::Integer index) {
+    // At most half full, so that a probe meets an empty slot soon.
+    if (2 * (count_ + 1) > slots_.size()) rasshirit();
+    std::size_t i = mesto(kluch);
+    for (; slots_[i].index >= 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].kluch == kluch) return;
+    slots_[i] = {kluch, index};
+    ++count_;
+  }
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t kluch = 0;
+    rtl::Integer index = -1;  // -1: empty
+  };
+  // The key's first slot: its bits mixed by a multiplication, the top ones taken (the slots are a power of two).
+  std::size_t mesto(std::uint64_t kluch) const {
+    return std::size_t((kluch * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(slots_.size())));
+  }
+  void rasshirit() {
+    std::vector<Slot> starye(std::max<std::size_t>(64, slots_.size() * 2));
+    starye.swap(slots_);
+    count_ = 0;
+    for (const Slot& s : starye)
+      if (s.index >= 0) emplace(s.kluch, s.index);
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+IndeksParametrov indeks_parametrov;                               // device id and row: index in spisok_parametrov
+std::unordered_map<std::u16string, rtl::Integer> indeks_nomerov;  // kind and number: index of the first such device
 
 std::uint64_t kluch(rtl::Integer id, rtl::Integer nomer) {
   return std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer);
@@ -73,10 +122,7 @@ rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
   return i == indeks_nomerov.end() ? -1 : ustroistvo(i->second).id;
 }
 
-rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
-  const auto i = indeks_parametrov.find(kluch(id, nomer));
-  return i == indeks_parametrov.end() ? -1 : i->second;
-}
+rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) { return indeks_parametrov.find(kluch(id, nomer)); }
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
   rtl::Integer i = naiti_parametr(id, nomer);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/Kontroller.h"
 #include "console/Razbor.h"
 #include "support/model_fixture.h"
@@ -86,8 +89,10 @@ TEST_F(Model, LookupsAnswerAsAScanFromTheFirstRecordAfterEveryChange) {
         if (ustroistvo(i).id == id) index = i;
       EXPECT_EQ(naiti_po_id(id), index) << after << " id " << id;
     }
-    for (rtl::Integer id : {1, 2, 3, 4, 5, 6, 50}) {
-      for (rtl::Integer row = 0; row < 18; ++row) {
+    std::vector<rtl::Integer> ids{50};
+    for (rtl::Integer id = 1; id <= schetchik_ustroistv + 1; ++id) ids.push_back(id);
+    for (rtl::Integer id : ids) {
+      for (rtl::Integer row = 0; row < 40; ++row) {
         rtl::Integer index = -1;
         for (rtl::Integer p = spisok_parametrov.Count() - 1; p >= 0; --p)
           if (parametr(p).id == id && parametr(p).parametr == row) index = p;
@@ -113,6 +118,14 @@ TEST_F(Model, LookupsAnswerAsAScanFromTheFirstRecordAfterEveryChange) {
   zapisat_parametr(9, 17, u"9", 0);
   check("added again");
   EXPECT_EQ(value(9, 17), "9");
+  // Statuses in turn delete every device and make them again, each time more or fewer: the index's storage kept
+  // from before never answers for a row that is gone, and grows for more rows than it held.
+  for (int devices : {6, 2, 8, 0, 3}) {
+    udalit_ustroistva();
+    for (int i = 0; i < devices; ++i) sozdatUstroistvo(names[i % 6].first, names[i % 6].second);
+    for (rtl::Integer id = 1; id <= schetchik_ustroistv; ++id) zapisat_parametr(id, 16, u"x", 0);
+    check(("a status of " + std::to_string(devices) + " devices").c_str());
+  }
   resetProcessState();
   check("process state reset");
   sozdatUstroistvo(kind::Dilok7T, u"001");

@@ -1,5 +1,7 @@
 #include "devices/Obshchee.h"
 
+#include <algorithm>
+
 #include "console/Port.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "platform/forms/dialogs.h"
@@ -54,9 +56,22 @@ void oshibka_vvoda(const String& text) {
   forms::ShowMessage(text);
 }
 
-String pole(const String& s, int poz, int dlina) { return rtl::Copy(bez_cr(s), poz, dlina); }
+namespace {
+// The line's length without its closing CR. The parsers take some twenty fields of every line of every status: the
+// fields are read in place rather than from a copy of the line without its CR.
+std::size_t dlinaBezCr(const String& s) { return s.size() - (!s.empty() && s.back() == u'\r'); }
+}  // namespace
 
-char16_t bukva(const String& s, int poz) { return simvol(bez_cr(s), poz); }
+String pole(const String& s, int poz, int dlina) {
+  // As Copy: a start before the first character is the first, without shortening the count.
+  const std::size_t nachalo = std::size_t(std::max(poz, 1) - 1), konec = dlinaBezCr(s);
+  if (nachalo >= konec || dlina <= 0) return {};
+  return s.substr(nachalo, std::min(std::size_t(dlina), konec - nachalo));
+}
+
+char16_t bukva(const String& s, int poz) {
+  return poz >= 1 && std::size_t(poz) <= dlinaBezCr(s) ? s[std::size_t(poz) - 1] : u'\0';
+}
 
 Integer indeks_ustroistva(Integer tip, const String& nomer) {
   const Integer id = naiti_ustroistvo(nomer, tip);

@@ -1,5 +1,6 @@
 // Lines and replies cut at every length reach every parser of the four device kinds: nothing reads past the end,
 // and the only failure is the conversion error of a number that is not there.
+#include "devices/Obshchee.h"
 #include "tests/devices/support/device_fixture.h"
 
 namespace devices::test {
@@ -43,6 +44,20 @@ TEST_F(ObrezkiTest, EveryPrefixOfEveryLine) {
   EXPECT_EQ(f4->diskretnye[7]->ItemIndex(), 1);
   EXPECT_EQ(f16->kanaly[15]->ItemIndex(), 1);
   EXPECT_EQ(utf8(f8->kanaly[1].p_tip->Caption()), "0 - 5  мА");
+}
+
+// A field and a letter are read as from the line without its closing CR: a start before the line's first character
+// counts from it, and a field reaching the CR, or past the end, is cut there.
+TEST(Polya, ReadAsFromTheLineWithoutItsCr) {
+  for (const rtl::String s : {u"", u"\r", u"ab", u"ab\r", u"a\rb\r", u"abc\r\r"}) {
+    const rtl::String bez = console::bez_cr(s);
+    for (int poz = -2; poz <= int(s.size()) + 2; ++poz) {
+      EXPECT_EQ(bukva(s, poz), console::simvol(bez, poz)) << utf8(s) << " at " << poz;
+      for (int dlina = -1; dlina <= int(s.size()) + 2; ++dlina)
+        EXPECT_EQ(pole(s, poz, dlina), rtl::Copy(bez, poz, dlina)) << utf8(s) << " at " << poz << ", " << dlina;
+    }
+  }
+  EXPECT_EQ(utf8(pole(u"5002 N012\r", 7, 10)), "012");
 }
 
 }  // namespace

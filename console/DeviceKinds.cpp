@@ -70,11 +70,7 @@ void resetDeviceKinds() {
 
 void sozdatUstroistvo(int kod, const rtl::String& nomer) {
   dobavit_ustroistvo(kod, nomer);
-  static const ShortString<20> net_dannyh = [] {
-    ShortString<20> z{};
-    z.set(u"н/д");
-    return z;
-  }();
+  static const auto net_dannyh = ShortString<20>::of(u"н/д");
   for (int i = 0; i < deviceKind(kod)->strok(); ++i) zapisat_parametr(schetchik_ustroistv, i, net_dannyh, 0);
 }
 

@@ -33,6 +33,12 @@ struct ShortString {
     }
     len = static_cast<rtl::Byte>(n);
   }
+  // A value converted once, for one written to many rows.
+  static ShortString of(const rtl::String& text) {
+    ShortString z{};
+    z.set(text);
+    return z;
+  }
   rtl::AnsiString ansi() const { return rtl::AnsiString(s, len); }
   rtl::String str() const { return rtl::AnsiToString(std::string_view(s, len)); }
 };

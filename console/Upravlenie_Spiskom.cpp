@@ -130,9 +130,7 @@ rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
 }
 
 void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const rtl::String& tekst, rtl::Byte sostoyanie) {
-  ShortString<20> znachenie{};
-  znachenie.set(tekst);
-  zapisat_parametr(id, nomer, znachenie, sostoyanie);
+  zapisat_parametr(id, nomer, ShortString<20>::of(tekst), sostoyanie);
 }
 
 void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {

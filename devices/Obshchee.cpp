@@ -92,7 +92,12 @@ const char16_t* oshibka_bloka(char16_t c) {
   }
 }
 
-String zamknut(char16_t c) { return c == u'0' || c == u'2' ? u"Замкнут" : u"Разомкнут"; }
+const console::ShortString<20>& zamknut(char16_t c) {
+  // Written to the inputs' rows of every block at every status: converted to the code page once.
+  static const auto zamknut = console::ShortString<20>::of(u"Замкнут"),
+                    razomknut = console::ShortString<20>::of(u"Разомкнут");
+  return c == u'0' || c == u'2' ? zamknut : razomknut;
+}
 
 String nomer_vybrannogo() {
   return vybrannoe_ustroistvo >= 0 && vybrannoe_ustroistvo < spisok_ustroistv.Count()

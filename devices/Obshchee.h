@@ -52,8 +52,8 @@ Integer indeks_ustroistva(Integer tip, const String& nomer);
 void vse_stroki(Integer id, int strok, const String& text);
 // Error letters of the ГЕЛТА and ЦИРН16 blocks, whose text fills every row; nullptr for any other character.
 const char16_t* oshibka_bloka(char16_t c);
-// A discrete input: "0" and "2" closed, anything else open.
-String zamknut(char16_t c);
+// A discrete input as its row's value: "0" and "2" closed, anything else open.
+const console::ShortString<20>& zamknut(char16_t c);
 // The number of the device whose tile opened the window, "" when the index is stale.
 String nomer_vybrannogo();
 

@@ -14,20 +14,11 @@
 namespace xtest {
 namespace {
 
-int Density() {
-  const char* given = std::getenv("LTR_DESKTOP_PPI");
-  const int ppi = given ? std::atoi(given) : 0;
-  return ppi >= 96 && ppi <= 288 ? ppi : 192;
-}
+int Density() { return DesktopDensity(192); }
 
 // The screen: LTR_DESKTOP_SCREEN's ("1366x900", a small one the windows do not fit), else as much larger than
 // 1366 x 900 as the density.
-win::SIZE ScreenSize() {
-  const char* given = std::getenv("LTR_DESKTOP_SCREEN");
-  int w = 0, h = 0;
-  if (given && std::sscanf(given, "%dx%d", &w, &h) == 2 && w >= 640 && h >= 480) return {w, h};
-  return {1366 * Density() / 96, 900 * Density() / 96};
-}
+win::SIZE ScreenSize() { return DesktopScreen({1366 * Density() / 96, 900 * Density() / 96}); }
 
 // The private server and its manager, with the desktop's density set before any test starts the console.
 class DenseDesktop : public PrivateServer {

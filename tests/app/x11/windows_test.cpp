@@ -48,18 +48,9 @@ using console::Form1;
 
 constexpr int kPanel = 40;
 
-int Density() {
-  const char* given = std::getenv("LTR_DESKTOP_PPI");
-  const int ppi = given ? std::atoi(given) : 0;
-  return ppi >= 96 && ppi <= 288 ? ppi : 144;
-}
+int Density() { return DesktopDensity(144); }
 
-win::SIZE ScreenSize() {
-  int w = 0, h = 0;
-  if (const char* given = std::getenv("LTR_DESKTOP_SCREEN"); given && std::sscanf(given, "%dx%d", &w, &h) == 2)
-    return {w, h};
-  return Density() >= 192 ? win::SIZE{2560, 1440} : win::SIZE{1920, 1080};
-}
+win::SIZE ScreenSize() { return DesktopScreen(Density() >= 192 ? win::SIZE{2560, 1440} : win::SIZE{1920, 1080}); }
 
 std::string Utf8(const rtl::String& s) { return rtl::StringToUtf8(s); }
 

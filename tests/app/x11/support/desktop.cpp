@@ -608,6 +608,19 @@ std::string NameOf(Look look) { return look == Look::Opus ? "Opus" : "Standard";
 
 std::string OpusFolder() { return LTR_SKINS_DIR; }
 
+int DesktopDensity(int Default) {
+  const char* given = std::getenv("LTR_DESKTOP_PPI");
+  const int ppi = given ? std::atoi(given) : 0;
+  return ppi >= 96 && ppi <= 288 ? ppi : Default;
+}
+
+win::SIZE DesktopScreen(win::SIZE Default) {
+  const char* given = std::getenv("LTR_DESKTOP_SCREEN");
+  int w = 0, h = 0;
+  if (given && std::sscanf(given, "%dx%d", &w, &h) == 2 && w >= 640 && h >= 480) return {w, h};
+  return Default;
+}
+
 void Console::Start(Look look, std::vector<std::string> ports) {
   // The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
   StartWithSkins(

@@ -170,6 +170,11 @@ class Console {
 // The skin "Opus" as the build's generator wrote it beside the program.
 std::string OpusFolder();
 
+// The density and the screen of a test program's own desktop, the process's for its whole run: LTR_DESKTOP_PPI's
+// (96 to 288) and LTR_DESKTOP_SCREEN's ("1366x900"), else the program's own.
+int DesktopDensity(int Default);
+win::SIZE DesktopScreen(win::SIZE Default);
+
 // A controller's status naming one field device of each kind: five tiles besides the controller's.
 inline constexpr char16_t kStatusOfEachKind[] =
     u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002 11006720160800NS\r\n"

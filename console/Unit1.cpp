@@ -1,5 +1,6 @@
 #include "console/Unit1.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/Kontroller.h"
@@ -80,26 +81,35 @@ String stroki(const String& text) {
   return out;
 }
 
-}  // namespace
-
-void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts) {
-  // The lines and the lines they push out change the log once, to the eye.
-  lines->BeginUpdate();
-  const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
+String zapisiZhurnala(std::span<const String> texts) {
   // One stamp for the whole batch (a listing's names are logged at once): they arrived together, and reading the
   // clock for each of tens of thousands of names would only repeat the same second.
   const String time = rtl::TimeToStr(rtl::Now());
-  // The batch goes in as one line with breaks, which leaves the memo's text as a line added for each would: a
-  // memo change costs the same for a line as for many.
   String batch;
   for (const String& text : texts) {
     if (!batch.empty()) batch += u"\r\n";
     batch += time + u" " + stroki(text);
   }
-  if (!texts.empty()) lines->Add(batch);
+  return batch;
+}
+
+void dobavitVZhurnal(rtl::TStrings* lines, const String& zapisi) {
+  if (zapisi.empty()) return;
+  // The lines and the lines they push out change the log once, to the eye.
+  lines->BeginUpdate();
+  const rtl::ScopeExit updated([lines] { lines->EndUpdate(); });
+  // The batch goes in as one line with breaks, which leaves the memo's text as a line added for each would: a
+  // memo change costs the same for a line as for many.
+  lines->Add(zapisi);
   // A text with line breaks of its own (a received buffer) or wrapped over the log's width adds several lines:
   // drop as many as needed, at once.
   for (int excess; (excess = lines->Count() - TForm1::kStrokZhurnala) > 0;) lines->DeleteRange(0, excess);
+}
+
+}  // namespace
+
+void dobavitVZhurnal(rtl::TStrings* lines, std::span<const String> texts) {
+  if (!texts.empty()) dobavitVZhurnal(lines, zapisiZhurnala(texts));
 }
 
 TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
@@ -274,10 +284,12 @@ skin::TsMemo* TForm1::memoZhurnala(Log log) const {
   return log == Log::Sobytiya ? sMemo1 : log == Log::Obmen ? sMemo2 : sMemo3;
 }
 
-void TForm1::Zhurnal(Log log, const String& text) { dobavitVZhurnal(memoZhurnala(log)->Lines(), {&text, 1}); }
+void TForm1::Zhurnal(Log log, const String& text) { ZhurnalTeksty(log, {&text, 1}); }
 
 void TForm1::ZhurnalTeksty(Log log, std::span<const String> texts) {
-  dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
+  if (texts.empty()) return;
+  if (log == Log::Ftp && derzhat_ftp_) return otlozhitZapisi(zapisiZhurnala(texts));
+  dobavitVZhurnal(memoZhurnala(log)->Lines(), zapisiZhurnala(texts));
 }
 
 void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
@@ -287,17 +299,37 @@ void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
   std::vector<String> texts;
   texts.reserve(lines.size());
   for (std::string_view line : lines) texts.push_back(rtl::AnsiToString(line));
-  dobavitVZhurnal(memoZhurnala(log)->Lines(), texts);
+  ZhurnalTeksty(log, texts);
+}
+
+// Stamped as they arrive, kept in order; only the batches that can still show once the log has taken them all are
+// kept: each line takes at least one of the log's, so a batch wholly before the last kStrokZhurnala lines would
+// only be pushed out again.
+void TForm1::otlozhitZapisi(String zapisi) {
+  const int strok = 1 + static_cast<int>(std::count(zapisi.begin(), zapisi.end(), u'\n'));
+  ftp_otlozheno_.push_back({std::move(zapisi), strok});
+  ftp_otlozheno_strok_ += strok;
+  while (ftp_otlozheno_strok_ - ftp_otlozheno_.front().strok >= kStrokZhurnala) {
+    ftp_otlozheno_strok_ -= ftp_otlozheno_.front().strok;
+    ftp_otlozheno_.pop_front();
+  }
 }
 
 void TForm1::DerzhatOtrisovku(bool on) {
-  if (on) {
-    sMemo3->Lines()->BeginUpdate();
-    sStatusBar1->Panels()->BeginUpdate();
-  } else {
-    sStatusBar1->Panels()->EndUpdate();
-    sMemo3->Lines()->EndUpdate();
+  derzhat_ftp_ = on;
+  if (on) return sStatusBar1->Panels()->BeginUpdate();
+  sStatusBar1->Panels()->EndUpdate();
+  if (ftp_otlozheno_.empty()) return;
+  // The held batches go in as one, which leaves the log as taking each in turn would: the same lines, each with
+  // the stamp of when it was logged.
+  String vse;
+  for (const Otlozhennoe& o : ftp_otlozheno_) {
+    if (!vse.empty()) vse += u"\r\n";
+    vse += o.zapisi;
   }
+  ftp_otlozheno_.clear();
+  ftp_otlozheno_strok_ = 0;
+  dobavitVZhurnal(sMemo3->Lines(), vse);
 }
 
 void TForm1::StatusPanel(int panel, const String& text) {

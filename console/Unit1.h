@@ -2,6 +2,7 @@
 // The main window: the operator's controls (port, telephone number, "Пуск", repeats, "Опрос", set-time box,
 // "FTP", "Отбой", "Текст"), the device tiles in the scroll box, the three logs and the status bar with the link
 // and FTP lamps. It is the model's view (the logs and the tile rebuild) and the link's main window.
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -77,6 +78,16 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void SpinEdit1Change(rtl::TObject* Sender);
 
  private:
+  // While the FTP log is held (a backlog being read), its batches of stamped lines wait here.
+  struct Otlozhennoe {
+    String zapisi;
+    int strok;
+  };
+  void otlozhitZapisi(String zapisi);
+  bool derzhat_ftp_ = false;
+  std::deque<Otlozhennoe> ftp_otlozheno_;
+  int ftp_otlozheno_strok_ = 0;
+
   void FormCreate();
   forms::TShape* sozdat_lampu(int panel);
 };

@@ -103,6 +103,44 @@ TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
   EXPECT_EQ(u8(Form1->sMemo3->Lines()->Text()), "10:14:00 ftp\r\n");
 }
 
+// What the FTP log gathers while held (a backlog being read) leaves it as logging each at once would: the lines
+// that can still show, a long one wrapped over the log's width, a text with line ends of its own, and what the
+// log showed before pushed out as far as they push it.
+TEST_F(MainWindowTest, LinesGatheredWhileHeldLeaveTheFtpLogAsLoggedAtOnce) {
+  Form1->Show();
+  const rtl::String dlinnaya(3000, u'ж');
+  rtl::TStrings* log = Form1->sMemo3->Lines();
+  const rtl::TDateTime start = rtl::Now();
+  for (bool longFirst : {true, false}) {
+    const auto logAll = [&] {
+      const rtl::String texts[] = {dlinnaya, u"a\r\nb\rc"};
+      if (longFirst) v_zhurnal_ftp(texts);
+      for (int i = 1; i <= 700; ++i) v_zhurnal_ftp(rtl::IntToStr(i));
+      if (!longFirst) v_zhurnal_ftp(texts);
+      for (int i = 0; i < 20; ++i) {
+        clk::Advance(400);  // stamps from 10:14:00 to 10:14:08
+        v_zhurnal_ftp(u"s" + rtl::IntToStr(i));
+      }
+    };
+    clk::SetVirtualLocalTime(start);
+    Form1->sMemo3->Clear();
+    logAll();
+    const rtl::String atOnce = log->Text();
+    const int count = log->Count();
+    for (int before : {0, 499}) {
+      Form1->sMemo3->Clear();
+      for (int i = 0; i < before; ++i) v_zhurnal_ftp(u"prezhde");
+      clk::SetVirtualLocalTime(start);
+      otlozhit_perestroenie(true);
+      logAll();
+      EXPECT_EQ(log->Count(), before);
+      perestroit_otlozhennoe();
+      EXPECT_EQ(log->Count(), count) << longFirst << before;
+      EXPECT_EQ(u8(log->Text()), u8(atOnce)) << longFirst << before;
+    }
+  }
+}
+
 // A listing's names are logged in one go, as one call a name would leave the log: whatever their number, only the
 // lines the log keeps are laid out, and a name wrapped over the log's width still counts as the lines it takes. The
 // same for texts logged together (a request's outcome, a file's name and text).
@@ -163,10 +201,11 @@ class Paints {
 
 // The FTP log and the status bar change at every file of a session; while more files of the session are due they
 // are not repainted (the main thread would repaint them between each of the server's replies), but once as the
-// backlog ends, however it ends, or stalls. A single file, or a line logged outside a session, repaints at once.
+// backlog ends, however it ends, or stalls: the log then takes every line logged meanwhile, each stamped when it was
+// logged. A single file, or a line logged outside a session, shows at once.
 TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForASingleFile) {
   Form1->Show();
-  int files = 0, lines = 0;
+  int files = 0, lines = 0, shownLines = 0;
   const auto name = [&] { return u"dev1-" + rtl::IntToStr(files) + u".mtc"; };
   rtl::String shown = name();
   ftp_status.panel(7, shown);
@@ -189,7 +228,8 @@ TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForAS
     EXPECT_EQ(bar.n > 0, barPainted) << when;
     log.n = bar.n = 0;
     EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(7)->Text()), u8(shown)) << when;
-    EXPECT_EQ(Form1->sMemo3->Lines()->Count(), lines) << when;
+    if (logPainted) shownLines = lines;
+    EXPECT_EQ(Form1->sMemo3->Lines()->Count(), shownLines) << when;
   };
   const auto end = [&] {  // the session's end, however it ends
     perestroit_otlozhennoe();
@@ -221,12 +261,15 @@ TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForAS
 
   // A backlog that stalls is repainted a second after the last change, and the hold goes on.
   file(true);
+  const rtl::String stamp = rtl::TimeToStr(rtl::Now());
   clk::Advance(kOtlozhenieMaxMs - 1);
   Settle();
   painted("before the stall", false, false);
   clk::Advance(1);
   Settle();
   painted("a stalled backlog", true, true);
+  ASSERT_NE(rtl::TimeToStr(rtl::Now()), stamp);
+  EXPECT_EQ(u8(Form1->sMemo3->Lines()->Strings(lines - 1)), u8(stamp + u" $LTRT10120005"));
   file(true);
   painted("after the stall", false, false);
   end();

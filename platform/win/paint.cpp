@@ -408,11 +408,14 @@ namespace {
 bool DueToPaint(const ThreadState& ts, const Window& w) { return w.thread.get() == &ts && Visible(w) && NeedsPaint(w); }
 
 // The first window below `parent` (the topmost first, depth first) that the thread has to paint, within `filter`'s
-// tree when one is given. The window list's lock is held.
+// tree when one is given; `parent` is shown. A hidden window is passed over with all it holds: nothing in it shows,
+// so nothing in it is due (most windows of the program are made hidden and stay so). The window list's lock is held.
 Window* DueBelow(const ThreadState& ts, const Window& parent, HWND filter) {
   for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
     Window* c = *it;
-    if (DueToPaint(ts, *c) && (!filter || c->hwnd == filter || IsChild(filter, c->hwnd))) return c;
+    if (!(c->style & WS_VISIBLE)) continue;
+    if (c->thread.get() == &ts && NeedsPaint(*c) && (!filter || c->hwnd == filter || IsChild(filter, c->hwnd)))
+      return c;
     if (Window* inner = DueBelow(ts, *c, filter)) return inner;
   }
   return nullptr;
@@ -421,7 +424,7 @@ Window* DueBelow(const ThreadState& ts, const Window& parent, HWND filter) {
 // Whether a window of the thread in the top-level's tree still has painting to do.
 bool PaintDue(const ThreadState& ts, const Window& top) {
   std::lock_guard lk(Lock());
-  return DueToPaint(ts, top) || DueBelow(ts, top, nullptr);
+  return DueToPaint(ts, top) || (Visible(top) && DueBelow(ts, top, nullptr));
 }
 
 // A top-level that appeared is erased and framed as it shows, then laid out and painted, child by child, over the

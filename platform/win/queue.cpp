@@ -93,6 +93,21 @@ class FdObject : public rtl::KernelObject {
   int fd_;
 };
 
+// Hands what a poll found ready to its owners: the display's events are read (its entry at `disp`, none when
+// negative), and the callbacks of the watched descriptors (entries from `watchStart`, in the order of `watched`)
+// that are still watched run.
+void ServeReady(const ThreadState& ts, const std::vector<pollfd>& fds, int disp, std::size_t watchStart,
+                const std::vector<WatchedFd>& watched) {
+  if (disp >= 0 && fds[std::size_t(disp)].revents) PumpDisplay();
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    short rev = fds[watchStart + i].revents;
+    if (!rev) continue;
+    int id = watched[i].id;
+    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == id; });
+    if (still) watched[i].callback(watched[i].fd, rev);
+  }
+}
+
 // The one wait of a thread: its eventfd, the display, watched descriptors, extra descriptors, up to deadline.
 // Returns the index of the first ready extra descriptor, or -1.
 int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>& extra, bool serveFds) {
@@ -114,28 +129,25 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
   int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
   if (n <= 0) return -1;
   if (fds[0].revents) ts.Drained();
-  if (disp >= 0 && fds[1].revents) PumpDisplay();
-  for (std::size_t i = 0; i < watched.size(); ++i) {
-    short rev = fds[watchStart + i].revents;
-    if (!rev) continue;
-    int id = watched[i].id;
-    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == id; });
-    if (still) watched[i].callback(watched[i].fd, rev);
-  }
+  ServeReady(ts, fds, disp >= 0 ? 1 : -1, watchStart, watched);
   for (std::size_t i = extraStart; i < fds.size(); ++i)
     if (fds[i].revents) return static_cast<int>(i - extraStart);
   return -1;
 }
 
-// Runs the callbacks of watched descriptors that are ready now, and reads display events.
+// Runs the callbacks of watched descriptors that are ready now, and reads display events: one look, served from
+// what it found.
 void ServeReadyFds(ThreadState& ts) {
-  if (ts.fds.empty() && DisplayFd() < 0) return;
-  std::vector<pollfd> none;
+  const int disp = DisplayFd();
+  if (ts.fds.empty() && disp < 0) return;
   std::vector<pollfd> fds;
-  fds.push_back({DisplayFd(), POLLIN, 0});
+  if (disp >= 0) fds.push_back({disp, POLLIN, 0});
+  const std::size_t watchStart = fds.size();
   for (auto& w : ts.fds) fds.push_back({w.fd, w.events, 0});
   if (::poll(fds.data(), fds.size(), 0) <= 0) return;
-  WaitOnce(ts, 0, none, true);
+  FlushPresents(ts, false);
+  const std::vector<WatchedFd> watched = ts.fds;  // a callback may stop watching or watch anew
+  ServeReady(ts, fds, disp >= 0 ? 0 : -1, watchStart, watched);
 }
 
 std::uint64_t NextTimerDue(const ThreadState& ts) {

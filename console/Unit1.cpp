@@ -66,19 +66,15 @@ void otkaz(const String& soobshchenie) {
 // The memo breaks lines only at CR LF, while the traffic holds lone CRs (the lines of a status reply) and lone
 // LFs: each of the text's line ends becomes CR LF, so every line of a reply shows on a line of its own. The last
 // one is dropped: the log line ends there anyway, and it would leave an empty line after every command sent.
-String stroki(const String& text) {
-  String out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c != u'\r' && c != u'\n') {
-      out += c;
-      continue;
-    }
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    if (i + 1 < text.size()) out += u"\r\n";
+// Appends the text so to `out`.
+void stroki(String& out, const String& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(u"\r\n", i), text.size());
+    out.append(text, i, end - i);  // a run without line ends, as it is
+    if (end == text.size()) break;
+    i = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    if (i < text.size()) out += u"\r\n";
   }
-  return out;
 }
 
 String zapisiZhurnala(std::span<const String> texts) {
@@ -88,7 +84,9 @@ String zapisiZhurnala(std::span<const String> texts) {
   String batch;
   for (const String& text : texts) {
     if (!batch.empty()) batch += u"\r\n";
-    batch += time + u" " + stroki(text);
+    batch += time;
+    batch += u' ';
+    stroki(batch, text);
   }
   return batch;
 }

@@ -194,6 +194,9 @@ for look in ("skinned", "standard"):
         report(f"180 state files of {n} devices: longest 25 ms timer wait, {look}",
                b[f"{look}_wait_ms"] if b else None, 1000, unit=" ms")
         report(f"    main thread per session / per status of {n} devices, {look}", b[f"{look}_ratio"] if b else None, 3)
+        if b:
+            print(f"{'      session / its kernel part (loopback TCP), ms (no aim)':<58} "
+                  f"{b[look + '_session_ms']:>7.1f} / {b[look + '_session_kernel_ms']:.1f}")
 startup = os.path.join(out, "app_bench.txt")
 if not quick:
     lines = open(startup).read().splitlines() if os.path.exists(startup) else []

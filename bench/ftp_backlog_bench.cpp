@@ -5,15 +5,19 @@
 // Figures: the longest wait of a 25 ms timer of the main thread during the session, from when it was due to when
 // it fired (ms; aim: within 1000, as the modem link's timers run on the main thread), and the main thread's time
 // for the session against its time for one status of the same devices applied over its own tiles with the messages
-// it causes handled (aim: within 3x). The main thread's time is its CPU time: the server's work is not in it.
+// it causes handled (aim: within 3x). The main thread's time is its CPU time: the server's work is not in it, but on
+// loopback the kernel's share of each transfer is (printed beside it).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/console_fixture.h"
 #include "console/Kontroller.h"
@@ -108,45 +112,70 @@ int Session(int port) {
   return fetched;
 }
 
+// The part of the calling thread's CPU time spent in the kernel (on loopback the kernel's work for a transfer
+// includes the server's side of it: its socket's receive and its wake-up).
+double KernelSeconds() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  return double(r.ru_stime.tv_sec) + double(r.ru_stime.tv_usec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void BacklogSession(benchmark::State& state) {
   static const bench::ConsoleWindow c = bench::ConsoleWindow::Open(true);
   const int devices = static_cast<int>(state.range(0));
   const auto server = Backlog(devices);
   const rtl::String status = bench::Status(devices);
   console::SozdatLTR(u"89161234567");  // the controller, as after "Пуск"
+  // Each figure is the median of kRounds rounds, a reference and a session each: a round's ratio moves by a third
+  // from one round to the next on a shared machine.
+  constexpr int kRounds = 5;
   struct Figures {
-    double waitMs = 0, sessionS = 0, statusS = 0;
+    double waitMs = 0;
+    std::vector<double> sessionS, statusS, kernelS, ratio;
   } skinned, standard;
   for (auto _ : state) {
-    for (bool on : {true, false}) {
-      c.Skinned(on);
-      Figures& f = on ? skinned : standard;
-      // One status over its own tiles, as every later status is applied: the reference.
-      console::razbor_sostoyaniya(status);
-      forms::Application->ProcessMessages();
-      double t0 = ThreadSeconds();
-      console::razbor_sostoyaniya(status);
-      forms::Application->ProcessMessages();
-      f.statusS += ThreadSeconds() - t0;
+    for (int round = 0; round < kRounds; ++round) {
+      for (bool on : {true, false}) {
+        c.Skinned(on);
+        Figures& f = on ? skinned : standard;
+        // One status over its own tiles, as every later status is applied: the reference.
+        console::razbor_sostoyaniya(status);
+        forms::Application->ProcessMessages();
+        double t0 = ThreadSeconds();
+        console::razbor_sostoyaniya(status);
+        forms::Application->ProcessMessages();
+        const double statusS = ThreadSeconds() - t0;
 
-      TimerWatch timer;
-      t0 = ThreadSeconds();
-      const int fetched = Session(server->Port());
-      forms::Application->ProcessMessages();  // the last tiles made and painted
-      f.sessionS += ThreadSeconds() - t0;
-      f.waitMs = std::max(f.waitMs, timer.LongestMs());
-      if (fetched != kFiles) state.SkipWithError(("files fetched: " + std::to_string(fetched)).c_str());
-      if (c.form->plitki.size() != std::size_t(devices) + 1) state.SkipWithError("tiles missing");
+        TimerWatch timer;
+        const double kernel0 = KernelSeconds();
+        t0 = ThreadSeconds();
+        const int fetched = Session(server->Port());
+        forms::Application->ProcessMessages();  // the last tiles made and painted
+        const double sessionS = ThreadSeconds() - t0;
+        const double kernelS = KernelSeconds() - kernel0;
+        f.statusS.push_back(statusS);
+        f.sessionS.push_back(sessionS);
+        f.kernelS.push_back(kernelS);
+        f.ratio.push_back(sessionS / statusS);
+        f.waitMs = std::max(f.waitMs, timer.LongestMs());
+        if (fetched != kFiles) state.SkipWithError(("files fetched: " + std::to_string(fetched)).c_str());
+        if (c.form->plitki.size() != std::size_t(devices) + 1) state.SkipWithError("tiles missing");
+      }
     }
   }
   c.Skinned(true);
-  const double n = static_cast<double>(state.iterations());
   for (auto [look, f] : {std::pair{"skinned", skinned}, std::pair{"standard", standard}}) {
     const std::string l = look;
     state.counters[l + "_wait_ms"] = f.waitMs;
-    state.counters[l + "_session_ms"] = f.sessionS * 1e3 / n;
-    state.counters[l + "_status_ms"] = f.statusS * 1e3 / n;
-    state.counters[l + "_ratio"] = f.sessionS / f.statusS;
+    state.counters[l + "_session_ms"] = Median(f.sessionS) * 1e3;
+    state.counters[l + "_session_kernel_ms"] = Median(f.kernelS) * 1e3;
+    state.counters[l + "_status_ms"] = Median(f.statusS) * 1e3;
+    state.counters[l + "_ratio"] = Median(f.ratio);
   }
 }
 BENCHMARK(BacklogSession)

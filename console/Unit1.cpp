@@ -68,12 +68,14 @@ void otkaz(const String& soobshchenie) {
 // one is dropped: the log line ends there anyway, and it would leave an empty line after every command sent.
 // Appends the text so to `out`.
 void stroki(String& out, const String& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.find_first_of(u"\r\n", i), text.size());
-    out.append(text, i, end - i);  // a run without line ends, as it is
-    if (end == text.size()) break;
-    i = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-    if (i < text.size()) out += u"\r\n";
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  for (const char16_t* run = p;; run = p) {
+    while (p != end && *p != u'\r' && *p != u'\n') ++p;
+    out.append(run, p);  // a run without line ends, as it is
+    if (p == end) return;
+    p += *p == u'\r' && p + 1 != end && p[1] == u'\n' ? 2 : 1;
+    if (p != end) out += u"\r\n";
   }
 }
 

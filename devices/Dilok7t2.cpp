@@ -101,9 +101,9 @@ std::int16_t hex_v_chislo(const String& tekst) {
   return v < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-std::uint32_t pole(const String& tekst, std::size_t poz, std::size_t n) {
+std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n) {
   if (poz >= tekst.size()) return 0;
-  const std::int64_t v = chislo(std::u16string_view(tekst).substr(poz, n));
+  const std::int64_t v = chislo(tekst.substr(poz, n));
   return v < 0 ? 0 : static_cast<std::uint32_t>(v);
 }
 
@@ -240,20 +240,28 @@ namespace {
 // trailing zeros, if any are left. Worked out in whole numbers (the status writes a few to every row of every
 // device), which is exact: such a quotient of a 32-bit number has far fewer than FloatToStr's 15 digits.
 String desyatichnoe(Integer v, int delitel) {
+  // Written into a buffer from its end: the decimals without trailing zeros, the separator, the whole part, the sign.
+  char16_t bufer[24];
+  char16_t* p = std::end(bufer);
   const std::int64_t a = v < 0 ? -std::int64_t(v) : std::int64_t(v);
-  String t = (v < 0 ? u"-" : u"") + IntToStr(a / delitel);
-  String drob;
-  for (std::int64_t d = delitel / 10, ostatok = a % delitel; ostatok > 0; d /= 10) {
-    drob += char16_t(u'0' + ostatok / d);
-    ostatok %= d;
+  std::int64_t drob = a % delitel, cela = a / delitel;
+  int znakov = 0;
+  for (int d = delitel; d > 1; d /= 10) ++znakov;
+  for (; znakov > 0 && drob % 10 == 0; --znakov) drob /= 10;
+  if (znakov > 0) {
+    for (int i = 0; i < znakov; ++i, drob /= 10) *--p = char16_t(u'0' + drob % 10);
+    *--p = rtl::FormatSettings().DecimalSeparator;
   }
-  return drob.empty() ? t : t + rtl::FormatSettings().DecimalSeparator + drob;
+  do *--p = char16_t(u'0' + cela % 10);
+  while ((cela /= 10) > 0);
+  if (v < 0) *--p = u'-';
+  return String(p, std::end(bufer));
 }
 
-// Reads the status line's fields from the front; a field that does not convert is 0.
+// Reads the status line's fields from the front, in place; a field that does not convert is 0.
 class Polya {
  public:
-  explicit Polya(String s) : s_(std::move(s)) {}
+  explicit Polya(std::u16string_view s) : s_(s) {}
   std::uint32_t next(std::size_t n) {
     const std::uint32_t v = modbus::pole(s_, poz_, n);
     poz_ += n;
@@ -266,7 +274,7 @@ class Polya {
   void skip(std::size_t n) { poz_ += n; }
 
  private:
-  String s_;
+  std::u16string_view s_;
   std::size_t poz_ = 0;
 };
 
@@ -289,7 +297,7 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
     zapisat_parametr(id, 1, u"Ошибка связи", 1);
     return;
   }
-  Polya p(stroka.size() > 7 ? stroka.substr(7) : String());
+  Polya p(stroka.size() > 7 ? std::u16string_view(stroka).substr(7) : std::u16string_view());
   const std::uint32_t versia = p.next(4);
   std::uint32_t tok[3], napr[3];
   for (auto& v : tok) v = p.next(4);
@@ -309,7 +317,7 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
   const auto [DVU, DNU, DSH, Ohr, OHV, VAU, BL1, BL2, regim, pusk_stop, sim, kod] =
       std::array<std::uint32_t, 12>{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]};
 
-  auto z = [id](int row, const String& t, rtl::Byte st = 0) { zapisat_parametr(id, row, t, st); };
+  auto z = [id](int row, std::u16string_view t, rtl::Byte st = 0) { zapisat_parametr(id, row, t, st); };
   auto dat = [](std::uint32_t v) -> rtl::Byte { return v > 1 ? 3 : 2; };
   const String avaria = tekst_avarii(static_cast<Integer>(kod));
   z(1, avaria, avaria.empty() ? 0 : 1);

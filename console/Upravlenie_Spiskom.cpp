@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,8 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>
   p.znachenie = znachenie;
   p.sostoyanie = sostoyanie;
   // Added before the slot is taken: a list that cannot grow leaves the index as it was.
-  indeks_parametrov.zapolnit(slot, k, spisok_parametrov.Add(&p));
+  std::memcpy(spisok_parametrov.AddSpace(), &p, sizeof p);
+  indeks_parametrov.zapolnit(slot, k, spisok_parametrov.Count() - 1);
 }
 
 void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {

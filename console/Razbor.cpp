@@ -32,9 +32,12 @@ bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.
 // The CR-ended lines from `nachalo` on, in place; text after the last CR is ignored.
 std::vector<std::u16string_view> granicyStrok(const rtl::String& tekst, std::size_t nachalo) {
   std::vector<std::u16string_view> stroki;
-  for (std::size_t cr; (cr = tekst.find(u'\r', nachalo)) != rtl::String::npos;) {
-    stroki.emplace_back(tekst.data() + nachalo, cr + 1 - nachalo);
-    nachalo = cr + (cr + 1 < tekst.size() && tekst[cr + 1] == u'\n' ? 2 : 1);
+  const char16_t* const konec = tekst.data() + tekst.size();
+  // std::find looks at several characters a step: a status is thousands of them.
+  for (const char16_t *p = tekst.data() + std::min(nachalo, tekst.size()), *cr;
+       (cr = std::find(p, konec, u'\r')) != konec;) {
+    stroki.emplace_back(p, std::size_t(cr + 1 - p));
+    p = cr + (cr + 1 < konec && cr[1] == u'\n' ? 2 : 1);
   }
   return stroki;
 }

@@ -71,7 +71,7 @@ void resetDeviceKinds() {
 void sozdatUstroistvo(int kod, const rtl::String& nomer) {
   dobavit_ustroistvo(kod, nomer);
   static const auto net_dannyh = ShortString<20>::of(u"н/д");
-  for (int i = 0; i < deviceKind(kod)->strok(); ++i) zapisat_parametr(schetchik_ustroistv, i, net_dannyh, 0);
+  zapisat_stroki(schetchik_ustroistv, deviceKind(kod)->strok(), net_dannyh, 0);
 }
 
 void tablUstroistva(int kod, rtl::Integer id) {
@@ -90,11 +90,11 @@ void tablUstroistva(int kod, rtl::Integer id) {
 rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
   // The closing CR of a short line is no part of its number (nor is the line copied without it for that).
   const std::u16string_view s(stroka.data(), stroka.size() - (stroka.ends_with(u'\r') ? 1 : 0));
-  const auto pole = [&s](std::size_t n) { return rtl::String(s.substr(std::min<std::size_t>(1, s.size()), n)); };
-  if (kod != kind::Dilok7T2) return pole(3);
-  rtl::String hex = pole(2);
-  if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1])) rtl::NotAnInteger(hex);
-  return rtl::IntToStr(rtl::StrToInt(u"$" + hex));
+  if (kod != kind::Dilok7T2) return rtl::String(s.substr(std::min<std::size_t>(1, s.size()), 3));
+  const std::u16string_view hex = s.substr(std::min<std::size_t>(1, s.size()), 2);
+  if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1])) rtl::NotAnInteger(rtl::String(hex));
+  const auto cifra = [](char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; };
+  return rtl::IntToStr(cifra(hex[0]) * 16 + cifra(hex[1]));
 }
 
 rtl::Integer nachaloStrokiSostoyaniya(int kod, const rtl::String& stroka, const rtl::String& vremya) {

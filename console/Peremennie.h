@@ -24,17 +24,21 @@ struct ShortString {
     len = static_cast<rtl::Byte>(bytes.size() < std::size_t(N) ? bytes.size() : std::size_t(N));
     std::memcpy(s, bytes.data(), len);
   }
-  void set(const rtl::String& text) {
+  void set(std::u16string_view text) {
     // Most values are ASCII (numbers, times), the same bytes in the code page: copied without a conversion.
+    // The rest is converted straight into the record, and only as far as it fits.
     const std::size_t n = text.size() < std::size_t(N) ? text.size() : std::size_t(N);
     for (std::size_t i = 0; i < n; ++i) {
-      if (text[i] >= 0x80) return setAnsi(rtl::StringToAnsi(text));
+      if (text[i] >= 0x80) {
+        len = static_cast<rtl::Byte>(i + rtl::StringToAnsiPrefix(text.substr(i), s + i, std::size_t(N) - i));
+        return;
+      }
       s[i] = static_cast<char>(text[i]);
     }
     len = static_cast<rtl::Byte>(n);
   }
   // A value converted once, for one written to many rows.
-  static ShortString of(const rtl::String& text) {
+  static ShortString of(std::u16string_view text) {
     ShortString z{};
     z.set(text);
     return z;

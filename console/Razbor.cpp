@@ -1,5 +1,10 @@
 #include "console/Razbor.h"
 
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/Kontroller.h"
@@ -11,7 +16,7 @@ namespace console {
 namespace {
 
 // Device kind of a line's first character, -1 for any other.
-int tipStroki(const rtl::String& stroka) {
+int tipStroki(std::u16string_view stroka) {
   switch (stroka.empty() ? u'\0' : stroka[0]) {
     case u'0': return kind::Dilok7T;
     case u'1': return kind::DilokVL1;
@@ -24,15 +29,26 @@ int tipStroki(const rtl::String& stroka) {
 
 bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.find(chto) != rtl::String::npos; }
 
-// Hands every CR-ended line from `nachalo` on to `razobrat`; text after the last CR is ignored. A line whose parser
-// raises is logged and skipped. The lines go through one buffer: a status names up to a hundred of them, and a
-// backlog brings hundreds of statuses.
+// The CR-ended lines from `nachalo` on, in place; text after the last CR is ignored.
+std::vector<std::u16string_view> granicyStrok(const rtl::String& tekst, std::size_t nachalo) {
+  std::vector<std::u16string_view> stroki;
+  const char16_t* const konec = tekst.data() + tekst.size();
+  // std::find looks at several characters a step: a status is thousands of them.
+  for (const char16_t *p = tekst.data() + std::min(nachalo, tekst.size()), *cr;
+       (cr = std::find(p, konec, u'\r')) != konec;) {
+    stroki.emplace_back(p, std::size_t(cr + 1 - p));
+    p = cr + (cr + 1 < konec && cr[1] == u'\n' ? 2 : 1);
+  }
+  return stroki;
+}
+
+// Hands each line to `razobrat`; a line whose parser raises is logged and skipped. The lines go through one buffer:
+// a status names up to a hundred of them, and a backlog brings hundreds of statuses.
 template <class Razobrat>
-void poStrokam(const rtl::String& tekst, std::size_t nachalo, Razobrat&& razobrat) {
+void poStrokam(std::span<const std::u16string_view> stroki, Razobrat&& razobrat) {
   rtl::String stroka;
-  for (std::size_t cr; (cr = tekst.find(u'\r', nachalo)) != rtl::String::npos;) {
-    stroka.assign(tekst, nachalo, cr + 1 - nachalo);
-    nachalo = cr + (cr + 1 < tekst.size() && tekst[cr + 1] == u'\n' ? 2 : 1);
+  for (std::u16string_view v : stroki) {
+    stroka.assign(v);
     try {
       razobrat(stroka);
     } catch (const rtl::Exception& e) {
@@ -90,23 +106,24 @@ bool sostoyanie_celo(const rtl::String& tekst) {
 
 bool razbor_sostoyaniya(const rtl::String& tekst) {
   // The lines after the first character ($).
-  const std::size_t stroki = tekst.empty() ? 0 : 1;
-  int ustroistv = 0;
-  poStrokam(tekst, stroki, [&ustroistv](const rtl::String& stroka) { ustroistv += tipStroki(stroka) >= 0; });
+  const std::vector<std::u16string_view> stroki = granicyStrok(tekst, tekst.empty() ? 0 : 1);
+  const auto ustroistv =
+      std::count_if(stroki.begin(), stroki.end(), [](std::u16string_view stroka) { return tipStroki(stroka) >= 0; });
   if (ustroistv > predel_ustroistv) {
     v_zhurnal(u"Сообщение о состоянии называет больше " + rtl::IntToStr(predel_ustroistv) +
               u" устройств: оно не разобрано");
     return false;
   }
   udalit_ustroistva();
-  poStrokam(tekst, stroki, strokaSostoyaniya);
+  poStrokam(stroki, strokaSostoyaniya);
   perestroit_plitki();
   return true;
 }
 
 void razbor_sobytii(const rtl::String& tekst) {
   int propushcheno = 0;
-  poStrokam(tekst, 0, [&propushcheno](const rtl::String& stroka) { propushcheno += !strokaSobytiya(stroka); });
+  poStrokam(granicyStrok(tekst, 0),
+            [&propushcheno](const rtl::String& stroka) { propushcheno += !strokaSobytiya(stroka); });
   if (propushcheno > 0)
     v_zhurnal(u"Список событий называет устройства сверх " + rtl::IntToStr(predel_ustroistv) +
               u", их события не разобраны: " + rtl::IntToStr(propushcheno));

@@ -56,6 +56,12 @@ void TtdRecordList::Insert(rtl::Integer index, const void* item) {
   ++count_;
 }
 
+void* TtdRecordList::AddSpace() {
+  if (count_ == capacity_) Expand();
+  isSorted_ = count_ == 0;
+  return At(count_++);
+}
+
 void* TtdRecordList::rlGetItem(rtl::Integer index) const {
   CheckIndex(index, "rlGetItem");
   return At(index);

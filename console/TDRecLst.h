@@ -30,6 +30,9 @@ class TtdRecordList {
   TtdRecordList& operator=(const TtdRecordList&) = delete;
 
   rtl::Integer Add(const void* item);
+  // Adds a record at the end as Add does and returns it, for the caller to write whole: a caller that knows the
+  // record's type copies it in fewer steps than Add, which knows only its size.
+  void* AddSpace();
   void Insert(rtl::Integer index, const void* item);
   void Delete(rtl::Integer index);
   void Clear();

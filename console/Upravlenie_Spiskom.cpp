@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "console/DeviceKinds.h"
@@ -19,62 +18,100 @@ namespace {
 // lists there would make a status cost as the square of its devices. Only the routines below add and delete
 // records, and each keeps these in step with the lists.
 //
-// Each status deletes every device's rows and writes them again, some 600 to 1,800 of them: the rows' index is an
-// open-addressed table in one block, which an emptying keeps, so that writing them again allocates nothing.
-class IndeksParametrov {
+// Each status deletes every device and writes their rows again, some 600 to 1,800 of them, and looks each device
+// up by kind and number: both indexes are open-addressed tables in one block, which an emptying keeps, so that
+// writing them again allocates nothing.
+template <class Kluch>
+class OtkrytyiIndeks {
  public:
-  rtl::Integer find(std::uint64_t kluch) const {
+  // A slot is taken only when it bears the table's generation: an emptying starts a new one rather than
+  // clearing every slot.
+  struct Slot {
+    Kluch kluch{};
+    rtl::Integer index = 0;
+    std::uint32_t pokolenie = 0;
+  };
+  rtl::Integer find(const Kluch& kluch) const {
     if (slots_.empty()) return -1;
     for (std::size_t i = mesto(kluch);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].index < 0) return -1;
+      if (!zanyat(slots_[i])) return -1;
       if (slots_[i].kluch == kluch) return slots_[i].index;
     }
   }
-  // Keeps the index a key already has, as the first record with it is the one found.
-  void emplace(std::uint64_t kluch, rtl::Integer index) {
+  bool zanyat(const Slot& s) const { return s.pokolenie == pokolenie_; }
+  // The key's slot: the one holding it, or the empty one where it goes (filled by zapolnit before the next call).
+  // One probe serves both the lookup and the insertion of a missing key.
+  Slot& slot(const Kluch& kluch) {
     // At most half full, so that a probe meets an empty slot soon.
     if (2 * (count_ + 1) > slots_.size()) rasshirit();
     std::size_t i = mesto(kluch);
-    for (; slots_[i].index >= 0; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i].kluch == kluch) return;
-    slots_[i] = {kluch, index};
+    for (; zanyat(slots_[i]); i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].kluch == kluch) break;
+    return slots_[i];
+  }
+  void zapolnit(Slot& s, const Kluch& kluch, rtl::Integer index) {
+    s = {kluch, index, pokolenie_};
     ++count_;
   }
+  // Keeps the index a key already has, as the first record with it is the one found.
+  void emplace(const Kluch& kluch, rtl::Integer index) {
+    if (Slot& s = slot(kluch); !zanyat(s)) zapolnit(s, kluch, index);
+  }
   void clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    // Slots of an old generation the counter comes round to again are cleared first.
+    if (++pokolenie_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      pokolenie_ = 1;
+    }
     count_ = 0;
   }
 
  private:
-  struct Slot {
-    std::uint64_t kluch = 0;
-    rtl::Integer index = -1;  // -1: empty
-  };
   // The key's first slot: its bits mixed by a multiplication, the top ones taken (the slots are a power of two).
-  std::size_t mesto(std::uint64_t kluch) const {
-    return std::size_t((kluch * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(slots_.size())));
+  std::size_t mesto(const Kluch& kluch) const {
+    return std::size_t((kluch.smeshat() * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(slots_.size())));
   }
   void rasshirit() {
     std::vector<Slot> starye(std::max<std::size_t>(64, slots_.size() * 2));
     starye.swap(slots_);
     count_ = 0;
     for (const Slot& s : starye)
-      if (s.index >= 0) emplace(s.kluch, s.index);
+      if (zanyat(s)) emplace(s.kluch, s.index);
   }
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  std::uint32_t pokolenie_ = 1;  // new slots bear 0: empty
 };
 
-IndeksParametrov indeks_parametrov;                               // device id and row: index in spisok_parametrov
-std::unordered_map<std::u16string, rtl::Integer> indeks_nomerov;  // kind and number: index of the first such device
+// A row: its device id and row number.
+struct KluchStroki {
+  std::uint64_t v;
+  bool operator==(const KluchStroki&) const = default;
+  std::uint64_t smeshat() const { return v; }
+};
 
-std::uint64_t kluch(rtl::Integer id, rtl::Integer nomer) {
-  return std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer);
+// A device: its kind, and its number as the device record gives it back, at most three characters.
+struct KluchUstroistva {
+  std::uint64_t tip_i_dlina, simvoly;
+  bool operator==(const KluchUstroistva&) const = default;
+  std::uint64_t smeshat() const { return simvoly ^ std::rotl(tip_i_dlina, 29); }
+};
+
+OtkrytyiIndeks<KluchStroki> indeks_parametrov;   // device id and row: index in spisok_parametrov
+OtkrytyiIndeks<KluchUstroistva> indeks_nomerov;  // kind and number: index of the first such device
+
+KluchStroki kluch(rtl::Integer id, rtl::Integer nomer) {
+  return {std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer)};
 }
 
-std::u16string kluch(rtl::Integer tip, const rtl::String& nomer) {
-  std::u16string k{char16_t(std::uint32_t(tip) >> 16), char16_t(tip)};
-  return k += nomer;
+// A number of more than three characters is none a device record holds.
+constexpr std::size_t kDlinaNomera = 3;
+static_assert(sizeof(zapis_ustroistva::nomer.s) == kDlinaNomera);
+
+KluchUstroistva kluch(rtl::Integer tip, std::u16string_view nomer) {
+  KluchUstroistva k{std::uint64_t(std::uint32_t(tip)) | std::uint64_t(nomer.size()) << 32, 0};
+  for (std::size_t i = 0; i < nomer.size(); ++i) k.simvoly |= std::uint64_t(nomer[i]) << (16 * i);
+  return k;
 }
 
 void pereschitat_indeksy() {
@@ -87,6 +124,12 @@ void pereschitat_indeksy() {
   for (std::size_t i = 0; i < ustroistva.size(); ++i)
     indeks_nomerov.emplace(kluch(ustroistva[i].tip, ustroistva[i].nomer.str()), rtl::Integer(i));
 }
+
+// Orders device records and ids by id.
+struct PoId {
+  bool operator()(const zapis_ustroistva& u, rtl::Integer id) const { return u.id < id; }
+  bool operator()(rtl::Integer id, const zapis_ustroistva& u) const { return id < u.id; }
+};
 
 // Index of the first field device: 1 when index 0 is the controller, else 0. Before "Пуск" there is no controller,
 // and a field device at index 0 counts as every other.
@@ -112,14 +155,14 @@ void ochistit_model() {
 rtl::Integer naiti_po_id(rtl::Integer id) {
   // Ids are given in increasing order as devices are added, and deleting keeps the order: the list is sorted by id.
   const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
-  const auto i = std::lower_bound(ustroistva.begin(), ustroistva.end(), id,
-                                  [](const zapis_ustroistva& u, rtl::Integer v) { return u.id < v; });
+  const auto i = std::lower_bound(ustroistva.begin(), ustroistva.end(), id, PoId{});
   return i != ustroistva.end() && i->id == id ? rtl::Integer(i - ustroistva.begin()) : -1;
 }
 
 rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
-  const auto i = indeks_nomerov.find(kluch(tip, nomer));
-  return i == indeks_nomerov.end() ? -1 : ustroistvo(i->second).id;
+  if (nomer.size() > kDlinaNomera) return -1;
+  const rtl::Integer i = indeks_nomerov.find(kluch(tip, nomer));
+  return i < 0 ? -1 : ustroistvo(i).id;
 }
 
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) { return indeks_parametrov.find(kluch(id, nomer)); }
@@ -129,14 +172,18 @@ rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
   return i < 0 ? rtl::String() : parametr(i).znachenie.str();
 }
 
-void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const rtl::String& tekst, rtl::Byte sostoyanie) {
+void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, std::u16string_view tekst, rtl::Byte sostoyanie) {
   zapisat_parametr(id, nomer, ShortString<20>::of(tekst), sostoyanie);
 }
 
 void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
-  if (rtl::Integer i = naiti_parametr(id, nomer); i >= 0) {
-    parametr(i).znachenie = znachenie;
-    parametr(i).sostoyanie = sostoyanie;
+  const KluchStroki k = kluch(id, nomer);
+  auto& slot = indeks_parametrov.slot(k);
+  if (indeks_parametrov.zanyat(slot)) {
+    // The index names only records the list holds.
+    zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[slot.index];
+    p.znachenie = znachenie;
+    p.sostoyanie = sostoyanie;
     return;
   }
   zapis_parametra p{};
@@ -144,7 +191,13 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>
   p.parametr = nomer;
   p.znachenie = znachenie;
   p.sostoyanie = sostoyanie;
-  indeks_parametrov.emplace(kluch(id, nomer), spisok_parametrov.Add(&p));
+  // Added before the slot is taken: a list that cannot grow leaves the index as it was.
+  std::memcpy(spisok_parametrov.AddSpace(), &p, sizeof p);
+  indeks_parametrov.zapolnit(slot, k, spisok_parametrov.Count() - 1);
+}
+
+void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
+  for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, znachenie, sostoyanie);
 }
 
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {
@@ -169,12 +222,17 @@ void udalit_ustroistva() {
   // Index 0 is kept only when it is the controller: a field device there would otherwise outlive every status
   // message.
   const rtl::Integer pervyi = pervoe_polevoe();
-  const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
-  // Rows of ids that no device has are not the deleted devices' rows: they stay.
-  std::unordered_set<rtl::Integer> udalennye;
-  for (std::size_t i = std::size_t(pervyi); i < ustroistva.size(); ++i) udalennye.insert(ustroistva[i].id);
-  ostavit_zapisi<zapis_parametra>(spisok_parametrov,
-                                  [&](const zapis_parametra& p) { return !udalennye.contains(p.id); });
+  // Rows of ids that no device has are not the deleted devices' rows: they stay. The devices are sorted by id, and
+  // those added since the last status have ids one after another: then a row's id is checked against their range.
+  const auto udalennye = spisok_ustroistv.Items<const zapis_ustroistva>().subspan(std::size_t(pervyi));
+  if (!udalennye.empty()) {
+    const rtl::Integer pervyi_id = udalennye.front().id, poslednii_id = udalennye.back().id;
+    const bool podryad = std::int64_t(poslednii_id) - pervyi_id + 1 == std::int64_t(udalennye.size());
+    ostavit_zapisi<zapis_parametra>(spisok_parametrov, [&](const zapis_parametra& p) {
+      return p.id < pervyi_id || p.id > poslednii_id ||
+             (!podryad && !std::binary_search(udalennye.begin(), udalennye.end(), p.id, PoId{}));
+    });
+  }
   spisok_ustroistv.SetCount(pervyi);
   pereschitat_indeksy();
 }

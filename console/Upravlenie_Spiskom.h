@@ -2,6 +2,8 @@
 // Access routines of the in-memory model. Windows read and write the model only through these; lookups
 // return -1 or an empty text and never raise. They alone add and delete records: they keep beside the lists
 // where each record stands, so that a lookup costs the same however many devices the model holds.
+#include <string_view>
+
 #include "console/Peremennie.h"
 
 namespace console {
@@ -10,9 +12,11 @@ rtl::Integer naiti_po_id(rtl::Integer id);                                  // d
 rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);  // device id or -1
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);        // parameter index or -1
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);      // "" when absent
-void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const rtl::String& tekst, rtl::Byte sostoyanie);
+void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, std::u16string_view tekst, rtl::Byte sostoyanie);
 // The same with the value already in the code page (one value written to many rows is converted once).
 void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const ShortString<20>& znachenie, rtl::Byte sostoyanie);
+// Rows 0..strok-1 of a device written with one value, as zapisat_parametr writes each in turn.
+void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie, rtl::Byte sostoyanie);
 // Empties both lists of the model.
 void ochistit_model();
 // Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.

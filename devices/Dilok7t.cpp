@@ -60,8 +60,9 @@ constexpr std::array<Ustavka, TForm5::kPolei> kUstavki{{
 
 // "abcd" with "," put before the character at position `pered` (1-based).
 String s_zapyatoi(const String& t, int pered) {
-  if (int(t.size()) < pered) return t;
-  return t.substr(0, pered - 1) + u"," + t.substr(pered - 1);
+  String s = t;
+  if (int(s.size()) >= pered) s.insert(std::size_t(pered - 1), 1, u',');
+  return s;
 }
 
 const char16_t* barbotazh(unsigned char kod) {

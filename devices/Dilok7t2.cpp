@@ -101,9 +101,9 @@ std::int16_t hex_v_chislo(const String& tekst) {
   return v < 0 ? 0 : static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-std::uint32_t pole(const String& tekst, std::size_t poz, std::size_t n) {
+std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n) {
   if (poz >= tekst.size()) return 0;
-  const std::int64_t v = chislo(std::u16string_view(tekst).substr(poz, n));
+  const std::int64_t v = chislo(tekst.substr(poz, n));
   return v < 0 ? 0 : static_cast<std::uint32_t>(v);
 }
 
@@ -240,20 +240,28 @@ namespace {
 // trailing zeros, if any are left. Worked out in whole numbers (the status writes a few to every row of every
 // device), which is exact: such a quotient of a 32-bit number has far fewer than FloatToStr's 15 digits.
 String desyatichnoe(Integer v, int delitel) {
+  // Written into a buffer from its end: the decimals without trailing zeros, the separator, the whole part, the sign.
+  char16_t bufer[24];
+  char16_t* p = std::end(bufer);
   const std::int64_t a = v < 0 ? -std::int64_t(v) : std::int64_t(v);
-  String t = (v < 0 ? u"-" : u"") + IntToStr(a / delitel);
-  String drob;
-  for (std::int64_t d = delitel / 10, ostatok = a % delitel; ostatok > 0; d /= 10) {
-    drob += char16_t(u'0' + ostatok / d);
-    ostatok %= d;
+  std::int64_t drob = a % delitel, cela = a / delitel;
+  int znakov = 0;
+  for (int d = delitel; d > 1; d /= 10) ++znakov;
+  for (; znakov > 0 && drob % 10 == 0; --znakov) drob /= 10;
+  if (znakov > 0) {
+    for (int i = 0; i < znakov; ++i, drob /= 10) *--p = char16_t(u'0' + drob % 10);
+    *--p = rtl::FormatSettings().DecimalSeparator;
   }
-  return drob.empty() ? t : t + rtl::FormatSettings().DecimalSeparator + drob;
+  do *--p = char16_t(u'0' + cela % 10);
+  while ((cela /= 10) > 0);
+  if (v < 0) *--p = u'-';
+  return String(p, std::end(bufer));
 }
 
-// Reads the status line's fields from the front; a field that does not convert is 0.
+// Reads the status line's fields from the front, in place; a field that does not convert is 0.
 class Polya {
  public:
-  explicit Polya(String s) : s_(std::move(s)) {}
+  explicit Polya(std::u16string_view s) : s_(s) {}
   std::uint32_t next(std::size_t n) {
     const std::uint32_t v = modbus::pole(s_, poz_, n);
     poz_ += n;
@@ -266,14 +274,12 @@ class Polya {
   void skip(std::size_t n) { poz_ += n; }
 
  private:
-  String s_;
+  std::u16string_view s_;
   std::size_t poz_ = 0;
 };
 
-const char16_t* kontakt(std::uint32_t v, std::initializer_list<std::uint32_t> razomknut) {
-  for (std::uint32_t r : razomknut)
-    if (v == r) return u"Разомкнут";
-  return u"Замкнут";
+const console::ShortString<20>& kontakt(std::uint32_t v, std::initializer_list<std::uint32_t> razomknut) {
+  return devices::kontakt(std::find(razomknut.begin(), razomknut.end(), v) == razomknut.end());
 }
 
 }  // namespace
@@ -289,7 +295,7 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
     zapisat_parametr(id, 1, u"Ошибка связи", 1);
     return;
   }
-  Polya p(stroka.size() > 7 ? stroka.substr(7) : String());
+  Polya p(stroka.size() > 7 ? std::u16string_view(stroka).substr(7) : std::u16string_view());
   const std::uint32_t versia = p.next(4);
   std::uint32_t tok[3], napr[3];
   for (auto& v : tok) v = p.next(4);
@@ -309,10 +315,14 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
   const auto [DVU, DNU, DSH, Ohr, OHV, VAU, BL1, BL2, regim, pusk_stop, sim, kod] =
       std::array<std::uint32_t, 12>{d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]};
 
-  auto z = [id](int row, const String& t, rtl::Byte st = 0) { zapisat_parametr(id, row, t, st); };
+  // The texts of its tables are written at every status: converted to the code page once.
+  auto z = [id](int row, const auto& t, rtl::Byte st = 0) { zapisat_parametr(id, row, t, st); };
   auto dat = [](std::uint32_t v) -> rtl::Byte { return v > 1 ? 3 : 2; };
-  const String avaria = tekst_avarii(static_cast<Integer>(kod));
-  z(1, avaria, avaria.empty() ? 0 : 1);
+  static const auto kAvarii = v_kodirovke(teksty_avarii_DK72);
+  if (kod >= 1 && kod <= kAvarii.size())
+    z(1, kAvarii[kod - 1], 1);
+  else
+    z(1, u"", 0);
   for (int i = 0; i < 3; ++i) z(2 + i, desyatichnoe(tok[i], 10));
   for (int i = 0; i < 3; ++i) z(5 + i, desyatichnoe(napr[i], 10));
   z(8, kontakt(VAU, {0, 2}), dat(VAU));
@@ -325,35 +335,37 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
   z(15, desyatichnoe(podacha, 10));
   z(16, sekundy_v_chasy(moto));
   z(17, kontakt(Ohr, {0, 2, 6}), Ohr == 7 ? 4 : dat(Ohr));
-  static constexpr const char16_t* kKomandy[] = {u"Авто. режим", u"Авто. режим", u"Команда «Стоп»", u"Команда «Пуск»"};
+  static const auto kKomandy =
+      v_kodirovke(std::array{u"Авто. режим", u"Авто. режим", u"Команда «Стоп»", u"Команда «Пуск»"});
   if (pusk_stop < 4) z(18, kKomandy[pusk_stop]);
-  static constexpr const char16_t* kTumbler[] = {u"Авт. реж. Стоп", u"Авт. реж. Пуск", u"Ручн. реж. Стоп",
-                                                 u"Ручн. реж. Пуск"};
+  static const auto kTumbler =
+      v_kodirovke(std::array{u"Авт. реж. Стоп", u"Авт. реж. Пуск", u"Ручн. реж. Стоп", u"Ручн. реж. Пуск"});
   if (regim < 4) z(19, kTumbler[regim]);
   auto blok = [](std::uint32_t v) -> rtl::Byte { return v == 3 || v == 4 ? 1 : (v == 2 || v >= 5) ? 3 : 2; };
   z(20, kontakt(BL1, {0, 2, 4, 6, 8}), blok(BL1));
   z(21, kontakt(BL2, {0, 2, 4, 6, 8}), blok(BL2));
-  static constexpr const char16_t* kOHV[] = {u"Пасс. разомкнут",
-                                             u"Пасс. замкнут",
-                                             u"при включении насоса, разомкнут",
-                                             u"при включении насоса, замкнут",
-                                             u"при обнаружении, разомкнут",
-                                             u"при обнаружении, замкнут"};
-  z(22, OHV < 6 ? kOHV[OHV] : u"", dat(OHV));
-  z(23, sim == 0 ? u"Разомкнут" : u"Замкнут");
+  static const auto kOHV = v_kodirovke(std::array{u"Пасс. разомкнут", u"Пасс. замкнут",
+                                                  u"при включении насоса, разомкнут", u"при включении насоса, замкнут",
+                                                  u"при обнаружении, разомкнут", u"при обнаружении, замкнут"});
+  if (OHV < 6)
+    z(22, kOHV[OHV], dat(OHV));
+  else
+    z(22, u"", dat(OHV));
+  z(23, devices::kontakt(sim != 0));
   for (int i = 0; i < 6; ++i) z(24 + i, IntToStr(static_cast<Integer>(vr[i])));
-  static constexpr const char16_t* kShMot[] = {u"Норм. разомк, не считает", u"Норм. разомк, считает",
-                                               u"Норм. замк, не считает", u"Норм. замк, считает"};
+  static const auto kShMot = v_kodirovke(std::array{u"Норм. разомк, не считает", u"Норм. разомк, считает",
+                                                    u"Норм. замк, не считает", u"Норм. замк, считает"});
   if (shmot < 4) z(30, kShMot[shmot]);
   z(31, IntToStr(static_cast<Integer>(vr_uro)));
-  static constexpr const char16_t* kSostOHV[] = {u"Пасс. ОХВ отсутствует",
-                                                 u"Пасс. ОХВ присутствует",
-                                                 u"при включении насоса, ОХВ отсутствует",
-                                                 u"при включении насоса, ОХВ присутствует",
-                                                 u"при обнаружении, ОХВ отсутствует",
-                                                 u"при обнаружении, ОХВ присутствует"};
+  static const auto kSostOHV =
+      v_kodirovke(std::array{u"Пасс. ОХВ отсутствует", u"Пасс. ОХВ присутствует",
+                             u"при включении насоса, ОХВ отсутствует", u"при включении насоса, ОХВ присутствует",
+                             u"при обнаружении, ОХВ отсутствует", u"при обнаружении, ОХВ присутствует"});
   z(32, novaya ? IntToStr(static_cast<Integer>(impuls)) : String());
-  z(33, novaya && sost_ohv < 6 ? String(kSostOHV[sost_ohv]) : String());
+  if (novaya && sost_ohv < 6)
+    z(33, kSostOHV[sost_ohv]);
+  else
+    z(33, u"");
   z(34, novaya ? IntToStr(static_cast<Integer>(do_pusk)) : String());
   z(35, IntToStr(static_cast<Integer>(versia)));
 }

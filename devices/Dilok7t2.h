@@ -47,7 +47,7 @@ std::int16_t hex_v_chislo(const String& tekst);  // up to four hex digits as a 1
 
 // The n characters of tekst from 0-based poz read as hex digits; 0 when missing or not hexadecimal (a part of
 // them at the end of the text reads the digits present).
-std::uint32_t pole(const String& tekst, std::size_t poz, std::size_t n);
+std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n);
 // Register i (0-based) of a relayed reply ("$", one character, ":", address, function, count, registers):
 // its 4 digits read as an unsigned number; a register whose digits are missing or not hexadecimal gives 0, a
 // partial last register reads the digits present.

@@ -1,5 +1,9 @@
 #include "devices/GELTA.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/OknaVidov.h"
@@ -66,11 +70,19 @@ void SostoiynGELTA(const String& s, const String& vr) {
   for (int k = 1; k <= 8; ++k) {
     const String f = pole(s, 6 + 7 * (k - 1), 7);
     const char16_t c = f.empty() ? 0 : f[0];
-    String znachenie;
-    if (c == u'N' || c == u'M' || c == u'm')
-      znachenie = f.size() > 1 && f[1] == u'0' ? rtl::Copy(f, 3, 5) : rtl::Copy(f, 2, 6);
-    const String m = metka(c);
-    zapisat_parametr(id, k, znachenie + u" " + m, !m.empty() && m != u"Отключен" ? 1 : 0);
+    // The value, a space and the label, put together in place.
+    std::u16string_view znachenie;
+    if (c == u'N' || c == u'M' || c == u'm') {
+      const std::size_t nachalo = f.size() > 1 && f[1] == u'0' ? 2 : 1;
+      znachenie = std::u16string_view(f).substr(std::min(nachalo, f.size()), 7 - nachalo);
+    }
+    const std::u16string_view m = metka(c);
+    std::array<char16_t, 24> tekst;
+    auto konec = std::copy(znachenie.begin(), znachenie.end(), tekst.begin());
+    *konec++ = u' ';
+    konec = std::copy(m.begin(), m.end(), konec);
+    zapisat_parametr(id, k, std::u16string_view(tekst.data(), std::size_t(konec - tekst.begin())),
+                     !m.empty() && m != u"Отключен" ? 1 : 0);
     zapisat_parametr(id, 8 + k, zamknut(bukva(s, 62 + 2 * (k - 1))), 0);
   }
 }

@@ -1,6 +1,7 @@
 #include "devices/Obshchee.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/Port.h"
 #include "console/Upravlenie_Spiskom.h"
@@ -92,11 +93,18 @@ const char16_t* oshibka_bloka(char16_t c) {
   }
 }
 
-const console::ShortString<20>& zamknut(char16_t c) {
+const console::ShortString<20>& kontakt(bool zamknut) {
   // Written to the inputs' rows of every block at every status: converted to the code page once.
-  static const auto zamknut = console::ShortString<20>::of(u"Замкнут"),
-                    razomknut = console::ShortString<20>::of(u"Разомкнут");
-  return c == u'0' || c == u'2' ? zamknut : razomknut;
+  static const auto teksty = v_kodirovke(std::array{u"Разомкнут", u"Замкнут"});
+  return teksty[zamknut];
+}
+
+const console::ShortString<20>& zamknut(char16_t c) { return kontakt(c == u'0' || c == u'2'); }
+
+std::vector<console::ShortString<20>> v_kodirovke(std::span<const char16_t* const> teksty) {
+  std::vector<console::ShortString<20>> v;
+  for (const char16_t* t : teksty) v.push_back(console::ShortString<20>::of(t));
+  return v;
 }
 
 String nomer_vybrannogo() {

@@ -4,6 +4,8 @@
 // device record of the unit a window shows.
 #include <functional>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "console/LinkCodes.h"
 #include "console/Peremennie.h"
@@ -52,8 +54,13 @@ Integer indeks_ustroistva(Integer tip, const String& nomer);
 void vse_stroki(Integer id, int strok, const String& text);
 // Error letters of the ГЕЛТА and ЦИРН16 blocks, whose text fills every row; nullptr for any other character.
 const char16_t* oshibka_bloka(char16_t c);
+// "Замкнут" or "Разомкнут" as a row's value.
+const console::ShortString<20>& kontakt(bool zamknut);
 // A discrete input as its row's value: "0" and "2" closed, anything else open.
 const console::ShortString<20>& zamknut(char16_t c);
+// Row values of a table of texts, in the code page: the status parsers write them to rows at every status and take
+// them converted once.
+std::vector<console::ShortString<20>> v_kodirovke(std::span<const char16_t* const> teksty);
 // The number of the device whose tile opened the window, "" when the index is stale.
 String nomer_vybrannogo();
 

@@ -2,6 +2,7 @@
 // fixed tables; UTF-8 has its own codec; every other page goes through iconv.
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -254,25 +255,33 @@ bool DecodeBytes(unsigned codePage, std::string_view in, String& out, bool& inva
   return true;
 }
 
+namespace {
+// Encodes `in` in a single-byte page into at most `max` bytes at dst; the bytes written.
+size_t EncodeSingleByte(unsigned page, std::u16string_view in, char defaultChar, char* dst, size_t max,
+                        bool& usedDefault) {
+  const auto& reverse = Table(page).reverse;
+  size_t n = 0;
+  for (size_t i = 0; i < in.size() && n < max; ++i) {
+    char16_t c = in[i];
+    unsigned char b = reverse[c];
+    if (b == 0 && c != 0) {
+      b = static_cast<unsigned char>(defaultChar);
+      usedDefault = true;
+      // a surrogate pair is one character: one default character for both halves
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) ++i;
+    }
+    dst[n++] = static_cast<char>(b);
+  }
+  return n;
+}
+}  // namespace
+
 bool EncodeText(unsigned codePage, std::u16string_view in, char defaultChar, std::string& out, bool& usedDefault) {
   unsigned page = ResolveCodePage(codePage);
   if (page == 1251 || page == 866) {
-    const auto& reverse = Table(page).reverse;
     size_t start = out.size();
     out.resize(start + in.size());
-    char* dst = out.data() + start;
-    for (size_t i = 0; i < in.size(); ++i) {
-      char16_t c = in[i];
-      unsigned char b = reverse[c];
-      if (b == 0 && c != 0) {
-        b = static_cast<unsigned char>(defaultChar);
-        usedDefault = true;
-        // a surrogate pair is one character: one default character for both halves
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) ++i;
-      }
-      *dst++ = static_cast<char>(b);
-    }
-    out.resize(dst - out.data());
+    out.resize(start + EncodeSingleByte(page, in, defaultChar, out.data() + start, in.size(), usedDefault));
     return true;
   }
   if (page == CP_UTF8) {
@@ -299,6 +308,16 @@ AnsiString StringToAnsi(std::u16string_view text, unsigned codePage) {
   bool used = false;
   if (!EncodeText(codePage, text, '?', out, used)) EncodeText(CP_ACP, text, '?', out, used);
   return out;
+}
+
+size_t StringToAnsiPrefix(std::u16string_view text, char* out, size_t max, unsigned codePage) {
+  const unsigned page = ResolveCodePage(codePage);
+  bool used = false;
+  if (page == 1251 || page == 866) return EncodeSingleByte(page, text, '?', out, max, used);
+  const AnsiString whole = StringToAnsi(text, codePage);
+  const size_t n = std::min(whole.size(), max);
+  std::memcpy(out, whole.data(), n);
+  return n;
 }
 
 String Utf8ToString(std::string_view utf8) {

@@ -24,6 +24,8 @@ unsigned SystemOemCodePage();   // 866
 // code page converts as the system ANSI page. Byte 0x98, unassigned in 1251, maps to U+0098 and back.
 String AnsiToString(std::string_view bytes, unsigned codePage = CP_ACP);
 AnsiString StringToAnsi(std::u16string_view text, unsigned codePage = CP_ACP);
+// The first `max` bytes of StringToAnsi(text, codePage), written to `out` without building the whole text; their count.
+size_t StringToAnsiPrefix(std::u16string_view text, char* out, size_t max, unsigned codePage = CP_ACP);
 String Utf8ToString(std::string_view utf8);
 std::string StringToUtf8(std::u16string_view text);
 // Shorthand for literals and diagnostics: u"..." from a UTF-8 std::string.

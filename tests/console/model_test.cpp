@@ -148,6 +148,19 @@ TEST_F(Model, DeletingParametersAndDevices) {
   EXPECT_EQ(value(1, 0), "89001234567");
 }
 
+// Rows whose id no device has stay, also when that id falls between the ids of the devices deleted.
+TEST_F(Model, ADeletionKeepsTheRowsOfIdsNoDeviceHasWhereverTheyFall) {
+  SozdatLTR(u"89001234567");
+  sozdatUstroistvo(kind::DilokVL1, u"004");  // id 2
+  schetchik_ustroistv = 10;
+  sozdatUstroistvo(kind::DilokVL1, u"005");  // id 11
+  for (rtl::Integer id : {0, 5, 12}) zapisat_parametr(id, 3, u"без устройства", 0);
+  udalit_ustroistva();
+  EXPECT_EQ(devices(), "9:");
+  EXPECT_EQ(spisok_parametrov.Count(), 5 + 3);
+  for (rtl::Integer id : {0, 5, 12}) EXPECT_EQ(value(id, 3), "без устройства") << id;
+}
+
 TEST_F(Model, WithoutAControllerNoFieldDeviceSurvivesADeletion) {
   sozdatUstroistvo(kind::Dilok7T, u"001");
   sozdatUstroistvo(kind::Dilok7T, u"002");

@@ -199,6 +199,56 @@ TEST_F(Parsing, ADeviceListedTwiceIsOneDevice) {
   EXPECT_EQ(spisok_parametrov.Count(), 5 + 17);
 }
 
+// Each status deletes every device and writes the rows again over the storage and indexes the one before left.
+// Whatever came before, a status leaves the model and the log as it leaves a fresh one: the same devices in the
+// same order, their ids one after another, the same rows in the same order with the same values and states, every
+// lookup answering the same, and the same log lines.
+TEST_F(Parsing, AStatusLeavesTheModelAsAFreshOneWhateverCameBefore) {
+  const char16_t* const statuses[] = {
+      u"$LTRT10120005\r0001a\r0001b\r6ZZx\r3002c\r5003d\r60Ae\r1004f\r6FFg\r",  // a device twice, a line that raises
+      u"$LTRT10130000\r5009d\r6G1x\r0008a\r3002c\r",                            // others, fewer, in another order
+      u"$LTRT10140000\r",                                                       // none
+  };
+  // Devices as their place in the list; rows as the place of their device, or their id when no device has it.
+  const auto snapshot = [this] {
+    std::vector<std::string> s;
+    const auto mesto = [](rtl::Integer id) {
+      const rtl::Integer i = naiti_po_id(id);
+      return i < 0 ? "id " + std::to_string(id) : "device " + std::to_string(i);
+    };
+    for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
+      const zapis_ustroistva& u = ustroistvo(i);
+      s.push_back(std::to_string(u.tip) + ":" + u.nomer.ansi() + " found as " +
+                  mesto(naiti_ustroistvo(u.nomer.str(), u.tip)) + ", id after the last " +
+                  std::to_string(i > 1 ? u.id - ustroistvo(i - 1).id : 0));
+    }
+    for (rtl::Integer p = 0; p < spisok_parametrov.Count(); ++p) {
+      const zapis_parametra& r = parametr(p);
+      s.push_back(mesto(r.id) + " row " + std::to_string(r.parametr) + " " + utf8(r.znachenie.str()) + " " +
+                  std::to_string(r.sostoyanie) + (naiti_parametr(r.id, r.parametr) == p ? "" : " not found"));
+    }
+    for (auto& [log, text] : view.lines) s.push_back("log " + utf8(text));
+    return s;
+  };
+  const auto apply = [&](int n) {
+    view.lines.clear();
+    razbor_sostoyaniya(statuses[n]);
+    return snapshot();
+  };
+  std::vector<std::vector<std::string>> fresh;
+  for (int n = 0; n < 3; ++n) {
+    SetUp();
+    fresh.push_back(apply(n));
+  }
+  for (int n : {0, 1}) EXPECT_EQ(fresh[n].back().rfind("log Ошибка разбора строки", 0), 0u) << n;
+  SetUp();
+  std::string before;
+  for (int n : {0, 1, 0, 2, 0, 0, 1, 1, 2, 1}) {
+    EXPECT_EQ(apply(n), fresh[n]) << "status " << n << " after " << before;
+    before += std::to_string(n) + " ";
+  }
+}
+
 TEST_F(Parsing, ControllerLinesRunEveryMatchingParser) {
   razbor_sostoyaniya(u"$LTRT01101010\rCTRL3\rLEE0\rMTH3725;60\rOUT5\ru27\rLEE1u42\r");
   EXPECT_EQ(value(1, 1), "Авария");

@@ -67,6 +67,20 @@ TEST(RecordList, CapacityGrowsByFourThenSixteenThenAQuarter) {
   EXPECT_EQ(seen, (std::vector<int>{0, 4, 20, 36, 52, 68, 85, 106}));
 }
 
+// A record written into the space AddSpace gives leaves the list as Add of it does: count, capacity, order.
+TEST(RecordList, AddSpaceGrowsAndOrdersAsAdd) {
+  TtdRecordList added(sizeof(Rec)), spaced(sizeof(Rec));
+  for (int i = 0; i < 106; ++i) {
+    const Rec r{105 - i};
+    added.Add(&r);
+    std::memcpy(spaced.AddSpace(), &r, sizeof r);
+    ASSERT_EQ(spaced.Count(), added.Count()) << i;
+    ASSERT_EQ(spaced.Capacity(), added.Capacity()) << i;
+    ASSERT_EQ(spaced.IsSorted(), added.IsSorted()) << i;
+  }
+  EXPECT_EQ(values(spaced), values(added));
+}
+
 TEST(RecordList, ClearKeepsTheBlockAndNewRecordsReuseIt) {
   TtdRecordList l(sizeof(Rec));
   fill(l, 5);

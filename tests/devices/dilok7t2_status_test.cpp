@@ -110,6 +110,8 @@ TEST_F(Dk72StatusTest, CodeTables) {
       {"BL1 8 open in lime", 6, 8, 20, {"Разомкнут", 3}},
       {"BL1 0 open in silver", 6, 0, 20, {"Разомкнут", 2}},
       {"alarm 0 is empty", 11, 0, 1, {"", 0}},
+      {"alarm 1 is the first text", 11, 1, 1, {"1. Мин. ток по ф.А", 1}},
+      {"alarm 26 is the last text", 11, 26, 1, {"26. Обратный ход вод", 1}},
       {"alarm 27 is empty", 11, 27, 1, {"", 0}},
       {"OHV 6 has no text", 4, 6, 22, {"", 3}},
   };

@@ -56,6 +56,24 @@ TEST(CodePage, TablesAgreeWithIconvForEveryByte) {
   EXPECT_EQ(StringToAnsi(String(1, 0x98)), Bytes({0x98}));
 }
 
+// A text converted only as far as a buffer takes is the start of the whole conversion, however the cut falls:
+// within a surrogate pair, after a character the page lacks, past the end, in every kind of page.
+TEST(CodePage, APrefixConversionIsTheStartOfTheWholeOne) {
+  const std::u16string texts[] = {u"", u"abc", u"Замкнут", u"a€b中c😀d", u"😀😀😀", u"Ж😀", u"\xD83D", u"x\xDE00y"};
+  for (unsigned page : {unsigned(CP_ACP), 1251u, 866u, unsigned(CP_UTF8), 28595u, 12345u}) {
+    for (const std::u16string& text : texts) {
+      const AnsiString whole = StringToAnsi(text, page);
+      for (size_t max = 0; max <= whole.size() + 1; ++max) {
+        char out[64];
+        std::memset(out, '#', sizeof out);
+        const size_t n = StringToAnsiPrefix(text, out, max, page);
+        EXPECT_EQ(std::string(out, n), whole.substr(0, max)) << "page " << page << " max " << max;
+        EXPECT_EQ(out[n], '#') << "page " << page << " max " << max;  // nothing written past what it counts
+      }
+    }
+  }
+}
+
 TEST(CodePage, UnmappableAndMalformedInputIsReplacedNeverLost) {
   // Characters a page cannot hold become '?'; a surrogate pair is one character.
   EXPECT_EQ(StringToAnsi(u"a€b中c😀d"),

@@ -46,11 +46,14 @@ constexpr char16_t kCp866[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407,
     0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
 
-// One single-byte page: decoding by index, encoding through a full reverse table (0 = not representable).
+// One single-byte page: decoding through a table of every byte (a load a byte, no test), encoding through a full
+// reverse table (0 = not representable).
 struct SingleByteTable {
-  const char16_t* upper;
+  std::array<char16_t, 256> decode{};
   std::array<unsigned char, 65536> reverse{};
-  explicit SingleByteTable(const char16_t* u) : upper(u) {
+  explicit SingleByteTable(const char16_t* upper) {
+    for (int b = 0; b < 128; ++b) decode[b] = static_cast<char16_t>(b);
+    for (int b = 0; b < 128; ++b) decode[0x80 + b] = upper[b];
     for (int b = 0; b < 128; ++b) reverse[b] = static_cast<unsigned char>(b);
     for (int b = 0; b < 128; ++b) reverse[upper[b]] = static_cast<unsigned char>(0x80 + b);
   }
@@ -239,11 +242,11 @@ bool IsKnownCodePage(unsigned codePage) {
 bool DecodeBytes(unsigned codePage, std::string_view in, String& out, bool& invalid) {
   unsigned page = ResolveCodePage(codePage);
   if (page == 1251 || page == 866) {
-    const char16_t* upper = Table(page).upper;
+    const auto& decode = Table(page).decode;
     size_t start = out.size();
     out.resize(start + in.size());
     char16_t* dst = out.data() + start;
-    for (unsigned char b : in) *dst++ = b < 0x80 ? b : upper[b - 0x80];
+    for (unsigned char b : in) *dst++ = decode[b];
     return true;
   }
   if (page == CP_UTF8) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ class OtkrytyiIndeks {
     s = {kluch, index, pokolenie_};
     ++count_;
   }
+  // Room for n more keys without growing: what dobavit_novyi needs before its keys go in.
+  void rezervirovat(std::size_t n) {
+    while (2 * (count_ + n) > slots_.size()) rasshirit();
+  }
+  // A key the table is known not to hold, with room made for it: its empty slot is found without comparing keys.
+  void dobavit_novyi(const Kluch& kluch, rtl::Integer index) {
+    std::size_t i = mesto(kluch);
+    while (zanyat(slots_[i])) i = (i + 1) & (slots_.size() - 1);
+    zapolnit(slots_[i], kluch, index);
+  }
   // Keeps the index a key already has, as the first record with it is the one found.
   void emplace(const Kluch& kluch, rtl::Integer index) {
     if (Slot& s = slot(kluch); !zanyat(s)) zapolnit(s, kluch, index);
@@ -100,6 +111,25 @@ struct KluchUstroistva {
 OtkrytyiIndeks<KluchStroki> indeks_parametrov;   // device id and row: index in spisok_parametrov
 OtkrytyiIndeks<KluchUstroistva> indeks_nomerov;  // kind and number: index of the first such device
 
+// No row has an id above this one: a device made with a higher id has no rows yet. Deleting rows leaves it as it
+// is, which only sends more writes the longer way.
+rtl::Integer naibolshii_id = std::numeric_limits<rtl::Integer>::min();
+
+// The rows of the device whose rows were added last, all at once and one after another: its parser writes them
+// again at once, and each is found by its number without a probe of the index. The record there is checked to be
+// the row asked for (a row has one record), so a list changed since is never written at the wrong place.
+struct GruppaStrok {
+  rtl::Integer id = -1, nachalo = 0, strok = 0;
+} gruppa;
+
+zapis_parametra* stroka_gruppy(rtl::Integer id, rtl::Integer nomer) {
+  if (id != gruppa.id || nomer < 0 || nomer >= gruppa.strok) return nullptr;
+  const rtl::Integer i = gruppa.nachalo + nomer;
+  if (i >= spisok_parametrov.Count()) return nullptr;
+  zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[i];
+  return p.id == id && p.parametr == nomer ? &p : nullptr;
+}
+
 KluchStroki kluch(rtl::Integer id, rtl::Integer nomer) {
   return {std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer)};
 }
@@ -115,6 +145,7 @@ KluchUstroistva kluch(rtl::Integer tip, std::u16string_view nomer) {
 }
 
 void pereschitat_indeksy() {
+  gruppa = {};
   indeks_parametrov.clear();
   indeks_nomerov.clear();
   const auto parametry = spisok_parametrov.Items<const zapis_parametra>();
@@ -150,6 +181,8 @@ void ochistit_model() {
   spisok_parametrov.Clear();
   indeks_parametrov.clear();
   indeks_nomerov.clear();
+  naibolshii_id = std::numeric_limits<rtl::Integer>::min();
+  gruppa = {};
 }
 
 rtl::Integer naiti_po_id(rtl::Integer id) {
@@ -176,7 +209,11 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, std::u16string_view t
   zapisat_parametr(id, nomer, ShortString<20>::of(tekst), sostoyanie);
 }
 
-void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
+namespace {
+
+// A row looked for in the index, and added when it is not there.
+[[gnu::noinline]] void zapisat_cherez_indeks(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie,
+                                             rtl::Byte sostoyanie) {
   const KluchStroki k = kluch(id, nomer);
   auto& slot = indeks_parametrov.slot(k);
   if (indeks_parametrov.zanyat(slot)) {
@@ -194,10 +231,42 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>
   // Added before the slot is taken: a list that cannot grow leaves the index as it was.
   std::memcpy(spisok_parametrov.AddSpace(), &p, sizeof p);
   indeks_parametrov.zapolnit(slot, k, spisok_parametrov.Count() - 1);
+  naibolshii_id = std::max(naibolshii_id, id);
+}
+
+}  // namespace
+
+void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
+  if (zapis_parametra* p = stroka_gruppy(id, nomer)) {
+    p->znachenie = znachenie;
+    p->sostoyanie = sostoyanie;
+  } else {
+    zapisat_cherez_indeks(id, nomer, znachenie, sostoyanie);
+  }
 }
 
 void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
-  for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, znachenie, sostoyanie);
+  if (id <= naibolshii_id || strok <= 0) {
+    for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, znachenie, sostoyanie);
+    return;
+  }
+  // None of the rows is there: they are added at once, in the order and as zapisat_parametr adds new ones, without
+  // looking for each first. Room in the index is made before the list grows, so that neither is left ahead of the
+  // other when memory runs out.
+  indeks_parametrov.rezervirovat(std::size_t(strok));
+  const rtl::Integer nachalo = spisok_parametrov.Count();
+  auto* stroki = static_cast<zapis_parametra*>(spisok_parametrov.AddSpace(strok));
+  zapis_parametra p{};
+  p.id = id;
+  p.znachenie = znachenie;
+  p.sostoyanie = sostoyanie;
+  for (int i = 0; i < strok; ++i) {
+    p.parametr = i;
+    std::memcpy(stroki + i, &p, sizeof p);
+    indeks_parametrov.dobavit_novyi(kluch(id, i), nachalo + i);
+  }
+  naibolshii_id = id;
+  gruppa = {id, nachalo, strok};
 }
 
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {

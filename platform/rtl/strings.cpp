@@ -772,8 +772,15 @@ Int64 StrToInt64Def(const AnsiString& s, Int64 def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
-String IntToStr(Int64 v) { return Widen(std::to_string(v)); }
-AnsiString IntToStrA(Int64 v) { return std::to_string(v); }
+// Written straight from the digits: a number's text is built at every field of every status.
+String IntToStr(Int64 v) {
+  char buf[24];
+  return Widen(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+}
+AnsiString IntToStrA(Int64 v) {
+  char buf[24];
+  return AnsiString(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
 String IntToHex(Integer v, int digits) { return Hex<char16_t>(static_cast<Cardinal>(v), digits); }
 String IntToHex(Int64 v, int digits) { return Hex<char16_t>(static_cast<UInt64>(v), digits); }
 String IntToHex(Cardinal v, int digits) { return Hex<char16_t>(v, digits); }

@@ -772,7 +772,7 @@ Int64 StrToInt64Def(const AnsiString& s, Int64 def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
-// Written straight from the digits: a number's text is built at every field of every status.
+// Written straight from the digits, without a narrow text between: callers build numbers' texts by the thousand.
 String IntToStr(Int64 v) {
   char buf[24];
   return Widen(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));

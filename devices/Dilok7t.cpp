@@ -132,10 +132,10 @@ void Rszbor_DK7(const String& s, const String& vr) {
     default: break;
   }
   for (int i = 0; i < 3; ++i) zapisat_parametr(id, 2 + i, s_zapyatoi(toki[i], 4), 0);
-  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 5 + i, pole(s, 19 + 3 * i, 3), 0);
+  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 5 + i, pole_v(s, 19 + 3 * i, 3), 0);
   zapisat_parametr(id, 8, s_zapyatoi(pole(s, 28, 4), 3), 0);
   zapisat_parametr(id, 9, s_zapyatoi(pole(s, 32, 4), 4), 0);
-  zapisat_parametr(id, 10, pole(s, 36, 4), 0);
+  zapisat_parametr(id, 10, pole_v(s, 36, 4), 0);
   zapisat_parametr(id, 11, s_zapyatoi(pole(s, 40, 4), 4), 0);
   const bool zakryt = bukva(s, 44) == u'0';
   static const auto kKlapan = v_kodirovke(std::array{u"открыт", u"закрыт"});

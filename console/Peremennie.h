@@ -3,6 +3,8 @@
 // routing variables through which a reply finds the window that asked. Everything starts zero, empty or false
 // unless noted; resetProcessState() brings it back there (the main window at creation, tests before each case).
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -28,7 +30,19 @@ struct ShortString {
     // Most values are ASCII (numbers, times), the same bytes in the code page: copied without a conversion.
     // The rest is converted straight into the record, and only as far as it fits.
     const std::size_t n = text.size() < std::size_t(N) ? text.size() : std::size_t(N);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // Four characters a step while they are ASCII: each one's low byte, packed.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        if (w & 0xFF80FF80FF80FF80u) break;
+        w = (w | w >> 8) & 0x0000FFFF0000FFFFu;
+        const auto bytes = static_cast<std::uint32_t>(w | w >> 16);
+        std::memcpy(s + i, &bytes, sizeof bytes);
+      }
+    }
+    for (; i < n; ++i) {
       if (text[i] >= 0x80) {
         len = static_cast<rtl::Byte>(i + rtl::StringToAnsiPrefix(text.substr(i), s + i, std::size_t(N) - i));
         return;

@@ -62,6 +62,17 @@ void* TtdRecordList::AddSpace() {
   return At(count_++);
 }
 
+void* TtdRecordList::AddSpace(rtl::Integer n) {
+  if (n < 0) Fail(Error::IndexOutOfBounds, "AddSpace", n);
+  if (n > maxElemCount_ - count_) Fail(Error::AtMaxCapacity, "rlExpand", 0);
+  // Grown by the steps single additions take, so the list ends as large as it would.
+  while (capacity_ - count_ < n) Expand();
+  if (n > 0) isSorted_ = count_ == 0 && n == 1;
+  void* first = At(count_);
+  count_ += n;
+  return first;
+}
+
 void* TtdRecordList::rlGetItem(rtl::Integer index) const {
   CheckIndex(index, "rlGetItem");
   return At(index);

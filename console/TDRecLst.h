@@ -33,6 +33,8 @@ class TtdRecordList {
   // Adds a record at the end as Add does and returns it, for the caller to write whole: a caller that knows the
   // record's type copies it in fewer steps than Add, which knows only its size.
   void* AddSpace();
+  // Adds n records at the end at once and returns the first of them, for the caller to write every one.
+  void* AddSpace(rtl::Integer n);
   void Insert(rtl::Integer index, const void* item);
   void Delete(rtl::Integer index);
   void Clear();

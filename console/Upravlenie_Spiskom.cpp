@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ class OtkrytyiIndeks {
     s = {kluch, index, pokolenie_};
     ++count_;
   }
+  // Room for n more keys without growing: what dobavit_novyi needs before its keys go in.
+  void rezervirovat(std::size_t n) {
+    while (2 * (count_ + n) > slots_.size()) rasshirit();
+  }
+  // A key the table is known not to hold, with room made for it: its empty slot is found without comparing keys.
+  void dobavit_novyi(const Kluch& kluch, rtl::Integer index) {
+    std::size_t i = mesto(kluch);
+    while (zanyat(slots_[i])) i = (i + 1) & (slots_.size() - 1);
+    zapolnit(slots_[i], kluch, index);
+  }
   // Keeps the index a key already has, as the first record with it is the one found.
   void emplace(const Kluch& kluch, rtl::Integer index) {
     if (Slot& s = slot(kluch); !zanyat(s)) zapolnit(s, kluch, index);
@@ -97,8 +108,30 @@ struct KluchUstroistva {
   std::uint64_t smeshat() const { return simvoly ^ std::rotl(tip_i_dlina, 29); }
 };
 
-OtkrytyiIndeks<KluchStroki> indeks_parametrov;   // device id and row: index in spisok_parametrov
+OtkrytyiIndeks<KluchStroki> indeks_parametrov;  // device id and row: index in spisok_parametrov
+// A device's rows added all at once stand one after another from row 0: the device id (row 0 of the key) names
+// where they start, and they are not in indeks_parametrov. A status adds some 1,800 rows so, one probe per device.
+OtkrytyiIndeks<KluchStroki> indeks_grupp;
 OtkrytyiIndeks<KluchUstroistva> indeks_nomerov;  // kind and number: index of the first such device
+
+// No row has an id above this one: a device made with a higher id has no rows yet. Deleting rows leaves it as it
+// is, which only sends more writes the longer way.
+rtl::Integer naibolshii_id = std::numeric_limits<rtl::Integer>::min();
+
+// The rows of the device whose rows were added last, all at once and one after another: its parser writes them
+// again at once, and each is found by its number without a probe of the index. The record there is checked to be
+// the row asked for (a row has one record), so a list changed since is never written at the wrong place.
+struct GruppaStrok {
+  rtl::Integer id = -1, nachalo = 0, strok = 0;
+} gruppa;
+
+zapis_parametra* stroka_gruppy(rtl::Integer id, rtl::Integer nomer) {
+  if (id != gruppa.id || nomer < 0 || nomer >= gruppa.strok) return nullptr;
+  const rtl::Integer i = gruppa.nachalo + nomer;
+  if (i >= spisok_parametrov.Count()) return nullptr;
+  zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[i];
+  return p.id == id && p.parametr == nomer ? &p : nullptr;
+}
 
 KluchStroki kluch(rtl::Integer id, rtl::Integer nomer) {
   return {std::uint64_t(std::uint32_t(id)) << 32 | std::uint32_t(nomer)};
@@ -114,7 +147,19 @@ KluchUstroistva kluch(rtl::Integer tip, std::u16string_view nomer) {
   return k;
 }
 
+// The row's record when it lies among the rows its device had added at once, else -1. The record there is checked
+// to be the row asked for (a row has one record): the rows of another device are never taken for it.
+rtl::Integer v_gruppe(rtl::Integer id, rtl::Integer nomer) {
+  const rtl::Integer nachalo = indeks_grupp.find(kluch(id, 0));
+  if (nachalo < 0 || nomer < 0 || nomer >= spisok_parametrov.Count() - nachalo) return -1;
+  const zapis_parametra& p = static_cast<const zapis_parametra*>(spisok_parametrov.First())[nachalo + nomer];
+  return p.id == id && p.parametr == nomer ? nachalo + nomer : -1;
+}
+
+// After a deletion every row is indexed on its own again.
 void pereschitat_indeksy() {
+  gruppa = {};
+  indeks_grupp.clear();
   indeks_parametrov.clear();
   indeks_nomerov.clear();
   const auto parametry = spisok_parametrov.Items<const zapis_parametra>();
@@ -149,7 +194,10 @@ void ochistit_model() {
   spisok_ustroistv.Clear();
   spisok_parametrov.Clear();
   indeks_parametrov.clear();
+  indeks_grupp.clear();
   indeks_nomerov.clear();
+  naibolshii_id = std::numeric_limits<rtl::Integer>::min();
+  gruppa = {};
 }
 
 rtl::Integer naiti_po_id(rtl::Integer id) {
@@ -165,7 +213,10 @@ rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
   return i < 0 ? -1 : ustroistvo(i).id;
 }
 
-rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) { return indeks_parametrov.find(kluch(id, nomer)); }
+rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
+  const rtl::Integer i = v_gruppe(id, nomer);
+  return i >= 0 ? i : indeks_parametrov.find(kluch(id, nomer));
+}
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
   rtl::Integer i = naiti_parametr(id, nomer);
@@ -176,12 +227,17 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, std::u16string_view t
   zapisat_parametr(id, nomer, ShortString<20>::of(tekst), sostoyanie);
 }
 
-void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
+namespace {
+
+// A row looked for in the indexes, and added when it is not there.
+[[gnu::noinline]] void zapisat_cherez_indeks(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie,
+                                             rtl::Byte sostoyanie) {
   const KluchStroki k = kluch(id, nomer);
-  auto& slot = indeks_parametrov.slot(k);
-  if (indeks_parametrov.zanyat(slot)) {
-    // The index names only records the list holds.
-    zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[slot.index];
+  const rtl::Integer v_svoei = v_gruppe(id, nomer);
+  auto* slot = v_svoei < 0 ? &indeks_parametrov.slot(k) : nullptr;
+  if (!slot || indeks_parametrov.zanyat(*slot)) {
+    // The indexes name only records the list holds.
+    zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[slot ? slot->index : v_svoei];
     p.znachenie = znachenie;
     p.sostoyanie = sostoyanie;
     return;
@@ -193,11 +249,43 @@ void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>
   p.sostoyanie = sostoyanie;
   // Added before the slot is taken: a list that cannot grow leaves the index as it was.
   std::memcpy(spisok_parametrov.AddSpace(), &p, sizeof p);
-  indeks_parametrov.zapolnit(slot, k, spisok_parametrov.Count() - 1);
+  indeks_parametrov.zapolnit(*slot, k, spisok_parametrov.Count() - 1);
+  naibolshii_id = std::max(naibolshii_id, id);
+}
+
+}  // namespace
+
+void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
+  if (zapis_parametra* p = stroka_gruppy(id, nomer)) {
+    p->znachenie = znachenie;
+    p->sostoyanie = sostoyanie;
+  } else {
+    zapisat_cherez_indeks(id, nomer, znachenie, sostoyanie);
+  }
 }
 
 void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie, rtl::Byte sostoyanie) {
-  for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, znachenie, sostoyanie);
+  if (id <= naibolshii_id || strok <= 0) {
+    for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, znachenie, sostoyanie);
+    return;
+  }
+  // None of the rows is there: they are added at once, in the order and as zapisat_parametr adds new ones, and
+  // indexed as one group. Room in the index is made before the list grows, so that neither is left ahead of the
+  // other when memory runs out.
+  indeks_grupp.rezervirovat(1);
+  const rtl::Integer nachalo = spisok_parametrov.Count();
+  auto* stroki = static_cast<zapis_parametra*>(spisok_parametrov.AddSpace(strok));
+  zapis_parametra p{};
+  p.id = id;
+  p.znachenie = znachenie;
+  p.sostoyanie = sostoyanie;
+  for (int i = 0; i < strok; ++i) {
+    p.parametr = i;
+    std::memcpy(stroki + i, &p, sizeof p);
+  }
+  indeks_grupp.dobavit_novyi(kluch(id, 0), nachalo);
+  naibolshii_id = id;
+  gruppa = {id, nachalo, strok};
 }
 
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {

@@ -1,5 +1,6 @@
 #include "devices/Dilok7t.h"
 
+#include <array>
 #include <vector>
 
 #include "console/DeviceKinds.h"
@@ -112,32 +113,38 @@ void Rszbor_DK7(const String& s, const String& vr) {
     return;
   }
   const String toki[3] = {pole(s, 7, 4), pole(s, 11, 4), pole(s, 15, 4)};
+  // The texts of the state rows are written at every status: converted to the code page once.
+  static const auto kSostoyanie =
+      v_kodirovke(std::array{u"Авария по токам", u"Авария по давлению", u"Авария по уровню", u"Откл. по сухому ходу",
+                             u"Авария по напряжениям", u"Двигатель выключен", u"Двигатель работает"});
   switch (bukva(s, 6)) {
-    case u'A': zapisat_parametr(id, 1, u"Авария по токам", 1); break;
-    case u'D': zapisat_parametr(id, 1, u"Авария по давлению", 1); break;
-    case u'H': zapisat_parametr(id, 1, u"Авария по уровню", 1); break;
-    case u'S': zapisat_parametr(id, 1, u"Откл. по сухому ходу", 1); break;
-    case u'U': zapisat_parametr(id, 1, u"Авария по напряжениям", 1); break;
+    case u'A': zapisat_parametr(id, 1, kSostoyanie[0], 1); break;
+    case u'D': zapisat_parametr(id, 1, kSostoyanie[1], 1); break;
+    case u'H': zapisat_parametr(id, 1, kSostoyanie[2], 1); break;
+    case u'S': zapisat_parametr(id, 1, kSostoyanie[3], 1); break;
+    case u'U': zapisat_parametr(id, 1, kSostoyanie[4], 1); break;
     case u'N': {
       rtl::Integer a, b, c;
       if (rtl::TryStrToInt(toki[0], a) && rtl::TryStrToInt(toki[1], b) && rtl::TryStrToInt(toki[2], c))
-        zapisat_parametr(id, 1, a > 0 && b > 0 && c > 0 ? u"Двигатель работает" : u"Двигатель выключен", 0);
+        zapisat_parametr(id, 1, kSostoyanie[a > 0 && b > 0 && c > 0 ? 6 : 5], 0);
       break;
     }
     default: break;
   }
   for (int i = 0; i < 3; ++i) zapisat_parametr(id, 2 + i, s_zapyatoi(toki[i], 4), 0);
-  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 5 + i, pole(s, 19 + 3 * i, 3), 0);
+  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 5 + i, pole_v(s, 19 + 3 * i, 3), 0);
   zapisat_parametr(id, 8, s_zapyatoi(pole(s, 28, 4), 3), 0);
   zapisat_parametr(id, 9, s_zapyatoi(pole(s, 32, 4), 4), 0);
-  zapisat_parametr(id, 10, pole(s, 36, 4), 0);
+  zapisat_parametr(id, 10, pole_v(s, 36, 4), 0);
   zapisat_parametr(id, 11, s_zapyatoi(pole(s, 40, 4), 4), 0);
   const bool zakryt = bukva(s, 44) == u'0';
-  zapisat_parametr(id, 12, zakryt ? u"закрыт" : u"открыт", zakryt ? 0 : 1);
+  static const auto kKlapan = v_kodirovke(std::array{u"открыт", u"закрыт"});
+  zapisat_parametr(id, 12, kKlapan[zakryt], zakryt ? 0 : 1);
   // The code is the byte the unit sent: the line came through the system code page, so convert it back.
   const rtl::AnsiString bait = rtl::StringToAnsi(pole(s, 45, 1));
   zapisat_parametr(id, 13, bait.empty() ? u"" : barbotazh(static_cast<unsigned char>(bait[0])), 0);
-  zapisat_parametr(id, 14, bukva(s, 46) == u'0' ? u"Автоматический" : u"Ручной", 0);
+  static const auto kRezhim = v_kodirovke(std::array{u"Ручной", u"Автоматический"});
+  zapisat_parametr(id, 14, kRezhim[bukva(s, 46) == u'0'], 0);
 }
 
 TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {

@@ -68,13 +68,13 @@ void SostoiynGELTA(const String& s, const String& vr) {
   if (id < 0) return;
   if (const char16_t* o = oshibka_bloka(bukva(s, 5))) return vse_stroki(id, 17, o);
   for (int k = 1; k <= 8; ++k) {
-    const String f = pole(s, 6 + 7 * (k - 1), 7);
+    const std::u16string_view f = pole_v(s, 6 + 7 * (k - 1), 7);
     const char16_t c = f.empty() ? 0 : f[0];
     // The value, a space and the label, put together in place.
     std::u16string_view znachenie;
     if (c == u'N' || c == u'M' || c == u'm') {
       const std::size_t nachalo = f.size() > 1 && f[1] == u'0' ? 2 : 1;
-      znachenie = std::u16string_view(f).substr(std::min(nachalo, f.size()), 7 - nachalo);
+      znachenie = f.substr(std::min(nachalo, f.size()), 7 - nachalo);
     }
     const std::u16string_view m = metka(c);
     std::array<char16_t, 24> tekst;

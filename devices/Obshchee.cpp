@@ -63,11 +63,13 @@ namespace {
 std::size_t dlinaBezCr(const String& s) { return s.size() - (!s.empty() && s.back() == u'\r'); }
 }  // namespace
 
-String pole(const String& s, int poz, int dlina) {
+String pole(const String& s, int poz, int dlina) { return String(pole_v(s, poz, dlina)); }
+
+std::u16string_view pole_v(const String& s, int poz, int dlina) {
   // As Copy: a start before the first character is the first, without shortening the count.
   const std::size_t nachalo = std::size_t(std::max(poz, 1) - 1), konec = dlinaBezCr(s);
   if (nachalo >= konec || dlina <= 0) return {};
-  return s.substr(nachalo, std::min(std::size_t(dlina), konec - nachalo));
+  return std::u16string_view(s).substr(nachalo, std::min(std::size_t(dlina), konec - nachalo));
 }
 
 char16_t bukva(const String& s, int poz) {

@@ -43,6 +43,8 @@ void oshibka_vvoda(const String& text);
 
 // Characters poz .. poz+dlina-1 (1-based) of the line without its closing CR; shorter or empty past the end.
 String pole(const String& s, int poz, int dlina);
+// The same field in place, for a caller that only reads it: valid while s is.
+std::u16string_view pole_v(const String& s, int poz, int dlina);
 // The character at 1-based poz, 0 past the end.
 char16_t bukva(const String& s, int poz);
 

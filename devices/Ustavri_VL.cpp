@@ -106,7 +106,7 @@ void ras_VL(const String& s, const String& vr) {
   }
   for (int k = 0; k < 2; ++k) {
     const bool otkryt = bukva(s, 20 + k) == u'N';
-    zapisat_parametr(id, 3 + k, otkryt ? u"Разомкнут" : u"Замкнут", otkryt ? 0 : 1);
+    zapisat_parametr(id, 3 + k, kontakt(!otkryt), otkryt ? 0 : 1);
   }
 }
 

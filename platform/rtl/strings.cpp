@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -223,9 +224,44 @@ struct DecimalDigits {
   std::string digits;
 };
 
+// A fixed-point rounding at `decimals` places found exactly in integers, which costs far less than finding 18
+// digits: value = m x 2^e, so value x 10^decimals = m x 5^decimals x 2^(decimals + e). The 18 digits round the same
+// unless they reach a half the value falls just short of: false there, and when more than 13 digits would be kept.
+bool FixedExactly(double v, int decimals, DecimalDigits& d) {
+  static constexpr auto kPow5 = [] {
+    std::array<std::uint64_t, kMaxDigits + 1> p{};
+    p[0] = 1;
+    for (int i = 1; i <= kMaxDigits; ++i) p[i] = p[i - 1] * 5;
+    return p;
+  }();
+  if (!std::isfinite(v) || decimals < 0 || decimals > kMaxDigits) return false;
+  int e2 = 0;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &e2), 53));
+  const int shift = 53 - e2 - decimals;  // value x 10^decimals = m x 5^decimals / 2^shift
+  if (shift <= 0 || shift > 120) return false;
+  using U128 = unsigned __int128;
+  const U128 p = U128(m) * kPow5[decimals], one = U128(1) << shift, half = one >> 1;
+  const U128 whole = p >> shift, part = p & (one - 1);
+  // The 18 digits lie within 5e-5 of a unit of the value when at most 14 are kept.
+  if (whole >= 10'000'000'000'000u || (part < half && half - part <= one / 10000)) return false;
+  const std::uint64_t n = static_cast<std::uint64_t>(whole) + (part >= half);
+  if (n == 0) {
+    d = DecimalDigits{};
+    return true;
+  }
+  char buf[24];
+  char* end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  d.exponent = static_cast<int>(end - buf) - decimals;
+  while (end[-1] == '0') --end;
+  d.digits.assign(buf, end);
+  d.negative = v < 0;
+  return true;
+}
+
 DecimalDigits ToDecimal(double v, int precision, int decimals) {
   DecimalDigits d;
   if (v == 0) return d;
+  if (precision >= kMaxDigits && FixedExactly(v, decimals, d)) return d;
   char buf[64];
   auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kMaxDigits - 1).ptr;
   std::string_view text(buf, end - buf);  // "d.ddddddddddddddddde+XX"
@@ -736,8 +772,15 @@ Int64 StrToInt64Def(const AnsiString& s, Int64 def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
-String IntToStr(Int64 v) { return Widen(std::to_string(v)); }
-AnsiString IntToStrA(Int64 v) { return std::to_string(v); }
+// Written straight from the digits, without a narrow text between: callers build numbers' texts by the thousand.
+String IntToStr(Int64 v) {
+  char buf[24];
+  return Widen(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+}
+AnsiString IntToStrA(Int64 v) {
+  char buf[24];
+  return AnsiString(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
 String IntToHex(Integer v, int digits) { return Hex<char16_t>(static_cast<Cardinal>(v), digits); }
 String IntToHex(Int64 v, int digits) { return Hex<char16_t>(static_cast<UInt64>(v), digits); }
 String IntToHex(Cardinal v, int digits) { return Hex<char16_t>(v, digits); }

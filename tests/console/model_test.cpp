@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,76 @@ TEST_F(Model, LookupsAnswerAsAScanFromTheFirstRecordAfterEveryChange) {
   sozdatUstroistvo(kind::Dilok7T, u"001");
   SozdatLTR(u"8");
   check("controller made again");
+}
+
+// A device's rows written all at once, and written again at once by its parser, end as rows written one by one
+// into a plain list do (each looked for from the first record, added at the end when missing): every record, its
+// place and the row each lookup finds, whether or not the id had rows before and whatever came between.
+TEST_F(Model, RowsWrittenAtOnceEndAsRowsWrittenOneByOne) {
+  std::vector<zapis_parametra> plain;
+  const auto write = [&](rtl::Integer id, rtl::Integer row, const char16_t* text, rtl::Byte st) {
+    const auto z = ShortString<20>::of(text);
+    auto p = std::find_if(plain.begin(), plain.end(), [&](auto& r) { return r.id == id && r.parametr == row; });
+    if (p == plain.end()) p = plain.insert(plain.end(), zapis_parametra{id, row, {}, 0});
+    p->znachenie = z;
+    p->sostoyanie = st;
+  };
+  struct Step {
+    char op;  // 's' rows 0..n-1 at once, 'w' one row, 'd' every row of the id deleted
+    rtl::Integer id, n;
+    const char16_t* text;
+    rtl::Byte st;
+  };
+  const Step steps[] = {
+      {'w', 50, 2, u"без устройства", 1},
+      {'s', 50, 4, u"н/д", 0},  // an id with a row
+      {'s', 3, 4, u"н/д", 0},   // an id below one that has rows
+      {'s', 60, 5, u"н/д", 0},
+      {'w', 60, 0, u"12:00:00", 0},
+      {'w', 60, 4, u"Норма", 2},
+      {'w', 60, 7, u"за рядами", 1},
+      {'w', 60, -1, u"?", 0},
+      {'w', 3, 1, u"1,5", 3},
+      {'s', 61, 3, u"н/д", 0},
+      {'w', 60, 2, u"прежний", 1},
+      {'w', 61, 2, u"0", 0},
+      {'d', 60, 0, u"", 0},
+      {'w', 61, 1, u"после", 4},
+      {'s', 61, 3, u"снова", 2},
+      {'s', 70, 0, u"н/д", 0},
+      {'s', 71, 3, u"н/д", 0},
+      {'s', 71, 5, u"больше", 1},
+      {'w', 71, 4, u"", 0},
+      {'s', 72, 36, u"н/д", 0},
+      {'w', 72, 35, u"последний", 1},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    if (s.op == 's') {
+      zapisat_stroki(s.id, s.n, ShortString<20>::of(s.text), s.st);
+      for (rtl::Integer r = 0; r < s.n; ++r) write(s.id, r, s.text, s.st);
+    } else if (s.op == 'w') {
+      zapisat_parametr(s.id, s.n, s.text, s.st);
+      write(s.id, s.n, s.text, s.st);
+    } else {
+      udalit_parametry(s.id);
+      std::erase_if(plain, [&](auto& r) { return r.id == s.id; });
+    }
+    ASSERT_EQ(spisok_parametrov.Count(), rtl::Integer(plain.size())) << "step " << i;
+    for (std::size_t p = 0; p < plain.size(); ++p) {
+      const zapis_parametra &a = parametr(rtl::Integer(p)), &b = plain[p];
+      ASSERT_TRUE(a.id == b.id && a.parametr == b.parametr && a.sostoyanie == b.sostoyanie &&
+                  std::memcmp(&a.znachenie, &b.znachenie, sizeof a.znachenie) == 0)
+          << "step " << i << " record " << p;
+    }
+    for (rtl::Integer id : {3, 50, 60, 61, 70, 71, 72})
+      for (rtl::Integer row = -1; row < 40; ++row) {
+        const auto p =
+            std::find_if(plain.begin(), plain.end(), [&](auto& r) { return r.id == id && r.parametr == row; });
+        EXPECT_EQ(naiti_parametr(id, row), p == plain.end() ? -1 : rtl::Integer(p - plain.begin()))
+            << "step " << i << " id " << id << " row " << row;
+      }
+  }
 }
 
 TEST_F(Model, DeletingParametersAndDevices) {

@@ -81,6 +81,26 @@ TEST(RecordList, AddSpaceGrowsAndOrdersAsAdd) {
   EXPECT_EQ(values(spaced), values(added));
 }
 
+// Records added many at once leave the list as the same records added one by one: count, capacity, sorted flag.
+TEST(RecordList, AddSpaceOfManyGrowsAndOrdersAsSingleAdditions) {
+  for (const std::vector<int>& runs : {std::vector<int>{1, 1, 2}, {0, 3, 0, 17, 40}, {106}, {4, 16, 16, 1}}) {
+    TtdRecordList added(sizeof(Rec)), spaced(sizeof(Rec));
+    int next = 0;
+    for (int n : runs) {
+      auto* first = static_cast<Rec*>(spaced.AddSpace(n));
+      for (int i = 0; i < n; ++i, ++next) {
+        const Rec r{next};
+        added.Add(&r);
+        std::memcpy(first + i, &r, sizeof r);
+      }
+      ASSERT_EQ(spaced.Count(), added.Count()) << n;
+      ASSERT_EQ(spaced.Capacity(), added.Capacity()) << n;
+      ASSERT_EQ(spaced.IsSorted(), added.IsSorted()) << n;
+    }
+    EXPECT_EQ(values(spaced), values(added));
+  }
+}
+
 TEST(RecordList, ClearKeepsTheBlockAndNewRecordsReuseIt) {
   TtdRecordList l(sizeof(Rec));
   fill(l, 5);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -98,6 +102,106 @@ TEST(Format, FloatsUseTheSettingsSeparators) {
   dot.DecimalSeparator = u'.';
   dot.ThousandSeparator = u',';
   EXPECT_EQ(Format(u"%.2f|%n", {3.14159, 1234.5}, dot), u"3.14|1,234.50");
+}
+
+// The fixed-point text the plain way: the value's first 18 significant digits (correctly rounded), then rounded
+// half away from zero at `decimals` places; NaN and the infinities as words.
+std::string PlainFixed(double v, int decimals) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  std::string digits;  // value = 0.digits x 10^exponent
+  int exponent = 0;
+  if (v != 0) {
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17).ptr;
+    const std::string text(buf, end);  // "d.ddddddddddddddddde+XX"
+    const std::size_t e = text.find('e');
+    digits = text.substr(0, 1) + text.substr(2, e - 2);
+    exponent = std::stoi(text.substr(e + 1)) + 1;
+    const int keep = std::min(18, exponent + decimals);
+    if (keep < 0) {
+      digits.clear();
+    } else {
+      const bool up = keep < 18 && digits[keep] >= '5';
+      digits.resize(keep);
+      for (int j = keep - 1; up; --j) {
+        if (j < 0) {
+          digits.insert(digits.begin(), '1');
+          ++exponent;
+          break;
+        }
+        if (digits[j] == '9') {
+          digits[j] = '0';
+        } else {
+          ++digits[j];
+          break;
+        }
+      }
+    }
+  }
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  const auto digit = [&](int k) { return k >= 0 && k < static_cast<int>(digits.size()) ? digits[k] : '0'; };
+  std::string r = v < 0 && !zero ? "-" : "";
+  for (int k = 0; k < std::max(exponent, 1); ++k) r += zero || exponent <= 0 ? '0' : digit(k);
+  if (decimals > 0) r += '.';
+  for (int k = 0; k < decimals; ++k) r += zero ? '0' : digit(exponent + k);
+  return r;
+}
+
+// Fixed-point text is the plain rounding's for every double: a large deterministic sample of bit patterns, of
+// short decimals, of halves at every decimal place and of their neighbours, at 0 to 18 places.
+TEST(Format, FixedPointMatchesThePlainRoundingOfEighteenDigits) {
+  std::uint64_t seed = 0x243F6A8885A308D3u;
+  const auto next = [&] {  // splitmix64
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  };
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                -2.5,
+                                1.005,
+                                2.675,
+                                0.125,
+                                9.995,
+                                99.995,
+                                999999.9995,
+                                0.0049999999999999999,
+                                1e15,
+                                1e15 + 0.5,
+                                999999999999999.9,
+                                1e16,
+                                123456789012345678.0,
+                                1e22,
+                                1e300,
+                                1e-300,
+                                DBL_MAX,
+                                DBL_MIN,
+                                std::numeric_limits<double>::denorm_min(),
+                                DBL_MIN / 3,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  double power = 1;
+  for (int j = 0; j <= 19; ++j, power *= 10)
+    for (int i = 0; i < 300; ++i) {
+      const double k = static_cast<double>(next() % 100000000);
+      for (double x : {k / power, (k + 0.5) / power, (k * 10 + 5) / (power * 10)})
+        values.insert(values.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300), -x});
+    }
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = next();
+    if (i % 2) bits = (bits & 0x800FFFFFFFFFFFFFu) | (std::uint64_t(1023 - 40 + next() % 80) << 52);  // 1e-12..1e12
+    values.push_back(std::bit_cast<double>(bits));
+  }
+  TFormatSettings dot;
+  dot.DecimalSeparator = u'.';
+  for (double v : values)
+    for (int decimals = 0; decimals <= 18; ++decimals)
+      ASSERT_EQ(StringToUtf8(Format(u"%.*f", {decimals, v}, dot)), PlainFixed(v, decimals))
+          << std::hexfloat << v << " at " << decimals;
 }
 
 TEST(Format, MismatchesRaiseWithThePlatformTexts) {

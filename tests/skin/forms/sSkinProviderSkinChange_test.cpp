@@ -61,6 +61,17 @@ class SkinChangeTest : public formtest::FormTest {
   static std::uint32_t Shown(win::HWND h, int X, int Y) {
     return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y) & 0xFFFFFF;
   }
+  // A point of the title strip in the provider's border window.
+  struct TitlePoint {
+    win::HWND border;
+    int x, y;
+  };
+  static TitlePoint TitleOf(TsSkinProvider* p) {
+    const win::HWND border = p->BorderForm->AForm->Handle();
+    win::RECT b{};
+    win::GetWindowRect(border, &b);
+    return {border, (b.right - b.left) / 2, p->ShadowSize().top + 6};
+  }
 };
 
 TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
@@ -74,11 +85,7 @@ TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
   Pump();
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
-  const win::HWND border = p->BorderForm->AForm->Handle();
-  win::RECT b{};
-  win::GetWindowRect(border, &b);
-  // A point of the title strip in the border window.
-  const int x = (b.right - b.left) / 2, y = p->ShadowSize().top + 6;
+  const auto [border, x, y] = TitleOf(p);
   ASSERT_EQ(Shown(border, x, y), formtest::kTitleActive);
   WriteSecondSkin("TITLEHEIGHT=40\r\n");
   std::vector<std::uint32_t> during;
@@ -113,10 +120,7 @@ TEST_F(SkinChangeTest, AnAnimatedChangeFadesTheNewLookInOverTheBorderWindow) {
   Pump();
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
-  const win::HWND border = p->BorderForm->AForm->Handle();
-  win::RECT b{};
-  win::GetWindowRect(border, &b);
-  const int x = (b.right - b.left) / 2, y = p->ShadowSize().top + 6;
+  const auto [border, x, y] = TitleOf(p);
   ASSERT_EQ(Shown(border, x, y), formtest::kTitleActive);
   WriteSecondSkin("TITLEHEIGHT=40\r\n");
   const std::uint64_t start = rtl::clock::NowMs();

@@ -578,10 +578,8 @@ int SslServerNameCallbackOf(TCustomSslWSocket* S, SSL* Ssl) {
   S->TriggerSslServerName(ctx, err);
   if (ctx && ctx->SslCtx()) {
     if (ctx != S->FSslContext) {
-      f_SSL_clear_options(Ssl, f_SSL_CTX_get_options(f_SSL_get_SSL_CTX(Ssl)));
       S->SetSslContext(ctx);
-      f_SSL_set_SSL_CTX(Ssl, ctx->SslCtx());
-      f_SSL_set_options(Ssl, f_SSL_CTX_get_options(ctx->SslCtx()));
+      SslMoveToContext(Ssl, ctx->SslCtx());
       f_SSL_CTX_callback_ctrl(ctx->SslCtx(), SSL_CTRL_SET_TLSEXT_SERVERNAME_CB,
                               reinterpret_cast<void (*)()>(ServerNameCallback));
       S->SslDebugLine(TLogOption::loSslInfo, u" SNICB> Switching context server_name \"" + S->FSslServerName + u"\"");

@@ -254,7 +254,8 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
 }
 
 // What the 1.0.2 generation has no function for is read through its controls and its records: a session's
-// options and reuse, a number that does not fit (its complaint cleared), a certificate's signature algorithm.
+// options and reuse, a session moved to another context, a number that does not fit (its complaint cleared), a
+// certificate's signature algorithm.
 TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
   crypto.Call<void>("full_set_version", 0x1000207FUL);
@@ -264,6 +265,9 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   // Out of that generation's window: left as they are by the load, cleared here so a call would not go unseen.
   f_SSL_get_options = nullptr;
   f_SSL_session_reused = nullptr;
+  f_SSL_CTX_get_options = nullptr;
+  f_SSL_clear_options = nullptr;
+  f_SSL_set_options = nullptr;
   f_ASN1_INTEGER_get_uint64 = nullptr;
   f_X509_get_signature_nid = nullptr;
   LoadSslLibraries();
@@ -276,6 +280,14 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   EXPECT_EQ(SslGetOptions(session), 0x40004u);
   EXPECT_EQ(SslSessionReusedReport(session), 1);
   EXPECT_EQ(ssl.Calls(), "SSL_ctrl(32 0),SSL_ctrl(8 0),");
+
+  // The old context's options come off the session and the new one's go on.
+  long oldCtx = 0x4, newCtx = 0x40000;
+  void* moving[1] = {&oldCtx};
+  ssl.ClearCalls();
+  SslMoveToContext(reinterpret_cast<SSL*>(moving), reinterpret_cast<SSL_CTX*>(&newCtx));
+  EXPECT_EQ(moving[0], &newCtx);
+  EXPECT_EQ(ssl.Calls(), "SSL_CTX_ctrl(32 0),SSL_ctrl(77 4),SSL_set_SSL_CTX,SSL_CTX_ctrl(32 0),SSL_ctrl(32 262144),");
 
   const struct {
     long stored;

@@ -64,6 +64,18 @@ long SSL_ctrl(void* ssl, int cmd, long larg, void* parg) {
   note(text);
   return cmd >= 0 && cmd < 128 ? ctrl_answers[cmd] : 0;
 }
+/* A session record of the tests holds its library context first; a context record is its option word. */
+void* SSL_get_SSL_CTX(void* const* ssl) { return *ssl; }
+void* SSL_set_SSL_CTX(void** ssl, void* ctx) {
+  note("SSL_set_SSL_CTX");
+  return *ssl = ctx;
+}
+long SSL_CTX_ctrl(long* ctx, int cmd, long larg, void* parg) {
+  char text[64];
+  snprintf(text, sizeof text, "SSL_CTX_ctrl(%d %ld)", cmd, larg);
+  note(text);
+  return cmd == 32 ? (*ctx |= larg) : 0;
+}
 long ASN1_INTEGER_get(const long* a) {
   note("ASN1_INTEGER_get");
   return a ? *a : 0;

@@ -752,8 +752,10 @@ String TX509Base::DescribeKey(EVP_PKEY* Key) const {
     case EVP_PKEY_DH: s = u"DH Key Encryption"; break;
     case EVP_PKEY_EC: {
       s = u"ECDSA Key Encryption";
-      const EC_KEY* ec = f_EVP_PKEY_get0_EC_KEY(Key);
+      // A reference of its own, which every generation lends (the borrowed one came only with 1.1.0).
+      EC_KEY* ec = f_EVP_PKEY_get1_EC_KEY(Key);
       if (!ec) return s;
+      rtl::ScopeExit release([ec] { f_EC_KEY_free(ec); });
       if (const EC_GROUP* g = f_EC_KEY_get0_group(ec)) {
         const char* ln = f_OBJ_nid2ln(f_EC_GROUP_get_curve_name(g));
         if (ln) s += u" " + rtl::AnsiToString(ln);
@@ -770,7 +772,8 @@ String TX509Base::DescribeKey(EVP_PKEY* Key) const {
   }
   int bits = f_EVP_PKEY_bits(Key);
   if (bits > 0) s += u" " + rtl::IntToStr(bits) + u" bits";
-  int sec = f_EVP_PKEY_security_bits(Key);
+  // The library rates a key's security only from 1.1.0.
+  const int sec = SslLibraryVersion >= kOssl110 ? f_EVP_PKEY_security_bits(Key) : 0;
   if (sec > 0) s += u", " + rtl::IntToStr(sec) + u" security bits";
   return s;
 }

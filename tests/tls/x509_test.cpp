@@ -338,6 +338,13 @@ TEST_F(X509Test, FieldsAndExtensions) {
   EXPECT_EQ(x.SubAltNameDNS(), u"*.example.test\r\nexample.test");
   EXPECT_EQ(x.SubAltNameIP(), u"127.0.0.1");
   EXPECT_EQ(x.KeyInfo(), u"RSA Key Encryption 2048 bits, 112 security bits");
+  {
+    TX509Base ec(nullptr);
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ec.SetPrivateKey(key);
+    EVP_PKEY_free(key);
+    EXPECT_EQ(ec.PrivateKeyInfo(), u"ECDSA Key Encryption prime256v1 256 bits, 128 security bits");
+  }
   EXPECT_EQ(x.SignatureAlgorithm(), u"sha256WithRSAEncryption");
   {
     // The same certificate naming an algorithm no one knows (the last arc of its number changed): no name.

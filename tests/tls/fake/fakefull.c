@@ -85,3 +85,24 @@ int OBJ_obj2nid(const int* o) {
   note("OBJ_obj2nid");
   return o ? *o : 0;
 }
+
+/* A key record of the tests: the generation's own first fields, then its size and its EC structure, which is
+   the curve's number (and its own group). */
+struct fake_key {
+  int type, save_type, references, bits;
+  int* ec;
+};
+int EVP_PKEY_base_id(const struct fake_key* k) { return k->type; }
+int EVP_PKEY_bits(const struct fake_key* k) { return k->bits; }
+int* EVP_PKEY_get1_EC_KEY(struct fake_key* k) {
+  note("EVP_PKEY_get1_EC_KEY");
+  return k->ec;
+}
+void EC_KEY_free(int* ec) { note("EC_KEY_free"); }
+const int* EC_KEY_get0_group(const int* ec) { return ec; }
+int EC_GROUP_get_curve_name(const int* group) { return *group; }
+const char* OBJ_nid2ln(int nid) {
+  static char name[32];
+  snprintf(name, sizeof name, "curve %d", nid);
+  return name;
+}

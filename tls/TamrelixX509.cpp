@@ -1031,13 +1031,15 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
   TX509Base* current = this;
   if (inters.Count() > 0) {
     CertStr += u"\r\n";
-    for (int step = 0; step < inters.Count(); ++step) {
+    // One search per intermediate after the first: a chain that has passed through every one of them finds
+    // nothing at its last step, like one that stops part way.
+    for (int step = 0; step <= inters.Count(); ++step) {
       TX509Base* next = nullptr;
-      for (int i = 0; i < inters.Count() && !next; ++i)
+      for (int i = 0; step < inters.Count() && i < inters.Count() && !next; ++i)
         if (inters.Items(i) != current && issued(inters.Items(i), current)) next = inters.Items(i);
       if (!next) {
-        // A chain of intermediates that stops short of its issuer, with no trusted CA to end it: the intermediates
-        // given are listed, as the chain could not be followed through them.
+        // A chain of intermediates that stops short of its root, with no trusted CA to end it: the intermediates
+        // given are listed, as the chain could not be followed through them to its end.
         if (step > 0 && inters.Count() >= 2 && cas.Count() == 0) {
           CertStr +=
               u"\r\nIntermediates, Total " + rtl::IntToStr(inters.Count()) + u"\r\n" + inters.AllCertInfo(false, false);

@@ -559,16 +559,30 @@ TEST_F(X509Test, ChainCheckAgainstATestCa) {
     }
   }
   String certStr, errStr;
-  // Without trusted CAs, intermediates that stop before the chain's issuer are listed.
-  TX509Base broken(nullptr, p.leaf.x509);
-  broken.AddToInters(p.inter.x509);
-  broken.AddToInters(p.direct.x509);
-  EXPECT_EQ(broken.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn);
-  EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root Org");
-  const String listed = u"\r\nIntermediate: Issued to (CN): Test Intermediate";
-  EXPECT_NE(certStr.find(listed), String::npos) << rtl::StringToUtf8(certStr);
-  EXPECT_NE(certStr.find(u"\r\nIntermediates, Total 2\r\n", certStr.find(listed)), String::npos);
-  EXPECT_NE(certStr.find(u"direct.example.test"), String::npos) << "the unused intermediate is listed too";
+  // Without trusted CAs, two or more intermediates that do not lead to the chain's root are all listed, whether
+  // the chain stops part way or passes through every one of them; the error names the missing root's O.
+  certs::Cert sub = certs::Make({{{"O", "Test Sub Org"}, {"CN", "Test Sub CA"}}, {}, -10, 1000, true, 3}, &p.inter);
+  certs::Cert deep = certs::Make({{{"CN", "deep.example.test"}}, {"DNS:deep.example.test"}}, &sub);
+  const struct {
+    const char* name;
+    certs::Cert* cert;
+    std::vector<certs::Cert*> inters;
+  } shortChains[] = {{"stops part way", &p.leaf, {&p.inter, &p.direct}},
+                     {"passes through every intermediate", &deep, {&p.inter, &sub}}};
+  for (const auto& c : shortChains) {
+    TX509Base x(nullptr, c.cert->x509);
+    for (certs::Cert* inter : c.inters) x.AddToInters(inter->x509);
+    EXPECT_EQ(x.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn) << c.name;
+    EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root Org") << c.name;
+    const std::size_t passed = certStr.find(u"\r\nIntermediate: Issued to (CN): Test Intermediate");
+    EXPECT_NE(passed, String::npos) << c.name << ": " << rtl::StringToUtf8(certStr);
+    const std::size_t total = certStr.find(u"\r\nIntermediates, Total 2\r\n", passed);
+    ASSERT_NE(total, String::npos) << c.name << ": " << rtl::StringToUtf8(certStr);
+    for (certs::Cert* inter : c.inters)
+      EXPECT_NE(certStr.find(TX509Base(nullptr, inter->x509).SubjectCName(), total), String::npos) << c.name;
+  }
+  certs::Free(sub);
+  certs::Free(deep);
   // With one intermediate there is nothing to list: the issuer it names is missing.
   TX509Base single(nullptr, p.leaf.x509);
   single.AddToInters(p.inter.x509);

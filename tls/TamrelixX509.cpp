@@ -220,16 +220,16 @@ void TX509Base::ReadFromBio(BIO* ABio, TCertReadOpt IncludePKey, TCertReadOpt In
   f_BIO_ctrl(ABio, BIO_CTRL_RESET, 0, nullptr);
   if (std::string_view(peek, n).find("-----BEGIN ") != std::string_view::npos) {
     OPENSSL_STACK* stack = ReadInfoStack(ABio, TInfoKind::Certificates, FName);
-    if (SkNum(stack) == 0) {
-      FreeInfoStack(stack, TInfoKind::Certificates);
-      throw EX509Exception(u"No X509 Base64 certificate found");
-    }
+    rtl::ScopeExit freeStack([stack] { FreeInfoStack(stack, TInfoKind::Certificates); });
+    if (SkNum(stack) == 0) throw EX509Exception(u"No X509 Base64 certificate found");
     SetX509(static_cast<X509*>(SkValue(stack, 0)));
     if (SkNum(stack) > 1 && IncludeInters != TCertReadOpt::croNo) {
       DropStack(FX509Inters, FIntersOwned);
+      FX509Inters = f_OPENSSL_sk_new_null();
+      if (!FX509Inters) RaiseSslError<EX509Exception>(u"Error creating X509 stack");
+      FIntersOwned = true;
       for (int i = 1; i < SkNum(stack); ++i) AddToInters(static_cast<X509*>(SkValue(stack, i)));
     }
-    FreeInfoStack(stack, TInfoKind::Certificates);
     if (IncludePKey != TCertReadOpt::croNo) {
       f_BIO_ctrl(ABio, BIO_CTRL_RESET, 0, nullptr);
       EVP_PKEY* key = ReadKeyFromBio(ABio, Password);

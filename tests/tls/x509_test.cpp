@@ -84,6 +84,11 @@ class X509Test : public ::testing::Test {
   }
 };
 
+// A stack maker that runs out after the number of stacks it is given, as the library's does without memory.
+decltype(f_OPENSSL_sk_new_null) realNewStack = nullptr;
+int stacksLeft = 0;
+OPENSSL_STACK* RationedNewStack() { return stacksLeft-- > 0 ? realNewStack() : nullptr; }
+
 TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   Pki& p = *pki;
   certs::WriteFile(p.dir + "bundle.pem", certs::Pem(p.leaf.x509) + certs::Pem(p.inter.x509) + certs::Pem(p.root.x509) +
@@ -129,6 +134,14 @@ TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   EXPECT_EQ(inters.LoadAllFromFile(Path("inters.pem")), 1);  // the self-signed root is left out
   x.GetIntersList(&inters);
   EXPECT_EQ(inters.Count(), 2);
+
+  // The file's certificates are read into a stack; none is left for the intermediates: the reading fails.
+  realNewStack = std::exchange(f_OPENSSL_sk_new_null, RationedNewStack);
+  stacksLeft = 1;
+  msg = MessageOf<EX509Exception>(
+      [&] { x.LoadFromPemFile(Path("bundle.pem"), TCertReadOpt::croNo, TCertReadOpt::croTry); });
+  f_OPENSSL_sk_new_null = realNewStack;
+  EXPECT_EQ(msg.rfind(u"\r\nError creating X509 stack", 0), 0u) << rtl::StringToUtf8(msg);
 }
 
 // How a PKCS#12 file protects its parts: the encryption of the certificates' and of the key's safe, and the

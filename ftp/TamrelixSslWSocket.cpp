@@ -470,19 +470,9 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
     f_SSL_set_info_callback(FSsl, InfoCallback);
     if (LogOptionEnabled(TLogOption::loSslInfo) || OnSslProtoMsg) f_SSL_set_msg_callback(FSsl, ProtoMsgCallback);
     f_ERR_clear_error();
-    if (f_BIO_ctrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0)
-      StoreSslErrorText(true, u"Unable to set BIO as SSL");
+    if (BioCtrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0) StoreSslErrorText(true, u"Unable to set BIO as SSL");
     SslDebugLine(TLogOption::loSslInfo, u" Start Ssl ReadBIO");
-    char dummy;
-    int r;
-    if (SslLibraryVersion < kOssl111) {
-      r = f_BIO_read(FSslBio, &dummy, 0);
-    } else {
-      std::size_t got = 0;
-      r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) ? static_cast<int>(got) : -1;
-      if (r == 0) r = -1;
-    }
-    if (r < 0 && !BioShouldRetry(FSslBio))
+    if (BioStartRead() < 0 && !BioShouldRetry(FSslBio))
       StoreSslErrorText(true,
                         u"InitSSLConnection: ReadBIO, Retry Reason " + rtl::IntToStr(f_BIO_get_retry_reason(FSslBio)));
     if (FState == TSocketState::wsConnected) {
@@ -964,6 +954,16 @@ int TCustomSslWSocket::BioWrite(BIO* Bio, const void* Data, int Len) {
   f_ERR_clear_error();
   const int r = f_BIO_write(Bio, Data, Len);
   LogBioTransfer(u"BIO_write", Bio, Data, Len, r);
+  return r;
+}
+
+int TCustomSslWSocket::BioStartRead() {
+  char dummy;
+  if (SslLibraryVersion < kOssl111) return BioRead(FSslBio, &dummy, 0);
+  f_ERR_clear_error();
+  std::size_t got = 0;
+  const int r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) && got > 0 ? static_cast<int>(got) : -1;
+  LogBioTransfer(u"BIO_read_ex", FSslBio, &dummy, 0, r);
   return r;
 }
 

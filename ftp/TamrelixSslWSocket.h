@@ -206,6 +206,9 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   const char16_t* BioName(BIO* Bio) const;
   int BioRead(BIO* Bio, void* Data, int Len);
   int BioWrite(BIO* Bio, const void* Data, int Len);
+  // The set-up's read of nothing from the TLS BIO, which starts the handshake: from 1.1.1 through BIO_read_ex,
+  // whose "nothing read" counts as the -1 of BIO_read.
+  int BioStartRead();
   // One debug line for a BIO read or write (loSslDevel; with loSslDump also the bytes moved).
   void LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result);
   // One query on a BIO, logged under the library call's name; 0 for no BIO.

@@ -470,19 +470,9 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
     f_SSL_set_info_callback(FSsl, InfoCallback);
     if (LogOptionEnabled(TLogOption::loSslInfo) || OnSslProtoMsg) f_SSL_set_msg_callback(FSsl, ProtoMsgCallback);
     f_ERR_clear_error();
-    if (f_BIO_ctrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0)
-      StoreSslErrorText(true, u"Unable to set BIO as SSL");
+    if (BioCtrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0) StoreSslErrorText(true, u"Unable to set BIO as SSL");
     SslDebugLine(TLogOption::loSslInfo, u" Start Ssl ReadBIO");
-    char dummy;
-    int r;
-    if (SslLibraryVersion < kOssl111) {
-      r = f_BIO_read(FSslBio, &dummy, 0);
-    } else {
-      std::size_t got = 0;
-      r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) ? static_cast<int>(got) : -1;
-      if (r == 0) r = -1;
-    }
-    if (r < 0 && !BioShouldRetry(FSslBio))
+    if (BioStartRead() < 0 && !BioShouldRetry(FSslBio))
       StoreSslErrorText(true,
                         u"InitSSLConnection: ReadBIO, Retry Reason " + rtl::IntToStr(f_BIO_get_retry_reason(FSslBio)));
     if (FState == TSocketState::wsConnected) {
@@ -578,10 +568,8 @@ int SslServerNameCallbackOf(TCustomSslWSocket* S, SSL* Ssl) {
   S->TriggerSslServerName(ctx, err);
   if (ctx && ctx->SslCtx()) {
     if (ctx != S->FSslContext) {
-      f_SSL_clear_options(Ssl, f_SSL_CTX_get_options(f_SSL_get_SSL_CTX(Ssl)));
       S->SetSslContext(ctx);
-      f_SSL_set_SSL_CTX(Ssl, ctx->SslCtx());
-      f_SSL_set_options(Ssl, f_SSL_CTX_get_options(ctx->SslCtx()));
+      SslMoveToContext(Ssl, ctx->SslCtx());
       f_SSL_CTX_callback_ctrl(ctx->SslCtx(), SSL_CTRL_SET_TLSEXT_SERVERNAME_CB,
                               reinterpret_cast<void (*)()>(ServerNameCallback));
       S->SslDebugLine(TLogOption::loSslInfo, u" SNICB> Switching context server_name \"" + S->FSslServerName + u"\"");
@@ -949,11 +937,9 @@ bool TCustomSslWSocket::SocketDataPending() {
 
 // The engine's BIOs. Errors are read right after a failing call: the queue is cleared before each call so that
 // an error left behind by unrelated library use cannot be taken for a failure of this session.
-namespace {
-const char16_t* BioName(TCustomSslWSocket*, BIO* b, BIO* ssl, BIO* n, BIO* i) {
-  return b == ssl ? u"sslbio" : b == n ? u"nbio" : b == i ? u"ibio" : u"bio";
+const char16_t* TCustomSslWSocket::BioName(BIO* Bio) const {
+  return Bio == FSslBio ? u"sslbio" : Bio == FNBio ? u"nbio" : Bio == FIBio ? u"ibio" : u"bio";
 }
-}  // namespace
 
 int TCustomSslWSocket::BioRead(BIO* Bio, void* Data, int Len) {
   if (!Bio) return 0;
@@ -971,47 +957,51 @@ int TCustomSslWSocket::BioWrite(BIO* Bio, const void* Data, int Len) {
   return r;
 }
 
+int TCustomSslWSocket::BioStartRead() {
+  char dummy;
+  if (SslLibraryVersion < kOssl111) return BioRead(FSslBio, &dummy, 0);
+  f_ERR_clear_error();
+  std::size_t got = 0;
+  const int r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) && got > 0 ? static_cast<int>(got) : -1;
+  LogBioTransfer(u"BIO_read_ex", FSslBio, &dummy, 0, r);
+  return r;
+}
+
 void TCustomSslWSocket::LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result) {
   if (!LogOptionEnabled(TLogOption::loSslDevel) && !LogOptionEnabled(TLogOption::loSslDump)) return;
   String line = rtl::Format(u"%s %s(%s, 0x%x, %d) = %d   [%d]",
-                            {ObjectId(), String(Call), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
+                            {ObjectId(), String(Call), String(BioName(Bio)),
                              static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Data)), Len, Result,
                              ++gSslDebugLineCounter});
   if (LogOptionEnabled(TLogOption::loSslDump) && Result > 0) line += u" Data:" + DumpForm(Data, Result);
   WriteDebugLog(TLogOption::loSslDevel, line);
 }
 
-void TCustomSslWSocket::LogBioQuery(const char16_t* Call, BIO* Bio, long Result) {
-  if (!LogOptionEnabled(TLogOption::loSslDevel)) return;
-  WriteDebugLog(TLogOption::loSslDevel,
-                rtl::Format(u"%s %s(%s) = %d   [%d]",
-                            {ObjectId(), String(Call), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
-                             static_cast<std::int64_t>(Result), ++gSslDebugLineCounter}));
+long TCustomSslWSocket::BioQuery(const char16_t* Call, BIO* Bio, long (*Ask)(BIO*)) {
+  if (!Bio) return 0;
+  const long r = Ask(Bio);
+  if (LogOptionEnabled(TLogOption::loSslDevel))
+    WriteDebugLog(TLogOption::loSslDevel,
+                  rtl::Format(u"%s %s(%s) = %d   [%d]", {ObjectId(), String(Call), String(BioName(Bio)),
+                                                         static_cast<std::int64_t>(r), ++gSslDebugLineCounter}));
+  return r;
 }
 
 int TCustomSslWSocket::BioPending(BIO* Bio) {
-  if (!Bio) return 0;
-  const int r = static_cast<int>(f_BIO_ctrl_pending(Bio));
-  LogBioQuery(u"BIO_ctrl_pending", Bio, r);
-  return r;
+  return static_cast<int>(
+      BioQuery(u"BIO_ctrl_pending", Bio, [](BIO* b) { return static_cast<long>(f_BIO_ctrl_pending(b)); }));
 }
 int TCustomSslWSocket::BioWriteGuarantee(BIO* Bio) {
-  if (!Bio) return 0;
-  const int r = static_cast<int>(f_BIO_ctrl_get_write_guarantee(Bio));
-  LogBioQuery(u"BIO_ctrl_get_write_guarantee", Bio, r);
-  return r;
+  return static_cast<int>(BioQuery(u"BIO_ctrl_get_write_guarantee", Bio,
+                                   [](BIO* b) { return static_cast<long>(f_BIO_ctrl_get_write_guarantee(b)); }));
 }
 int TCustomSslWSocket::BioReadRequest(BIO* Bio) {
-  if (!Bio) return 0;
-  const int r = static_cast<int>(f_BIO_ctrl_get_read_request(Bio));
-  LogBioQuery(u"BIO_ctrl_get_read_request", Bio, r);
-  return r;
+  return static_cast<int>(BioQuery(u"BIO_ctrl_get_read_request", Bio,
+                                   [](BIO* b) { return static_cast<long>(f_BIO_ctrl_get_read_request(b)); }));
 }
 bool TCustomSslWSocket::BioShouldRetry(BIO* Bio) {
-  if (!Bio) return false;
-  const bool r = f_BIO_test_flags(Bio, BIO_FLAGS_SHOULD_RETRY) != 0;
-  LogBioQuery(u"BIO_should_retry", Bio, r ? 1 : 0);
-  return r;
+  return BioQuery(u"BIO_should_retry", Bio,
+                  [](BIO* b) { return f_BIO_test_flags(b, BIO_FLAGS_SHOULD_RETRY) != 0 ? 1L : 0L; }) != 0;
 }
 long TCustomSslWSocket::BioCtrl(BIO* Bio, int Cmd, long Arg, void* Ptr) {
   if (!Bio) return 0;
@@ -1024,11 +1014,10 @@ long TCustomSslWSocket::BioCtrl(BIO* Bio, int Cmd, long Arg, void* Ptr) {
                                                  : rtl::IntToStr(Cmd);
     String arg =
         Cmd == BIO_C_SET_SSL && Arg == 0 ? String(u"BIO_NOCLOSE") : rtl::IntToStr(static_cast<std::int64_t>(Arg));
-    WriteDebugLog(TLogOption::loSslDevel,
-                  rtl::Format(u"%s BIO_ctrl(%s, %s, %s, 0x%x) = %d   [%d]",
-                              {ObjectId(), String(BioName(this, Bio, FSslBio, FNBio, FIBio)), cmd, arg,
-                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Ptr)),
-                               static_cast<std::int64_t>(r), ++gSslDebugLineCounter}));
+    WriteDebugLog(TLogOption::loSslDevel, rtl::Format(u"%s BIO_ctrl(%s, %s, %s, 0x%x) = %d   [%d]",
+                                                      {ObjectId(), String(BioName(Bio)), cmd, arg,
+                                                       static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Ptr)),
+                                                       static_cast<std::int64_t>(r), ++gSslDebugLineCounter}));
   }
   return r;
 }

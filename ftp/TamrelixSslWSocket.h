@@ -202,11 +202,17 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   void SslTryToSend();
   void SetLastErrorBoth(int Error);
   bool SocketDataPending();
+  // The engine's BIOs, each call with its debug line. The name a line gives the BIO ("sslbio", "nbio", "ibio").
+  const char16_t* BioName(BIO* Bio) const;
   int BioRead(BIO* Bio, void* Data, int Len);
   int BioWrite(BIO* Bio, const void* Data, int Len);
+  // The set-up's read of nothing from the TLS BIO, which starts the handshake: from 1.1.1 through BIO_read_ex,
+  // whose "nothing read" counts as the -1 of BIO_read.
+  int BioStartRead();
   // One debug line for a BIO read or write (loSslDevel; with loSslDump also the bytes moved).
   void LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result);
-  void LogBioQuery(const char16_t* Call, BIO* Bio, long Result);
+  // One query on a BIO, logged under the library call's name; 0 for no BIO.
+  long BioQuery(const char16_t* Call, BIO* Bio, long (*Ask)(BIO*));
   int BioPending(BIO* Bio);
   int BioWriteGuarantee(BIO* Bio);
   int BioReadRequest(BIO* Bio);

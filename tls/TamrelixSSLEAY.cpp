@@ -119,11 +119,36 @@ long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff) {
   return f_SSL_CTX_ctrl(Ctx, 94, OnOff ? 1 : 0, nullptr);
 }
 
+namespace {
+// The 1.0.2 generation's option controls: SSL_CTRL_OPTIONS adds the bits given (with 0 it only answers the word),
+// SSL_CTRL_CLEAR_OPTIONS takes them off; both answer the word as it is then.
+constexpr int kCtrlOptions102 = 32, kCtrlClearOptions102 = 77;
+
+std::uint64_t OptionWord(long Answer) { return static_cast<std::uint64_t>(static_cast<unsigned long>(Answer)); }
+
+std::uint64_t SslCtxGetOptions(SSL_CTX* Ctx) {
+  if (SslLibraryVersion >= kOssl110) return f_SSL_CTX_get_options(Ctx);
+  return OptionWord(f_SSL_CTX_ctrl(Ctx, kCtrlOptions102, 0, nullptr));
+}
+}  // namespace
+
 std::uint64_t SslGetOptions(const SSL* Ssl) {
   if (SslLibraryVersion >= kOssl110) return f_SSL_get_options(Ssl);
-  constexpr int kOptions102 = 32;  // SSL_CTRL_OPTIONS: with 0 it adds no bit and answers the word
-  return static_cast<std::uint64_t>(
-      static_cast<unsigned long>(f_SSL_ctrl(const_cast<SSL*>(Ssl), kOptions102, 0, nullptr)));
+  return OptionWord(f_SSL_ctrl(const_cast<SSL*>(Ssl), kCtrlOptions102, 0, nullptr));
+}
+
+void SslMoveToContext(SSL* Ssl, SSL_CTX* Ctx) {
+  const std::uint64_t oldOptions = SslCtxGetOptions(f_SSL_get_SSL_CTX(Ssl));
+  if (SslLibraryVersion >= kOssl110)
+    f_SSL_clear_options(Ssl, oldOptions);
+  else
+    f_SSL_ctrl(Ssl, kCtrlClearOptions102, static_cast<long>(oldOptions), nullptr);
+  f_SSL_set_SSL_CTX(Ssl, Ctx);
+  const std::uint64_t newOptions = SslCtxGetOptions(Ctx);
+  if (SslLibraryVersion >= kOssl110)
+    f_SSL_set_options(Ssl, newOptions);
+  else
+    f_SSL_ctrl(Ssl, kCtrlOptions102, static_cast<long>(newOptions), nullptr);
 }
 
 int SslSessionReusedReport(SSL* Ssl) {

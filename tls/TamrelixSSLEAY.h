@@ -204,6 +204,9 @@ long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff);
 
 // The session's option word: SSL_get_options from 1.1.0; the 1.0.2 generation has it only through its control.
 std::uint64_t SslGetOptions(const SSL* Ssl);
+// Moves a session to another library context (a server choosing one by the host name asked for): the old
+// context's options come off the session, the new one's go on. Below 1.1.0 through the option controls.
+void SslMoveToContext(SSL* Ssl, SSL_CTX* Ctx);
 // The library's report of a resumed session (1 when resumed): SSL_session_reused from 1.1.0, the control below.
 int SslSessionReusedReport(SSL* Ssl);
 

@@ -220,16 +220,16 @@ void TX509Base::ReadFromBio(BIO* ABio, TCertReadOpt IncludePKey, TCertReadOpt In
   f_BIO_ctrl(ABio, BIO_CTRL_RESET, 0, nullptr);
   if (std::string_view(peek, n).find("-----BEGIN ") != std::string_view::npos) {
     OPENSSL_STACK* stack = ReadInfoStack(ABio, TInfoKind::Certificates, FName);
-    if (SkNum(stack) == 0) {
-      FreeInfoStack(stack, TInfoKind::Certificates);
-      throw EX509Exception(u"No X509 Base64 certificate found");
-    }
+    rtl::ScopeExit freeStack([stack] { FreeInfoStack(stack, TInfoKind::Certificates); });
+    if (SkNum(stack) == 0) throw EX509Exception(u"No X509 Base64 certificate found");
     SetX509(static_cast<X509*>(SkValue(stack, 0)));
     if (SkNum(stack) > 1 && IncludeInters != TCertReadOpt::croNo) {
       DropStack(FX509Inters, FIntersOwned);
+      FX509Inters = f_OPENSSL_sk_new_null();
+      if (!FX509Inters) RaiseSslError<EX509Exception>(u"Error creating X509 stack");
+      FIntersOwned = true;
       for (int i = 1; i < SkNum(stack); ++i) AddToInters(static_cast<X509*>(SkValue(stack, i)));
     }
-    FreeInfoStack(stack, TInfoKind::Certificates);
     if (IncludePKey != TCertReadOpt::croNo) {
       f_BIO_ctrl(ABio, BIO_CTRL_RESET, 0, nullptr);
       EVP_PKEY* key = ReadKeyFromBio(ABio, Password);
@@ -752,8 +752,10 @@ String TX509Base::DescribeKey(EVP_PKEY* Key) const {
     case EVP_PKEY_DH: s = u"DH Key Encryption"; break;
     case EVP_PKEY_EC: {
       s = u"ECDSA Key Encryption";
-      const EC_KEY* ec = f_EVP_PKEY_get0_EC_KEY(Key);
+      // A reference of its own, which every generation lends (the borrowed one came only with 1.1.0).
+      EC_KEY* ec = f_EVP_PKEY_get1_EC_KEY(Key);
       if (!ec) return s;
+      rtl::ScopeExit release([ec] { f_EC_KEY_free(ec); });
       if (const EC_GROUP* g = f_EC_KEY_get0_group(ec)) {
         const char* ln = f_OBJ_nid2ln(f_EC_GROUP_get_curve_name(g));
         if (ln) s += u" " + rtl::AnsiToString(ln);
@@ -770,7 +772,8 @@ String TX509Base::DescribeKey(EVP_PKEY* Key) const {
   }
   int bits = f_EVP_PKEY_bits(Key);
   if (bits > 0) s += u" " + rtl::IntToStr(bits) + u" bits";
-  int sec = f_EVP_PKEY_security_bits(Key);
+  // The library rates a key's security only from 1.1.0.
+  const int sec = SslLibraryVersion >= kOssl110 ? f_EVP_PKEY_security_bits(Key) : 0;
   if (sec > 0) s += u", " + rtl::IntToStr(sec) + u" security bits";
   return s;
 }
@@ -1028,13 +1031,15 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
   TX509Base* current = this;
   if (inters.Count() > 0) {
     CertStr += u"\r\n";
-    for (int step = 0; step < inters.Count(); ++step) {
+    // One search per intermediate after the first: a chain that has passed through every one of them finds
+    // nothing at its last step, like one that stops part way.
+    for (int step = 0; step <= inters.Count(); ++step) {
       TX509Base* next = nullptr;
-      for (int i = 0; i < inters.Count() && !next; ++i)
+      for (int i = 0; step < inters.Count() && i < inters.Count() && !next; ++i)
         if (inters.Items(i) != current && issued(inters.Items(i), current)) next = inters.Items(i);
       if (!next) {
-        // A chain of intermediates that stops short of its issuer, with no trusted CA to end it: the intermediates
-        // given are listed, as the chain could not be followed through them.
+        // A chain of intermediates that stops short of its root, with no trusted CA to end it: the intermediates
+        // given are listed, as the chain could not be followed through them to its end.
         if (step > 0 && inters.Count() >= 2 && cas.Count() == 0) {
           CertStr +=
               u"\r\nIntermediates, Total " + rtl::IntToStr(inters.Count()) + u"\r\n" + inters.AllCertInfo(false, false);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tls/TamrelixSSLEAY.h"
+#include "tls/TamrelixX509.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
 
@@ -254,7 +255,8 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
 }
 
 // What the 1.0.2 generation has no function for is read through its controls and its records: a session's
-// options and reuse, a number that does not fit (its complaint cleared), a certificate's signature algorithm.
+// options and reuse, a session moved to another context, a number that does not fit (its complaint cleared), a
+// certificate's signature algorithm, a key's description (without the security rating that came with 1.1.0).
 TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
   crypto.Call<void>("full_set_version", 0x1000207FUL);
@@ -264,8 +266,13 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   // Out of that generation's window: left as they are by the load, cleared here so a call would not go unseen.
   f_SSL_get_options = nullptr;
   f_SSL_session_reused = nullptr;
+  f_SSL_CTX_get_options = nullptr;
+  f_SSL_clear_options = nullptr;
+  f_SSL_set_options = nullptr;
   f_ASN1_INTEGER_get_uint64 = nullptr;
   f_X509_get_signature_nid = nullptr;
+  f_EVP_PKEY_security_bits = nullptr;
+  f_EVP_PKEY_get0_EC_KEY = nullptr;
   LoadSslLibraries();
 
   int anything = 0;
@@ -276,6 +283,14 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   EXPECT_EQ(SslGetOptions(session), 0x40004u);
   EXPECT_EQ(SslSessionReusedReport(session), 1);
   EXPECT_EQ(ssl.Calls(), "SSL_ctrl(32 0),SSL_ctrl(8 0),");
+
+  // The old context's options come off the session and the new one's go on.
+  long oldCtx = 0x4, newCtx = 0x40000;
+  void* moving[1] = {&oldCtx};
+  ssl.ClearCalls();
+  SslMoveToContext(reinterpret_cast<SSL*>(moving), reinterpret_cast<SSL_CTX*>(&newCtx));
+  EXPECT_EQ(moving[0], &newCtx);
+  EXPECT_EQ(ssl.Calls(), "SSL_CTX_ctrl(32 0),SSL_ctrl(77 4),SSL_set_SSL_CTX,SSL_CTX_ctrl(32 0),SSL_ctrl(32 262144),");
 
   const struct {
     long stored;
@@ -295,6 +310,29 @@ TEST_F(Binding, Generation102ReadsThroughItsControlsAndRecords) {
   crypto.ClearCalls();
   EXPECT_EQ(X509SignatureNid(reinterpret_cast<X509*>(cert)), NID_sha256WithRSAEncryption);
   EXPECT_EQ(crypto.Calls(), "OBJ_obj2nid,");
+
+  // An EC key's structure is taken as a reference of its own and given back.
+  int curve = NID_X9_62_prime256v1;
+  const struct {
+    int type, bits;
+    int* ec;
+    const char16_t* info;
+    const char* calls;
+  } keys[] = {
+      {EVP_PKEY_RSA, 2048, nullptr, u"RSA Key Encryption 2048 bits", ""},
+      {EVP_PKEY_EC, 256, &curve, u"ECDSA Key Encryption curve 415 256 bits", "EVP_PKEY_get1_EC_KEY,EC_KEY_free,"},
+      {EVP_PKEY_EC, 256, nullptr, u"ECDSA Key Encryption", "EVP_PKEY_get1_EC_KEY,"}};
+  for (const auto& k : keys) {
+    struct {
+      int type, save_type, references, bits;
+      int* ec;
+    } record{k.type, k.type, 1, k.bits, k.ec};
+    TX509Base x(nullptr);
+    x.SetPrivateKey(reinterpret_cast<EVP_PKEY*>(&record));
+    crypto.ClearCalls();
+    EXPECT_EQ(x.PrivateKeyInfo(), k.info);
+    EXPECT_EQ(crypto.Calls(), k.calls) << rtl::StringToUtf8(k.info);
+  }
   UnloadSslLibraries();
 }
 

@@ -128,7 +128,8 @@ TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
 }
 
 // With the development lines on, every query and control call on the engine's BIOs and every raw receive leaves
-// a line naming the BIO; the peer's close names the handshake state it found.
+// a line naming the BIO, the set-up's binding of the session and its first read included; the peer's close names
+// the handshake state it found.
 TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
   auto* logger = new TTmxLogger(nullptr);
   logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslDevel, TLogOption::loSslInfo});
@@ -154,6 +155,19 @@ TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
     EXPECT_GT(count(text), 0) << text << " in " << ::testing::PrintToString(lines);
   // The handshake was complete when the peer closed.
   EXPECT_EQ(count("), Err="), count("(TLS_ST_OK), Err="));
+  // Around the line that announces the set-up's read: the session bound to the TLS BIO before it, the read of
+  // nothing after it (what the library logs while the read runs names no BIO).
+  const auto start = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find(" Start Ssl ReadBIO") != l.npos; });
+  ASSERT_NE(start, lines.end());
+  auto onSslBio = [](const std::string& l) { return l.find("(sslbio") != l.npos; };
+  const auto before = std::find_if(std::make_reverse_iterator(start), lines.rend(), onSslBio);
+  const auto after = std::find_if(start, lines.end(), onSslBio);
+  ASSERT_NE(before, lines.rend());
+  ASSERT_NE(after, lines.end());
+  EXPECT_NE(before->find(" BIO_ctrl(sslbio, BIO_C_SET_SSL, BIO_NOCLOSE, 0x"), std::string::npos) << *before;
+  EXPECT_NE(after->find(" BIO_read_ex(sslbio, 0x"), std::string::npos) << *after;
+  EXPECT_NE(after->find(", 0) = -1   ["), std::string::npos) << *after;
   s->SetTmxLogger(nullptr);
   logger->Free();
 }

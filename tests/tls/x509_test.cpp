@@ -84,6 +84,11 @@ class X509Test : public ::testing::Test {
   }
 };
 
+// A stack maker that runs out after the number of stacks it is given, as the library's does without memory.
+decltype(f_OPENSSL_sk_new_null) realNewStack = nullptr;
+int stacksLeft = 0;
+OPENSSL_STACK* RationedNewStack() { return stacksLeft-- > 0 ? realNewStack() : nullptr; }
+
 TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   Pki& p = *pki;
   certs::WriteFile(p.dir + "bundle.pem", certs::Pem(p.leaf.x509) + certs::Pem(p.inter.x509) + certs::Pem(p.root.x509) +
@@ -129,6 +134,14 @@ TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   EXPECT_EQ(inters.LoadAllFromFile(Path("inters.pem")), 1);  // the self-signed root is left out
   x.GetIntersList(&inters);
   EXPECT_EQ(inters.Count(), 2);
+
+  // The file's certificates are read into a stack; none is left for the intermediates: the reading fails.
+  realNewStack = std::exchange(f_OPENSSL_sk_new_null, RationedNewStack);
+  stacksLeft = 1;
+  msg = MessageOf<EX509Exception>(
+      [&] { x.LoadFromPemFile(Path("bundle.pem"), TCertReadOpt::croNo, TCertReadOpt::croTry); });
+  f_OPENSSL_sk_new_null = realNewStack;
+  EXPECT_EQ(msg.rfind(u"\r\nError creating X509 stack", 0), 0u) << rtl::StringToUtf8(msg);
 }
 
 // How a PKCS#12 file protects its parts: the encryption of the certificates' and of the key's safe, and the
@@ -338,6 +351,13 @@ TEST_F(X509Test, FieldsAndExtensions) {
   EXPECT_EQ(x.SubAltNameDNS(), u"*.example.test\r\nexample.test");
   EXPECT_EQ(x.SubAltNameIP(), u"127.0.0.1");
   EXPECT_EQ(x.KeyInfo(), u"RSA Key Encryption 2048 bits, 112 security bits");
+  {
+    TX509Base ec(nullptr);
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ec.SetPrivateKey(key);
+    EVP_PKEY_free(key);
+    EXPECT_EQ(ec.PrivateKeyInfo(), u"ECDSA Key Encryption prime256v1 256 bits, 128 security bits");
+  }
   EXPECT_EQ(x.SignatureAlgorithm(), u"sha256WithRSAEncryption");
   {
     // The same certificate naming an algorithm no one knows (the last arc of its number changed): no name.
@@ -552,16 +572,30 @@ TEST_F(X509Test, ChainCheckAgainstATestCa) {
     }
   }
   String certStr, errStr;
-  // Without trusted CAs, intermediates that stop before the chain's issuer are listed.
-  TX509Base broken(nullptr, p.leaf.x509);
-  broken.AddToInters(p.inter.x509);
-  broken.AddToInters(p.direct.x509);
-  EXPECT_EQ(broken.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn);
-  EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root Org");
-  const String listed = u"\r\nIntermediate: Issued to (CN): Test Intermediate";
-  EXPECT_NE(certStr.find(listed), String::npos) << rtl::StringToUtf8(certStr);
-  EXPECT_NE(certStr.find(u"\r\nIntermediates, Total 2\r\n", certStr.find(listed)), String::npos);
-  EXPECT_NE(certStr.find(u"direct.example.test"), String::npos) << "the unused intermediate is listed too";
+  // Without trusted CAs, two or more intermediates that do not lead to the chain's root are all listed, whether
+  // the chain stops part way or passes through every one of them; the error names the missing root's O.
+  certs::Cert sub = certs::Make({{{"O", "Test Sub Org"}, {"CN", "Test Sub CA"}}, {}, -10, 1000, true, 3}, &p.inter);
+  certs::Cert deep = certs::Make({{{"CN", "deep.example.test"}}, {"DNS:deep.example.test"}}, &sub);
+  const struct {
+    const char* name;
+    certs::Cert* cert;
+    std::vector<certs::Cert*> inters;
+  } shortChains[] = {{"stops part way", &p.leaf, {&p.inter, &p.direct}},
+                     {"passes through every intermediate", &deep, {&p.inter, &sub}}};
+  for (const auto& c : shortChains) {
+    TX509Base x(nullptr, c.cert->x509);
+    for (certs::Cert* inter : c.inters) x.AddToInters(inter->x509);
+    EXPECT_EQ(x.ValidateCertChain(u"", certStr, errStr, 30), TChainResult::chainWarn) << c.name;
+    EXPECT_EQ(errStr, u"Issuer for SSL certificate not found - Test Root Org") << c.name;
+    const std::size_t passed = certStr.find(u"\r\nIntermediate: Issued to (CN): Test Intermediate");
+    EXPECT_NE(passed, String::npos) << c.name << ": " << rtl::StringToUtf8(certStr);
+    const std::size_t total = certStr.find(u"\r\nIntermediates, Total 2\r\n", passed);
+    ASSERT_NE(total, String::npos) << c.name << ": " << rtl::StringToUtf8(certStr);
+    for (certs::Cert* inter : c.inters)
+      EXPECT_NE(certStr.find(TX509Base(nullptr, inter->x509).SubjectCName(), total), String::npos) << c.name;
+  }
+  certs::Free(sub);
+  certs::Free(deep);
   // With one intermediate there is nothing to list: the issuer it names is missing.
   TX509Base single(nullptr, p.leaf.x509);
   single.AddToInters(p.inter.x509);

@@ -64,6 +64,18 @@ long SSL_ctrl(void* ssl, int cmd, long larg, void* parg) {
   note(text);
   return cmd >= 0 && cmd < 128 ? ctrl_answers[cmd] : 0;
 }
+/* A session record of the tests holds its library context first; a context record is its option word. */
+void* SSL_get_SSL_CTX(void* const* ssl) { return *ssl; }
+void* SSL_set_SSL_CTX(void** ssl, void* ctx) {
+  note("SSL_set_SSL_CTX");
+  return *ssl = ctx;
+}
+long SSL_CTX_ctrl(long* ctx, int cmd, long larg, void* parg) {
+  char text[64];
+  snprintf(text, sizeof text, "SSL_CTX_ctrl(%d %ld)", cmd, larg);
+  note(text);
+  return cmd == 32 ? (*ctx |= larg) : 0;
+}
 long ASN1_INTEGER_get(const long* a) {
   note("ASN1_INTEGER_get");
   return a ? *a : 0;
@@ -72,4 +84,25 @@ void ERR_clear_error(void) { note("ERR_clear_error"); }
 int OBJ_obj2nid(const int* o) {
   note("OBJ_obj2nid");
   return o ? *o : 0;
+}
+
+/* A key record of the tests: the generation's own first fields, then its size and its EC structure, which is
+   the curve's number (and its own group). */
+struct fake_key {
+  int type, save_type, references, bits;
+  int* ec;
+};
+int EVP_PKEY_base_id(const struct fake_key* k) { return k->type; }
+int EVP_PKEY_bits(const struct fake_key* k) { return k->bits; }
+int* EVP_PKEY_get1_EC_KEY(struct fake_key* k) {
+  note("EVP_PKEY_get1_EC_KEY");
+  return k->ec;
+}
+void EC_KEY_free(int* ec) { note("EC_KEY_free"); }
+const int* EC_KEY_get0_group(const int* ec) { return ec; }
+int EC_GROUP_get_curve_name(const int* group) { return *group; }
+const char* OBJ_nid2ln(int nid) {
+  static char name[32];
+  snprintf(name, sizeof name, "curve %d", nid);
+  return name;
 }

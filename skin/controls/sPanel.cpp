@@ -188,15 +188,18 @@ bool TsCustomPanel::PrepareCache() {
 }
 
 void TsCustomPanel::PaintDragPanel() {
-  if (!DockSite() || !DockManager()) return;
+  // The grabbers are painted where the panel's own dock tree laid its clients out, in its own style: the default
+  // tree class may have changed since this tree was made.
+  forms::TDockTree* tree = DockManager();
+  if (!DockSite() || !tree) return;
   std::vector<forms::TControl*> shown;
   for (int i = 0; i < DockClientCount(); ++i)
     if (DockClients(i)->Visible()) shown.push_back(DockClients(i));
   TsSkinManager* m = FCommonData->SkinManager();
   TacSkinData* sd = FCommonData->CommonSkinData();
   if (shown.empty() || !m || !sd) return;
-  const bool captioned = String(forms::DefaultDockTreeClass.ClassName) == u"TCaptionedDockTree";
-  const int h = captioned ? 23 : 12;
+  const bool captioned = tree->CaptionedGrabbers();
+  const int h = tree->GrabberSize();
   auto section = [&](TacSection First, TacSection Second) {
     const int i = m->SkinCommonInfo.Sections[static_cast<size_t>(First)];
     return IsValidSection(sd, i) ? i : m->SkinCommonInfo.Sections[static_cast<size_t>(Second)];
@@ -206,9 +209,9 @@ void TsCustomPanel::PaintDragPanel() {
   TBitmap* cache = FCommonData->FCacheBmp;
   const TCacheInfo self = BitmapToCacheInfo(cache, 0, 0);
   for (forms::TControl* c : shown) {
-    const TRect b = c->BoundsRect();
-    TRect g{std::max(0, b.left), std::max(0, b.top - h), std::min(cache->Width(), b.right),
-            std::min(cache->Height(), b.top)};
+    const TRect grabber = tree->GrabberRect(c);
+    TRect g{std::max(0, grabber.left), std::max(0, grabber.top), std::min(cache->Width(), grabber.right),
+            std::min(cache->Height(), grabber.bottom)};
     if (g.right <= g.left || g.bottom <= g.top) continue;
     if (IsValidSection(sd, index)) {
       PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);

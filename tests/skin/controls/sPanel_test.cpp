@@ -35,9 +35,10 @@ class SkinnedPanel : public controltest::SkinnedForm {
   }
 };
 
-// A dock site paints a grabber above each visible dock client: a 12-pixel grip, or with the captioned dock tree a
-// 23-pixel bar with the client's caption; docking and undocking make the face stale, and the cache is not rebuilt
-// on the children's request.
+// A panel given only DockSite paints a grabber above each visible dock client, where and as its own dock tree lays
+// them out: a 12-pixel grip, or with the captioned dock tree a 23-pixel bar with the client's caption, whatever the
+// default tree class became after the site's tree was made. Docking and undocking make the face stale, and the cache
+// is not rebuilt on the children's request.
 TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
   constexpr TColor kGrip = 0x2080E0, kBar = 0x803020, kBarText = 0xFFFFFF;
   Start(true, "[GRIPV]\r\nSTATES=2\r\nCOLOR=" + std::to_string(kGrip) + "\r\nHOTCOLOR=" + std::to_string(kGrip) +
@@ -45,18 +46,22 @@ TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
                   "\r\nHOTCOLOR=" + std::to_string(kBar) + "\r\nFONTCOLOR=" + std::to_string(kBarText) +
                   "\r\nHOTFONTCOLOR=" + std::to_string(kBarText) + "\r\n");
   struct Case {
-    const forms::TDockTreeClass* tree;
+    const forms::TDockTreeClass* tree;   // the default when the site is made
+    const forms::TDockTreeClass* later;  // the default when its clients dock and it paints
     int grabber;
     TColor colour;
-  } cases[] = {{&forms::kDockTreeClass, 12, kGrip}, {&forms::kCaptionedDockTreeClass, 23, kBar}};
+  } cases[] = {{&forms::kDockTreeClass, &forms::kDockTreeClass, 12, kGrip},
+               {&forms::kCaptionedDockTreeClass, &forms::kCaptionedDockTreeClass, 23, kBar},
+               {&forms::kCaptionedDockTreeClass, &forms::kDockTreeClass, 23, kBar},
+               {&forms::kDockTreeClass, &forms::kCaptionedDockTreeClass, 12, kGrip}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.grabber);
+    SCOPED_TRACE(rtl::StringToUtf8(c.tree->ClassName) + " then " + rtl::StringToUtf8(c.later->ClassName));
     forms::DefaultDockTreeClass = *c.tree;
     skin::TsPanel* site = NewPanel(form, {0, 0, 200, 100}, TPanelBevel::bvNone);
     site->SkinData()->SetSkinSection(u"PANEL");
     site->SetShowCaption(false);
     site->SetDockSite(true);
-    site->SetUseDockManager(true);
+    forms::DefaultDockTreeClass = *c.later;
     skin::TsPanel* a = NewPanel(form, {0, 0, 30, 30});
     a->SetCaption(u"ШШШШ");
     skin::TsPanel* b = NewPanel(form, {0, 0, 30, 30});
@@ -69,7 +74,8 @@ TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
     for (skin::TsPanel* client : {a, b}) {
       const TRect r = client->BoundsRect();
       EXPECT_EQ(r.top, c.grabber);
-      EXPECT_EQ(Pixel(cache, r.right - 3, r.top - 2), c.colour) << "the grabber";
+      EXPECT_EQ(Pixel(cache, r.right - 3, 0), c.colour) << "the grabber's top row";
+      EXPECT_EQ(Pixel(cache, r.right - 3, r.top - 1), c.colour) << "the grabber's bottom row";
       EXPECT_EQ(Pixel(cache, r.right - 3, r.top), controltest::kPanelColor) << "the panel under the client";
     }
     const TRect ar = a->BoundsRect(), br = b->BoundsRect();

@@ -109,6 +109,13 @@ void TsCustomPanel::Loaded() {
   forms::TCustomPanel::Loaded();
   FCommonData->Loaded(true);
   FOldBevel = BevelOuter();
+  ResetClassBrush();
+}
+
+void TsCustomPanel::ResetClassBrush() {
+  if (HandleAllocated())
+    win::SetClassLongPtrW(Handle(), win::GCL_HBRBACKGROUND,
+                          reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
 }
 
 TRect TsCustomPanel::TextRect() {
@@ -428,6 +435,10 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
     case forms::CM_COLORCHANGED:
       if (FCommonData->FCustomColor) FCommonData->SetBGChanged(true);
       break;
+    case forms::CM_SHOWINGCHANGED:
+      // Shown, the panel no longer waits: on a form of the class library nobody else would tell it to paint.
+      if (Visible()) FCommonData->SetUpdating(false);
+      break;
     case forms::CM_TEXTCHANGED:
       if (Parent()) FCommonData->Invalidate(false);
       return true;
@@ -441,7 +452,13 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
           if (FCommonData->FUpdating) {
-            if (!CheckUpdating(FCommonData, true)) Repaint();
+            if (!CheckUpdating(FCommonData, true)) {
+              TBitmap* cache = FCommonData->FCacheBmp;
+              const bool sized = cache && cache->Width() == Width() && cache->Height() == Height();
+              Repaint();
+              // A size the panel took while it waited has not been told to its OnResize yet.
+              if (!sized) Resize();
+            }
             RefreshChildControls(this);
           }
           return true;
@@ -473,6 +490,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
           HandleSkinCommand(Message, FCommonData);
           if (code == skcSkinRemoved) Invalidate();
           if (code == skcSkinApplied) {
+            ResetClassBrush();
             passOn = HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible();
             if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
           }

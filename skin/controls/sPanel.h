@@ -77,6 +77,8 @@ class TsCustomPanel : public forms::TCustomPanel {
 
  private:
   void PaintShadow();
+  // The window class's background brush back to the button face the skin engine may have replaced.
+  void ResetClassBrush();
   // The skin's small close glyph at the right end of grabber G, H pixels high.
   void PaintDragGlyph(const TRect& G, int H);
   void AnswerBackground(forms::TMessage& Message);

@@ -1,11 +1,11 @@
 #pragma once
 // Docking of the class library: a windowed control that is a dock site takes controls docked into it
 // (TControl::ManualDock), keeps them as its dock clients and, with UseDockManager, lets a dock tree lay them out side
-// by side, each under a grabber strip across its top. The console's own windows dock nothing: this is here because
-// the class library's panel and page control are dock sites by their published properties, and the skinned panel
-// paints the grabbers its dock tree lays out. The default dock tree class is a process-wide choice: the plain tree
-// draws narrow grips, the captioned one taller bars that carry the client's caption; a site keeps the tree it was
-// given when its dock manager was made.
+// by side, each under a grabber strip across its top. No control of the console docks or is made a dock site: docking
+// is here because any windowed control of the class library can be made one (DockSite), the page control then gives
+// each docked control a page of its own, and the skinned panel paints the grabbers its dock tree lays out. The
+// default dock tree class is a process-wide choice: the plain tree draws narrow grips, the captioned one taller bars
+// that carry the client's caption; a site keeps the tree it was given when its dock manager was made.
 //
 // Floating (CM_FLOAT: a client dragged off its site into a window of its own) is not modelled: a client leaves a
 // site only by docking into another one or by going away.

@@ -4,6 +4,8 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
+#include "platform/forms/ncborder.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/scrollbar.h"
 
 namespace forms {
@@ -558,6 +560,11 @@ void TStatusBar::SetSimpleText(const String& Value) {
 
 void TStatusBar::SetSizeGrip(bool Value) { SetAndRecreate(size_grip_, Value); }
 
+void TStatusBar::SetBorderWidth(int Value) {
+  border_width_ = std::max(Value, 0);
+  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpRecalcFrame);
+}
+
 TRect TStatusBar::PanelRect(int Index) {
   TRect r{0, 0, 0, 0};
   if (Index >= 0 && Index < panels_->Count())
@@ -597,6 +604,22 @@ void TStatusBar::UpdatePanels() {
 }
 
 void TStatusBar::Dispatch(TMessage& m) {
+  if (m.Msg == win::WM_NCCALCSIZE) {
+    TWinControl::Dispatch(m);
+    ShrinkClientRect(m, border_width_, border_width_, border_width_, border_width_);
+    return;
+  }
+  if (m.Msg == win::WM_NCPAINT) {
+    TWinControl::Dispatch(m);
+    if (border_width_ > 0) {
+      win::HDC dc = win::GetWindowDC(Handle());
+      win::RECT w;
+      win::GetWindowRect(Handle(), &w);
+      FillBorderBand(dc, {0, 0, w.right - w.left, w.bottom - w.top}, border_width_, Brush()->Handle());
+      win::ReleaseDC(Handle(), dc);
+    }
+    return;
+  }
   if (m.Msg == CN_DRAWITEM) {
     auto* dis = reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam);
     auto* panel = reinterpret_cast<TStatusPanel*>(dis->itemData);

@@ -224,6 +224,9 @@ class TStatusBar : public TWinControl {
   void SetSimpleText(const String& Value);
   bool SizeGrip() const { return size_grip_; }
   void SetSizeGrip(bool Value);
+  // A band of the bar's colour this wide kept around the panels, outside the client area.
+  int BorderWidth() const { return border_width_; }
+  void SetBorderWidth(int Value);
   TCanvas* Canvas() const { return canvas_; }
   // The rectangle of a panel in client coordinates (empty when out of range).
   TRect PanelRect(int Index);
@@ -240,6 +243,7 @@ class TStatusBar : public TWinControl {
   TStatusPanels* panels_;
   TControlCanvas* canvas_;
   bool simple_panel_ = false, size_grip_ = true;
+  int border_width_ = 0;
   String simple_text_;
 };
 

@@ -156,6 +156,8 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
                    TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csReplicatable});
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 41);
+  // A panel made a dock site lays its clients out with a dock tree unless told not to.
+  SetUseDockManager(true);
 }
 
 void TCustomPanel::Relayout() {

@@ -967,7 +967,7 @@ void TWinControl::UndockClient(TControl* Client) {
   if (std::find(dock_clients_.begin(), dock_clients_.end(), Client) == dock_clients_.end()) return;
   std::erase(dock_clients_, Client);
   Client->host_dock_site_ = nullptr;
-  if (dock_manager_) dock_manager_->RemoveControl(Client);
+  if (dock_manager_ && !(ComponentState() & rtl::csDestroying)) dock_manager_->ResetBounds();
   Perform(CM_UNDOCKCLIENT, 0, reinterpret_cast<win::LPARAM>(Client));
 }
 
@@ -985,7 +985,7 @@ void TWinControl::UpdateDockManager() {
   if (dock_site_ && use_dock_manager_) {
     if (!dock_manager_) {
       dock_manager_ = DefaultDockTreeClass.Create(this);
-      for (TControl* c : dock_clients_) dock_manager_->InsertControl(c);
+      dock_manager_->ResetBounds();
     }
   } else {
     delete dock_manager_;
@@ -1365,13 +1365,13 @@ void TWinControl::Dispatch(TMessage& m) {
       }
       return;
     case CM_DOCKCLIENT:
-      // The docking control joins this site and its dock manager.
+      // The docking control joins this site's dock clients; the dock manager lays them out anew.
       if (auto* dock = reinterpret_cast<TDragDockObject*>(m.WParam); dock && dock->Control) {
         m.Result = 0;
         DisableAlign();
         rtl::ScopeExit enable([this] { EnableAlign(); });
         dock->Control->Dock(this, dock->DockRect);
-        if (dock_manager_) dock_manager_->InsertControl(dock->Control);
+        if (dock_manager_) dock_manager_->ResetBounds();
       } else {
         m.Result = -1;
       }

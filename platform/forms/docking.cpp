@@ -1,6 +1,7 @@
 #include "platform/forms/docking.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace forms {
 
@@ -9,21 +10,15 @@ const TDockTreeClass kCaptionedDockTreeClass{
     u"TCaptionedDockTree", [](TWinControl* Site) -> TDockTree* { return new TCaptionedDockTree(Site); }};
 TDockTreeClass DefaultDockTreeClass = kDockTreeClass;
 
-void TDockTree::InsertControl(TControl* Control) {
-  if (!Control || std::find(zones_.begin(), zones_.end(), Control) != zones_.end()) return;
-  zones_.push_back(Control);
-  ResetBounds();
-}
-
-void TDockTree::RemoveControl(TControl* Control) {
-  std::erase(zones_, Control);
-  if (!(site_->ComponentState() & rtl::csDestroying)) ResetBounds();
+TRect TDockTree::GrabberRect(const TControl* Control) const {
+  const TRect b = Control->BoundsRect();
+  return {b.left, b.top - GrabberSize(), b.right, b.top};
 }
 
 void TDockTree::ResetBounds() {
   std::vector<TControl*> shown;
-  for (TControl* c : zones_)
-    if (c->Visible() && c->Parent() == site_) shown.push_back(c);
+  for (int i = 0; i < site_->DockClientCount(); ++i)
+    if (TControl* c = site_->DockClients(i); c->Visible() && c->Parent() == site_) shown.push_back(c);
   if (shown.empty()) return;
   const TRect r = site_->ClientRect();
   const int n = static_cast<int>(shown.size()), width = (r.right - r.left) / n, grabber = GrabberSize();

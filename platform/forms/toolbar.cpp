@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/menus.h"
+#include "platform/forms/ncborder.h"
 #include "platform/win/flagsets.h"
 
 namespace forms {
@@ -452,14 +453,9 @@ void TToolBar::Dispatch(TMessage& m) {
       break;
     case win::WM_NCCALCSIZE: {
       TWinControl::Dispatch(m);
-      auto* r = m.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0]
-                         : reinterpret_cast<win::RECT*>(m.LParam);
-      r->left += EdgeWidth(TEdgeBorder::ebLeft) + border_width_;
-      r->top += EdgeWidth(TEdgeBorder::ebTop) + border_width_;
-      r->right -= EdgeWidth(TEdgeBorder::ebRight) + border_width_;
-      r->bottom -= EdgeWidth(TEdgeBorder::ebBottom) + border_width_;
-      if (r->right < r->left) r->right = r->left;
-      if (r->bottom < r->top) r->bottom = r->top;
+      ShrinkClientRect(m, EdgeWidth(TEdgeBorder::ebLeft) + border_width_, EdgeWidth(TEdgeBorder::ebTop) + border_width_,
+                       EdgeWidth(TEdgeBorder::ebRight) + border_width_,
+                       EdgeWidth(TEdgeBorder::ebBottom) + border_width_);
       return;
     }
     case win::WM_NCPAINT: {
@@ -476,12 +472,8 @@ void TToolBar::Dispatch(TMessage& m) {
                         (edge_borders_.Contains(TEdgeBorder::ebBottom) ? win::BF_BOTTOM : 0);
       win::UINT edge = kInner[static_cast<int>(edge_inner_)] | kOuter[static_cast<int>(edge_outer_)];
       if (edge && sides) win::DrawEdge(dc, &r, edge, sides | win::BF_ADJUST);
-      if (border_width_ > 0) {
-        // The border band inside the edges in the bar's colour.
-        win::RECT in{r.left + border_width_, r.top + border_width_, r.right - border_width_, r.bottom - border_width_};
-        win::ExcludeClipRect(dc, in.left, in.top, in.right, in.bottom);
-        win::FillRect(dc, &r, Brush()->Handle());
-      }
+      // The border band inside the edges in the bar's colour.
+      FillBorderBand(dc, r, border_width_, Brush()->Handle());
       win::ReleaseDC(Handle(), dc);
       return;
     }

@@ -2304,37 +2304,25 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
   return HandleSkinCommand(Message, FCommonData);
 }
 
-void TsPageControl::DockClient(TMessage& Message) {
-  auto* dock = reinterpret_cast<forms::TDragDockObject*>(Message.WParam);
-  if (!dock || !dock->Control) {
-    Message.Result = -1;
-    return;
-  }
-  Message.Result = 0;
-  forms::TControl* client = dock->Control;
-  forms::TTabSheet* sheet = dynamic_cast<forms::TTabSheet*>(client->Parent());
+void TsPageControl::DoAddDockClient(forms::TControl* Client, const forms::TRect&) {
+  forms::TTabSheet* sheet = dynamic_cast<forms::TTabSheet*>(Client->Parent());
   if (sheet && sheet->PageControl() == this) {
     sheet->SetPageIndex(PageCount() - 1);
   } else {
-    FNewDockSheet = new TsTabSheet(this);
-    rtl::ScopeExit forget([this] { FNewDockSheet = nullptr; });
+    auto* page = new TsTabSheet(this);
     try {
-      if (auto* form = dynamic_cast<forms::TCustomForm*>(client)) FNewDockSheet->SetCaption(form->Caption());
-      FNewDockSheet->SetPageControl(this);
-      client->Dock(this, dock->DockRect);
+      if (auto* form = dynamic_cast<forms::TCustomForm*>(Client)) page->SetCaption(form->Caption());
+      page->SetPageControl(this);
+      Client->SetParent(page);
     } catch (...) {
-      FNewDockSheet->Free();
+      page->Free();
       throw;
     }
-    sheet = FNewDockSheet;
+    sheet = page;
   }
-  sheet->SetTabVisible(client->Visible());
-  if (client->Visible()) SetActivePageIndex(sheet->PageIndex());
-  client->SetAlign(forms::TAlign::alClient);
-}
-
-void TsPageControl::DoAddDockClient(forms::TControl* Client, const forms::TRect&) {
-  if (FNewDockSheet) Client->SetParent(FNewDockSheet);
+  sheet->SetTabVisible(Client->Visible());
+  if (Client->Visible()) SetActivePageIndex(sheet->PageIndex());
+  Client->SetAlign(forms::TAlign::alClient);
 }
 
 void TsPageControl::WndProc(TMessage& Message) {
@@ -2350,7 +2338,6 @@ void TsPageControl::WndProc(TMessage& Message) {
   }
   const bool skinned = FCommonData->Skinned();
   switch (Message.Msg) {
-    case forms::CM_DOCKCLIENT: DockClient(Message); return;
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted

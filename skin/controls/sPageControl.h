@@ -291,13 +291,11 @@ class TsPageControl : public forms::TPageControl {
   TacGlowForm *DraggedForm = nullptr, *DraggedInsForm = nullptr;
 
  protected:
-  // A control docking here goes onto the new page made for it.
+  // A control docking here gets a page of its own that it fills, shown and active when the control is visible (a
+  // page of this control it is on already moves to the end).
   void DoAddDockClient(forms::TControl* Client, const forms::TRect& ARect) override;
 
  private:
-  // CM_DOCKCLIENT: the control gets a page of its own (a page of this control it is on moves to the end).
-  void DockClient(forms::TMessage& Message);
-  TsTabSheet* FNewDockSheet = nullptr;  // the page made for the control docking now
   void SetInvalidatingFlag(bool& Field, bool Value);
   void FreeDropBtn();
   void Change() override;

@@ -109,6 +109,13 @@ void TsCustomPanel::Loaded() {
   forms::TCustomPanel::Loaded();
   FCommonData->Loaded(true);
   FOldBevel = BevelOuter();
+  ResetClassBrush();
+}
+
+void TsCustomPanel::ResetClassBrush() {
+  if (HandleAllocated())
+    win::SetClassLongPtrW(Handle(), win::GCL_HBRBACKGROUND,
+                          reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
 }
 
 TRect TsCustomPanel::TextRect() {
@@ -188,15 +195,18 @@ bool TsCustomPanel::PrepareCache() {
 }
 
 void TsCustomPanel::PaintDragPanel() {
-  if (!DockSite() || !DockManager()) return;
+  // The grabbers are painted where the panel's own dock tree laid its clients out, in its own style: the default
+  // tree class may have changed since this tree was made.
+  forms::TDockTree* tree = DockManager();
+  if (!DockSite() || !tree) return;
   std::vector<forms::TControl*> shown;
   for (int i = 0; i < DockClientCount(); ++i)
     if (DockClients(i)->Visible()) shown.push_back(DockClients(i));
   TsSkinManager* m = FCommonData->SkinManager();
   TacSkinData* sd = FCommonData->CommonSkinData();
   if (shown.empty() || !m || !sd) return;
-  const bool captioned = String(forms::DefaultDockTreeClass.ClassName) == u"TCaptionedDockTree";
-  const int h = captioned ? 23 : 12;
+  const bool captioned = tree->CaptionedGrabbers();
+  const int h = tree->GrabberSize();
   auto section = [&](TacSection First, TacSection Second) {
     const int i = m->SkinCommonInfo.Sections[static_cast<size_t>(First)];
     return IsValidSection(sd, i) ? i : m->SkinCommonInfo.Sections[static_cast<size_t>(Second)];
@@ -206,9 +216,9 @@ void TsCustomPanel::PaintDragPanel() {
   TBitmap* cache = FCommonData->FCacheBmp;
   const TCacheInfo self = BitmapToCacheInfo(cache, 0, 0);
   for (forms::TControl* c : shown) {
-    const TRect b = c->BoundsRect();
-    TRect g{std::max(0, b.left), std::max(0, b.top - h), std::min(cache->Width(), b.right),
-            std::min(cache->Height(), b.top)};
+    const TRect grabber = tree->GrabberRect(c);
+    TRect g{std::max(0, grabber.left), std::max(0, grabber.top), std::min(cache->Width(), grabber.right),
+            std::min(cache->Height(), grabber.bottom)};
     if (g.right <= g.left || g.bottom <= g.top) continue;
     if (IsValidSection(sd, index)) {
       PaintSection(index, self, -1, -1, sd, cache, TPoint{g.left, g.top}, g, 1);
@@ -425,6 +435,10 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
     case forms::CM_COLORCHANGED:
       if (FCommonData->FCustomColor) FCommonData->SetBGChanged(true);
       break;
+    case forms::CM_SHOWINGCHANGED:
+      // Shown, the panel no longer waits: on a form of the class library nobody else would tell it to paint.
+      if (Visible()) FCommonData->SetUpdating(false);
+      break;
     case forms::CM_TEXTCHANGED:
       if (Parent()) FCommonData->Invalidate(false);
       return true;
@@ -438,7 +452,13 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
           if (FCommonData->FUpdating) {
-            if (!CheckUpdating(FCommonData, true)) Repaint();
+            if (!CheckUpdating(FCommonData, true)) {
+              TBitmap* cache = FCommonData->FCacheBmp;
+              const bool sized = cache && cache->Width() == Width() && cache->Height() == Height();
+              Repaint();
+              // A size the panel took while it waited has not been told to its OnResize yet.
+              if (!sized) Resize();
+            }
             RefreshChildControls(this);
           }
           return true;
@@ -470,6 +490,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
           HandleSkinCommand(Message, FCommonData);
           if (code == skcSkinRemoved) Invalidate();
           if (code == skcSkinApplied) {
+            ResetClassBrush();
             passOn = HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible();
             if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
           }

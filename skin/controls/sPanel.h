@@ -62,8 +62,8 @@ class TsCustomPanel : public forms::TCustomPanel {
   void WriteText(TRect R, TCanvas* aCanvas, win::HDC aDC);
   // Where caption and user painting go: the client area inside bevels and border.
   TRect TextRect();
-  // The grabbers of a dock site's visible dock clients into the cache: captioned bars 23 pixels high above each
-  // client with the captioned dock tree, 12-pixel grips otherwise.
+  // The grabbers of a dock site's visible dock clients into the cache, where and as its dock tree lays them out:
+  // captioned bars carrying the clients' captions, or plain grips.
   void PaintDragPanel();
 
   TPaintEvent OnPaint;
@@ -77,6 +77,8 @@ class TsCustomPanel : public forms::TCustomPanel {
 
  private:
   void PaintShadow();
+  // The window class's background brush back to the button face the skin engine may have replaced.
+  void ResetClassBrush();
   // The skin's small close glyph at the right end of grabber G, H pixels high.
   void PaintDragGlyph(const TRect& G, int H);
   void AnswerBackground(forms::TMessage& Message);

@@ -214,14 +214,22 @@ void TsStatusBar::PaintGrip() {
   if (!FCommonData->SkinManager() || !sd || !IsValidImage(sd, sd->GripRightBottom)) return;
   const TsMaskData& m = sd->ma[sd->GripRightBottom];
   TBitmap* cache = FCommonData->FCacheBmp;
-  const TPoint at{Width() - m.Width, Height() - m.Height};
+  const TPoint at{Width() - m.Width - BorderWidth(), Height() - m.Height - BorderWidth()};
   PaintSkinGlyph(cache, at, 0, BitmapToCacheInfo(cache, 0, 0), m, 1);
 }
 
 void TsStatusBar::CopyCache(win::HDC DC) {
-  const TRect all{0, 0, Width(), Height()};
-  CopyCacheExcludingChildren(this, FCommonData, all, all, DC, true);
+  // The cache holds the whole window; the client area starts inside the border.
+  const int b = BorderWidth();
+  CopyCacheExcludingChildren(this, FCommonData, TRect{b, b, Width(), Height()}, TRect{0, 0, Width(), Height()}, DC,
+                             true);
   PaintGraphicChildren(DC, this, false, TPoint{0, 0});
+}
+
+void TsStatusBar::CopyBorder(win::HDC DC) {
+  const int b = BorderWidth();
+  if (b > 0 && FCommonData->FCacheBmp)
+    CopyBorderStrips(DC, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, b, b, b, b);
 }
 
 void TsStatusBar::PaintHandler(win::HDC DC) {
@@ -318,18 +326,36 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
       Message.Result = 1;
       return;
     case win::WM_NCPAINT:
-      if (Visible() && !capturing() && !FCommonData->Updating()) PrepareCache();
+      if (Visible() && !capturing() && !FCommonData->Updating()) {
+        PrepareCache();
+        if (BorderWidth() > 0) {
+          win::HDC dc = win::GetWindowDC(Handle());
+          CopyBorder(dc);
+          win::ReleaseDC(Handle(), dc);
+        }
+      }
       return;
     case win::WM_PRINT:
       if (Visible() && !CheckUpdating(FCommonData, true)) {
+        const auto dc = reinterpret_cast<win::HDC>(Message.WParam);
         PrepareCache();
-        PaintHandler(reinterpret_cast<win::HDC>(Message.WParam));
+        CopyBorder(dc);
+        // The client area is painted as on the screen, inside the border.
+        const int saved = win::SaveDC(dc);
+        win::OffsetWindowOrgEx(dc, -BorderWidth(), -BorderWidth(), nullptr);
+        win::IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
+        PaintHandler(dc);
+        win::RestoreDC(dc, saved);
       }
       return;
   }
   if (HandleCommonMessage(Message, FCommonData)) return;
   forms::TStatusBar::WndProc(Message);
   switch (Message.Msg) {
+    case win::WM_SIZE:
+      // The border strips come from the cache of the new size.
+      if (Visible() && BorderWidth() > 0) Perform(win::WM_NCPAINT, 0, 0);
+      break;
     case SB_SETTEXTA:
     case SB_SIMPLE:
     case SB_GETRECT:

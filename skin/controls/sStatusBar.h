@@ -34,6 +34,8 @@ class TsStatusBar : public forms::TStatusBar {
   void PaintGrip();
   int PanelLeft(int Index);
   void CopyCache(win::HDC DC);
+  // The border strips (BorderWidth wide) of the cache into DC, which covers the whole window.
+  void CopyBorder(win::HDC DC);
   void PaintHandler(win::HDC DC);
   bool IsSimple() const;
   // A half-visible bar is asked to rebuild on every paint, but the rebuild depends only on the background under

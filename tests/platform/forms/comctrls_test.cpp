@@ -390,6 +390,18 @@ TEST_F(ComCtrls, StatusBarPanels) {
   // Bad part numbers from outside are refused.
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETPARTS, 0, 0), 0);
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETTEXTW, 9, reinterpret_cast<win::LPARAM>(u"x")), 0);
+  // A border keeps a band of the bar's colour around the panels, outside the client area.
+  bar->SetBorderWidth(4);
+  EXPECT_EQ(bar->ClientWidth(), bar->Width() - 8);
+  EXPECT_EQ(bar->ClientHeight(), bar->Height() - 8);
+  win::HDC dc = win::GetWindowDC(bar->Handle());
+  const win::RECT all{0, 0, bar->Width(), bar->Height()};
+  win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
+  win::SendMessageW(bar->Handle(), win::WM_NCPAINT, 1, 0);
+  EXPECT_EQ(win::GetPixel(dc, 3, 3), win::GetSysColor(win::COLOR_BTNFACE));
+  EXPECT_EQ(win::GetPixel(dc, bar->Width() - 1, 0), win::GetSysColor(win::COLOR_BTNFACE));
+  EXPECT_EQ(win::GetPixel(dc, 4, 4), win::RGB(0, 0, 0)) << "the client area is left alone";
+  win::ReleaseDC(bar->Handle(), dc);
 }
 
 TEST_F(ComCtrls, TrackBarKeys) {

@@ -35,8 +35,7 @@ class Docking : public ctltest::ControlTest {
     s->SetBounds(10, 10, 300, 120);
     s->SetBorderWidth(0);
     s->SetBevelOuter(TPanelBevel::bvNone);
-    s->SetDockSite(true);
-    s->SetUseDockManager(true);
+    s->SetDockSite(true);  // a panel has UseDockManager from the start
     return s;
   }
   TPanel* NewClient(TForm* Form) {
@@ -69,6 +68,7 @@ TEST_F(Docking, DockedControlsAreLaidOutSideBySideUnderTheirGrabbers) {
     EXPECT_EQ(b->HostDockSite(), site);
     EXPECT_EQ(a->BoundsRect(), (TRect{0, c.grabber, 150, 120}));
     EXPECT_EQ(b->BoundsRect(), (TRect{150, c.grabber, 300, 120}));
+    EXPECT_EQ(site->DockManager()->GrabberRect(b), (TRect{150, 0, 300, c.grabber}));
     // The site grows: its clients follow.
     site->SetWidth(400);
     EXPECT_EQ(b->BoundsRect(), (TRect{200, c.grabber, 400, 120}));

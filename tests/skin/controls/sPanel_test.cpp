@@ -2,6 +2,8 @@
 // background it gives its children, and the class library's panel without a skin.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/forms/docking.h"
 
 #include "platform/gdi/gdi.h"
@@ -35,9 +37,10 @@ class SkinnedPanel : public controltest::SkinnedForm {
   }
 };
 
-// A dock site paints a grabber above each visible dock client: a 12-pixel grip, or with the captioned dock tree a
-// 23-pixel bar with the client's caption; docking and undocking make the face stale, and the cache is not rebuilt
-// on the children's request.
+// A panel given only DockSite paints a grabber above each visible dock client, where and as its own dock tree lays
+// them out: a 12-pixel grip, or with the captioned dock tree a 23-pixel bar with the client's caption, whatever the
+// default tree class became after the site's tree was made. Docking and undocking make the face stale, and the cache
+// is not rebuilt on the children's request.
 TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
   constexpr TColor kGrip = 0x2080E0, kBar = 0x803020, kBarText = 0xFFFFFF;
   Start(true, "[GRIPV]\r\nSTATES=2\r\nCOLOR=" + std::to_string(kGrip) + "\r\nHOTCOLOR=" + std::to_string(kGrip) +
@@ -45,18 +48,22 @@ TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
                   "\r\nHOTCOLOR=" + std::to_string(kBar) + "\r\nFONTCOLOR=" + std::to_string(kBarText) +
                   "\r\nHOTFONTCOLOR=" + std::to_string(kBarText) + "\r\n");
   struct Case {
-    const forms::TDockTreeClass* tree;
+    const forms::TDockTreeClass* tree;   // the default when the site is made
+    const forms::TDockTreeClass* later;  // the default when its clients dock and it paints
     int grabber;
     TColor colour;
-  } cases[] = {{&forms::kDockTreeClass, 12, kGrip}, {&forms::kCaptionedDockTreeClass, 23, kBar}};
+  } cases[] = {{&forms::kDockTreeClass, &forms::kDockTreeClass, 12, kGrip},
+               {&forms::kCaptionedDockTreeClass, &forms::kCaptionedDockTreeClass, 23, kBar},
+               {&forms::kCaptionedDockTreeClass, &forms::kDockTreeClass, 23, kBar},
+               {&forms::kDockTreeClass, &forms::kCaptionedDockTreeClass, 12, kGrip}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.grabber);
+    SCOPED_TRACE(rtl::StringToUtf8(c.tree->ClassName) + " then " + rtl::StringToUtf8(c.later->ClassName));
     forms::DefaultDockTreeClass = *c.tree;
     skin::TsPanel* site = NewPanel(form, {0, 0, 200, 100}, TPanelBevel::bvNone);
     site->SkinData()->SetSkinSection(u"PANEL");
     site->SetShowCaption(false);
     site->SetDockSite(true);
-    site->SetUseDockManager(true);
+    forms::DefaultDockTreeClass = *c.later;
     skin::TsPanel* a = NewPanel(form, {0, 0, 30, 30});
     a->SetCaption(u"ШШШШ");
     skin::TsPanel* b = NewPanel(form, {0, 0, 30, 30});
@@ -69,7 +76,8 @@ TEST_F(SkinnedPanel, DockSitePaintsGrabbersAboveItsClients) {
     for (skin::TsPanel* client : {a, b}) {
       const TRect r = client->BoundsRect();
       EXPECT_EQ(r.top, c.grabber);
-      EXPECT_EQ(Pixel(cache, r.right - 3, r.top - 2), c.colour) << "the grabber";
+      EXPECT_EQ(Pixel(cache, r.right - 3, 0), c.colour) << "the grabber's top row";
+      EXPECT_EQ(Pixel(cache, r.right - 3, r.top - 1), c.colour) << "the grabber's bottom row";
       EXPECT_EQ(Pixel(cache, r.right - 3, r.top), controltest::kPanelColor) << "the panel under the client";
     }
     const TRect ar = a->BoundsRect(), br = b->BoundsRect();
@@ -199,6 +207,71 @@ TEST_F(SkinnedPanel, WithoutSkinPaintsAsTheClassLibrarysPanel) {
     for (int x = 0; x < 100; ++x) ASSERT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << x << "," << y;
   a->Free();
   b->Free();
+}
+
+// The panel's window class keeps the button face as its background brush, which the skin engine replaces with the
+// skin's when it applies the skin's colours: on loading and when a skin is applied.
+TEST_F(SkinnedPanel, ClassBackgroundIsTheButtonFace) {
+  Start(true);
+  skin::TsPanel* p = NewPanel(form, {0, 0, 60, 40});
+  const auto face = reinterpret_cast<win::ULONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE));
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"loaded", [&] { p->Loaded(); }},
+      {"skin applied",
+       [&] {
+         p->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcSkinApplied),
+                    reinterpret_cast<win::LPARAM>(manager));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::SetClassLongPtrW(p->Handle(), win::GCL_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(manager->Brushes[0]));
+    ASSERT_NE(win::GetClassLongPtrW(p->Handle(), win::GCL_HBRBACKGROUND), face);
+    c.run();
+    EXPECT_EQ(win::GetClassLongPtrW(p->Handle(), win::GCL_HBRBACKGROUND), face);
+  }
+}
+
+// A panel told to wait (its parent's background was not ready) on a form that is not shown paints once the form
+// shows it, though no skinned form is there to tell it so.
+TEST_F(SkinnedPanel, ShownOnAPlainFormItStopsWaiting) {
+  Start(true);
+  auto* plain = new forms::TForm(forms::Application);
+  plain->SetBounds(0, 0, 200, 100);
+  skin::TsPanel* p = NewPanel(plain, {0, 0, 60, 40});
+  p->SetShowCaption(false);
+  p->SkinData()->SetUpdating(true);
+  plain->Show();
+  p->Invalidate();
+  forms::TBitmap* bmp = FilledBitmap(60, 40, 0xFF00FF);
+  p->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+  EXPECT_EQ(Differing(bmp, {0, 0, 60, 40}, controltest::kPanelColor), 0);
+  bmp->Free();
+  plain->Free();
+}
+
+// Told that its parent is painted again while it waited, the panel repaints, and its OnResize hears of a size it
+// took meanwhile, which its cache does not have yet.
+TEST_F(SkinnedPanel, RepaintAfterWaitingTellsOnResizeOfANewSize) {
+  Start(true);
+  skin::TsPanel* p = NewPanel(form, {0, 0, 60, 40});
+  int resized = 0;
+  p->OnResize = [&](rtl::TObject*) { ++resized; };
+  for (int width : {60, 80}) {
+    SCOPED_TRACE(width);
+    forms::TBitmap* bmp = Printed(p);  // the cache has the panel's size
+    bmp->Free();
+    p->SkinData()->SetUpdating(true);
+    p->SetWidth(width);
+    p->SkinData()->SetUpdating(true);
+    resized = 0;
+    p->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcParentUpdated), 0);
+    EXPECT_EQ(resized, width == 60 ? 0 : 1);
+    EXPECT_FALSE(p->SkinData()->FUpdating);
+  }
 }
 
 TEST_F(SkinnedPanel, SideShadowDarkensTheInnerSideAndFadesAway) {

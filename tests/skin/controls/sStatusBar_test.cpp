@@ -18,10 +18,22 @@ using forms::TRect;
 
 namespace {
 
+// A bar that counts the non-client paints it is sent.
+class NcCountingBar : public skin::TsStatusBar {
+ public:
+  using skin::TsStatusBar::TsStatusBar;
+  void WndProc(forms::TMessage& Message) override {
+    ncPaints += Message.Msg == win::WM_NCPAINT;
+    skin::TsStatusBar::WndProc(Message);
+  }
+  int ncPaints = 0;
+};
+
 class SkinnedStatusBar : public controltest::SkinnedForm {
  protected:
-  skin::TsStatusBar* NewBar(std::vector<std::pair<const char16_t*, int>> Panels) {
-    auto* b = new skin::TsStatusBar(form);
+  template <class Bar = skin::TsStatusBar>
+  Bar* NewBar(std::vector<std::pair<const char16_t*, int>> Panels) {
+    auto* b = new Bar(form);
     b->SetParent(form);
     b->SetBounds(0, 150, 300, 22);
     for (auto [text, width] : Panels) {
@@ -141,6 +153,78 @@ TEST_F(SkinnedStatusBar, HalfVisibleBarRepaintsWhenTheBackgroundUnderItChanges) 
   rebuilt->Free();
   delete b;
   parent->image->Free();
+}
+
+// A bar with a border: its cache covers the whole window with the grip inside the border; the client area shows the
+// cache from inside the border, the border strips are copied from it, a print gives the whole cache, and a new size
+// repaints the border.
+TEST_F(SkinnedStatusBar, BorderIsPaintedFromTheCacheAroundTheClientArea) {
+  constexpr int kBorder = 3, kGrip = 10;
+  testskin::Skin s = testskin::StandardSkin();
+  s.options = controltest::detail::Replace(s.options, "TITLEHEIGHT=24\r\n",
+                                           "TITLEHEIGHT=24\r\nGRIPIMAGE=@0064@0016@0074@0026@1@0\r\n");
+  s.options += "[STATUSBAR]\r\nCOLOR=" + controltest::detail::Decimal(controltest::kStatusBarColor) + "\r\n";
+  StartWith(s);
+  auto* b = NewBar<NcCountingBar>({{u"WWWW", 80}, {u"WWWW", 80}});
+  b->SetBorderWidth(kBorder);
+  const int w = b->Width(), h = b->Height();
+  ASSERT_EQ(b->ClientWidth(), w - 2 * kBorder);
+  ASSERT_EQ(b->ClientHeight(), h - 2 * kBorder);
+  b->SkinData()->SetBGChanged(true);
+  forms::TBitmap* client = FilledBitmap(b->ClientWidth(), b->ClientHeight(), 0xFF00FF);
+  b->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(client->Canvas()->Handle()), 0);
+  forms::TBitmap* cache = b->SkinData()->CacheBmp();
+  ASSERT_EQ(cache->Width(), w);
+  // The grip's colour from the master bitmap, which holds it as RGB.
+  const std::uint32_t rgb = testskin::MasterPixel(64, 16) & 0xFFFFFF;
+  const TColor grip = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  EXPECT_EQ(Pixel(cache, w - kBorder - kGrip, h - kBorder - kGrip), grip);
+  EXPECT_NE(Pixel(cache, w - kBorder, h - kBorder - 1), grip) << "the grip stays inside the border";
+  for (int y = 0; y < b->ClientHeight(); ++y)
+    for (int x = 0; x < b->ClientWidth(); ++x)
+      ASSERT_EQ(Pixel(client, x, y), Pixel(cache, x + kBorder, y + kBorder)) << x << "," << y;
+  client->Free();
+
+  // Printed: the whole cache, but for a black shape on the bar, which reaches past the client area into the border
+  // and shows only inside.
+  auto* shape = new forms::TShape(form);
+  shape->Brush()->SetColor(0);
+  shape->Pen()->SetColor(0);
+  shape->SetParent(b);
+  shape->SetBounds(b->ClientWidth() - 10, 2, 30, 8);
+  const TRect inClient{b->ClientWidth() - 10 + kBorder, 2 + kBorder, w - kBorder, 10 + kBorder};
+  forms::TBitmap* printed = FilledBitmap(w, h, 0xFF00FF);
+  b->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(printed->Canvas()->Handle()), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(
+          Pixel(printed, x, y),
+          x >= inClient.left && x < inClient.right && y >= inClient.top && y < inClient.bottom ? 0 : Pixel(cache, x, y))
+          << x << "," << y;
+  printed->Free();
+  shape->Free();
+
+  // The window's border: paint it over, and the non-client paint brings the cache's strips back.
+  win::HDC dc = win::GetWindowDC(b->Handle());
+  win::HBRUSH black = win::CreateSolidBrush(0);
+  const win::RECT all{0, 0, w, h};
+  win::FillRect(dc, &all, black);
+  win::DeleteObject(black);
+  win::ReleaseDC(b->Handle(), dc);
+  b->Perform(win::WM_NCPAINT, 1, 0);
+  dc = win::GetWindowDC(b->Handle());
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, h / 2}, {w / 2, h - 1}, {kBorder - 1, kBorder - 1}})
+    EXPECT_EQ(static_cast<TColor>(win::GetPixel(dc, x, y) & 0xFFFFFF), Pixel(cache, x, y)) << x << "," << y;
+  win::ReleaseDC(b->Handle(), dc);
+
+  // A new size paints the border again; without a border there is none to paint.
+  for (int border : {kBorder, 0}) {
+    SCOPED_TRACE(border);
+    b->SetBorderWidth(border);
+    b->ncPaints = 0;
+    b->Perform(win::WM_SIZE, 0, win::MAKELPARAM(b->ClientWidth(), b->ClientHeight()));
+    EXPECT_EQ(b->ncPaints, border ? 1 : 0);
+  }
 }
 
 TEST_F(SkinnedStatusBar, NothingIsPaintedWhileAWindowImageIsCaptured) {

@@ -49,7 +49,11 @@ void razmestit(forms::TForm* d) {
   for (int i = 0; i < d->ComponentCount(); ++i) {
     auto* c = dynamic_cast<forms::TControl*>(d->Components(i));
     if (!c) continue;
-    if (!dynamic_cast<forms::TWinControl*>(c)) {  // the message text (the icon is drawn inside it)
+    if (c->Name() == u"Image") {  // the kind's icon
+      c->SetTop(c->Top() - 4);
+      continue;
+    }
+    if (!dynamic_cast<forms::TWinControl*>(c)) {  // the message text
       n = strok(c->Caption());
       c->SetTop(c->Top() + (n == 1 ? 2 : n == 2 ? -2 : -4));
       niz_metki = c->Top() + c->Height();

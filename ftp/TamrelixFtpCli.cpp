@@ -574,7 +574,9 @@ void TCustomFtpCli::TriggerRequestDone(std::uint16_t ErrCode) {
     return;
   }
   StateChange(TFtpState::ftpReady);
-  if (FDataSocket->State() != TSocketState::wsClosed) CloseDataSocket();
+  // A port step asked for on its own leaves its data socket to the transfer step asked for next.
+  const bool portStepDone = FRequestType == TFtpRequest::ftpPortAsync && ErrCode == 0;
+  if (FDataSocket->State() != TSocketState::wsClosed && !portStepDone) CloseDataSocket();
   if (FHighLevelFlag && FStatusCodeSave >= 0) {
     FLastResponse = FLastResponseSave;
     FStatusCode = FStatusCodeSave;
@@ -1518,6 +1520,13 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
   FDurationMsecs = 0;
   FError = 0;
   FLocalWriteFailed = false;
+  FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionAvailable(e); };
+  // A server may connect in active mode as soon as it has the PORT. A port step asked for on its own has then
+  // taken the connection for an upload, its guess when no chain names the transfer: it is this download's.
+  if (!FPassive && FDataSocket->State() == TSocketState::wsConnected) {
+    BindDataSocketForGet();
+    ApplyDataBufSize(false);
+  }
   if (!DisplayFileFlag) {
     try {
       DestroyLocalStream();
@@ -1543,6 +1552,7 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
   if (FPassive) {
     if (LogOptionEnabled(TLogOption::loProtSpecInfo))
       WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Socket Connect");
+    FtpClientDataSocket = dynamic_cast<const void*>(FDataSocket);  // the socket the TLS log names as the data one
     if (!ConnectPassiveData(550, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); })) return;
   }
   StateChange(TFtpState::ftpWaitingResponse);
@@ -1556,8 +1566,7 @@ void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
   win::SOCKET h = FDataSocket->Accept();
   FDataSocket->OnSessionAvailable = nullptr;
   FDataSocket->Close();
-  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
-  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
+  BindDataSocketForGet();
   FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
   FDataSocket->Dup(h);
   ApplyDataBufSize(false);
@@ -1566,11 +1575,17 @@ void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
   Display(u"! Data Session opened");
 }
 
+// The data connection's handlers while it brings a download in.
+void TCustomFtpCli::BindDataSocketForGet() {
+  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
+  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
+  FDataSocket->OnDataSent = nullptr;
+}
+
 void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session Connected (Get)");
-  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
-  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
+  BindDataSocketForGet();
   FStartTime = rtl::clock::NowMs();
   if (DataConnectFailed(Error)) return;
   ApplyDataBufSize(false);
@@ -1720,6 +1735,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     Display(u"! " + FErrorMessage);
     return TriggerRequestDone(426);
   }
+  FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionAvailable(e); };
   try {
     DestroyLocalStream();
     FEofFlag = false;

@@ -520,6 +520,7 @@ class TCustomFtpCli : public TTmxWndControl {
   bool ConnectPassiveData(int Code, TSessionEvent OnConnected);
   bool ControlIsIPv6();
   void DataSocketGetSessionAvailable(std::uint16_t Error);
+  void BindDataSocketForGet();
   void DataSocketGetSessionConnected(std::uint16_t Error);
   void DataSocketGetDataAvailable(std::uint16_t Error);
   void DataSocketGetSessionClosed(std::uint16_t Error);

@@ -86,7 +86,8 @@ String FormatByteCount(bool withUnitWord, std::int64_t count);
 int ParseAlpnList(const std::uint8_t* data, int size, std::vector<String>* list);
 int BuildAlpnList(const std::vector<String>* list, std::vector<std::uint8_t>& data);
 
-// The data socket of the FTP client made last (nil when none lives): the TLS layer names it in its debug lines.
+// The FTP data socket prepared last, by a client being made or a passive download about to connect (nil when its
+// client is gone): the TLS layer names it in its debug lines.
 // Only compared, never used through.
 extern const void* FtpClientDataSocket;
 

@@ -1077,10 +1077,13 @@ void TCustomWSocket::Connect() {
     BindSocket();
     if (MultiCast) {
       if (MultiCastIpTTL != 1) {
-        int ttl = MultiCastIpTTL;
-        int rc = FAddrFormat == win::AF_INET
-                     ? SocketSetSockOpt(FHSocket, win::IPPROTO_IP, win::IP_MULTICAST_TTL, &ttl, sizeof(ttl))
-                     : SocketSetSockOpt(FHSocket, win::IPPROTO_IPV6, win::IPV6_MULTICAST_HOPS, &ttl, sizeof(ttl));
+        int ttl = MultiCastIpTTL, rc;
+        if (FAddrFormat == win::AF_INET)
+          rc = SocketSetSockOpt(FHSocket, win::IPPROTO_IP, win::IP_MULTICAST_TTL, &ttl, sizeof(ttl));
+        else if (FAddrFormat == win::AF_INET6)
+          rc = SocketSetSockOpt(FHSocket, win::IPPROTO_IPV6, win::IPV6_MULTICAST_HOPS, &ttl, sizeof(ttl));
+        else
+          return ReportSocketError(u"setsockopt(IP_MULTICAST_TTL) Invalid address format");
         if (rc != 0) return ReportSocketError(u"setsockopt(IP_MULTICAST_TTL)");
       }
       if (FAddrFormat == win::AF_INET && FLocalAddr != u"0.0.0.0") {

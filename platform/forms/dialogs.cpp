@@ -38,26 +38,33 @@ class TMessageForm : public TForm {
   }
 };
 
-// The icon and the message text.
-class TMsgText : public TGraphicControl {
+// The picture of the dialog's kind.
+class TMsgIcon : public TGraphicControl {
  public:
-  TMsgText(TComponent* owner, win::HICON icon, int icon_side)
-      : TGraphicControl(owner), icon_(icon), icon_side_(icon_side) {}
-  int text_left = 0;
+  TMsgIcon(TComponent* owner, win::HICON icon) : TGraphicControl(owner), icon_(icon) {}
 
  protected:
   void Paint() override {
-    if (icon_) win::DrawIconEx(Canvas()->Handle(), 0, 0, icon_, icon_side_, icon_side_, 0, nullptr, win::DI_NORMAL);
-    Canvas()->Font()->Assign(Font());
-    Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
-    TRect r{text_left, 0, Width(), Height()};
-    String text = Caption();
-    Canvas()->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
+    win::DrawIconEx(Canvas()->Handle(), 0, 0, icon_, Width(), Height(), 0, nullptr, win::DI_NORMAL);
   }
 
  private:
   win::HICON icon_;
-  int icon_side_;
+};
+
+// The message text.
+class TMsgText : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+
+ protected:
+  void Paint() override {
+    Canvas()->Font()->Assign(Font());
+    Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
+    TRect r{0, 0, Width(), Height()};
+    String text = Caption();
+    Canvas()->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
+  }
 };
 
 // The screen's density now (a desktop's setting can differ from the one the process started with).
@@ -139,12 +146,18 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   if (form->Width() < form->CaptionWidth()) form->SetWidth(form->CaptionWidth());
   const int client_w = form->ClientWidth();
 
-  auto* label = new TMsgText(form, icon, icon_side);
+  if (icon) {
+    auto* image = new TMsgIcon(form, icon);
+    image->SetName(u"Image");
+    image->SetParent(form);
+    image->SetBounds(margin_x, margin_y, icon_side, icon_side);
+  }
+  // The text's row is as tall as the icon at least: the buttons keep their place under both.
+  auto* label = new TMsgText(form);
   label->SetName(u"Message");
   label->SetParent(form);
-  label->text_left = icon_w;
   label->SetCaption(Msg);
-  label->SetBounds(margin_x, margin_y, icon_w + text_w, text_h);
+  label->SetBounds(margin_x + icon_w, margin_y, text_w, text_h);
 
   TMsgDlgBtn default_btn = Buttons.Contains(TMsgDlgBtn::mbOK)    ? TMsgDlgBtn::mbOK
                            : Buttons.Contains(TMsgDlgBtn::mbYes) ? TMsgDlgBtn::mbYes

@@ -1,11 +1,12 @@
 #pragma once
 // Dialogs of the class library. Message dialogs: CreateMessageDialog builds the platform's layout (icon, text, a
-// row of buttons centred under them) as a form; MessageDlg shows it modally and returns the pressed button's
-// modal result; ShowMessage is MessageDlg with the program's title and an OK button; tests answer them through
-// SetMessageDlgHook. File dialogs: TOpenDialog and TSaveDialog are the program's own modal forms (the folder, a list
-// of its sub-folders and of the files matching the chosen filter, a file-name edit, a filter chooser, OK and
-// Cancel), driven by the mouse and the keys like any form. The file chosen is the name in the edit, in the folder
-// shown; with ofOverwritePrompt a save dialog asks before it names an existing file.
+// row of buttons centred under them) as a form whose components come in that order: the kind's icon (a picture of
+// its own named "Image", none for mtCustom), the text ("Message") and the buttons. MessageDlg shows it modally and
+// returns the pressed button's modal result; ShowMessage is MessageDlg with the program's title and an OK button;
+// tests answer them through SetMessageDlgHook. File dialogs: TOpenDialog and TSaveDialog are the program's own modal
+// forms (the folder, a list of its sub-folders and of the files matching the chosen filter, a file-name edit, a
+// filter chooser, OK and Cancel), driven by the mouse and the keys like any form. The file chosen is the name in
+// the edit, in the folder shown; with ofOverwritePrompt a save dialog asks before it names an existing file.
 #include <functional>
 
 #include "platform/forms/forms.h"

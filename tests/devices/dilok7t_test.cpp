@@ -211,9 +211,8 @@ TEST_F(Dilok7tTest, CommandSequences) {
   std::vector<std::string> questions;
   ustanovit_otvet_dialoga([&](forms::TForm* d) {
     questions.push_back(utf8(d->Caption()));
-    for (int i = 0; i < d->ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<forms::TControl*>(d->Components(i)); c && !dynamic_cast<forms::TWinControl*>(c))
-        questions.back() += "|" + utf8(c->Caption());
+    if (auto* text = dynamic_cast<forms::TControl*>(d->FindComponent(u"Message")))
+      questions.back() += "|" + utf8(text->Caption());
     return forms::mrYes;
   });
   for (const Case& c : cases) {

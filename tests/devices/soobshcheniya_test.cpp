@@ -17,7 +17,8 @@ std::string u8(const rtl::String& s) { return rtl::StringToUtf8(s); }
 struct Snimok {
   std::string caption;
   std::vector<std::string> buttons;
-  int label_bottom = 0, button_top = 0, button_bottom = 0, left = 0, top = 0, width = 0, height = 0;
+  int icon_top = 0, label_top = 0, label_bottom = 0, button_top = 0, button_bottom = 0, left = 0, top = 0, width = 0,
+      height = 0;
 };
 
 class SoobshcheniyaTest : public ::testing::Test {
@@ -30,11 +31,14 @@ class SoobshcheniyaTest : public ::testing::Test {
       for (int i = 0; i < d->ComponentCount(); ++i) {
         auto* c = dynamic_cast<forms::TControl*>(d->Components(i));
         if (!c) continue;
-        if (dynamic_cast<forms::TWinControl*>(c)) {
+        if (c->Name() == u"Image") {
+          s.icon_top = c->Top();
+        } else if (dynamic_cast<forms::TWinControl*>(c)) {
           s.buttons.push_back(u8(c->Caption()));
           s.button_top = c->Top();
           s.button_bottom = c->Top() + c->Height();
         } else {
+          s.label_top = c->Top();
           s.label_bottom = c->Top() + c->Height();
         }
       }
@@ -68,17 +72,21 @@ TEST_F(SoobshcheniyaTest, TitlesAndButtonsInRussian) {
   EXPECT_EQ(shots[3].caption, "Ошибка");
 }
 
-TEST_F(SoobshcheniyaTest, ButtonsBelowTheTextByItsLines) {
+// The platform puts the icon and the text at one height; the text moves by its lines, the icon up by 4 pixels.
+TEST_F(SoobshcheniyaTest, ButtonsAndIconPlacedByTheTextsLines) {
   struct Case {
     const char16_t* text;
-    int gap;
-  } cases[] = {
-      {u"одна строка", 20}, {u"две\r\nстроки", 12}, {u"три\r\nстроки\r\nтекста", 10}, {u"перенос в конце\r\n", 20}};
+    int gap, icon_above_text;
+  } cases[] = {{u"одна строка", 20, 6},
+               {u"две\r\nстроки", 12, 2},
+               {u"три\r\nстроки\r\nтекста", 10, 0},
+               {u"перенос в конце\r\n", 20, 6}};
   for (const Case& c : cases) {
     shots.clear();
     pokazat_soobshchenie(c.text);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].button_top - shots[0].label_bottom, c.gap) << u8(c.text);
+    EXPECT_EQ(shots[0].label_top - shots[0].icon_top, c.icon_above_text) << u8(c.text);
     EXPECT_EQ(shots[0].height, shots[0].button_bottom + 42);
   }
 }

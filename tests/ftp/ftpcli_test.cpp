@@ -620,6 +620,34 @@ class FtpCliOwnServerTest : public sockettest::LibraryTest {
   std::vector<std::pair<TFtpRequest, int>> done;
 };
 
+// The port step asked for on its own, then a download in active mode: the data connection serves the download,
+// whether the server opens it as soon as it has the PORT or only once it has the RETR.
+TEST_F(FtpCliOwnServerTest, APortStepOfItsOwnThenADownload) {
+  for (const char* mode : {"", "--lateport"}) {
+    SCOPED_TRACE(*mode ? mode : "connects on the PORT");
+    ftptest::FtpServer server(mode);
+    ASSERT_GT(server.Port(), 0);
+    if (!*mode) server.Write("a.txt", "alpha");
+    LoopbackClient(server.PortText());
+    cli->UserName = u"user";
+    cli->PassWord = u"secret";
+    cli->Timeout = 60;
+    cli->SetPassive(false);
+    ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+    rtl::TStringStream data;
+    cli->SetLocalStream(&data);
+    cli->HostFileName = u"a.txt";
+    cli->PortAsync();
+    ASSERT_TRUE(cli->WaitForReady()) << rtl::StringToAnsi(cli->ErrorMessage());
+    cli->ExecGetAsync();
+    EXPECT_TRUE(cli->WaitForReady()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_EQ(data.DataString(), "alpha");
+    EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpGetAsync, 0}));
+    cli->Free();
+    cli = nullptr;
+  }
+}
+
 // An IPv6 control connection moves data with EPSV/EPRT in both modes.
 TEST_F(FtpCliOwnServerTest, TransfersUseExtendedPassiveAndActive) {
   {
@@ -812,6 +840,23 @@ TEST_F(FtpCliTest, PassiveReplyAddressIsNotTrusted) {
   ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
   EXPECT_EQ(data.DataString(), "alpha");
   EXPECT_TRUE(noted);
+}
+
+// The data socket a passive download is about to connect is the one the process names as the FTP data socket,
+// though another client was made after this one.
+TEST_F(FtpCliTest, APassiveDownloadNamesItsDataSocket) {
+  server->Write("a.txt", "alpha");
+  TFtpClient* later = TTmxWndControl::Create<TFtpClient>(nullptr);
+  ASSERT_EQ(FtpClientDataSocket, dynamic_cast<const void*>(later->DataSocket()));
+  Login();
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.txt";
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(FtpClientDataSocket, dynamic_cast<const void*>(cli->DataSocket()));
+  later->Free();
+  EXPECT_TRUE(cli->Quit());
 }
 
 // The statistics line after a transfer names the unit once: "5 bytes received/sent in ...".

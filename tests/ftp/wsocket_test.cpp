@@ -489,6 +489,39 @@ TEST_F(WSocket, DatagramsBetweenTwoSockets) {
   EXPECT_EQ(rtl::IntToStr(win::ntohs(from.sin_port)), sender.s->GetXPort());
 }
 
+// A multicast sender whose address is of neither family the library knows gets no time-to-live of the other kind:
+// the family is refused by name. The address is made odd once the socket is open (the system's socket call
+// refuses such a family before that).
+TEST_F(WSocket, MulticastTimeToLiveByAddressFamily) {
+  struct OddFamily : TCustomWSocket {
+    explicit OddFamily(rtl::TComponent* owner) : TCustomWSocket(owner) {}
+    void MakeOddOnOpen() {
+      OnChangeState = [this](rtl::TObject*, TSocketState, TSocketState n) {
+        if (n == TSocketState::wsOpened) FAddrFormat = win::AF_UNSPEC;
+      };
+    }
+  };
+  for (bool odd : {false, true}) {
+    SCOPED_TRACE(odd ? "another family" : "IPv4");
+    auto* s = TTmxWndControl::Create<OddFamily>(nullptr);
+    if (odd) s->MakeOddOnOpen();
+    s->SetProto(u"udp");
+    s->SetAddr(u"239.255.0.1");
+    s->SetPort(u"5000");
+    s->MultiCast = true;
+    s->MultiCastIpTTL = 2;
+    try {
+      s->Connect();
+      EXPECT_FALSE(odd);
+      EXPECT_EQ(s->State(), TSocketState::wsConnected);
+    } catch (ESocketException& e) {
+      EXPECT_TRUE(odd) << rtl::StringToUtf8(e.Message());
+      EXPECT_EQ(e.Func(), u"setsockopt(IP_MULTICAST_TTL) Invalid address format");
+    }
+    s->Free();
+  }
+}
+
 TEST_F(WSocket, AConnectedSocketMovesToAnotherThread) {
   Probe listener(false), client, server;
   Session(listener, client, server);

@@ -20,6 +20,8 @@
 #                              and is in after ACCT; anyone else is asked for a password and refused
 #   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
 #                              the next command has come: "150" late, then that command's own reply
+#   ftpserver.py --lateport    logs anyone in; connects to the address of a PORT only once RETR has come, and
+#                              sends "alpha" there
 #   ftpserver.py --modez       a scripted peer for compressed transfers: logs anyone in, accepts MODE Z and PASV,
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
 #                              "bad.bin" sends bytes that are not zlib data
@@ -143,6 +145,29 @@ if sys.argv[1] == "--late150":
         conn.sendall(replies.get(cmd, b"502 not here\r\n"))
         if cmd == "QUIT":
             break
+    sys.exit(0)
+
+if sys.argv[1] == "--lateport":
+    srv = served(1)
+    conn, _ = srv.accept()
+    conn.sendall(b"220 late port peer\r\n")
+    replies = {"USER": b"331 password\r\n", "PASS": b"230 in\r\n", "QUIT": b"221 bye\r\n"}
+    target = None
+    for cmd, arg in commands(conn):
+        if cmd == "PORT":
+            n = [int(x) for x in arg.split(",")]
+            target = (".".join(map(str, n[:4])), n[4] * 256 + n[5])
+            conn.sendall(b"200 port taken\r\n")
+        elif cmd == "RETR":
+            conn.sendall(b"150 data\r\n")
+            d = socket.create_connection(target)
+            d.sendall(b"alpha")
+            d.close()
+            conn.sendall(b"226 done\r\n")
+        else:
+            conn.sendall(replies.get(cmd, b"502 not here\r\n"))
+            if cmd == "QUIT":
+                break
     sys.exit(0)
 
 if sys.argv[1] == "--modez":

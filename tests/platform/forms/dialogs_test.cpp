@@ -28,11 +28,19 @@ TEST_F(Dialogs, HookSeesTheLayoutAndAnswers) {
     seen = dlg;
     EXPECT_EQ(dlg->Caption(), u"Confirmation");
     for (int i = 0; i < dlg->ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<TControl*>(dlg->Components(i)); c && c->Name() != u"Message")
-        buttons.push_back(c->Caption());
+      if (auto* c = dynamic_cast<TButton*>(dlg->Components(i))) buttons.push_back(c->Caption());
+    TControl* icon = dynamic_cast<TControl*>(dlg->FindComponent(u"Image"));
     TControl* text = dynamic_cast<TControl*>(dlg->FindComponent(u"Message"));
     TControl* yes = dynamic_cast<TControl*>(dlg->FindComponent(u"Yes"));
     EXPECT_TRUE(text && yes && yes->Top() >= text->Top() + text->Height()) << "buttons sit under the text";
+    if (!icon || !text) {
+      ADD_FAILURE() << "no icon or text";
+      return mrNo;
+    }
+    EXPECT_EQ(dlg->Components(0), icon) << "the icon, the text, then the buttons";
+    EXPECT_EQ(dlg->Components(1), text);
+    EXPECT_EQ(icon->Top(), text->Top());
+    EXPECT_LE(icon->Left() + icon->Width(), text->Left()) << "the icon is a picture of its own, left of the text";
     return mrNo;
   });
   EXPECT_EQ(MessageDlg(u"Delete the record?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrNo);
@@ -83,6 +91,7 @@ TEST_F(Dialogs, TheLayoutHoldsTheCaptionAndKeepsMargins) {
       Screen->MessageFont()->SetHeight(height);
       TForm* dlg = CreateMessageDialog(u"No port", TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
       EXPECT_EQ(dlg->ClassName(), u"TMessageForm");
+      EXPECT_EQ(dlg->FindComponent(u"Image"), nullptr) << "no icon for a dialog of no kind";
       const int frame = (dlg->Width() - dlg->ClientWidth()) / 2;
       const int room = dlg->Width() - 2 * frame - win::GetSystemMetrics(win::SM_CXSIZE) - 4;
       const int text = measure.Canvas()->TextWidth(caption);

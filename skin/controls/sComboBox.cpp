@@ -1001,6 +1001,8 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
           case forms::CBN_CLOSEUP:
             FDropDown = false;
             d->SetBGChanged(true);
+            // A list closed while its drop-down fade still runs ends the fade: the closed look is painted now.
+            if (StateAnimationActive(d)) StopStateAnimation(d);
             if (d->AnimTimer) d->AnimTimer->ValueStep = d->AnimTimer->GlowStep = 0;
             PaintHandler(nullptr);
             if (!IsMouseOverControl(this)) {

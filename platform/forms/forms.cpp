@@ -1384,8 +1384,6 @@ void TApplication::HintTimerExpired() {
 void TApplication::ActivateHint(TPoint CursorPos) {
   TControl* c = hint_control_ ? hint_control_ : ControlAtScreen(CursorPos);
   if (!c || !show_hint_) return;
-  String text = GetShortHint(c->Hint());
-  bool can_show = !text.empty();
   THintInfo info;
   info.HintControl = c;
   info.CursorPos = c->ScreenToClient(CursorPos);
@@ -1394,7 +1392,11 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   info.HintMaxWidth = Screen ? Screen->Width() : 800;
   info.HintColor = hint_color_;
   info.HideTimeout = hint_hide_pause_;
-  info.HintStr = text;
+  info.HintStr = GetShortHint(c->Hint());
+  // The control may give the hint of the part under the cursor instead of its own (a non-zero answer refuses one).
+  bool can_show = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<win::LPARAM>(&info)) == 0;
+  String text = info.HintStr;
+  can_show = can_show && !text.empty();
   if (OnShowHint) OnShowHint(text, can_show, info);
   if (!can_show) return;
   if (!hint_window_) hint_window_ = (HintWindowClass ? HintWindowClass : StandardHintWindowClass())(this);

@@ -282,7 +282,7 @@ void TacShellFolder::SetDetails(int Index, const String& Value) {
 // ---- Names and icons ---------------------------------------------------------------------------------------------
 String GetShellDisplayName(const win::IShellFolderPtr& Folder, const ITEMIDLIST* PIDL, win::DWORD Flags,
                            TacShowExtension ShowExt) {
-  if (!Folder) return String();
+  if (!Folder) return u"parentfolder = nil";
   String r = DisplayNameOf(Folder, PIDL, Flags);
   if (r.size() > 1 && r[0] == u'?' && r[1] >= u'0' && r[1] <= u'9') std::erase(r, u'?');
   if (ShowExt != TacShowExtension::seSystem) {

@@ -111,7 +111,8 @@ class TacShellFolder : public rtl::TObject {
   win::IShellFolderPtr FIShellFolder, FIShellFolder2, FDetailInterface;
 };
 
-// The folder's display name of PIDL with the extension shown or hidden as asked; empty without a folder.
+// The folder's display name of PIDL with the extension shown or hidden as asked; "parentfolder = nil" without a
+// folder, so that a list shows where an item lost its folder.
 String GetShellDisplayName(const win::IShellFolderPtr& Folder, const ITEMIDLIST* PIDL, win::DWORD Flags,
                            TacShowExtension ShowExt);
 // The system image list index of an absolute item list; 0 without the shell's file information entry.

@@ -248,7 +248,7 @@ void TsCustomComboBox::DoDropDown() {
   if (!OnDropDown) return;
   FDropDown = true;
   FState = 2;
-  ChangeComboState(2);
+  ChangeComboState(tsBlend);
   OnDropDown(this);
 }
 
@@ -431,36 +431,24 @@ void TsCustomComboBox::ChangeComboState(int T) {
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
   d->SetBGChanged(false);
-  d->FMouseAbove = T != 0;
+  d->FMouseAbove = T != tsFadeOut;
   const bool animate = m && m->Effects()->AllowAnimation();
-  if ((T == 1 || T == 3) && IsButtonLook()) {
-    UpdateHoverGlow(d, T > 1, nullptr, animate ? 0 : 255, animate, ButtonLookSection());
-  } else if (T == 1 && HandleAllocated()) {
+  if ((T == tsFadeIn || T == tsPartFadeIn) && IsButtonLook()) {
+    UpdateHoverGlow(d, T == tsPartFadeIn, nullptr, animate ? 0 : 255, animate, ButtonLookSection());
+  } else if (T == tsFadeIn && HandleAllocated()) {
     const win::RECT r{2, 2, ButtonRect().left - 2, Height() - 2};
     win::RedrawWindow(Handle(), &r, nullptr, kRedrawEditArea);
   }
-  AnimateControlState(d, T, ComboAnimStep, !IsButtonLook() && d->GlowID < 0, T == 2 || T == 4, animate);
+  AnimateControlState(d, T, ComboAnimStep, !IsButtonLook() && d->GlowID < 0, T == tsBlend, animate);
 }
 
-bool TsCustomComboBox::ComboAnimStep(rtl::TObject* Data, int) {
-  auto* d = dynamic_cast<TsCommonData*>(Data);
-  auto* combo = d ? dynamic_cast<TsCustomComboBox*>(d->FOwnerControl) : nullptr;
-  TacThreadedTimer* t = d ? d->AnimTimer : nullptr;
-  if (!combo || !combo->HandleAllocated() || !t || t->Iterations <= 0 || t->Destroyed) return false;
-  const int w = d->FCacheBmp ? d->FCacheBmp->Width() : combo->Width();
-  const int h = d->FCacheBmp ? d->FCacheBmp->Height() : combo->Height();
-  if (!t->BmpOut)
-    t->BmpOut = NewBitmap32(w, h);
-  else if (t->BmpOut->Width() != w || t->BmpOut->Height() != h)
-    t->BmpOut->SetSize(w, h);
-  if (t->BmpFrom)
-    win::BitBlt(t->BmpOut->Canvas()->Handle(), 0, 0, w, h, t->BmpFrom->Canvas()->Handle(), 0, 0, win::SRCCOPY);
-  t->Value += t->ValueStep;
-  t->Glow += t->State != 0 && t->State != 2 ? t->GlowStep : -t->GlowStep;
-  const int value = std::clamp(static_cast<int>(rtl::Round(t->Value)), 0, 255);
-  if (t->BmpTo)
-    BlendBitmapRect(t->BmpOut, t->BmpTo, static_cast<std::uint8_t>(255 - value), TPoint{0, 0},
-                    TRect{0, 0, t->BmpTo->Width(), t->BmpTo->Height()});
+namespace {
+
+// The mixed image of a fade goes into the frame and the button only (all of the box for a button look), so that the
+// platform edit of a focused box keeps its text, caret and selection.
+void ShowComboFade(TsCommonData* d, TacThreadedTimer* t) {
+  auto* combo = static_cast<TsCustomComboBox*>(d->FOwnerControl);
+  const int w = t->BmpOut->Width(), h = t->BmpOut->Height();
   const win::HDC dc = win::GetWindowDC(combo->Handle());
   const win::HDC out = t->BmpOut->Canvas()->Handle();
   if (combo->IsButtonLook()) {
@@ -471,20 +459,15 @@ bool TsCustomComboBox::ComboAnimStep(rtl::TObject* Data, int) {
     win::BitBlt(dc, b.left, b.top, b.right - b.left, b.bottom - b.top, out, b.left, b.top, win::SRCCOPY);
   }
   win::ReleaseDC(combo->Handle(), dc);
-  const int glow = std::clamp(static_cast<int>(rtl::Round(t->Glow)), 0, 255);
-  if (t->Iteration < t->Iterations) {
-    if (d->GlowID >= 0) SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(glow));
-    return true;
-  }
-  // A fade-out goes on while glow is left, a drop-down until the new image is whole: one more tick each time.
-  const int state = t->State;
-  if ((state == 0 && glow > 0) || (state == 2 && value < 255)) {
-    --t->Iteration;
-    return true;
-  }
-  if (state == 0) StopStateAnimation(d);
-  if (state != 1 && state != 3) HideGlow(d->GlowID, false);
-  return false;
+}
+
+}  // namespace
+
+bool TsCustomComboBox::ComboAnimStep(rtl::TObject* Data, int) {
+  auto* d = dynamic_cast<TsCommonData*>(Data);
+  auto* combo = d ? dynamic_cast<TsCustomComboBox*>(d->FOwnerControl) : nullptr;
+  if (!combo || !combo->HandleAllocated()) return false;
+  return BlendStep(d, ShowComboFade);
 }
 
 // ---- Items -------------------------------------------------------------------------------------------------------
@@ -966,7 +949,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
           const int s = MouseInButton(0) ? 1 : 0;
           if (s != FState) {
             FState = s;
-            ChangeComboState(2 * s + 1);
+            ChangeComboState(s ? tsPartFadeIn : tsFadeIn);
           }
         }
         forms::TCustomComboBox::WndProc(Message);
@@ -993,7 +976,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
           d->FMouseAbove = true;
           if (TsSkinManager* m = d->SkinManager()) m->SetActiveControl(Handle());
           FState = MouseInButton(1) ? 1 : 0;
-          ChangeComboState(2 * FState + 1);
+          ChangeComboState(FState ? tsPartFadeIn : tsFadeIn);
         }
         return;
       case forms::CM_MOUSELEAVE:
@@ -1005,19 +988,21 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         if (IsMouseOverControl(this)) return;
         d->FMouseAbove = false;
         FState = 0;
-        ChangeComboState(0);
+        ChangeComboState(tsFadeOut);
         return;
       case forms::CN_COMMAND:
         switch (win::HIWORD(Message.WParam)) {
           case forms::CBN_DROPDOWN:
             FDropDown = true;
             FState = 2;
-            ChangeComboState(2);
+            ChangeComboState(tsBlend);
             forms::TCustomComboBox::WndProc(Message);
             return;
           case forms::CBN_CLOSEUP:
             FDropDown = false;
             d->SetBGChanged(true);
+            // A list closed while its drop-down fade still runs ends the fade: the closed look is painted now.
+            if (StateAnimationActive(d)) StopStateAnimation(d);
             if (d->AnimTimer) d->AnimTimer->ValueStep = d->AnimTimer->GlowStep = 0;
             PaintHandler(nullptr);
             if (!IsMouseOverControl(this)) {
@@ -1027,7 +1012,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
             if (d->AnimTimer && d->FCacheBmp)
               TacThreadedTimer::CopyFrom(d->AnimTimer->BmpOut, d->FCacheBmp,
                                          TRect{0, 0, d->FCacheBmp->Width(), d->FCacheBmp->Height()});
-            if (IsButtonLook()) ChangeComboState(d->FMouseAbove ? 1 : 0);
+            if (IsButtonLook()) ChangeComboState(d->FMouseAbove ? tsFadeIn : tsFadeOut);
             break;
           default: break;
         }

@@ -118,10 +118,10 @@ class TsCustomComboBox : public forms::TCustomComboBox {
   int ButtonLookSection();
   void PaintButton();
   void PaintHandler(win::HDC DC);
+  // Fades to the state T: tsFadeOut the mouse left, tsFadeIn it came (away from the button), tsPartFadeIn it is
+  // over the button, tsBlend the list dropped down.
   void ChangeComboState(int T);
-  // One tick of the combo's state fade: the new image mixed over the old one is shown in the frame and the button
-  // only (all of the box for a button look), so that the platform edit of a focused box keeps its text, caret and
-  // selection.
+  // One tick of the combo's state fade, shown in the frame and the button only (all of the box for a button look).
   static bool ComboAnimStep(rtl::TObject* Data, int Iteration);
   void ComboSkinCommand(forms::TMessage& Message);
   void DetachListHandler();

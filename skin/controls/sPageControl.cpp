@@ -1670,7 +1670,11 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
     if (i != FCurItem) {
       const int active = ActivePageIndex();
       if (FCurItem >= 0) {
-        if (ShowHint() && !page->Hint().empty()) forms::Application->CancelHint();
+        // The hint follows the mouse from tab to tab.
+        if (ShowHint() && !page->Hint().empty() && forms::Application) {
+          forms::Application->CancelHint();
+          forms::Application->ActivateHint(ClientToScreen(P));
+        }
         if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
         // Coming from another tab onto the active one leaves no tab hot.
         if (i == active && !FShowCloseBtns) i = -1;
@@ -1888,6 +1892,19 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
     return true;
   }
   return false;
+}
+
+void TsPageControl::PrintScrollArrows(win::HDC DC) {
+  const win::HWND arrows = DC ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+  if (!arrows || !win::IsWindowVisible(arrows)) return;
+  win::RECT r{};
+  win::GetWindowRect(arrows, &r);
+  win::MapWindowPoints(nullptr, Handle(), reinterpret_cast<win::POINT*>(&r), 2);
+  // The client area, where the arrows stand, lies inside the padding of the window image.
+  win::POINT old{};
+  win::OffsetWindowOrgEx(DC, -(FAddedPadding.left + r.left), -(FAddedPadding.top + r.top), &old);
+  win::SendMessageW(arrows, win::WM_PAINT, reinterpret_cast<win::WPARAM>(DC), 0);
+  win::SetWindowOrgEx(DC, old.x, old.y, nullptr);
 }
 
 void TsPageControl::CheckUpDown() {
@@ -2430,6 +2447,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       CheckUpDown();
       FCommonData->SetUpdating(false);
       PaintControl(reinterpret_cast<win::HDC>(Message.WParam));
+      PrintScrollArrows(reinterpret_cast<win::HDC>(Message.WParam));
       return;
     case forms::TCM_SETIMAGELIST:
       CallInherited(Message);
@@ -2537,9 +2555,20 @@ void TsPageControl::WndProc(TMessage& Message) {
       }
       break;
     case win::WM_PARENTNOTIFY:
-    case forms::CM_CONTROLLISTCHANGE:
+    case forms::CM_CONTROLLISTCHANGE: {
       if (pages != PageCount()) CheckUpDown();
+      // A sheet joins the list before it is counted among the pages: it changes their count all the same.
+      const bool listed = Message.Msg == forms::CM_CONTROLLISTCHANGE;
+      const bool sheetComes = listed && Message.LParam != 0 &&
+                              dynamic_cast<forms::TTabSheet*>(reinterpret_cast<forms::TControl*>(Message.WParam));
+      const bool made = listed || win::LOWORD(Message.WParam) == win::WM_CREATE;
+      // Standard controls that came with a page are skinned as the manager's rules ask.
+      TsSkinManager* m = FCommonData->SkinManager();
+      if ((pages != PageCount() || sheetComes) && made && m &&
+          m->SkinningRules().Contains(TacSkinningRule::srThirdParty))
+        AdaptChildControls(this);
       break;
+    }
     case win::WM_LBUTTONDBLCLK: {
       const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
       const int i = GetTabUnderMouse(P);

@@ -217,6 +217,8 @@ class TsPageControl : public forms::TPageControl {
   bool ChangeActivePage(TsTabSheet* Page);
   void SetCurItem(int Value);
   void CheckUpDown();
+  // The visible scroll arrows into DC, which holds the control's window image.
+  void PrintScrollArrows(win::HDC DC);
   // Where a dragged tab would land under the cursor, -1 none.
   int GetDropIndex();
   void StopTabDragging();

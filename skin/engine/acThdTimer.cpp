@@ -145,7 +145,7 @@ void TacThreadedTimer::DoTimer() {
 void TacThreadedTimer::TimeHandler() {
   if (FEnabled && AnimProc && !Destroyed && !AnimProc(AnimData, Iteration)) {
     SetEnabled(false);
-    State = -1;
+    State = tsIdle;
   }
 }
 
@@ -167,24 +167,24 @@ void TacThreadedTimer::InitData(rtl::TObject* AData, int AIteration, TacAnimProc
   Value = 0;
   Glow = std::clamp(Glow, 0.0, 255.0);
   Iterations = AFast ? 3 : 6;
-  if (AState == 0) {
+  if (AState == tsFadeOut) {
     Iterations *= 3;
     GlowStep = Glow / Iterations;
-  } else if (AState == 2) {
+  } else if (AState == tsBlend) {
     GlowStep = Glow / Iterations;
   } else {
-    Iterations = State <= 0 ? std::max(1, RoundEven((255 - Glow) * 6 / 255)) : 6;
+    Iterations = State <= tsFadeOut ? std::max(1, RoundEven((255 - Glow) * 6 / 255)) : 6;
     GlowStep = (255 - Glow) / Iterations;
   }
   ValueStep = (255 - Value) / Iterations;
   // An interrupted animation goes on from what is on the screen.
-  if ((AState == 2 || (AState == 1 && State == 2)) && BmpOut)
+  if ((AState == tsBlend || (AState == tsFadeIn && State == tsBlend)) && BmpOut)
     CopyFrom(BmpFrom, BmpOut, TRect{0, 0, BmpOut->Width(), BmpOut->Height()});
   // A fade-in counts only the steps still to run (Iterations above), so it starts at step 0: counting the steps the
   // interrupted fade-out left over as done would end it at once, with the glow stuck half-way.
-  if (AState == 1 && State <= 0)
+  if (AState == tsFadeIn && State <= tsFadeOut)
     Iteration = 0;
-  else if (AState != 0 || State != 1)
+  else if (AState != tsFadeOut || State != tsFadeIn)
     Iteration = BmpOut ? 0 : AIteration;
   else
     Iteration = Glow != 0 ? RoundEven((255 - Glow) * Iterations / 255) : 0;
@@ -197,11 +197,11 @@ void TacThreadedTimer::InitData(rtl::TObject* AData, int AIteration, TacAnimProc
 
 // ---- Free routines -------------------------------------------------------------------------------------------------
 int PrepareAnimTimer(TacThreadedTimer*& Timer, rtl::TComponent* AOwner, int AState) {
-  if (Timer) return std::max(0, (Timer->State == 0 ? 18 : 6) - Timer->Iteration);
+  if (Timer) return std::max(0, (Timer->State == tsFadeOut ? 18 : 6) - Timer->Iteration);
   // The skin data frees its timer through the registered service: it must be there before the first timer.
   StartAnimTimers();
   Timer = new TacThreadedTimer(AOwner);
-  if (AState == 0) Timer->Glow = 255;
+  if (AState == tsFadeOut) Timer->Glow = 255;
   return 0;
 }
 
@@ -209,7 +209,7 @@ void StartStateTransition(TsCommonData* Data, int AState, TacAnimProc AnimProc, 
   if (!Data) return;
   const int start = PrepareAnimTimer(Data->AnimTimer, Data->FOwnerControl, AState);
   TacThreadedTimer* t = Data->AnimTimer;
-  if (t->State != -1 && t->State == AState) return;
+  if (t->State != tsIdle && t->State == AState) return;
   TBitmap* cache = Data->FCacheBmp;
   if (!cache) return;
   if (t->BmpOut && (t->BmpOut->Width() != cache->Width() || t->BmpOut->Height() != cache->Height())) {
@@ -272,99 +272,90 @@ TsCommonData* StepData(rtl::TObject* Data) {
   return d;
 }
 
-// The common end of the blend steps; Self runs the step once more.
-bool FinishBlendStep(TsCommonData* d, int A, TacAnimProc Self) {
-  TacThreadedTimer* t = d->AnimTimer;
-  if (t->Iteration < t->Iterations) {
-    if (d->GlowID >= 0) {
-      SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(A));
-      if (t->State == 0 && A < 10) {
-        HideGlow(d->GlowID, false);
-        t->Glow = 0;
-      }
-    }
-    return true;
+// The glow's alpha after one more step of it: down while fading out or blending, up while fading in.
+int GlowStepAlpha(TacThreadedTimer* t) {
+  switch (t->State) {
+    case tsFadeOut:
+    case tsBlend: t->Glow -= t->GlowStep; break;
+    case tsFadeIn:
+    case tsPartFadeIn: t->Glow += t->GlowStep; break;
+    default: t->Glow = 255 - static_cast<double>(t->Iteration) / t->Iterations * 255; break;
   }
-  if (t->State == 0 && A > 0) {
-    // The fade-out goes on until nothing is left.
-    if (d->GlowID >= 0) SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(A));
-    --t->Iteration;
-    Self(d, t->Iteration);
-    return false;
-  }
-  if (t->State == 0) StopStateAnimation(d);
-  if (t->State != 1) HideGlow(d->GlowID, false);
-  return false;
+  return std::clamp(RoundEven(t->Glow), 0, 255);
 }
 
-// Glow moves one step and BmpTo is mixed into BmpOut; answers the alpha of the new image.
-int MixStep(TacThreadedTimer* t) {
-  if (t->State == 0 || t->State == 2)
-    t->Glow -= t->GlowStep;
-  else if (t->State == 1)
-    t->Glow += t->GlowStep;
-  else
-    t->Glow = 255 - static_cast<double>(t->Iteration) / t->Iterations * 255;
-  const int a = std::clamp(RoundEven(t->Glow), 0, 255);
-  if (t->BmpTo && t->BmpOut)
-    BlendBitmapRect(t->BmpOut, t->BmpTo, static_cast<std::uint8_t>(t->State == 1 ? 255 - a : a), TPoint{0, 0},
-                    TRect{0, 0, t->BmpTo->Width(), t->BmpTo->Height()});
-  return a;
-}
-
-void FillOut(TacThreadedTimer* t, int W, int H) {
-  if (!t->BmpOut)
-    t->BmpOut = NewBitmap32(W, H);
-  else if (t->BmpOut->Width() != W || t->BmpOut->Height() != H)
-    t->BmpOut->SetSize(W, H);
-  if (t->BmpFrom)
-    win::BitBlt(t->BmpOut->Canvas()->Handle(), 0, 0, W, H, t->BmpFrom->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+// How much of BmpFrom the mixed image keeps (BlendBitmapRect: 255 all of it, 0 none) when the glow is at A.
+int KeptOfOld(TacThreadedTimer* t, int A) {
+  switch (t->State) {
+    case tsFadeIn: return 255 - A;
+    case tsPartFadeIn:
+      return 255 - std::clamp(RoundEven(static_cast<double>(t->Iteration) / t->Iterations * 255), 0, 255);
+    default: return A;
+  }
 }
 
 }  // namespace
 
-bool GlowFadeStep(rtl::TObject* Data, int) {
+bool BlendStep(rtl::TObject* Data, TacBlendOutput Output) {
   TsCommonData* d = StepData(Data);
   if (!d) return false;
   TacThreadedTimer* t = d->AnimTimer;
-  if (t->Iteration >= t->Iterations) {
-    const int state = t->State;
-    if (state != 1) HideGlow(d->GlowID, false);
-    if (state == 0) StopStateAnimation(d);
-    return false;
-  }
-  if (d->GlowID < 0) return true;
-  t->Glow += t->State == 1 ? t->GlowStep : -t->GlowStep;
-  SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(std::clamp(RoundEven(t->Glow), 0, 255)));
-  return true;
-}
-
-bool GraphicBlendStep(rtl::TObject* Data, int) {
-  TsCommonData* d = StepData(Data);
-  if (!d || !d->FOwnerControl) return false;
-  TacThreadedTimer* t = d->AnimTimer;
-  FillOut(t, std::max(0, d->FOwnerControl->Width()), std::max(0, d->FOwnerControl->Height()));
-  const int a = MixStep(t);
-  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetUpdating), 0);
-  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
-  return FinishBlendStep(d, a, GraphicBlendStep);
-}
-
-bool WindowBlendStep(rtl::TObject* Data, int) {
-  TsCommonData* d = StepData(Data);
-  if (!d) return false;
-  TacThreadedTimer* t = d->AnimTimer;
+  int w = 0, h = 0;
   if (d->FCacheBmp) {
-    FillOut(t, d->FCacheBmp->Width(), d->FCacheBmp->Height());
+    w = d->FCacheBmp->Width();
+    h = d->FCacheBmp->Height();
   } else {
     TRect r{};
     if (d->FOwnerControl)
       r = d->FOwnerControl->BoundsRect();
     else if (d->OwnerHandle())
       win::GetWindowRect(d->OwnerHandle(), &r);
-    FillOut(t, r.right - r.left, r.bottom - r.top);
+    w = std::max(0, r.right - r.left);
+    h = std::max(0, r.bottom - r.top);
   }
-  const int a = MixStep(t);
+  if (!t->BmpOut)
+    t->BmpOut = NewBitmap32(w, h);
+  else if (t->BmpOut->Width() != w || t->BmpOut->Height() != h)
+    t->BmpOut->SetSize(w, h);
+  if (t->BmpFrom)
+    win::BitBlt(t->BmpOut->Canvas()->Handle(), 0, 0, w, h, t->BmpFrom->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  const int a = GlowStepAlpha(t);
+  if (t->BmpTo)
+    BlendBitmapRect(t->BmpOut, t->BmpTo, static_cast<std::uint8_t>(KeptOfOld(t, a)), TPoint{0, 0},
+                    TRect{0, 0, t->BmpTo->Width(), t->BmpTo->Height()});
+  Output(d, t);
+  if (t->Iteration < t->Iterations) {
+    if (d->GlowID >= 0) {
+      SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(a));
+      if (t->State == tsFadeOut && a < 10) {
+        HideGlow(d->GlowID, false);
+        t->Glow = 0;
+      }
+    }
+    return true;
+  }
+  if (t->State == tsFadeOut && a > 0) {
+    // The fade-out goes on until nothing is left.
+    if (d->GlowID >= 0) SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(a));
+    --t->Iteration;
+    BlendStep(d, Output);
+    return false;
+  }
+  if (t->State == tsFadeOut) StopStateAnimation(d);
+  if (t->State != tsFadeIn && t->State != tsPartFadeIn) HideGlow(d->GlowID, false);
+  return false;
+}
+
+namespace {
+
+// A graphic control repaints itself from BmpOut.
+void InvalidateGraphicOwner(TsCommonData* d, TacThreadedTimer*) {
+  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetUpdating), 0);
+  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
+}
+
+// BmpOut with the owner's child controls over it into the whole window.
+void PaintOwnerWindow(TsCommonData* d, TacThreadedTimer* t) {
   win::HWND wnd = d->OwnerHandle();
   if (auto* w = d->OwnerWinControl(); w && w->ControlCount() > 0) {
     TBitmap* copy = nullptr;
@@ -383,8 +374,33 @@ bool WindowBlendStep(rtl::TObject* Data, int) {
     win::BitBlt(dc, 0, 0, t->BmpOut->Width(), t->BmpOut->Height(), t->BmpOut->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     win::ReleaseDC(wnd, dc);
   }
-  return FinishBlendStep(d, a, WindowBlendStep);
 }
+
+}  // namespace
+
+bool GlowFadeStep(rtl::TObject* Data, int) {
+  TsCommonData* d = StepData(Data);
+  if (!d) return false;
+  TacThreadedTimer* t = d->AnimTimer;
+  if (t->Iteration >= t->Iterations) {
+    const int state = t->State;
+    if (state != tsFadeIn) HideGlow(d->GlowID, false);
+    if (state == tsFadeOut) StopStateAnimation(d);
+    return false;
+  }
+  if (d->GlowID < 0) return true;
+  t->Glow += t->State == tsFadeIn ? t->GlowStep : -t->GlowStep;
+  SetGlowAlpha(d->GlowID, static_cast<std::uint8_t>(std::clamp(RoundEven(t->Glow), 0, 255)));
+  return true;
+}
+
+bool GraphicBlendStep(rtl::TObject* Data, int) {
+  TsCommonData* d = StepData(Data);
+  if (!d || !d->FOwnerControl) return false;
+  return BlendStep(d, InvalidateGraphicOwner);
+}
+
+bool WindowBlendStep(rtl::TObject* Data, int) { return BlendStep(Data, PaintOwnerWindow); }
 
 bool AnimEventAllowed(TacAnimatEvent Event, TacAnimatEvents Events, TsSkinManager* Manager) {
   if (Events.Contains(Event)) return true;
@@ -405,7 +421,7 @@ void StopStateAnimation(TsCommonData* Data) {
   TacThreadedTimer* t = Data ? Data->AnimTimer : nullptr;
   if (!t || t->Destroyed || HasState(t, rtl::csDestroying)) return;
   t->SetEnabled(false);
-  t->State = -1;
+  t->State = tsIdle;
   delete t->BmpTo;
   delete t->BmpFrom;
   delete t->BmpOut;
@@ -415,7 +431,7 @@ void StopStateAnimation(TsCommonData* Data) {
 void FinishTimerAnimation(TacThreadedTimer* Timer) {
   if (!Timer || Timer->Destroyed || HasState(Timer, rtl::csDestroying)) return;
   Timer->Iteration = Timer->Iterations - 1;
-  Timer->Glow = Timer->State <= 0 ? 0 : 255;
+  Timer->Glow = Timer->State <= tsFadeOut ? 0 : 255;
   Timer->SetEnabled(false);
   // The last frame: TimeHandler runs only while enabled.
   Timer->FEnabled = true;
@@ -430,10 +446,10 @@ bool StateAnimationActive(TsCommonData* Data) { return Data && Data->AnimTimer &
 bool FadeOutHoverGlow(TsCommonData* Data, int Index) {
   if (!Data || Index != Data->GlowID) return false;
   if (Data->AnimTimer && Data->AnimTimer->ThreadType != 1) return false;
-  const int start = PrepareAnimTimer(Data->AnimTimer, Data->FOwnerControl, 0);
+  const int start = PrepareAnimTimer(Data->AnimTimer, Data->FOwnerControl, tsFadeOut);
   TacThreadedTimer* t = Data->AnimTimer;
-  if (t->State != 0) {
-    t->InitData(Data, start, GlowFadeStep, 0, false);
+  if (t->State != tsFadeOut) {
+    t->InitData(Data, start, GlowFadeStep, tsFadeOut, false);
     t->ThreadType = 1;
     t->TimeHandler();
   }

@@ -17,6 +17,20 @@ class TsSkinManager;
 // One step of an animation; true means "go on".
 using TacAnimProc = bool (*)(rtl::TObject* Data, int Iteration);
 
+// What a timer animates (its State). A state above these blends the two images evenly over the iterations.
+enum TacTimerState : int {
+  tsIdle = -1,
+  // The image before the change fades out (18 steps) and the glow with it.
+  tsFadeOut = 0,
+  // The new image and the glow fade in.
+  tsFadeIn = 1,
+  // A plain cross-fade (pressed, dropped down); the glow goes.
+  tsBlend = 2,
+  // A part of the control (a combo box's button) lights up: the images blend evenly while the glow fades in and
+  // stays.
+  tsPartFadeIn = 3,
+};
+
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TacThreadedTimer : public rtl::TComponent {
@@ -58,7 +72,7 @@ class TacThreadedTimer : public rtl::TComponent {
   double Value = 0;
   double GlowStep = 0;
   double ValueStep = 0;
-  int State = -1;
+  int State = tsIdle;
   int Iteration = 0;
   int IntState = -1;
   int OldState = -1;
@@ -96,6 +110,13 @@ void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, b
 bool GlowFadeStep(rtl::TObject* Data, int Iteration);
 bool GraphicBlendStep(rtl::TObject* Data, int Iteration);
 bool WindowBlendStep(rtl::TObject* Data, int Iteration);
+// Shows the image a blend step has mixed into the timer's BmpOut.
+using TacBlendOutput = void (*)(TsCommonData* Data, TacThreadedTimer* Timer);
+// One tick of the cross-fade of the data's owner from BmpFrom to BmpTo, shown by Output: BmpOut (the cache's size,
+// else the owner's) gets BmpFrom with BmpTo mixed in as far as the fade has come; the shown glow follows. A fade-out
+// goes on past its last iteration until nothing of the old image is left. False once the fade is over (or the data
+// cannot animate).
+bool BlendStep(rtl::TObject* Data, TacBlendOutput Output);
 // Whether the event animates, by the control's own events or, with aeGlobalDef, the manager's button events.
 bool AnimEventAllowed(TacAnimatEvent Event, TacAnimatEvents Events, TsSkinManager* Manager);
 

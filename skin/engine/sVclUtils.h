@@ -130,8 +130,15 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
 // The frames of a show animation of Image on the layered window Cover, which already shows Frame's first state at
 // Alpha: N frames 12 ms apart whose constant alpha grows by AlphaStep up to MaxAlpha (atAero: the image grows out of
 // a slightly smaller rectangle; atDropDown: it unrolls downwards at full opacity), then the whole image at MaxAlpha.
+// OnFrame, when set, is called after each frame is shown, with its alpha.
 void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
-                    double AlphaStep, TacAnimType AnimType);
+                    double AlphaStep, TacAnimType AnimType,
+                    const std::function<void(std::uint8_t Alpha)>& OnFrame = nullptr);
+// A skin change of a form with a provider, in Time div 12 frames: the new look fades in (atAero: grows in) on a
+// cover that takes the form's shape, or, when the form has an extended border window, over the old picture, which
+// fades out on that window. A form with its own opacity ends at MaxAlpha. Without layered windows it is the
+// window change of any control.
+void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
 // Makes the form invisible and plays its hide on a cover window with the manager's form-hide time and mode.
 void AnimHideForm(TacSkinnedFormProvider* Provider);
 
@@ -142,7 +149,8 @@ void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlp
                         win::HWND ParentWnd);
 // Copies the screen under the control into the frozen image and shows it on the output window over the control.
 void FreezeWindowImage(forms::TControl* Control, int Mode = 0);
-// Cross-fades from the frozen image to the control's new look on the output window.
+// Cross-fades from the frozen image to the control's new look on the output window (a form's skin change is
+// AnimateFormChange).
 void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlpha, int Mode = 0);
 // The shared output window and frozen image between FreezeWindowImage and the end of AnimateWindowChange.
 TOutputWindow* OutputWindow();

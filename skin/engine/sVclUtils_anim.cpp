@@ -61,12 +61,6 @@ void PushFrame(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha) {
   win::ReleaseDC(nullptr, screen);
 }
 
-// The skin provider of a form, nil without one.
-TacSkinnedFormProvider* FormProviderOf(forms::TCustomForm* Form) {
-  auto& get = FormRegistryServices().GetProvider;
-  return get ? get(Form) : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(Form, skcGetProvider, 0));
-}
-
 // A layered window that shows pictures without taking the activation.
 void MakeCoverLayered(win::HWND Wnd) {
   win::SetWindowLongW(Wnd, win::GWL_EXSTYLE,
@@ -233,18 +227,9 @@ void FreezeWindowImage(forms::TControl* Control, int) {
   win::ReleaseDC(outputWindow->Handle(), dc);
 }
 
-// A skin change of a form with a provider: the new look fades in on a cover over the form (over the old picture
-// fading out on the extended border window, when the form has one).
-void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
-
 void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlpha, int Mode) {
   if (NothingToAnimate(Control)) return;
   WindowAnimationActive = true;
-  if (auto* form = dynamic_cast<forms::TCustomForm*>(Control); form && LayeredWindowsSupported())
-    if (TacSkinnedFormProvider* p = FormProviderOf(form)) {
-      AnimateFormChange(p, Time, MaxAlpha, Mode == 1 ? TacAnimType::atAero : TacAnimType::atFading);
-      return;
-    }
   auto* w = static_cast<forms::TWinControl*>(Control);
   if (!frozenImage || !outputWindow) FreezeWindowImage(Control, Mode);
   if (!outputWindow || !frozenImage) {
@@ -297,7 +282,7 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
 
 // ---- Show and hide of forms and dialogs ------------------------------------------------------------------------------
 void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
-                    double AlphaStep, TacAnimType AnimType) {
+                    double AlphaStep, TacAnimType AnimType, const std::function<void(std::uint8_t Alpha)>& OnFrame) {
   TBitmap* frame = Frame;
   TBitmap* image = Image;
   const int n = N, width = Image->Width(), height = Image->Height();
@@ -337,7 +322,9 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
         if (i == 1) win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
         break;
     }
-    PushFrame(Cover, frame, static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255)));
+    const auto a = static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255));
+    PushFrame(Cover, frame, a);
+    if (OnFrame) OnFrame(a);
     WaitUntilTick(start, 12);
     if (last) break;
   }
@@ -345,7 +332,13 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
 }
 
 void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
-  forms::TCustomForm* form = Provider->Form();
+  forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
+  if (!form || NothingToAnimate(form)) return;
+  if (!LayeredWindowsSupported()) {
+    AnimateWindowChange(form, Time, MaxAlpha);
+    return;
+  }
+  WindowAnimationActive = true;
   const win::HWND fw = form->Handle();
   TPoint pos{form->Left(), form->Top()};
   TacGlowForm* border = Provider->ExBorderWindow(pos);
@@ -373,26 +366,12 @@ void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t 
   const int n = Time / 12;
   PushFrame(cw, frame, n == 0 ? MaxAlpha : 0);
   win::SetWindowPos(cw, win::HWND_TOP, pos.x, pos.y, width, height, win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
-  double alpha = 0;
-  const double insetX = width / 32.0, insetY = height / 32.0;
-  for (int i = 1; i <= n; ++i) {
-    const std::uint32_t start = win::GetTickCount();
-    alpha = std::min<double>(MaxAlpha, alpha + static_cast<double>(MaxAlpha) / n);
-    if (AnimType == TacAnimType::atAero) {
-      const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
-      FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
-      win::SetStretchBltMode(frame->Canvas()->Handle(), win::HALFTONE);
-      win::StretchBlt(frame->Canvas()->Handle(), static_cast<int>(ix), static_cast<int>(iy),
-                      static_cast<int>(width - 2 * ix), static_cast<int>(height - 2 * iy), image->Canvas()->Handle(), 0,
-                      0, width, height, win::SRCCOPY);
-    } else if (i == 1) {
-      win::BitBlt(frame->Canvas()->Handle(), 0, 0, width, height, image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
-    }
-    const auto a = static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255));
-    PushFrame(cw, frame, a);
+  // The old picture fades out three times as fast as the new one comes.
+  const auto fadeOld = [&](std::uint8_t a) {
     if (old) PushFrame(bw, old, static_cast<std::uint8_t>(std::min(255, std::max(0, 3 * MaxAlpha - 3 * a))));
-    WaitUntilTick(start, 12);
-  }
+  };
+  PlayShowFrames(cw, frame, image, n, 0, MaxAlpha, n > 0 ? static_cast<double>(MaxAlpha) / n : 0,
+                 AnimType == TacAnimType::atAero ? TacAnimType::atAero : TacAnimType::atFading, fadeOld);
   WindowAnimationActive = false;
   if (form->AlphaBlend()) form->SetAlphaBlendValue(MaxAlpha);
   SendSetRedraw(fw, 1);

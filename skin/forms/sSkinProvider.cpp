@@ -546,11 +546,10 @@ void TsSkinProvider::ShowNewSkin() {
   const win::HWND h = FForm->Handle();
   TsSkinManager* m = SkinManager();
   if (m && m->AnimEffects()->SkinChanging()->Active() && NonClientSkinned())
-    AnimateWindowChange(FForm, m->AnimEffects()->SkinChanging()->Time(),
-                        FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255,
-                        m->AnimEffects()->SkinChanging()->Mode() == TacAnimType::atAero ? 1 : 0);
+    AnimateFormChange(this, m->AnimEffects()->SkinChanging()->Time(),
+                      FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255, m->AnimEffects()->SkinChanging()->Mode());
   else
-    AnimateWindowChange(FForm, 0, 255, false);
+    AnimateFormChange(this, 0, 255, TacAnimType::atFading);
   FFormState &= ~static_cast<std::uint32_t>(kFormStateCapturing);
   // A maximised form takes the place that the new skin's title height gives it.
   if (BorderForm && Zoomed()) {

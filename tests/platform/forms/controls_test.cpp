@@ -750,16 +750,23 @@ TEST_F(FormsInput, NotificationsOfChildWindowsComeBackAsCnMessages) {
   EXPECT_EQ(button->commands, 1);
 }
 
-TEST_F(FormsInput, HintShowsAfterThePauseAndHides) {
+// A shown form with a swatch of the class S at (10, 10), 60 x 50, that shows the hint.
+template <class S>
+S* HintedSwatch(const String& Hint) {
   auto* form = new TForm(nullptr);
   form->SetBounds(100, 100, 300, 200);
-  auto* swatch = new Swatch(form);
+  auto* swatch = new S(form);
   swatch->SetParent(form);
-  swatch->SetBounds(10, 10, 50, 50);
-  swatch->SetHint(u"Short|Longer text");
+  swatch->SetBounds(10, 10, 60, 50);
+  swatch->SetHint(Hint);
   swatch->SetShowHint(true);
   form->Show();
-  Pump();
+  Application->ProcessMessages();
+  return swatch;
+}
+
+TEST_F(FormsInput, HintShowsAfterThePauseAndHides) {
+  TForm* form = static_cast<TForm*>(HintedSwatch<Swatch>(u"Short|Longer text")->Parent());
   TPoint in = Screen(form, 20, 20);
   MoveMouse(in.x, in.y);
   auto start = rtl::clock::NowMs();
@@ -794,16 +801,48 @@ class RecordingHint : public THintWindow {
   TRect shown_at{};
 };
 
+// A swatch whose halves have hints of their own: the left half gives its text and place, the right half none.
+class HalvedSwatch : public Swatch {
+ public:
+  using Swatch::Swatch;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == CM_HINTSHOW) {
+      auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+      if (info->CursorPos.x >= Width() / 2) {
+        m.Result = 1;
+        return;
+      }
+      info->HintStr = u"Left half";
+      info->HintPos = {5, 6};
+      m.Result = 0;
+      return;
+    }
+    Swatch::WndProc(m);
+  }
+};
+
+// The control under the cursor is asked for the hint of that point: it may give another text and place, or none.
+TEST_F(FormsInput, TheControlGivesTheHintOfThePointUnderTheCursor) {
+  TForm* form = static_cast<TForm*>(HintedSwatch<HalvedSwatch>(u"Whole")->Parent());
+  Application->SetHintWindowClass([](TComponent* owner) -> THintWindow* { return new RecordingHint(owner); });
+  const TPoint left = Screen(form, 20, 20), right = Screen(form, 60, 20);
+  MoveMouse(left.x, left.y);
+  IdleOnce();
+  Application->ActivateHint(left);
+  auto* hint = dynamic_cast<RecordingHint*>(Application->HintWindow());
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->HandleAllocated());
+  EXPECT_EQ(hint->Caption(), u"Left half");
+  EXPECT_EQ(hint->shown_at, (TRect{5, 6, 45, 18}));
+  Application->CancelHint();
+  Application->ActivateHint(right);
+  EXPECT_FALSE(hint->HandleAllocated()) << "the right half refuses a hint";
+  Application->SetHintWindowClass(nullptr);
+}
+
 TEST_F(FormsInput, ShowHintEventSeesAndChangesTheHintInfo) {
-  auto* form = new TForm(nullptr);
-  form->SetBounds(100, 100, 300, 200);
-  auto* swatch = new Swatch(form);
-  swatch->SetParent(form);
-  swatch->SetBounds(10, 10, 50, 50);
-  swatch->SetHint(u"Short");
-  swatch->SetShowHint(true);
-  form->Show();
-  Pump();
+  Swatch* swatch = HintedSwatch<Swatch>(u"Short");
+  TForm* form = static_cast<TForm*>(swatch->Parent());
   Application->SetHintWindowClass([](TComponent* owner) -> THintWindow* { return new RecordingHint(owner); });
   int marker = 0;
   THintInfo seen;

@@ -149,7 +149,8 @@ TEST_F(ShellFolders, PathsLevelsAndDisplayNames) {
       {"inner", TacShowExtension::seHide, u"inner"},  // folders keep their names
   };
   for (const Case& c : cases) EXPECT_EQ(Item(c.name)->DisplayName(c.show), c.shown) << c.name << int(c.show);
-  EXPECT_EQ(GetShellDisplayName(nullptr, docs->RelativeID(), win::SHGDN_INFOLDER, TacShowExtension::seSystem), u"");
+  EXPECT_EQ(GetShellDisplayName(nullptr, docs->RelativeID(), win::SHGDN_INFOLDER, TacShowExtension::seSystem),
+            u"parentfolder = nil");
   EXPECT_EQ(TacShellFolder(nullptr, nullptr, docs->RelativeID()).DisplayName(), u"?");
 }
 

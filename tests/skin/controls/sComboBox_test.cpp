@@ -92,6 +92,23 @@ class ComboTest : public managertest::ManagerTest {
   static void Command(TsComboBox* c, win::WORD Code) {
     c->Perform(forms::CN_COMMAND, win::MAKEWPARAM(0, Code), reinterpret_cast<win::LPARAM>(c->Handle()));
   }
+  // What the box's window shows at (X, Y), as 0xRRGGBB.
+  static std::uint32_t Shown(TsComboBox* c, int X, int Y) {
+    win::HDC dc = win::GetWindowDC(c->Handle());
+    const std::uint32_t rgb = RgbOf(static_cast<forms::TColor>(win::GetPixel(dc, X, Y)));
+    win::ReleaseDC(c->Handle(), dc);
+    return rgb;
+  }
+  // A box with fades on, painted, the mouse away from it.
+  TsComboBox* FadingCombo(TComboBoxStyle Style = TComboBoxStyle::csDropDown) {
+    manager->Effects()->SetAllowAnimation(true);
+    win::SetCursorPos(500, 500);
+    TsComboBox* c = NewCombo(Style);
+    Pump();
+    win::RedrawWindow(c->Handle(), nullptr, nullptr, 0x585);
+    Pump();
+    return c;
+  }
 
   forms::TForm* form = nullptr;
   TsSkinManager* manager = nullptr;
@@ -449,17 +466,8 @@ TEST_F(ComboTest, HoverFadeLeavesTheFocusedEditAlone) {
 // A box of the button look fades as a whole from its normal to its hot image and ends on the hot image.
 TEST_F(ComboTest, HoverFadeOfAButtonLookBoxEndsOnTheHotImage) {
   LoadSkin();
-  manager->Effects()->SetAllowAnimation(true);
-  TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
-  Pump();
-  win::RedrawWindow(c->Handle(), nullptr, nullptr, 0x585);
-  Pump();
-  auto shown = [&](int X, int Y) {
-    win::HDC dc = win::GetWindowDC(c->Handle());
-    const std::uint32_t rgb = RgbOf(static_cast<forms::TColor>(win::GetPixel(dc, X, Y)));
-    win::ReleaseDC(c->Handle(), dc);
-    return rgb;
-  };
+  TsComboBox* c = FadingCombo(TComboBoxStyle::csDropDownList);
+  auto shown = [&](int X, int Y) { return Shown(c, X, Y); };
   const int midY = c->Height() / 2;
   const forms::TPoint at[] = {{1, midY}, {10, midY}};  // the frame and the face
   std::uint32_t normal[2];
@@ -479,6 +487,48 @@ TEST_F(ComboTest, HoverFadeOfAButtonLookBoxEndsOnTheHotImage) {
     EXPECT_NE(between[i], hot) << "and is not over";
     EXPECT_EQ(shown(at[i].x, at[i].y), hot);
   }
+}
+
+// Leaving a box whose hover fade is half-way fades back from there, and goes on past the fade-out's steps until the
+// box shows its normal look whole.
+TEST_F(ComboTest, LeavingDuringTheHoverFadeEndsOnTheNormalLook) {
+  LoadSkin();
+  TsComboBox* c = FadingCombo(TComboBoxStyle::csDropDownList);
+  const forms::TPoint face{10, c->Height() / 2};
+  const std::uint32_t normal = Shown(c, face.x, face.y);
+  const forms::TPoint onText = c->ClientToScreen(face);
+  win::SetCursorPos(onText.x, onText.y);
+  c->Perform(forms::CM_MOUSEENTER, 0);
+  RunFor(36);
+  ASSERT_NE(Shown(c, face.x, face.y), normal) << "the hover fade has begun";
+  win::SetCursorPos(500, 500);
+  c->Perform(forms::CM_MOUSELEAVE, 0);
+  ASSERT_TRUE(StateAnimationActive(c->SkinData()));
+  RunFor(500);
+  EXPECT_FALSE(StateAnimationActive(c->SkinData()));
+  EXPECT_EQ(Shown(c, face.x, face.y), normal);
+}
+
+// A list that closes while its drop-down fade still runs ends the fade, and the box shows its closed look at once.
+TEST_F(ComboTest, AListClosedDuringItsDropDownFadeShowsTheClosedLook) {
+  LoadSkin("GLYPHMASK=^0064^0016^0094^0026^0000^0000^0000^0000^3^0^00\r\n");
+  TsComboBox* c = FadingCombo();
+  const TRect b = c->ButtonRect();
+  const int x = (b.right - b.left - 10) / 2 + b.left + 5, y = (23 - 10) / 2 + 5;  // in the glyph
+  const forms::TPoint onButton = c->ClientToScreen({x, y});
+  win::SetCursorPos(onButton.x, onButton.y);
+  c->Perform(forms::CM_MOUSEENTER, 0);
+  RunFor(200);
+  Command(c, forms::CBN_DROPDOWN);
+  ASSERT_TRUE(StateAnimationActive(c->SkinData()));
+  const std::uint32_t dropped = Rgb(c->SkinData()->AnimTimer->BmpTo, x, y);
+  RunFor(12);
+  Command(c, forms::CBN_CLOSEUP);
+  RunFor(200);
+  EXPECT_FALSE(StateAnimationActive(c->SkinData()));
+  const std::uint32_t closed = Rgb(c->SkinData()->CacheBmp(), x, y);
+  ASSERT_NE(closed, dropped);
+  EXPECT_EQ(Shown(c, x, y), closed);
 }
 
 TEST_F(ComboTest, TheDropDownListGetsTheRegisteredHandlerWhileSkinned) {

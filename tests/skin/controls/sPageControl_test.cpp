@@ -823,6 +823,92 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   EXPECT_EQ(pc->SpinWnd, nullptr);
 }
 
+// Printing the control shows its scroll arrows where they stand, inside the padding of the window image.
+TEST_F(PageControlTest, PrintingShowsTheScrollArrows) {
+  constexpr TColor kArrowFace = 0x2080C0;
+  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  for (const int pad : {0, 40}) {
+    SCOPED_TRACE(pad);
+    TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
+    pc->Padding()->SetLeft(pad);
+    pc->Padding()->SetTop(pad);
+    Pump();
+    const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+    ASSERT_TRUE(arrows && win::IsWindowVisible(arrows));
+    win::RECT r{};
+    win::GetWindowRect(arrows, &r);
+    win::MapWindowPoints(nullptr, pc->Handle(), reinterpret_cast<win::POINT*>(&r), 2);
+    forms::TBitmap* shot = FilledBitmap(pc->Width(), pc->Height(), 0x123456);
+    win::SendMessageW(pc->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(shot->Canvas()->Handle()),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT);
+    EXPECT_EQ(Pixel(shot, pad + r.left + (r.right - r.left) / 4, pad + r.top + 2), kArrowFace);
+    shot->Free();
+    pc->Free();
+  }
+}
+
+// A page's hint shows at the cursor, half a cursor down and right, when the mouse moves onto its tab from another
+// one; a tab whose page has no hint leaves the control's own.
+TEST_F(PageControlTest, TabHintsArePagesHintsAtTheCursor) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->SetHint(u"Pages");
+  pc->SetShowHint(true);
+  pc->GetPage(1)->SetHint(u"Second page");
+  pc->GetPage(2)->SetHint(u"Third page");
+  struct Case {
+    int tab;
+    const char16_t* hint;
+  } cases[] = {{1, u"Second page"}, {2, u"Third page"}, {0, u"Pages"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const TPoint at = TabCentre(pc, c.tab);
+    forms::THintInfo info;
+    info.HintControl = pc;
+    info.CursorPos = at;
+    info.HintStr = u"Pages";
+    EXPECT_EQ(pc->Perform(forms::CM_HINTSHOW, 0, reinterpret_cast<win::LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintStr, c.hint);
+    if (c.tab > 0) {
+      const TPoint screen = pc->ClientToScreen(at);
+      EXPECT_EQ(info.HintPos, (TPoint{screen.x + win::GetSystemMetrics(win::SM_CXCURSOR) / 2,
+                                      screen.y + win::GetSystemMetrics(win::SM_CYCURSOR) / 2}));
+    }
+  }
+  // The mouse moving from the first tab to the second shows the second page's hint at once.
+  MoveTo(pc, TabCentre(pc, 0));
+  MoveTo(pc, TabCentre(pc, 1));
+  forms::THintWindow* hint = forms::Application->HintWindow();
+  ASSERT_TRUE(hint && hint->HandleAllocated());
+  EXPECT_EQ(hint->Caption(), u"Second page");
+  const TPoint screen = pc->ClientToScreen(TabCentre(pc, 1));
+  EXPECT_EQ(hint->Left(), screen.x + win::GetSystemMetrics(win::SM_CXCURSOR) / 2);
+  forms::Application->CancelHint();
+}
+
+// A page that comes while the manager skins standard controls has the form skin the controls that came with it.
+TEST_F(PageControlTest, ANewPageHasItsStandardControlsSkinned) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(1);
+  std::vector<win::LPARAM> adapted;
+  forms::TWndMethod own = form->WindowProc;
+  form->WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcAdaptControl) adapted.push_back(m.LParam);
+    own(m);
+  };
+  for (const bool thirdParty : {false, true}) {
+    SCOPED_TRACE(thirdParty);
+    manager->SetSkinningRules(thirdParty ? TacSkinningRules{TacSkinningRule::srThirdParty} : TacSkinningRules{});
+    adapted.clear();
+    auto* s = new TsTabSheet(pc);
+    s->SetPageControl(pc);
+    Pump();
+    EXPECT_EQ(adapted,
+              thirdParty ? std::vector<win::LPARAM>{reinterpret_cast<win::LPARAM>(pc)} : std::vector<win::LPARAM>{});
+  }
+  form->WindowProc = own;
+}
+
 // Sized while its form is hidden (the window manager cut the window to the screen, or a denser desktop's font came
 // before the scaled size), the control shows for the size it has when the form shows again: with every tab fitting,
 // no scroll arrows and no page list button over a caption, and the active page over the area below the tabs.

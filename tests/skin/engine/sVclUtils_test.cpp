@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -693,11 +695,6 @@ TEST_F(FormAnimation, ASkinChangeOfAFormFadesItsNewLookIn) {
   form->Show();
   Pump();
   FormProvider provider(form);
-  auto& services = FormRegistryServices();
-  const auto saved = services.GetProvider;
-  services.GetProvider = [&](forms::TCustomForm* F) -> TacSkinnedFormProvider* {
-    return F == form ? &provider : nullptr;
-  };
   for (bool withBorder : {false, true}) {
     SCOPED_TRACE(withBorder);
     TacGlowForm border;
@@ -712,7 +709,7 @@ TEST_F(FormAnimation, ASkinChangeOfAFormFadesItsNewLookIn) {
     form->SetAlphaBlend(true);
     form->SetAlphaBlendValue(100);
     const std::uint64_t start = rtl::clock::NowMs();
-    AnimateWindowChange(form, 36, 200, 0);
+    AnimateFormChange(&provider, 36, 200, TacAnimType::atFading);
     EXPECT_EQ(rtl::clock::NowMs() - start, 36u) << "three frames of 12 ms";
     EXPECT_EQ(form->AlphaBlendValue(), 200);
     EXPECT_EQ(OutputWindow(), nullptr);
@@ -723,7 +720,71 @@ TEST_F(FormAnimation, ASkinChangeOfAFormFadesItsNewLookIn) {
     }
     provider.border = nullptr;
   }
-  services.GetProvider = saved;
+}
+
+// An extended border window that looks, each time a picture is pushed to it, at what the display shows.
+class WatchedBorder : public TacGlowForm {
+ public:
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == win::WM_WINDOWPOSCHANGING && Watch) Watch();
+    TacGlowForm::WndProc(Message);
+  }
+  std::function<void()> Watch;
+};
+
+// Frame by frame, the old picture on the border window fades out three times as fast as the new look fades in on
+// the cover over it; atAero grows the new look out of a smaller rectangle, atFading shows it whole at once.
+TEST_F(FormAnimation, ASkinChangeFadesTheOldPictureOutThreeTimesAsFastAsTheNewComes) {
+  form->Show();
+  Pump();
+  constexpr std::uint32_t kNew = 0x50A050;  // the same as a colour value and as RGB
+  struct NewLook : FormProvider {
+    using FormProvider::FormProvider;
+    forms::TBitmap* ExBorderImage() override {
+      forms::TBitmap* b = NewBitmap32(200, 64);
+      FillColorRect(b, TRect{0, 0, 200, 64}, kNew, 255);
+      return b;
+    }
+  };
+  for (TacAnimType type : {TacAnimType::atFading, TacAnimType::atAero}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    NewLook provider(form);
+    WatchedBorder border;
+    border.HandleNeeded();
+    win::ShowWindow(border.Handle(), win::SW_SHOWNOACTIVATE);
+    provider.border = &border;
+    provider.borderPos = {30, 38};
+    provider.old = NewBitmap32(220, 84);
+    FillColorRect(provider.old, TRect{0, 0, 220, 84}, 0x30A030, 255);
+    auto& screen = display::Headless();
+    auto alphaOf = [&](win::HWND w) { return screen.State(win::DisplaySurfaceOf(w))->config.alpha; };
+    // Before frame k's old picture: the cover shows frame k, the border window still frame k - 1.
+    std::vector<int> coverAlpha, borderAlpha, coverEdge;
+    border.Watch = [&] {
+      for (win::HWND w = win::GetWindow(border.Handle(), win::GW_HWNDFIRST); w;
+           w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+        TRect r{};
+        win::GetWindowRect(w, &r);
+        if (w == border.Handle() || !win::IsWindowVisible(w) || r != TRect{30, 38, 230, 102}) continue;
+        coverAlpha.push_back(alphaOf(w));
+        coverEdge.push_back(static_cast<int>(animtest::WindowRgb(w, 1, 32)));
+        break;
+      }
+      borderAlpha.push_back(alphaOf(border.Handle()));
+    };
+    AnimateFormChange(&provider, 36, 200, type);
+    border.Watch = nullptr;
+    borderAlpha.push_back(alphaOf(border.Handle()));
+    EXPECT_EQ(coverAlpha, (std::vector<int>{66, 133, 200}));
+    // 3 x 200 - 3 x a, within 0..255, after each of the cover's frames.
+    ASSERT_EQ(borderAlpha.size(), 4u);
+    EXPECT_EQ(std::vector<int>(borderAlpha.begin() + 1, borderAlpha.end()), (std::vector<int>{255, 201, 0}));
+    if (type == TacAnimType::atAero)
+      EXPECT_EQ(coverEdge, (std::vector<int>{0, 0, static_cast<int>(kNew)})) << "the edge comes with the last frame";
+    else
+      EXPECT_EQ(coverEdge, (std::vector<int>(3, static_cast<int>(kNew))));
+    provider.border = nullptr;
+  }
 }
 
 TEST_F(FormAnimation, AHidePlaysOnACoverWithTheManagersTime) {

@@ -27,6 +27,7 @@
 // listing keeps (2 MB of them): one older than that is left on the server.
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -179,8 +180,8 @@ class TForm6 : public forms::TForm {
   void FetchFailed();
   void MarkDone();
   void PassOver();
-  bool EventListComplete(const rtl::String& Name, std::string_view Bytes, bool StateFile);
   bool Unchanged(const rtl::String& Name, std::size_t Size) const;
+  void RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes);
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
   void NewData();
@@ -196,9 +197,15 @@ class TForm6 : public forms::TForm {
   // file with the same stamp but a later name (the ".mtc" beside an ".err" of the same second) is still read.
   rtl::TDateTime FPosledneiVremiy = 0;
   rtl::String FPosledneeImya;
+  // What a fetch is.
+  enum class Rod {
+    Novyi,    // a name past the marker: read once, and it moves the marker
+    Vperedi,  // a name stamped ahead of the clock: read once, by name, and the marker stays
+    Povtor,   // an event list read in part, fetched again for what was added to it, wherever the marker is
+  };
+  std::optional<Rod> Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
-  bool FTekVperedi = false;       // and whether it is stamped ahead of the clock
-  bool FTekPovtor = false;        // and whether it is an event list fetched again for what was added to it
+  Rod FTekRod = Rod::Novyi;       // and what its fetch is
   // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
   // showed: each is read once.
   std::set<rtl::String> FVperedi;

@@ -25,6 +25,12 @@ using tmx::TFtpRequest;
 // Refusals of the same name in a row after which it is passed over, so that newer files are read.
 constexpr int kOtkazovDoPropuska = 3;
 
+// How old a file's last change must be for the poll to take it as ended by its uploader: a file whose name is
+// stamped that long ago is deleted, when asked, and an event list that has not grown for that long is taken as
+// complete.
+constexpr std::uint64_t kChasMs = 60 * 60 * 1000;
+constexpr rtl::TDateTime kChas = double(kChasMs) / (24 * kChasMs);
+
 String Widen(const rtl::AnsiString& s) { return rtl::AnsiToString(s); }
 String Num(std::int64_t v) { return rtl::IntToStr(v); }
 
@@ -424,7 +430,7 @@ bool TForm6::DeletesReadFiles() const { return nastroiki_ftp.stirat_prochitannye
 
 bool TForm6::DeleteIfOld(const String& Name) {
   if (!DeletesReadFiles() || !FProchitannye.count(rtl::Trim(Name))) return false;
-  if (rtl::Now() - 1.0 / 24 < FileTimeFromName(Name)) return false;
+  if (rtl::Now() - kChas < FileTimeFromName(Name)) return false;
   TekUrl.clear();
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->HostFileName = Name;
@@ -466,10 +472,10 @@ void TForm6::FileFetched() {
   }
   MarkDone();
   if (Contains(name, u".err")) {
-    RazobratDobavlennoe(name, bytes);
-    // Complete when a poll apart no byte was added: its upload has ended. A name that is also a state file's is
-    // complete at once, as the end of the state shows it whole.
-    if (!mtc && !unchanged) return ProcessNextFile();
+    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes);
+    // Complete once it has not grown for an hour: an upload may stall for far longer than a poll. A name that is
+    // also a state file's is complete at once, as the end of the state shows it whole.
+    if (!mtc && rtl::clock::NowMs() - d.rosla < kChasMs) return ProcessNextFile();
     FDopisyvaemye.erase(name);
   }
   FProchitannye.insert(name);
@@ -547,8 +553,12 @@ void TForm6::MarkDone() {
     case Rod::Vperedi: FVperedi.insert(TekUrl); break;
     case Rod::Povtor: break;
   }
-  FOtkazImya.clear();
-  FOtkazov = 0;
+  // Only the name's own fetch ends its run of failures: another file read between two of them (an event list
+  // fetched again by every session) leaves the count as it is.
+  if (TekUrl == FOtkazImya) {
+    FOtkazImya.clear();
+    FOtkazov = 0;
+  }
 }
 
 // The file being fetched is passed over for good: an event list read in part is not fetched again either.
@@ -564,10 +574,15 @@ bool TForm6::Unchanged(const String& Name, std::size_t Size) const {
 }
 
 // The whole lines an event list has gained since it was last fetched are parsed, a partial last line waiting for
-// its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped), and what was fetched is
-// noted.
-void TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
+// its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped), and what was fetched,
+// and when it last grew, is noted. A list new to the records takes the place of the one quiet the longest once
+// they are full: that one is left on the server as it was read, neither fetched again nor deleted.
+const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
+  if (FDopisyvaemye.size() >= kMaxDopisyvaemyh && !FDopisyvaemye.count(Name))
+    FDopisyvaemye.erase(std::min_element(FDopisyvaemye.begin(), FDopisyvaemye.end(),
+                                         [](const auto& a, const auto& b) { return a.second.rosla < b.second.rosla; }));
   Dopisyvaemyi& d = FDopisyvaemye[Name];
+  if (std::int64_t(Bytes.size()) != d.polucheno) d.rosla = rtl::clock::NowMs();
   std::size_t end = Bytes.rfind('\r');
   end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
   if (std::int64_t(end) > d.razobrano) {
@@ -577,6 +592,7 @@ void TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
     if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
   }
   d.polucheno = std::int64_t(Bytes.size());
+  return d;
 }
 
 // Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the

@@ -155,6 +155,9 @@ struct ThreadState {
   int charsVk = 0;  // the last key press and the text it typed, for TranslateMessage
   std::u16string chars;
   std::vector<Timer> timers;
+  // Messages handed out one after another since the queue last ran dry or handed out a timer: past kTimerPatience a
+  // timer due goes first.
+  unsigned timerPasses = 0;
   std::vector<Hook> hooks;                              // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
   // Windows whose procedure runs now, innermost first: each delivery links an entry held on its own stack.

@@ -22,14 +22,9 @@ void DrawControlText(HDC dc, const std::u16string& text, RECT r, UINT format, bo
   SetTextColor(dc, old);
 }
 
-// The box and the caption's distance from it grow with the desktop's density, as the caption's font does.
-int CheckButtonIndent() {
-  const int side = GetSystemMetrics(SM_CXMENUCHECK);
-  return side + side * 4 / 13;
-}
-
 void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckButtonLook& look) {
-  const int side = GetSystemMetrics(SM_CXMENUCHECK), gap = CheckButtonIndent() - side;
+  // The box and the caption's distance from it grow with the desktop's density, as the caption's font does.
+  const int side = GetSystemMetrics(SM_CXMENUCHECK), gap = side * 4 / 13;
   const int top = rc.top + (rc.bottom - rc.top - side) / 2;
   RECT box =
       look.leftText ? RECT{rc.right - side, top, rc.right, top + side} : RECT{rc.left, top, rc.left + side, top + side};

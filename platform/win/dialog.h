@@ -49,9 +49,6 @@ struct CheckButtonLook {
   bool wordWrap = false;
 };
 void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckButtonLook& look);
-// Where DrawCheckButton begins the caption, from the side the box stands on: the box and the gap after it, both as
-// large as the desktop's density makes them.
-int CheckButtonIndent();
 // The etched frame with the caption at its top left, on `back`.
 void DrawGroupBox(HDC dc, RECT rc, const std::u16string& text, HBRUSH back, bool enabled);
 // DrawText of a whole caption, grey and etched (highlight below-right) when disabled.

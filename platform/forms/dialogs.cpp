@@ -470,7 +470,7 @@ class FileDialogForm : public TForm {
       }
       if (exists && d_->Options().Contains(TOpenOption::ofOverwritePrompt) &&
           Application->MessageBox(u"Файл «" + FromPath(p.filename()) + u"» уже существует. Заменить его?", Caption(),
-                                  win::MB_YESNO | win::MB_ICONWARNING) != win::IDYES)
+                                  win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2) != win::IDYES)
         return;
     } else if (!exists && (d_->Options().Contains(TOpenOption::ofFileMustExist) ||
                            d_->Options().Contains(TOpenOption::ofPathMustExist))) {
@@ -497,6 +497,10 @@ class FileDialogForm : public TForm {
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), files_(new rtl::TStringList) {}
 
 TOpenDialog::~TOpenDialog() { delete files_; }
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {
+  SetOptions(Options() + TOpenOptions{TOpenOption::ofOverwritePrompt});
+}
 
 bool TOpenDialog::Execute() {
   auto* form = new FileDialogForm(this);

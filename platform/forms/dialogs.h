@@ -6,7 +6,8 @@
 // tests answer them through SetMessageDlgHook. File dialogs: TOpenDialog and TSaveDialog are the program's own modal
 // forms (the folder, a list of its sub-folders and of the files matching the chosen filter, a file-name edit, a
 // filter chooser, OK and Cancel), driven by the mouse and the keys like any form. The file chosen is the name in
-// the edit, in the folder shown; with ofOverwritePrompt (a save dialog's default) it asks before it names an existing file.
+// the edit, in the folder shown; with ofOverwritePrompt (a save dialog's default) it asks before it names an
+// existing file.
 #include <functional>
 
 #include "platform/forms/forms.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/look_internal.h"
 
 namespace win::detail {
@@ -89,11 +90,14 @@ struct Loop {
   Mode mode;
   WPARAM edge;  // the sizing edge; 0 while sizing from the keys has not picked one
   RECT original, current, base;
-  RECT bounds;      // where sizing may take the edges
-  POINT parent;     // the parent's origin on the screen
-  POINT start;      // the pointer where the travel is counted from
+  RECT bounds;         // where sizing may take the edges
+  POINT parent;        // the parent's origin on the screen
+  POINT start;         // the pointer where the travel is counted from
   int dx = 0, dy = 0;  // travel so far, from base and start
   MINMAXINFO mmi;
+  bool deactivated = false;
+  Loop* outer = nullptr;
+  PointerHold* hold = nullptr;
 
   bool Moving() const { return mode == Mode::Move || mode == Mode::KeyMove; }
   bool Keys() const { return mode == Mode::KeyMove || mode == Mode::KeySize; }
@@ -158,10 +162,13 @@ struct Loop {
 
   // One message of the loop: whether it goes on, and whether the user cancelled.
   Step Take(const MSG& m, bool& cancelled) {
+    if (deactivated) {
+      cancelled = true;
+      return Step::Stop;
+    }
     if (GetCapture() != hwnd) return Step::Stop;
-    const bool arrow =
-        (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) &&
-        (m.wParam == VK_LEFT || m.wParam == VK_RIGHT || m.wParam == VK_UP || m.wParam == VK_DOWN);
+    const bool arrow = (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) &&
+                       (m.wParam == VK_LEFT || m.wParam == VK_RIGHT || m.wParam == VK_UP || m.wParam == VK_DOWN);
     if (mode == Mode::KeySize && (m.message == WM_MOUSEMOVE || arrow)) {
       KeySizeInput(m);
       return Step::Handled;
@@ -182,15 +189,28 @@ struct Loop {
   }
 };
 
+// The loops running on this thread, innermost first.
+thread_local Loop* gLoops = nullptr;
+
 }  // namespace
+
+void EndMoveSizeOnDeactivation(HWND top) {
+  for (Loop* l = gLoops; l; l = l->outer) {
+    if (l->top != top || l->deactivated) continue;
+    // The window no longer has the user's attention: the pointer goes free now, and the loop wakes to end.
+    l->deactivated = true;
+    if (l->hold) l->hold->Release();
+    PostMessageW(l->hwnd, WM_NULL, 0, 0);
+  }
+}
 
 void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   auto w = Find(hwnd);
   if (!w) return;
   const bool moving = (command & 0xFFF0) == SC_MOVE;
   const WPARAM edge = moving ? 0 : (command & 0x0F);
-  const Mode mode = moving ? ((command & 0x0F) == 0 ? Mode::KeyMove : Mode::Move)
-                           : (edge == 0 ? Mode::KeySize : Mode::Size);
+  const Mode mode =
+      moving ? ((command & 0x0F) == 0 ? Mode::KeyMove : Mode::Move) : (edge == 0 ? Mode::KeySize : Mode::Size);
   if (IsZoomed(hwnd) || (!moving && IsIconic(hwnd))) return;
   if (!moving && edge > WMSZ_BOTTOMRIGHT) return;
   const RECT original = ScreenRect(*w);
@@ -227,6 +247,9 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   // From the keys no button is held: the pointer is followed wherever it goes all the same.
   auto top = Find(loop.top);
   PointerHold hold(loop.Keys() && top ? top->surface : 0);
+  loop.hold = &hold;
+  loop.outer = std::exchange(gLoops, &loop);
+  rtl::ScopeExit unlist([&] { gLoops = loop.outer; });
   bool cancelled = false;
   RunModalLoop(hwnd, [&](MSG& m) { return loop.Take(m, cancelled); });
   if (cancelled && IsWindow(hwnd) && std::memcmp(&loop.current, &original, sizeof original) != 0)

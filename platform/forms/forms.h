@@ -3,6 +3,7 @@
 // top-level window of the platform; ShowModal runs a nested message loop; Release frees a form once the handler
 // that asked for it has returned. Application and Screen exist for the life of the program.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/forms/controls.h"
@@ -82,6 +83,13 @@ class TScrollingWinControl : public TWinControl {
  private:
   // Moves the children without realigning them.
   void MoveChildren(int DeltaX, int DeltaY);
+  // What setting the bars did: nothing (none was shown and none is to be), or set them, changing the client area
+  // or not. Laying the children out in a changed client area is the caller's.
+  enum class BarsSet { Untouched, Kept, Resized };
+  // Takes the ranges from the children (AutoScroll) and shows or hides the bars.
+  BarsSet SetBars();
+  // A position past what its bar's range now lets it scroll comes back to the range's end.
+  void ClampPositions();
   TControlScrollBar* horz_;
   TControlScrollBar* vert_;
   TSize least_{0, 0};
@@ -231,6 +239,17 @@ class TCustomForm : public TScrollingWinControl {
   void PlaceByPosition();
   // A window larger than the work area is made to fit it; its content keeps its extent and scrolls.
   void FitWorkArea();
+  // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
+  // window's new size (nothing when it fits already, or the work area is empty).
+  struct Extent {
+    TSize window, frame;
+    bool zoomed = false;
+  };
+  struct Fitting {
+    TSize content, window;
+  };
+  Extent MeasureExtent();
+  static std::optional<Fitting> FitExtent(const Extent& e, const TRect& workArea);
   void ApplyAlpha();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;

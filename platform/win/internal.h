@@ -264,6 +264,8 @@ void HideCaretFor(HWND hwnd);                         // painting hides the wind
 void ShowCaretFor(HWND hwnd);
 void ActivateOther(Window& w);  // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
+// The top-level loses activation: a move or size loop of it (or of a child in it) ends as if cancelled.
+void EndMoveSizeOnDeactivation(HWND top);
 // The enabled window shown modally over a disabled top-level (owned by it or shown over it), following nested
 // modal windows; nullptr when there is none.
 HWND ModalPopupOf(HWND top);

@@ -224,6 +224,9 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
   ProcessIncoming(ts);
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   if (NextInput(ts, out, filter, min, max, remove)) return true;
+  // What handling the display's own events (activation, the window manager's requests) posted comes in this pass:
+  // a post to the running thread wakes no wait.
+  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   {
     std::lock_guard lk(ts.mu);
     if (ts.quitPosted && (!filter || filter == reinterpret_cast<HWND>(-1))) {

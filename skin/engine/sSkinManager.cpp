@@ -358,17 +358,12 @@ void TacOptions::ChangeScaleMode(TacScaleMode OldMode, TacScaleMode NewMode, int
   } else {
     oldPercent = ScaleMode() == TacScaleMode::smCustomPPI ? FPixelsPerInch * 100 / 96
                                                           : acScalePercent[static_cast<size_t>(m->GetScale())];
-    size_t step = 0;
-    if (NewMode == TacScaleMode::smAuto)
-      step = static_cast<size_t>(std::min(3, m->SysFontScale));
-    else if (NewMode != TacScaleMode::smOldMode)
-      step = static_cast<size_t>(NewMode);
-    newPercent = acScalePercent[step];
-    NewPPI = acScalePPI[step];
-    if (NewMode == TacScaleMode::smAuto && m->SysPPI > NewPPI) {  // beyond the last step
-      NewPPI = m->SysPPI;
-      newPercent = NewPPI * 100 / 96;
+    if (NewMode == TacScaleMode::smAuto) {
+      NewPPI = m->AutoPPI();
+    } else {
+      NewPPI = acScalePPI[NewMode == TacScaleMode::smOldMode ? 0 : static_cast<size_t>(NewMode)];
     }
+    newPercent = NewPPI * 100 / 96;
   }
   const bool decreasing = newPercent < oldPercent;
   m->ManagerState.Include(MS::msScaleChanging);
@@ -1546,19 +1541,20 @@ int TsSkinManager::GetScale() const {
   }
 }
 
+int TsSkinManager::AutoPPI() const {
+  return SysPPI > acScalePPI.back() ? SysPPI : acScalePPI[static_cast<size_t>(std::clamp(SysFontScale, 0, 3))];
+}
+
 int TsSkinManager::StepPPI() const {
-  const int step = std::clamp(GetScale(), 0, 3);
-  if (FOptions->ScaleMode() == TacScaleMode::smAuto && step == 3 && SysPPI > acScalePPI[3]) return SysPPI;
-  return acScalePPI[static_cast<size_t>(step)];
+  if (FOptions->ScaleMode() == TacScaleMode::smAuto && !IsDesigning()) return AutoPPI();
+  return acScalePPI[static_cast<size_t>(std::clamp(GetScale(), 0, 3))];
 }
 
 int TsSkinManager::ScaleInt(int Value, int SysScale) {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
     case TacScaleMode::smOldMode: return Value;
-    default:
-      if (SysScale < 0 && StepPPI() > acScalePPI[3]) return Value * StepPPI() / 96;
-      return ScaleByStep(Value, SysScale < 0 ? GetScale() : SysScale);
+    default: return SysScale < 0 ? Value * StepPPI() / 96 : ScaleByStep(Value, SysScale);
   }
 }
 

@@ -106,9 +106,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), constraints_(new TS
 }
 
 TControl::~TControl() {
-  if (host_dock_site_) host_dock_site_->UndockClient(this);
-  if (action_) std::erase(action_->clients_, this);
-  if (Application) Application->ControlDestroyed(this);
+  Unlink();
   if (parent_) parent_->RemoveControl(this);
   delete constraints_;
   delete font_;
@@ -116,10 +114,15 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   Destroying();
-  if (host_dock_site_) host_dock_site_->UndockClient(this);
-  if (Application) Application->ControlDestroyed(this);
+  Unlink();
   SetParent(nullptr);
   TComponent::BeforeDestruction();
+}
+
+void TControl::Unlink() {
+  if (host_dock_site_) host_dock_site_->UndockClient(this);
+  if (action_) std::erase(action_->clients_, this);
+  if (Application) Application->ControlDestroyed(this);
 }
 
 win::LRESULT TControl::Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {

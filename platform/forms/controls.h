@@ -391,6 +391,11 @@ class TControl : public TComponent {
  private:
   void HandleMouse(TMessage& m);
   void SetOwnFont(bool parent_flag);
+  // Lets go of what points at the control (its dock site, its action, the application): as its destruction begins,
+  // and in the destructor for a control deleted without that beginning (nothing is left then when it ran). The
+  // parent is left apart: through SetParent as destruction begins, its overrides hearing of it, directly in the
+  // destructor.
+  void Unlink();
 
   TWinControl* parent_ = nullptr;
   int current_ppi_ = 96;

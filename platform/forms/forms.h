@@ -43,7 +43,7 @@ class TControlScrollBar : public TPersistent {
   TScrollingWinControl* control_;
   TScrollBarKind kind_;
   int position_ = 0, range_ = 0, increment_ = 8;
-  bool visible_ = true, tracking_ = false, updating_ = false;
+  bool visible_ = true, tracking_ = false;
 };
 
 // A windowed container with scroll bars of its own (forms, frames and scroll boxes derive from it). With

@@ -61,12 +61,6 @@ void PushFrame(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha) {
   win::ReleaseDC(nullptr, screen);
 }
 
-// The skin provider of a form, nil without one.
-TacSkinnedFormProvider* FormProviderOf(forms::TCustomForm* Form) {
-  auto& get = FormRegistryServices().GetProvider;
-  return get ? get(Form) : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(Form, skcGetProvider, 0));
-}
-
 // A layered window that shows pictures without taking the activation.
 void MakeCoverLayered(win::HWND Wnd) {
   win::SetWindowLongW(Wnd, win::GWL_EXSTYLE,
@@ -348,7 +342,7 @@ void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t 
   forms::TCustomForm* form = Provider->Form();
   const win::HWND fw = form->Handle();
   TPoint pos{form->Left(), form->Top()};
-  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  TacGlowForm* border = Provider->EnsureExBorderWindow(pos);
   const win::HWND bw = border && border->HandleAllocated() ? border->Handle() : nullptr;
   // The old picture stays on the border window and fades out there while the new one fades in over it.
   TBitmap* old = bw ? Provider->TakeOldImage() : nullptr;
@@ -411,7 +405,7 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   win::HWND fw = form->Handle();
   // The form's extended border window, when it has one, carries the show: it stands where it will frame the form.
   TPoint pos{form->Left(), form->Top()};
-  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  TacGlowForm* border = Provider->EnsureExBorderWindow(pos);
   if (border) border->HandleNeeded();
   TBitmap* image = FormAnimationImage(Provider, border != nullptr);
   const int width = image->Width(), height = image->Height();

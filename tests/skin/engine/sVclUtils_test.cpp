@@ -589,7 +589,7 @@ class FormProvider : public TacSkinnedFormProvider {
   void ShowCover() override {}
   void ShowNewSkin() override {}
   // With Border set, the form has an extended border window standing at BorderPos.
-  TacGlowForm* ExBorderWindow(forms::TPoint& Pos) override {
+  TacGlowForm* EnsureExBorderWindow(forms::TPoint& Pos) override {
     if (border) Pos = borderPos;
     return border;
   }

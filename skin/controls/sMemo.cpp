@@ -249,7 +249,7 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
   const auto dc = reinterpret_cast<win::HDC>(Message.WParam);
   if (!dc || !HandleAllocated()) return;
-  const int ppi = GetMainFormPPI();
+  const int ppi = forms::ScreenPixelsPerInch();  // the density of the DC the text is formatted for
   forms::FORMATRANGE range;
   range.hdc = range.hdcTarget = dc;
   range.rc = {0, 0, (Width() - 6) * 1440 / ppi, (Height() - 6) * 1440 / ppi};

@@ -781,11 +781,6 @@ void BroadcastCommand(TsSkinManager* m, TMessage& Message) {
   }
 }
 
-int MainFormPPI() {
-  if (forms::Application && forms::Application->MainForm()) return forms::Application->MainForm()->PixelsPerInch();
-  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
-}
-
 // The font controls have when nothing chose another.
 String DefaultFontName() {
   forms::TFont f;
@@ -850,7 +845,7 @@ TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) 
   if (!FSkinableMenus) FSkinableMenus = new TacMenuPainter;
   PreviewBuffer = new TacSkinEditorData{};
   MasterBitmap = new TBitmap;
-  SysPPI = MainFormPPI();
+  SysPPI = forms::ScreenPixelsPerInch();
   SysFontScale = ScaleStepOfPPI(SysPPI);
   if (!defaultManager) {
     defaultManager = this;

@@ -686,7 +686,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   bool SkinIsPacked = false;
   int FHueOffset = 0, FSaturation = 0;
   int SysFontScale = 0;
-  int SysPPI = 96;  // the main form's density when the manager was made, of which SysFontScale is the step
+  int SysPPI = 96;  // the screen's density when the manager was made, of which SysFontScale is the step
   int FBrightness = 0;
   std::array<win::HBRUSH, 6> Brushes{};
   std::array<rtl::TStringList*, TsThirdPartyList::Count> ThirdLists{};

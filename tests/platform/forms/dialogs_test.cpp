@@ -135,6 +135,21 @@ TEST_F(Dialogs, TheDialogIsDrawnAtTheScreensDensity) {
   win::gdi::SetDesktopPpi(0);
 }
 
+// The screen's density is one answer asked afresh: after the desktop's setting changes, the screen and the dialogs
+// take the new density. A form built in code is designed and laid out at 96 whatever the screen's.
+TEST_F(Dialogs, TheScreensDensityIsAskedAfresh) {
+  for (const int ppi : {96, 144, 120}) {
+    SCOPED_TRACE(ppi);
+    win::gdi::SetDesktopPpi(ppi);
+    EXPECT_EQ(Screen->PixelsPerInch(), ppi);
+    TForm* form = new TForm(nullptr);
+    EXPECT_EQ(form->PixelsPerInch(), 96);
+    EXPECT_EQ(form->CurrentPPI(), 96);
+    form->Free();
+  }
+  win::gdi::SetDesktopPpi(0);
+}
+
 TEST(ShortCuts, TextRoundTrip) {
   struct Case {
     TShortCut sc;

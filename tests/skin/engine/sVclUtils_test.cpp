@@ -97,7 +97,7 @@ TEST_F(VclUtils, DensitiesWithoutAPerMonitorEntryPointAre96) {
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
   EXPECT_EQ(GetControlPPI(c), 96);
   EXPECT_EQ(GetWindowPPI(c->Handle()), 96);
-  EXPECT_EQ(GetScreenPPI(), 96);
+  EXPECT_EQ(forms::ScreenPixelsPerInch(), 96);
 }
 
 TEST_F(VclUtils, WindowedControlsAreToldApartByClassAsDynamicCastDoes) {

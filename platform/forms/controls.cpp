@@ -320,6 +320,25 @@ void TControl::ScaleTo(int PPI) {
   if (Scaled()) Scaled()(this, PPI);
 }
 
+void TControl::ScaleWindowTo(int PPI) {
+  const int old = current_ppi_;
+  if (PPI <= 0 || PPI == old) return;
+  const int left = left_, top = top_;
+  const int width = MulDiv(ClientWidth(), PPI, old), height = MulDiv(ClientHeight(), PPI, old);
+  auto* w = dynamic_cast<TWinControl*>(this);
+  if (w) w->DisableAlign();
+  rtl::TNotifyEvent onChange = std::exchange(constraints_->OnChange, nullptr);
+  constraints_->SetMinHeight(MulDiv(constraints_->MinHeight(), PPI, old));
+  constraints_->SetMinWidth(MulDiv(constraints_->MinWidth(), PPI, old));
+  constraints_->OnChange = onChange;
+  ScaleTo(PPI);
+  SetLeft(left);
+  SetTop(top);
+  SetClientWidth(width);
+  SetClientHeight(height);
+  if (w) w->EnableAlign();
+}
+
 void TControl::SetParent(TWinControl* AParent) {
   if (parent_ == AParent) return;
   if (AParent == this) throw EInvalidOperation(u"Элемент управления не может быть родителем самому себе");
@@ -604,7 +623,7 @@ void TControl::Resize() {
 
 void TControl::ChangeScale(int M, int D) {
   if (M == D) return;
-  current_ppi_ = MulDiv(current_ppi_, M, D);
+  current_ppi_ = M;
   int l = MulDiv(left_, M, D), t = MulDiv(top_, M, D);
   int w = MulDiv(left_ + width_, M, D) - l, h = MulDiv(top_ + height_, M, D) - t;
   SetBounds(l, t, w, h);

@@ -84,10 +84,10 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   form->SetPosition(TPosition::poScreenCenter);
   form->SetCaption(MsgDlgCaption(DlgType));
   if (Screen) form->Font()->Assign(Screen->MessageFont());
+  form->SetParentFont(false);  // its own, even where the message font is the one it had
   // The desktop's message font is told for 96 pixels per inch; on a denser screen the box is drawn as much larger,
   // as every form is, and its layout below follows the font.
-  if (const int ppi = ScreenPixelsPerInch(); ppi != 96)
-    form->Font()->SetHeight(MulDiv(form->Font()->Height(), ppi, 96));
+  form->ScaleWindowTo(ScreenPixelsPerInch());
   win::LPCWSTR icon_id = nullptr;
   switch (DlgType) {
     case TMsgDlgType::mtWarning: icon_id = win::IDI_WARNING; break;
@@ -350,10 +350,7 @@ class FileDialogForm : public TForm {
     // The field starts focused, its name selected (the edit's AutoSelect): typing replaces it.
     OnShow = [this](TObject*) { SetActiveControl(edit_); };
     // Laid out above for 96 pixels per inch: on a denser screen it is drawn as much larger, as every window is.
-    if (const int ppi = ScreenPixelsPerInch(); ppi != 96) {
-      ScaleTo(ppi);
-      SetClientSize(MulDiv(kClientWidth, ppi, 96), MulDiv(kClientHeight, ppi, 96));
-    }
+    ScaleWindowTo(ScreenPixelsPerInch());
   }
 
   String result;

@@ -226,17 +226,6 @@ void TsRichEdit::CreateWnd() {
   RefreshEditWnd(FCommonData, ListSW);
 }
 
-void TsRichEdit::ChangeScale(int M, int D) {
-  // The class library scales a font of the control's own with the bounds: the skin data follows it when the scale
-  // comes from the skin manager.
-  forms::TRichEdit::ChangeScale(M, D);
-  using MS = TacManagerStateValue;
-  TsSkinManager* m = FCommonData->SkinManager();
-  if (!ParentFont() && m &&
-      !(m->ManagerState * TacManagerState{MS::msScaleChanging, MS::msAnimScaling, MS::msFormScaling}).Empty())
-    FCommonData->CurrentPPI = M;
-}
-
 void TsRichEdit::Dispatch(TMessage& Message) {
   if (Message.Msg == win::WM_PRINT && FCommonData && FCommonData->Skinned() && ListSW) {
     PrintFormatted(Message);

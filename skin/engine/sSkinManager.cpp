@@ -1698,25 +1698,12 @@ void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewP
   }
   if (NewPPI == old || NewPPI == 0 || old <= 0) return;
   StateScope scaling(this, MS::msFormScaling);
-  const int newW = forms::MulDiv(Ctrl->ClientWidth(), NewPPI, old);
-  const int newH = forms::MulDiv(Ctrl->ClientHeight(), NewPPI, old);
   const TRect oldBounds = Ctrl->BoundsRect();
   const bool animation = FEffects->AllowAnimation();
   FEffects->SetAllowAnimation(false);
-  auto* w = dynamic_cast<forms::TWinControl*>(Ctrl);
-  if (w) w->DisableAlign();
-  forms::TSizeConstraints* c = Ctrl->Constraints();
-  rtl::TNotifyEvent onChange = std::exchange(c->OnChange, nullptr);
-  c->SetMinHeight(forms::MulDiv(c->MinHeight(), NewPPI, old));
-  c->SetMinWidth(forms::MulDiv(c->MinWidth(), NewPPI, old));
-  c->OnChange = onChange;
-  Ctrl->ChangeScale(NewPPI, old);
-  Ctrl->SetLeft(oldBounds.left);
-  Ctrl->SetTop(oldBounds.top);
-  Ctrl->SetClientWidth(newW);
-  Ctrl->SetClientHeight(newH);
-  SendSkinCommandToControl(Ctrl, skcSetPPI, NewPPI);
-  if (w) w->EnableAlign();
+  // From the density the control is laid out for (the one copy; the skin data hears of the new one through the
+  // class library's scaled handler).
+  Ctrl->ScaleWindowTo(NewPPI);
   if (NewPPI < old) {
     win::RECT r{oldBounds.left, oldBounds.top, oldBounds.right, oldBounds.bottom};
     if (Ctrl->Parent()) {

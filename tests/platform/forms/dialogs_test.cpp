@@ -120,6 +120,7 @@ TEST_F(Dialogs, TheDialogIsDrawnAtTheScreensDensity) {
     auto* message = dynamic_cast<TControl*>(dlg->FindComponent(u"Message"));
     auto* ok = dynamic_cast<TButton*>(dlg->FindComponent(u"OK"));
     const Seen seen{dlg->Font()->Height(), ok->Height(), ok->Top(), message->Height()};
+    EXPECT_EQ(dlg->CurrentPPI(), ppi) << "laid out for the screen's density";
     dlg->Free();
     return seen;
   };

@@ -309,10 +309,7 @@ TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 // ---- TCustomForm -------------------------------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner)
-    : TScrollingWinControl(AOwner),
-      pixels_per_inch_(ScreenPixelsPerInch()),
-      icon_(new TIcon),
-      canvas_(new TControlCanvas) {
+    : TScrollingWinControl(AOwner), pixels_per_inch_(96), icon_(new TIcon), canvas_(new TControlCanvas) {
   form_state_.Include(TFormStateFlag::fsCreating);
   SetVisible(false);
   SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});

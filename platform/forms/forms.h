@@ -44,7 +44,7 @@ class TControlScrollBar : public TPersistent {
   TScrollingWinControl* control_;
   TScrollBarKind kind_;
   int position_ = 0, range_ = 0, increment_ = 8;
-  bool visible_ = true, tracking_ = false, updating_ = false;
+  bool visible_ = true, tracking_ = false;
 };
 
 // A windowed container with scroll bars of its own (forms, frames and scroll boxes derive from it). With
@@ -172,6 +172,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetAlphaBlendValue(win::BYTE Value);
   bool Scaled() const { return scaled_; }
   void SetScaled(bool Value) { scaled_ = Value; }
+  // The density the form was designed at: 96 for a form built in code (its lengths are those of 96 pixels per inch,
+  // whatever the screen's), else what its stored form said. Not the screen's (ScreenPixelsPerInch) nor the one it
+  // is laid out for now (CurrentPPI).
   int PixelsPerInch() const { return pixels_per_inch_; }
   // Rescales the form and its controls from the current resolution (when Scaled).
   void SetPixelsPerInch(int Value);

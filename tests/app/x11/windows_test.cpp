@@ -214,7 +214,7 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
 // Drawn at the desktop's density: every button at least the height of the smallest at 96 scaled, every text in a
 // font whose text is at least as high as the smallest at 96 scaled.
 void ExpectScaled(forms::TCustomForm* f) {
-  EXPECT_EQ(f->PixelsPerInch(), Density());
+  EXPECT_EQ(f->CurrentPPI(), Density());
   for (const Seen& s : SeenControls(f)) {
     SCOPED_TRACE(Called(s.control));
     if (dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) {

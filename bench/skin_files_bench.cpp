@@ -257,32 +257,34 @@ std::vector<fs::path> AddedFiles(const fs::path& normal, const fs::path& spoilt)
 }
 
 // Seconds the files take to read into memory, each PNG then decoded by libpng (inflated by zlib) into 32-bit
-// pixels, each other file (the options text) split into its lines.
+// pixels of its own, as a start keeps each picture, each other file (the options text) split into its lines; the
+// pixels are let go within the time, as a start's are when the program ends.
 double ReferenceWork(const std::vector<fs::path>& files) {
   const auto t0 = Clock::now();
-  std::vector<unsigned char> pixels;
-  std::vector<std::string_view> lines;
-  for (const fs::path& f : files) {
-    const std::string bytes = ReadAll(f);
-    const std::string name = f.filename().string();
-    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0) {
-      png_image image{};
-      image.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        throw std::runtime_error("libpng cannot read " + f.string());
-      image.format = PNG_FORMAT_BGRA;
-      pixels.resize(PNG_IMAGE_SIZE(image));
-      if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        throw std::runtime_error("libpng cannot decode " + f.string());
-      benchmark::DoNotOptimize(pixels.data());
-    } else {
-      lines.clear();
-      for (size_t at = 0; at < bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', at), bytes.size());
-        lines.emplace_back(bytes.data() + at, end - at);
-        at = end + 1;
+  {
+    std::vector<std::vector<unsigned char>> pictures;
+    std::vector<std::string_view> lines;
+    for (const fs::path& f : files) {
+      const std::string bytes = ReadAll(f);
+      const std::string name = f.filename().string();
+      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+          throw std::runtime_error("libpng cannot read " + f.string());
+        image.format = PNG_FORMAT_BGRA;
+        std::vector<unsigned char>& pixels = pictures.emplace_back(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+          throw std::runtime_error("libpng cannot decode " + f.string());
+        benchmark::DoNotOptimize(pixels.data());
+      } else {
+        for (size_t at = 0; at < bytes.size();) {
+          const size_t end = std::min(bytes.find('\n', at), bytes.size());
+          lines.emplace_back(bytes.data() + at, end - at);
+          at = end + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
       }
-      benchmark::DoNotOptimize(lines.data());
     }
   }
   return std::chrono::duration<double>(Clock::now() - t0).count();

@@ -11,7 +11,7 @@
 // so its start is held instead by its extra time (its start less the normal start) within 1.5x of the plain work of
 // what it added, measured in the same run: its added PNG images read and decoded by libpng, its options text read
 // and split into lines. A ratio to the normal start would be missed on a machine whose normal start is fast
-// whatever the loader does.
+// whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -47,6 +47,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTimeAim = 1.5;
 constexpr double kMemoryAimMB = 64;
 constexpr int kStarts = 5;
+// A bound skin's extra time is a difference of two starts that a loaded machine moves by as much as the extra:
+// it is the median over more pairs, each start against the normal start just before it.
+constexpr int kStartsAgainstReference = 15;
 
 // ---- One start, in a process of its own ---------------------------------------------------------------------------
 
@@ -295,7 +298,8 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   const fs::path hostile = MakeSkins(std::to_string(&c - Cases().data()), c.packed, c.spoil);
   const std::vector<fs::path> added =
       c.againstReference ? AddedFiles(normal / "Opus", hostile / "Opus") : std::vector<fs::path>{};
-  std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager, reference;
+  std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager, reference,
+      extraTimes;
   Start last;
   for (auto _ : state) {
     const Start n = RunStart(normal, c.ppi);
@@ -304,6 +308,7 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);
+    extraTimes.push_back(last.seconds - n.seconds);
     normalPeaks.push_back(n.peakMB);
     hostilePeaks.push_back(last.peakMB);
     normalManager.push_back(n.manager);
@@ -326,7 +331,7 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   if (!c.againstReference) {
     std::snprintf(startAim, sizeof startAim, "aim %.1fx, %s", kTimeAim, ratio <= kTimeAim ? "met" : "missed");
   } else {
-    const double extraTime = Median(hostileTimes) - Median(normalTimes), work = Median(reference);
+    const double extraTime = Median(extraTimes), work = Median(reference);
     state.counters["extra_ms"] = extraTime * 1e3;
     state.counters["reference_ms"] = work * 1e3;
     state.counters["extra_ratio"] = extraTime / work;
@@ -376,7 +381,7 @@ int main(int argc, char** argv) {
                                  [&c](benchmark::State& s) { HostileSkinStart(s, c); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(kStarts);
+        ->Iterations(c.againstReference ? kStartsAgainstReference : kStarts);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -895,6 +895,48 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   EXPECT_EQ(moved.top, w.top + 10);
 }
 
+// With a border window it is the border window, carrying the whole dialog's picture, that fades and moves; the
+// dialog waits unseen behind it.
+TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  auto* blend = manager->AnimEffects()->BlendOnMoving();
+  blend->SetActive(true);
+  blend->BlendValue = 150;
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);
+  const win::HWND border = h->BorderForm->AForm->Handle();
+  win::RECT b{};
+  win::GetWindowRect(border, &b);
+  // A point of the border window's caption that the border window takes.
+  const int x = (b.left + b.right) / 2 - 20;
+  int y = b.top;
+  for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < b.bottom; ++y) {
+    m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(y) << 16));
+    if (h->BorderForm->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{x, y}) == border) break;
+  }
+  ASSERT_LT(y, b.bottom);
+  int dialogAlpha = -1, borderAlpha = -1;
+  Drag(x, y, 40, 10, 100, 300, [&] {
+    win::BYTE a = 0;
+    win::DWORD flags = 0;
+    if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) dialogAlpha = a;
+    auto state = display::Headless().State(win::DisplaySurfaceOf(border));
+    if (state) borderAlpha = state->config.alpha;
+  });
+  EXPECT_EQ(dialogAlpha, 0);
+  EXPECT_LT(borderAlpha, 255);
+  EXPECT_GE(borderAlpha, 150);
+  win::RECT after{};
+  win::GetWindowRect(border, &after);
+  EXPECT_EQ(after.left, b.left + 40);
+  EXPECT_EQ(after.top, b.top + 10);
+  EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
+  EXPECT_EQ(display::Headless().State(win::DisplaySurfaceOf(border))->config.alpha, 255);
+}
+
 TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {
   StartDialogSkin();
   auto* effects = manager->AnimEffects();

@@ -48,7 +48,7 @@ int strok(const String& text) {
 // The offsets below are pixels at 96 per inch. The dialog is built at the screen's density, so on a denser screen
 // they grow with it and the box keeps its proportions.
 void razmestit(forms::TForm* d) {
-  const int ppi = d->PixelsPerInch();
+  const int ppi = d->CurrentPPI();
   auto px = [ppi](int n) { return forms::MulDiv(n, ppi, 96); };
   int n = 1, niz_metki = 0, niz_knopok = 0;
   for (int i = 0; i < d->ComponentCount(); ++i) {

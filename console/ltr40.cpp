@@ -1370,7 +1370,8 @@ void TForm3::RasK(const String& otvet) {
       edMaksK->SetText(pole(s, 78, 2));
     }
   } catch (const Sboi&) {
-    return forms::ShowMessage(u"Ошибка при получении уставок");
+    // The fields read so far stay; the groups still follow the pump-control box, as after a whole reply.
+    forms::ShowMessage(u"Ошибка при получении уставок");
   }
   praviloToriK();
 }

@@ -17,6 +17,12 @@ std::string enabled(const auto& controls) {
   for (auto* c : controls) out += c->Enabled() ? '1' : '0';
   return out;
 }
+// The controls of the ТОРИ-К page that pump control enables.
+std::string toriKGroups(TForm3* f) {
+  return enabled(std::vector<forms::TControl*>{f->gbUrovniK, f->gbDatchikK, f->gbRezhimK, f->gbPeredachaK,
+                                               f->gbUpravlenieK, f->gbVyhodyK, f->cbRotaciyaK, f->rgRezhimUpr,
+                                               f->cbKanalK});
+}
 
 TEST_F(Ltr40Test, TelephoneSlotsAreBuiltAndSentOnePerAcknowledgement) {
   f->meTelefon[0]->SetText(u"9001234567");
@@ -427,11 +433,7 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
                                 .substr(0, n);
   };
   auto reply = [&](int n) { return rtl::Utf8ToString(text(n)); };
-  auto group = [&] {
-    return enabled(std::vector<forms::TControl*>{f->gbUrovniK, f->gbDatchikK, f->gbRezhimK, f->gbPeredachaK,
-                                                 f->gbUpravlenieK, f->gbVyhodyK, f->cbRotaciyaK, f->rgRezhimUpr,
-                                                 f->cbKanalK});
-  };
+  auto group = [&] { return toriKGroups(f); };
 
   f->RasK(reply(66));  // up to 66: positions 1 to 62 only, no enabling
   EXPECT_TRUE(f->rbBashnya->Checked());
@@ -487,6 +489,17 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
       EXPECT_EQ(utf8(f->edZaderzhka->Text()), "007") << k.digit;
     }
   }
+}
+
+TEST_F(Ltr40Test, ToriKReplyThatFailsStillEnablesByPumpControl) {
+  // A fresh page has its groups enabled while pump control is off. A reply that breaks off inside the levels
+  // shows the read error and then lays the groups out by the box, as a whole reply does.
+  ASSERT_FALSE(f->cbUpravlenieK->Checked());
+  ASSERT_EQ(toriKGroups(f), "111111111");
+  f->RasK(u"$LTRm11125001000");
+  EXPECT_EQ(messages, std::vector<std::string>{"Ошибка при получении уставок"});
+  EXPECT_EQ(utf8(f->meDatchikK->Text()), "125");
+  EXPECT_EQ(toriKGroups(f), "000000000");
 }
 
 TEST_F(Ltr40Test, ToriPCReply) {

@@ -55,7 +55,8 @@ extern const std::array<const char*, 25> komandy_ltr;
 // The two hex digits of the 8-bit sum of the bytes.
 rtl::AnsiString kontrolnaya_summa(std::string_view bytes);
 // text + the two hex digits of the sum of its bytes in the system code page + LF (kontr_summa) or CR
-// (kontr_summa_cr, the inner frame of a relayed field-device command).
+// (kontr_summa_cr, the inner frame of a relayed field-device command). The bytes, not the low halves of the
+// characters' codes: the controller sums what it receives, and the two differ for Cyrillic (a file text, a name).
 String kontr_summa(const String& text);
 String kontr_summa_cr(const String& text);
 // The workstation clock as "hhmmss", or "yyMMddhhmmss".

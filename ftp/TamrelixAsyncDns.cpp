@@ -340,6 +340,7 @@ void StartSocketLibrary() {
   ThreadTimerUnitStartup();
   WndControlUnitStartup();
   WinsockUnitStartup();
+  BuildMimeCharsetTable();
   if (!gStore) gStore = new TThreadLocalStore;
   if (!gSsl) gSsl = new SslUnitState;
 }

@@ -1528,12 +1528,18 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
     ApplyDataBufSize(false);
   }
   if (!DisplayFileFlag) {
+    // The local file is written through as each block arrives, not through the block-buffered stream: that one
+    // writes its last block only when it is freed, where a failed write (a full disk) can no longer fail the
+    // transfer, and a cut file would end as a success.
     try {
       DestroyLocalStream();
       if (!FStreamFlag) {
         if (ResumeAt > 0) {
           FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenWrite | ShareFlags());
-          if (FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
+          // A file shorter than the position would take the rest of the server's file behind a gap that no byte
+          // of it fills: the position is taken only within the file.
+          if (FLocalStream->Size() < ResumeAt || FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
+            DestroyLocalStream();
             CloseDataSocket();
             return EndWithError(550, u"Unable to set resume position in local file");
           }

@@ -750,6 +750,8 @@ int WSAIoctl(SOCKET h, DWORD code, void* inBuf, DWORD inLen, void*, DWORD, DWORD
     case SIO_ADDRESS_LIST_CHANGE:
     case SIO_ROUTING_INTERFACE_CHANGE:
       return Fail(WSAEWOULDBLOCK);  // pending: this machine's addresses and routes are taken as fixed
+    // Taking every packet that reaches an interface needs a packet socket and the privilege to open one, which a
+    // desktop program runs without: the option is refused as unsupported.
     case SIO_RCVALL: return Fail(WSAEOPNOTSUPP);
     default: return Fail(WSAEINVAL);
   }

@@ -201,6 +201,17 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
   ASSERT_TRUE(cli->RestGet()) << rtl::StringToAnsi(cli->ErrorMessage());
   EXPECT_TRUE(readLocal("new.bin") == big);
 
+  // A resume position the caller gives past the end of the local file: the bytes between would never come.
+  std::ofstream(local + "/short.bin", std::ios::binary) << big.substr(0, 100000);
+  cli->Options |= FtpOpt(TFtpOption::ftpNoAutoResumeAt);
+  cli->SetLocalFileName(localName("short.bin"));
+  cli->ResumeAt = 200000;
+  EXPECT_FALSE(cli->RestGet());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpRestGetAsync, 550}));
+  EXPECT_EQ(cli->ErrorMessage(), u"Unable to set resume position in local file");
+  EXPECT_TRUE(readLocal("short.bin") == big.substr(0, 100000));
+  cli->Options &= TFtpOptions(~FtpOpt(TFtpOption::ftpNoAutoResumeAt));
+
   server->Write("up.bin", big.substr(0, 120000));
   cli->HostFileName = u"up.bin";
   cli->SetLocalFileName(localName("whole.bin"));

@@ -2,6 +2,7 @@
 // and the order of start-up and shutdown (the window pool outlives the shutdown until its last window goes).
 #include <gtest/gtest.h>
 
+#include "ftp/TamrelixCharsetUtils.h"
 #include "ftp/TamrelixThreadTimer.h"
 #include "ftp/TamrelixWSocket.h"
 
@@ -14,6 +15,8 @@ TEST(SocketUnits, BindingLifeAndShutdownOrder) {
   EXPECT_NE(ThreadTimerMessage(), 0u);
   ASSERT_NE(ThreadLocalStore(), nullptr);
   EXPECT_FALSE(IsWinsockLoaded());
+  ASSERT_EQ(MimeCharsetTable().size(), 80u) << "the charset table is built with the units";
+  EXPECT_EQ(MimeCharsetTable()[std::size_t(TMimeCharset::KOREAN_HANGUL)].CodePage, 949u);
 
   auto* s = TTmxWndControl::Create<TCustomWSocket>(nullptr);
   EXPECT_EQ(WinsockUseCount(), 1);
@@ -36,6 +39,7 @@ TEST(SocketUnits, BindingLifeAndShutdownOrder) {
   // Shutdown while a component still holds a window: the pool stays until that window goes.
   auto* late = TTmxWndControl::Create<TCustomWSocket>(nullptr);
   StopSocketLibrary();
+  EXPECT_TRUE(MimeCharsetTable().empty());
   EXPECT_NE(WndHandlerPool(), nullptr);
   late->Free();
   EXPECT_EQ(WndHandlerPool(), nullptr);

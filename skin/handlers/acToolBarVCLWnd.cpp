@@ -277,6 +277,21 @@ void TacToolBarVCLWnd::PaintBorder(HDC DC) {
   if (!DC) ReleaseDC(CtrlHandle, dc);
 }
 
+void TacToolBarVCLWnd::ButtonNotified(const forms::NMTOOLBAR* Info) {
+  if (!Info || !ToolBar) return;
+  if (Info->hdr.code == forms::TBN_DELETINGBUTTON) {
+    if (HotButtonIndex >= ToolBar->ButtonCount()) HotButtonIndex = -1;
+    if (DroppedButton && DroppedButton->Index() < 0) DroppedButton = nullptr;  // the button that went
+  } else if (Info->hdr.code == forms::TBN_DROPDOWN) {
+    // The button keeps its pressed drop-down part for as long as its menu is open.
+    forms::TBBUTTON b;
+    if (ToolBar->Perform(forms::TB_GETBUTTON, static_cast<WPARAM>(Info->iItem), reinterpret_cast<LPARAM>(&b))) {
+      DroppedButton = reinterpret_cast<forms::TToolButton*>(b.dwData);
+      RepaintButton(DroppedButton->Index());
+    }
+  }
+}
+
 void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
   if (Destroyed || !SkinData) {
     TacMainWnd::acWndProc(Message);
@@ -343,6 +358,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
         RestoreDC(dc, saved);
         return;
       }
+      case forms::CN_NOTIFY: ButtonNotified(reinterpret_cast<const forms::NMTOOLBAR*>(Message.LParam)); break;
       default: break;
     }
   }
@@ -363,6 +379,13 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
       if (i >= 0 && !ToolBar->Buttons(i)->Down()) RepaintButton(i);
       break;
     }
+    case forms::CN_DROPDOWNCLOSED:
+      if (forms::TToolButton* dropped = DroppedButton) {
+        HotButtonIndex = -1;
+        DroppedButton = nullptr;
+        RepaintButton(dropped->Index());
+      }
+      break;
     case forms::CM_MOUSELEAVE:
       if (Flat() || Designing(ToolBar)) break;
       if (HotButtonIndex >= 0 && HotButtonIndex < ToolBar->ButtonCount()) {

@@ -34,6 +34,8 @@ class TacToolBarVCLWnd : public TacMainWnd {
 
  private:
   void HookEvents();
+  // A drop-down menu opened, or a button went (CN_NOTIFY of the bar).
+  void ButtonNotified(const forms::NMTOOLBAR* Info);
   void CopyCacheToBar(win::HDC DC, const TRect& Area);
   void CopyBorderBands(win::HDC DC);
   bool Flat() const;

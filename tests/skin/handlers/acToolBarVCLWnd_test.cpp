@@ -4,6 +4,10 @@
 // removal gives the events back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/menus.h"
 #include "platform/forms/toolbar.h"
 #include "skin/handlers/acToolBarVCLWnd.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -133,6 +137,62 @@ TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons)
   EXPECT_EQ(handler->HotButtonIndex, -1);
   EXPECT_EQ(painted, std::vector<forms::TToolButton*>{bar->Buttons(2)});
   EXPECT_EQ(ClientPixel(bar->Handle(), Centre(2).x, Centre(2).y), kNormalRgb);
+}
+
+TEST_F(ToolBarVCLWndTest, ADropDownButtonIsTheDroppedOneWhileItsMenuIsOpen) {
+  Start(true, kToolBar);
+  MakeBar(2, false);
+  forms::TToolButton* drop = bar->Buttons(1);
+  drop->SetStyle(forms::TToolButtonStyle::tbsDropDown);
+  auto* menu = new forms::TPopupMenu(form);
+  auto* item = new forms::TMenuItem(menu);
+  item->SetCaption(u"One");
+  menu->Items()->Add(item);
+  drop->SetDropdownMenu(menu);
+  std::vector<forms::TToolButton*> painted;
+  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
+                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
+                                        bool&) { painted.push_back(b); };
+  Attach();
+  Repaint();
+  win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(Centre(1).x, Centre(1).y));
+  ASSERT_EQ(handler->HotButtonIndex, 1);
+  forms::TToolButton* droppedWhileOpen = nullptr;
+  std::vector<forms::TToolButton*> paintedWhileOpen;
+  menu->OnPopup = [&](rtl::TObject*) {
+    droppedWhileOpen = handler->DroppedButton;
+    paintedWhileOpen = painted;
+  };
+  painted.clear();
+  // The menu closes on the Escape already waiting when it opens.
+  for (auto kind : {display::EventKind::KeyDown, display::EventKind::KeyUp}) {
+    display::Event e;
+    e.kind = kind;
+    e.vk = win::VK_ESCAPE;
+    display::Headless().Inject(e);
+  }
+  const int x = drop->Left() + drop->Width() - 3, y = Centre(1).y;
+  win::SendMessageW(bar->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(x, y));
+  win::SendMessageW(bar->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(x, y));
+  Pump();
+  EXPECT_EQ(droppedWhileOpen, drop);
+  EXPECT_EQ(paintedWhileOpen, std::vector<forms::TToolButton*>{drop});
+  // Closed: no longer dropped nor hot, and painted so.
+  EXPECT_EQ(handler->DroppedButton, nullptr);
+  EXPECT_EQ(handler->HotButtonIndex, -1);
+  EXPECT_GE(std::count(painted.begin(), painted.end(), drop), 2);
+}
+
+TEST_F(ToolBarVCLWndTest, AHotButtonThatGoesLeavesNoHotIndexBehind) {
+  Start(true, kToolBar);
+  MakeBar(3, false);
+  Attach();
+  Repaint();
+  win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(Centre(2).x, Centre(2).y));
+  ASSERT_EQ(handler->HotButtonIndex, 2);
+  bar->Buttons(2)->Free();
+  EXPECT_EQ(bar->ButtonCount(), 2);
+  EXPECT_EQ(handler->HotButtonIndex, -1);
 }
 
 TEST_F(ToolBarVCLWndTest, ListBarWithoutImagesStartsItsTextsAtOne) {

@@ -32,10 +32,27 @@ const TsMaskData* BorderOf(TacSkinData* sd, int Section) {
 
 }  // namespace
 
+// The bar's events while the handler paints through them, told apart by their type from whatever else the bar may
+// hold then.
+struct TacToolBarVCLWnd::BarDraw {
+  TacToolBarVCLWnd* Handler;
+  void operator()(forms::TToolBar* Sender, const TRect& R, forms::TCustomDrawStage Stage, bool& DefaultDraw) const {
+    Handler->DrawBar(Sender, R, Stage, DefaultDraw);
+  }
+};
+struct TacToolBarVCLWnd::ButtonDraw {
+  TacToolBarVCLWnd* Handler;
+  void operator()(forms::TToolBar* Sender, forms::TToolButton* Button, forms::TCustomDrawState State,
+                  forms::TCustomDrawStage Stage, forms::TTBCustomDrawFlags& Flags, bool& DefaultDraw) const {
+    Handler->DrawButton(Sender, Button, State, Stage, Flags, DefaultDraw);
+  }
+};
+
 void TacToolBarVCLWnd::AfterCreation() {
   HotButtonIndex = -1;
   ToolBar = SkinData ? dynamic_cast<forms::TToolBar*>(SkinData->FOwnerControl) : nullptr;
   if (ToolBar) {
+    OldDrawBarEvent = ToolBar->OnAdvancedCustomDraw;
     OldDrawBtnEvent = ToolBar->OnAdvancedCustomDrawButton;
     HookEvents();
     if (SkinData->SkinSection().empty()) SkinData->SetSkinSection(u"TOOLBAR");
@@ -45,12 +62,23 @@ void TacToolBarVCLWnd::AfterCreation() {
 
 void TacToolBarVCLWnd::HookEvents() {
   if (!ToolBar) return;
-  ToolBar->OnAdvancedCustomDraw = [this](forms::TToolBar* s, const TRect& r, forms::TCustomDrawStage st, bool& d) {
-    DrawBar(s, r, st, d);
-  };
-  ToolBar->OnAdvancedCustomDrawButton = [this](forms::TToolBar* s, forms::TToolButton* b, forms::TCustomDrawState st,
-                                               forms::TCustomDrawStage stage, forms::TTBCustomDrawFlags& f,
-                                               bool& d) { DrawButton(s, b, st, stage, f, d); };
+  ToolBar->OnAdvancedCustomDraw = BarDraw{this};
+  ToolBar->OnAdvancedCustomDrawButton = ButtonDraw{this};
+}
+
+void TacToolBarVCLWnd::GiveEventsBack() {
+  if (!ToolBar) return;
+  // An event the application set meanwhile stays; the handler's own go back to what the bar had before.
+  if (const auto* f = ToolBar->OnAdvancedCustomDraw.target<BarDraw>(); f && f->Handler == this)
+    ToolBar->OnAdvancedCustomDraw = OldDrawBarEvent;
+  if (const auto* f = ToolBar->OnAdvancedCustomDrawButton.target<ButtonDraw>(); f && f->Handler == this)
+    ToolBar->OnAdvancedCustomDrawButton = OldDrawBtnEvent;
+}
+
+void TacToolBarVCLWnd::RestoreStdParams() {
+  // The handler goes, or leaves the bar (whose window may come again without it): the bar must not keep calling it.
+  GiveEventsBack();
+  TacMainWnd::RestoreStdParams();
 }
 
 bool TacToolBarVCLWnd::Flat() const { return !ToolBar || ToolBar->Flat(); }
@@ -306,8 +334,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
         break;
       case skcSkinRemoved:
         if (ownManager && ToolBar) {
-          ToolBar->OnAdvancedCustomDraw = nullptr;
-          ToolBar->OnAdvancedCustomDrawButton = OldDrawBtnEvent;
+          GiveEventsBack();
           DroppedButton = nullptr;
         }
         break;

@@ -58,6 +58,37 @@ class ToolBarVCLWndTest : public controltest::SkinnedForm {
     forms::TToolButton* b = bar->Buttons(Index);
     return TPoint{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
   }
+  // The application's events on a skinned bar, then the skin removed (Removal) or the handler detached, then both
+  // events called as the bar calls them: the pre-paint stage must reach the application directly.
+  void EventsComeBackAfter(bool Removal) {
+    Start(true, kToolBar);
+    MakeBar(1, true);
+    std::vector<forms::TCustomDrawStage> barStages, buttonStages;
+    bar->OnAdvancedCustomDraw = [&](forms::TToolBar*, const TRect&, forms::TCustomDrawStage s, bool&) {
+      barStages.push_back(s);
+    };
+    bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton*, forms::TCustomDrawState,
+                                          forms::TCustomDrawStage s, forms::TTBCustomDrawFlags&,
+                                          bool&) { buttonStages.push_back(s); };
+    Attach();
+    if (Removal) {
+      win::SendMessageW(bar->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved),
+                        reinterpret_cast<win::LPARAM>(manager));
+    } else {
+      TacMainWnd* h = handler;
+      DetachWndHandler(bar->Handle(), false, false, h);
+    }
+    ASSERT_TRUE(bar->OnAdvancedCustomDraw);
+    ASSERT_TRUE(bar->OnAdvancedCustomDrawButton);
+    forms::TTBCustomDrawFlags flags;
+    bool draw = true;
+    bar->OnAdvancedCustomDraw(bar, TRect{0, 0, 10, 10}, forms::TCustomDrawStage::cdPrePaint, draw);
+    bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
+    EXPECT_EQ(barStages, std::vector<forms::TCustomDrawStage>{forms::TCustomDrawStage::cdPrePaint});
+    EXPECT_EQ(buttonStages, std::vector<forms::TCustomDrawStage>{forms::TCustomDrawStage::cdPrePaint});
+    bar->OnAdvancedCustomDraw = nullptr;  // the vectors they fill go now
+    bar->OnAdvancedCustomDrawButton = nullptr;
+  }
   forms::TToolBar* bar = nullptr;
   TacToolBarVCLWnd* handler = nullptr;
 };
@@ -223,5 +254,10 @@ TEST_F(ToolBarVCLWndTest, SkinRemovalGivesTheEventsBack) {
   bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
   EXPECT_EQ(own, 1) << "the application's own event is the bar's again";
 }
+
+// The application's bar and button events come back unchanged when the skin goes and when the handler leaves the
+// bar with the skin still on (the window made again, the handler freed): the bar never calls a handler that left it.
+TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheSkinGoes) { EventsComeBackAfter(true); }
+TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheHandlerLeavesTheBar) { EventsComeBackAfter(false); }
 
 }  // namespace

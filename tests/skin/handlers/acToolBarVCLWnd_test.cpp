@@ -89,6 +89,12 @@ class ToolBarVCLWndTest : public controltest::SkinnedForm {
     bar->OnAdvancedCustomDraw = nullptr;  // the vectors they fill go now
     bar->OnAdvancedCustomDrawButton = nullptr;
   }
+  // The application's button event records every button it is called for.
+  void RecordButtons(std::vector<forms::TToolButton*>& Painted) {
+    bar->OnAdvancedCustomDrawButton = [&Painted](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
+                                                 forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
+                                                 bool&) { Painted.push_back(b); };
+  }
   forms::TToolBar* bar = nullptr;
   TacToolBarVCLWnd* handler = nullptr;
 };
@@ -140,9 +146,7 @@ TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons)
   Start(true, kToolBar);
   MakeBar(4, false);
   std::vector<forms::TToolButton*> painted;
-  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
-                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
-                                        bool&) { painted.push_back(b); };
+  RecordButtons(painted);
   Attach();
   Repaint();
   auto move = [&](const TPoint& p) {
@@ -181,9 +185,7 @@ TEST_F(ToolBarVCLWndTest, ADropDownButtonIsTheDroppedOneWhileItsMenuIsOpen) {
   menu->Items()->Add(item);
   drop->SetDropdownMenu(menu);
   std::vector<forms::TToolButton*> painted;
-  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
-                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
-                                        bool&) { painted.push_back(b); };
+  RecordButtons(painted);
   Attach();
   Repaint();
   win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(Centre(1).x, Centre(1).y));

@@ -100,7 +100,10 @@ void TToolButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
   if (style_ == TToolButtonStyle::tbsSeparator || style_ == TToolButtonStyle::tbsDivider) return;
   if (style_ == TToolButtonStyle::tbsDropDown && dropdown_menu_ && X >= Width() - kDropArrowWidth) {
     TPoint at = ClientToScreen({0, Height()});
-    dropdown_menu_->Popup(at.x, at.y);
+    TToolBar* bar = ToolBar();
+    if (bar) bar->NotifyButton(TBN_DROPDOWN, Index());
+    dropdown_menu_->Popup(at.x, at.y);  // returns when the menu has closed
+    if (bar && bar->HandleAllocated()) bar->Perform(CN_DROPDOWNCLOSED, 0, 0);
     return;
   }
   pressed_ = true;
@@ -298,8 +301,20 @@ void TToolBar::AddButton(TToolButton* Button) {
 }
 
 void TToolBar::RemoveButton(TToolButton* Button) {
+  const int index = Button->Index();
   buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), Button), buttons_.end());
+  // Told once the button is out of the list, so that what the window procedure asks of the bar no longer finds it.
+  if (index >= 0 && !(ComponentState() & rtl::csDestroying)) NotifyButton(TBN_DELETINGBUTTON, index);
   ArrangeButtons();
+}
+
+void TToolBar::NotifyButton(win::UINT Code, int Index) {
+  if (!HandleAllocated()) return;
+  NMTOOLBAR nm;
+  nm.hdr.hwndFrom = Handle();
+  nm.hdr.code = Code;
+  nm.iItem = Index;
+  Perform(CN_NOTIFY, 0, reinterpret_cast<win::LPARAM>(&nm));
 }
 
 void TToolBar::SetButtonWidth(int Value) {

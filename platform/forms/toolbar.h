@@ -2,8 +2,11 @@
 // Tool bars of the class library: a row of tool buttons (push, check with groups, drop-down, separators) laid
 // out left to right and wrapped when the bar is too narrow, flat buttons raised while the mouse is over them,
 // images from the bar's image list with optional captions. The bar answers the tool-bar messages the skin
-// handlers ask it (TB_BUTTONCOUNT, TB_GETITEMRECT, TB_GETBUTTONTEXTW, TB_GETIMAGELIST).
+// handlers ask it (TB_BUTTONCOUNT, TB_GETBUTTON, TB_GETITEMRECT, TB_GETBUTTONTEXTW, TB_GETIMAGELIST) and tells its
+// own window procedure, as the platform's tool bar tells its owner, when a drop-down menu opens (CN_NOTIFY with
+// TBN_DROPDOWN) and closes (CN_DROPDOWNCLOSED) and when a button has gone (CN_NOTIFY with TBN_DELETINGBUTTON).
 #include "platform/forms/imglist.h"
+#include "platform/forms/nmhdr.h"
 #include "platform/forms/stdpaint.h"
 
 namespace forms {
@@ -21,6 +24,19 @@ struct TBBUTTON {
   win::BYTE bReserved[6] = {};
   win::DWORD_PTR dwData = 0;
   win::INT_PTR iString = 0;
+};
+
+// Notification codes of tool bars, and the class library's message that a button's drop-down menu has closed.
+constexpr win::UINT TBN_DROPDOWN = static_cast<win::UINT>(-710), TBN_DELETINGBUTTON = static_cast<win::UINT>(-715);
+constexpr win::UINT CN_DROPDOWNCLOSED = 0x1400;
+// iItem: the button's index (its idCommand in TB_GETBUTTON).
+struct NMTOOLBAR {
+  win::NMHDR hdr;
+  int iItem = -1;
+  TBBUTTON tbButton;
+  int cchText = 0;
+  char16_t* pszText = nullptr;
+  win::RECT rcButton{};
 };
 
 enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
@@ -170,6 +186,8 @@ class TToolBar : public TWinControl {
   int border_width_ = 0;
   void AddButton(TToolButton* Button);
   void RemoveButton(TToolButton* Button);
+  // CN_NOTIFY with Code about the button at Index, through the bar's window procedure.
+  void NotifyButton(win::UINT Code, int Index);
   std::vector<TToolButton*> buttons_;
   int button_width_ = 23, button_height_ = 22;
   bool flat_ = true, show_captions_ = false, list_ = false, wrapable_ = true, arranging_ = false;

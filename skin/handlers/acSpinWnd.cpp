@@ -109,9 +109,10 @@ void TacSpinWnd::PrepareCache() {
                      TRect{0, 0, bw, bh}, states[i]);
     BitBlt(cache->Canvas()->Handle(), r.left, r.top, bw, bh, piece->Canvas()->Handle(), 0, 0, SRCCOPY);
     delete piece;
+    // An index of the image table or -1: horizontal buttons take the skin's arrow as the vertical ones do, whatever
+    // its place in the table.
     const int glyph = SpinArrowGlyph(sd, sides[i]);
-    const bool usable = glyph >= 0 && (vert || glyph < static_cast<int>(sd->gd.size()));
-    if (usable) {
+    if (glyph >= 0) {
       const TsMaskData& img = sd->ma[static_cast<std::size_t>(glyph)];
       PaintSkinGlyph(cache, TPoint{r.left + (bw - img.Width) / 2, r.top + (bh - img.Height) / 2}, states[i], ci, img,
                      1);

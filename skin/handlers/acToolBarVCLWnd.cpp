@@ -32,10 +32,27 @@ const TsMaskData* BorderOf(TacSkinData* sd, int Section) {
 
 }  // namespace
 
+// The bar's events while the handler paints through them, told apart by their type from whatever else the bar may
+// hold then.
+struct TacToolBarVCLWnd::BarDraw {
+  TacToolBarVCLWnd* Handler;
+  void operator()(forms::TToolBar* Sender, const TRect& R, forms::TCustomDrawStage Stage, bool& DefaultDraw) const {
+    Handler->DrawBar(Sender, R, Stage, DefaultDraw);
+  }
+};
+struct TacToolBarVCLWnd::ButtonDraw {
+  TacToolBarVCLWnd* Handler;
+  void operator()(forms::TToolBar* Sender, forms::TToolButton* Button, forms::TCustomDrawState State,
+                  forms::TCustomDrawStage Stage, forms::TTBCustomDrawFlags& Flags, bool& DefaultDraw) const {
+    Handler->DrawButton(Sender, Button, State, Stage, Flags, DefaultDraw);
+  }
+};
+
 void TacToolBarVCLWnd::AfterCreation() {
   HotButtonIndex = -1;
   ToolBar = SkinData ? dynamic_cast<forms::TToolBar*>(SkinData->FOwnerControl) : nullptr;
   if (ToolBar) {
+    OldDrawBarEvent = ToolBar->OnAdvancedCustomDraw;
     OldDrawBtnEvent = ToolBar->OnAdvancedCustomDrawButton;
     HookEvents();
     if (SkinData->SkinSection().empty()) SkinData->SetSkinSection(u"TOOLBAR");
@@ -45,12 +62,23 @@ void TacToolBarVCLWnd::AfterCreation() {
 
 void TacToolBarVCLWnd::HookEvents() {
   if (!ToolBar) return;
-  ToolBar->OnAdvancedCustomDraw = [this](forms::TToolBar* s, const TRect& r, forms::TCustomDrawStage st, bool& d) {
-    DrawBar(s, r, st, d);
-  };
-  ToolBar->OnAdvancedCustomDrawButton = [this](forms::TToolBar* s, forms::TToolButton* b, forms::TCustomDrawState st,
-                                               forms::TCustomDrawStage stage, forms::TTBCustomDrawFlags& f,
-                                               bool& d) { DrawButton(s, b, st, stage, f, d); };
+  ToolBar->OnAdvancedCustomDraw = BarDraw{this};
+  ToolBar->OnAdvancedCustomDrawButton = ButtonDraw{this};
+}
+
+void TacToolBarVCLWnd::GiveEventsBack() {
+  if (!ToolBar) return;
+  // An event the application set meanwhile stays; the handler's own go back to what the bar had before.
+  if (const auto* f = ToolBar->OnAdvancedCustomDraw.target<BarDraw>(); f && f->Handler == this)
+    ToolBar->OnAdvancedCustomDraw = OldDrawBarEvent;
+  if (const auto* f = ToolBar->OnAdvancedCustomDrawButton.target<ButtonDraw>(); f && f->Handler == this)
+    ToolBar->OnAdvancedCustomDrawButton = OldDrawBtnEvent;
+}
+
+void TacToolBarVCLWnd::RestoreStdParams() {
+  // The handler goes, or leaves the bar (whose window may come again without it): the bar must not keep calling it.
+  GiveEventsBack();
+  TacMainWnd::RestoreStdParams();
 }
 
 bool TacToolBarVCLWnd::Flat() const { return !ToolBar || ToolBar->Flat(); }
@@ -277,6 +305,21 @@ void TacToolBarVCLWnd::PaintBorder(HDC DC) {
   if (!DC) ReleaseDC(CtrlHandle, dc);
 }
 
+void TacToolBarVCLWnd::ButtonNotified(const forms::NMTOOLBAR* Info) {
+  if (!Info || !ToolBar) return;
+  if (Info->hdr.code == forms::TBN_DELETINGBUTTON) {
+    if (HotButtonIndex >= ToolBar->ButtonCount()) HotButtonIndex = -1;
+    if (DroppedButton && DroppedButton->Index() < 0) DroppedButton = nullptr;  // the button that went
+  } else if (Info->hdr.code == forms::TBN_DROPDOWN) {
+    // The button keeps its pressed drop-down part for as long as its menu is open.
+    forms::TBBUTTON b;
+    if (ToolBar->Perform(forms::TB_GETBUTTON, static_cast<WPARAM>(Info->iItem), reinterpret_cast<LPARAM>(&b))) {
+      DroppedButton = reinterpret_cast<forms::TToolButton*>(b.dwData);
+      RepaintButton(DroppedButton->Index());
+    }
+  }
+}
+
 void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
   if (Destroyed || !SkinData) {
     TacMainWnd::acWndProc(Message);
@@ -291,8 +334,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
         break;
       case skcSkinRemoved:
         if (ownManager && ToolBar) {
-          ToolBar->OnAdvancedCustomDraw = nullptr;
-          ToolBar->OnAdvancedCustomDrawButton = OldDrawBtnEvent;
+          GiveEventsBack();
           DroppedButton = nullptr;
         }
         break;
@@ -343,6 +385,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
         RestoreDC(dc, saved);
         return;
       }
+      case forms::CN_NOTIFY: ButtonNotified(reinterpret_cast<const forms::NMTOOLBAR*>(Message.LParam)); break;
       default: break;
     }
   }
@@ -363,6 +406,13 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
       if (i >= 0 && !ToolBar->Buttons(i)->Down()) RepaintButton(i);
       break;
     }
+    case forms::CN_DROPDOWNCLOSED:
+      if (forms::TToolButton* dropped = DroppedButton) {
+        HotButtonIndex = -1;
+        DroppedButton = nullptr;
+        RepaintButton(dropped->Index());
+      }
+      break;
     case forms::CM_MOUSELEAVE:
       if (Flat() || Designing(ToolBar)) break;
       if (HotButtonIndex >= 0 && HotButtonIndex < ToolBar->ButtonCount()) {

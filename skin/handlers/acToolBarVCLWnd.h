@@ -2,7 +2,8 @@
 // The handler of the class library's tool bar: it does not paint the bar itself but takes over the bar's two
 // owner-draw events, painting the bar's skin in the one and each button from the skin's tool-button section in
 // the other; a non-flat bar gets hot tracking, and the non-client border is painted from the cache. A handler the
-// application had on the button event stays and is called after the skinned painting of each button.
+// application had on the button event stays and is called after the skinned painting of each button; both events
+// are the application's again once the skin is removed or the handler leaves the bar.
 #include "platform/forms/toolbar.h"
 #include "skin/handlers/acSBUtils.h"
 
@@ -12,6 +13,7 @@ class TacToolBarVCLWnd : public TacMainWnd {
  public:
   void AfterCreation() override;
   void acWndProc(forms::TMessage& Message) override;
+  void RestoreStdParams() override;
 
   // The client rectangle in window coordinates.
   TRect ClientRectInWindow();
@@ -30,10 +32,17 @@ class TacToolBarVCLWnd : public TacMainWnd {
   forms::TToolBar* ToolBar = nullptr;
   int HotButtonIndex = -1;
   forms::TToolButton* DroppedButton = nullptr;
+  forms::TTBAdvancedCustomDrawEvent OldDrawBarEvent;
   forms::TTBAdvancedCustomDrawBtnEvent OldDrawBtnEvent;
 
  private:
+  struct BarDraw;
+  struct ButtonDraw;
   void HookEvents();
+  // The bar's two events back to what they were before the handler, where they are still the handler's.
+  void GiveEventsBack();
+  // A drop-down menu opened, or a button went (CN_NOTIFY of the bar).
+  void ButtonNotified(const forms::NMTOOLBAR* Info);
   void CopyCacheToBar(win::HDC DC, const TRect& Area);
   void CopyBorderBands(win::HDC DC);
   bool Flat() const;

@@ -11,6 +11,7 @@
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/SectionPaint.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -93,6 +94,25 @@ TEST_F(SpinWndTest, TheUpDownSectionsOwnGlyphImageIsTheArrow) {
   EXPECT_EQ(WindowPixel(wnd, 10, 10), testskin::MasterPixel(8, 8));
   EXPECT_EQ(WindowPixel(wnd, 10, 30), testskin::MasterPixel(8, 8));
   EXPECT_EQ(WindowPixel(wnd, 1, 1), kNormal);
+}
+
+TEST_F(SpinWndTest, HorizontalButtonsShowTheSkinsArrowWhereverItLiesInTheImageTable) {
+  Make(kUdsHorz, 40, 20, "GLYPHMASK=@0000@0000@0016@0016@1@0\r\n");
+  TacSkinData* sd = spin->SkinData->CommonSkinData();
+  ASSERT_NE(sd, nullptr);
+  const int glyph = SpinArrowGlyph(sd, TacSide::asLeft);
+  ASSERT_GE(glyph, 0);
+  ASSERT_EQ(sd->ma[static_cast<size_t>(glyph)].Bmp, nullptr);  // a piece of the master bitmap: copies own nothing
+  // The same image again past the end of a table that holds more images than the skin has sections.
+  const size_t images = sd->ma.size();
+  while (sd->ma.size() <= sd->gd.size()) sd->ma.push_back(sd->ma[static_cast<size_t>(glyph)]);
+  const auto last = static_cast<int>(sd->ma.size()) - 1;
+  for (TacSide side : {TacSide::asLeft, TacSide::asRight}) sd->UpDownBtns[static_cast<size_t>(side)].GlyphIndex = last;
+  CursorAt(-1, 0);
+  EXPECT_EQ(WindowPixel(wnd, 10, 10), testskin::MasterPixel(8, 8));
+  EXPECT_EQ(WindowPixel(wnd, 30, 10), testskin::MasterPixel(8, 8));
+  for (TacSide side : {TacSide::asLeft, TacSide::asRight}) sd->UpDownBtns[static_cast<size_t>(side)].GlyphIndex = glyph;
+  sd->ma.resize(images);
 }
 
 TEST_F(SpinWndTest, RightToLeftHorizontalSwapsTheHalves) {

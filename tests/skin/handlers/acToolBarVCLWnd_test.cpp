@@ -4,6 +4,10 @@
 // removal gives the events back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/menus.h"
 #include "platform/forms/toolbar.h"
 #include "skin/handlers/acToolBarVCLWnd.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -53,6 +57,43 @@ class ToolBarVCLWndTest : public controltest::SkinnedForm {
   TPoint Centre(int Index) {
     forms::TToolButton* b = bar->Buttons(Index);
     return TPoint{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
+  }
+  // The application's events on a skinned bar, then the skin removed (Removal) or the handler detached, then both
+  // events called as the bar calls them: the pre-paint stage must reach the application directly.
+  void EventsComeBackAfter(bool Removal) {
+    Start(true, kToolBar);
+    MakeBar(1, true);
+    std::vector<forms::TCustomDrawStage> barStages, buttonStages;
+    bar->OnAdvancedCustomDraw = [&](forms::TToolBar*, const TRect&, forms::TCustomDrawStage s, bool&) {
+      barStages.push_back(s);
+    };
+    bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton*, forms::TCustomDrawState,
+                                          forms::TCustomDrawStage s, forms::TTBCustomDrawFlags&,
+                                          bool&) { buttonStages.push_back(s); };
+    Attach();
+    if (Removal) {
+      win::SendMessageW(bar->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved),
+                        reinterpret_cast<win::LPARAM>(manager));
+    } else {
+      TacMainWnd* h = handler;
+      DetachWndHandler(bar->Handle(), false, false, h);
+    }
+    ASSERT_TRUE(bar->OnAdvancedCustomDraw);
+    ASSERT_TRUE(bar->OnAdvancedCustomDrawButton);
+    forms::TTBCustomDrawFlags flags;
+    bool draw = true;
+    bar->OnAdvancedCustomDraw(bar, TRect{0, 0, 10, 10}, forms::TCustomDrawStage::cdPrePaint, draw);
+    bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
+    EXPECT_EQ(barStages, std::vector<forms::TCustomDrawStage>{forms::TCustomDrawStage::cdPrePaint});
+    EXPECT_EQ(buttonStages, std::vector<forms::TCustomDrawStage>{forms::TCustomDrawStage::cdPrePaint});
+    bar->OnAdvancedCustomDraw = nullptr;  // the vectors they fill go now
+    bar->OnAdvancedCustomDrawButton = nullptr;
+  }
+  // The application's button event records every button it is called for.
+  void RecordButtons(std::vector<forms::TToolButton*>& Painted) {
+    bar->OnAdvancedCustomDrawButton = [&Painted](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
+                                                 forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
+                                                 bool&) { Painted.push_back(b); };
   }
   forms::TToolBar* bar = nullptr;
   TacToolBarVCLWnd* handler = nullptr;
@@ -105,9 +146,7 @@ TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons)
   Start(true, kToolBar);
   MakeBar(4, false);
   std::vector<forms::TToolButton*> painted;
-  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
-                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
-                                        bool&) { painted.push_back(b); };
+  RecordButtons(painted);
   Attach();
   Repaint();
   auto move = [&](const TPoint& p) {
@@ -133,6 +172,60 @@ TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons)
   EXPECT_EQ(handler->HotButtonIndex, -1);
   EXPECT_EQ(painted, std::vector<forms::TToolButton*>{bar->Buttons(2)});
   EXPECT_EQ(ClientPixel(bar->Handle(), Centre(2).x, Centre(2).y), kNormalRgb);
+}
+
+TEST_F(ToolBarVCLWndTest, ADropDownButtonIsTheDroppedOneWhileItsMenuIsOpen) {
+  Start(true, kToolBar);
+  MakeBar(2, false);
+  forms::TToolButton* drop = bar->Buttons(1);
+  drop->SetStyle(forms::TToolButtonStyle::tbsDropDown);
+  auto* menu = new forms::TPopupMenu(form);
+  auto* item = new forms::TMenuItem(menu);
+  item->SetCaption(u"One");
+  menu->Items()->Add(item);
+  drop->SetDropdownMenu(menu);
+  std::vector<forms::TToolButton*> painted;
+  RecordButtons(painted);
+  Attach();
+  Repaint();
+  win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(Centre(1).x, Centre(1).y));
+  ASSERT_EQ(handler->HotButtonIndex, 1);
+  forms::TToolButton* droppedWhileOpen = nullptr;
+  std::vector<forms::TToolButton*> paintedWhileOpen;
+  menu->OnPopup = [&](rtl::TObject*) {
+    droppedWhileOpen = handler->DroppedButton;
+    paintedWhileOpen = painted;
+  };
+  painted.clear();
+  // The menu closes on the Escape already waiting when it opens.
+  for (auto kind : {display::EventKind::KeyDown, display::EventKind::KeyUp}) {
+    display::Event e;
+    e.kind = kind;
+    e.vk = win::VK_ESCAPE;
+    display::Headless().Inject(e);
+  }
+  const int x = drop->Left() + drop->Width() - 3, y = Centre(1).y;
+  win::SendMessageW(bar->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(x, y));
+  win::SendMessageW(bar->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(x, y));
+  Pump();
+  EXPECT_EQ(droppedWhileOpen, drop);
+  EXPECT_EQ(paintedWhileOpen, std::vector<forms::TToolButton*>{drop});
+  // Closed: no longer dropped nor hot, and painted so.
+  EXPECT_EQ(handler->DroppedButton, nullptr);
+  EXPECT_EQ(handler->HotButtonIndex, -1);
+  EXPECT_GE(std::count(painted.begin(), painted.end(), drop), 2);
+}
+
+TEST_F(ToolBarVCLWndTest, AHotButtonThatGoesLeavesNoHotIndexBehind) {
+  Start(true, kToolBar);
+  MakeBar(3, false);
+  Attach();
+  Repaint();
+  win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(Centre(2).x, Centre(2).y));
+  ASSERT_EQ(handler->HotButtonIndex, 2);
+  bar->Buttons(2)->Free();
+  EXPECT_EQ(bar->ButtonCount(), 2);
+  EXPECT_EQ(handler->HotButtonIndex, -1);
 }
 
 TEST_F(ToolBarVCLWndTest, ListBarWithoutImagesStartsItsTextsAtOne) {
@@ -163,5 +256,10 @@ TEST_F(ToolBarVCLWndTest, SkinRemovalGivesTheEventsBack) {
   bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
   EXPECT_EQ(own, 1) << "the application's own event is the bar's again";
 }
+
+// The application's bar and button events come back unchanged when the skin goes and when the handler leaves the
+// bar with the skin still on (the window made again, the handler freed): the bar never calls a handler that left it.
+TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheSkinGoes) { EventsComeBackAfter(true); }
+TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheHandlerLeavesTheBar) { EventsComeBackAfter(false); }
 
 }  // namespace

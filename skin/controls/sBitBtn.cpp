@@ -266,7 +266,8 @@ TRect TsBitBtn::ImgRect() {
 
 void TsBitBtn::GetColoring(TacColoring& Coloring) {
   Coloring.ColorToneBG = Coloring.ColorGlyph = Coloring.ColorText = forms::clNone;
-  if (Focused() && FFocusedColor != forms::clNone)
+  // The button face's own colour as focus colour leaves the button coloured as any other.
+  if (Focused() && FFocusedColor != forms::clNone && FFocusedColor != forms::clBtnFace)
     Coloring.ColorToneBG = FFocusedColor;
   else
     ColorButtonByModalResult(FCommonData, ModalResult(), CurrentState(), Coloring);

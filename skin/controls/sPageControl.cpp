@@ -364,11 +364,8 @@ void TsTabSheet::WndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == win::WM_NCPAINT) {
+    // Without a skin the border takes the sheet's colour: there are no visual styles here to draw it otherwise.
     if (destroying || !BorderWidth() || !Showing() || WindowAnimationActive) return;
-    if (!skinned && false) {
-      forms::TTabSheet::WndProc(Message);
-      return;
-    }
     win::HDC dc = win::GetWindowDC(Handle());
     PaintBorder(dc);
     win::ReleaseDC(Handle(), dc);
@@ -418,7 +415,28 @@ void TsTabSheet::WndProc(TMessage& Message) {
       }
       break;
     case forms::CM_TEXTCHANGED: pc->StopTabAnimations(); break;
+    case forms::CM_VISIBLECHANGED:
+      if (!(ComponentState() & rtl::csDestroying)) VisibilityChanged(Message.WParam != 0);
+      break;
   }
+}
+
+void TsTabSheet::VisibilityChanged(bool Shown) {
+  TsPageControl* pc = SkinnedPageControl();
+  TsSkinManager* m = pc->SkinData()->SkinManager();
+  // Only a manager that saves memory drops the pictures of what is hidden.
+  if (!m || m->Options()->OptimizingPriority() != TacOptimizingPriority::opMemory) return;
+  if (!Shown) {
+    for (int i = 0; i < ControlCount(); ++i)
+      if (auto* c = dynamic_cast<forms::TWinControl*>(Controls(i)); c && c->HandleAllocated())
+        SendSkinCommand(c->Handle(), skcDropCache, 0);
+    return;
+  }
+  // A page change that fades paints the control itself; otherwise the control is painted anew before its children.
+  const bool fading =
+      pc->AllowAnimSwitching() && m->AnimEffects()->PageChange()->Active() && m->Effects()->AllowAnimation();
+  if (!fading && pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwRedrawAll);
+  if (HandleAllocated()) RefreshChildWindows(Handle());
 }
 
 // ---- TacDropBtn -----------------------------------------------------------------------------------------------------

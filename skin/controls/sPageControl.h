@@ -106,6 +106,8 @@ class TsTabSheet : public forms::TTabSheet {
   void PaintBorder(win::HDC DC);
   void AnswerBackground(forms::TMessage& Message);
   bool HandleSkinCommandOfSheet(forms::TMessage& Message);
+  // Under a manager that saves memory: a hidden sheet's children let their pictures go, a shown sheet is repainted.
+  void VisibilityChanged(bool Shown);
 
   String FTabSkin, FButtonSkin;
   forms::TPopupMenu* FTabMenu = nullptr;

@@ -210,6 +210,11 @@ TEST_F(BitBtnTest, ColouringByModalResultAndFocus) {
   b->GetColoring(c);
   EXPECT_EQ(c.ColorToneBG, 0x00C0FF);
   EXPECT_EQ(c.ColorGlyph, forms::clNone);
+  // The button face's colour as focus colour keeps the modal-result colouring.
+  b->SetFocusedColor(forms::clBtnFace);
+  b->GetColoring(c);
+  EXPECT_EQ(c.ColorToneBG, forms::clNone);
+  EXPECT_EQ(c.ColorGlyph, static_cast<TColor>(0xFF008E00));
 }
 
 // ---- With the test skin ------------------------------------------------------------------------------------------

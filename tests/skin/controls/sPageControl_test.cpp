@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sPageControl.h"
+#include "skin/controls/sPanel.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
@@ -977,6 +978,41 @@ TEST_F(PageControlTest, SheetWithItsOwnSectionAnswersWithThePageControlsImage) {
   s->Repaint();
   Pump();
   EXPECT_EQ(WindowPixel(s, 5, 5), kSheet);
+}
+
+TEST_F(PageControlTest, HiddenSheetsLetTheirChildrensPicturesGoOnlyWhenMemoryIsSaved) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(2);
+  auto* panel = new TsPanel(form);
+  panel->SetParent(pc->GetPage(0));
+  panel->SetBounds(10, 10, 80, 40);
+  panel->AfterConstruction();
+  Pump();
+  auto picture = [&] { return panel->SkinData()->CacheBmp()->Width(); };
+  ASSERT_EQ(picture(), 80);
+  // By default the pictures stay while their page is hidden.
+  pc->SetActivePageIndex(1);
+  Pump();
+  EXPECT_EQ(picture(), 80);
+  pc->SetActivePageIndex(0);
+  Pump();
+  // Saving memory, the page's children let them go when it is hidden and paint them again when it shows.
+  manager->Options()->SetOptimizingPriority(TacOptimizingPriority::opMemory);
+  pc->SetActivePageIndex(1);
+  Pump();
+  EXPECT_EQ(picture(), 0);
+  pc->SetActivePageIndex(0);
+  Pump();
+  EXPECT_EQ(picture(), 80);
+  // Without page-change fades, a sheet shown again is painted at once, its children with it.
+  pc->SetAllowAnimSwitching(false);
+  pc->GetPage(0)->SetVisible(false);
+  Pump();
+  ASSERT_EQ(picture(), 0);
+  pc->GetPage(0)->SetVisible(true);
+  EXPECT_EQ(picture(), 80);
+  Pump();
+  EXPECT_EQ(WindowPixel(panel, 40, 20), Pixel(panel->SkinData()->CacheBmp(), 40, 20));
 }
 
 TEST_F(PageControlTest, PaddingMovesSheetsAndTheirBackgroundInTheCache) {

@@ -126,6 +126,10 @@ TacManagerServices& ManagerServices() {
 
 TsSkinManager* DefaultManager() { return defaultManager; }
 
+void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager) {
+  if (Menu && Manager) Manager->SkinableMenus()->HookPopupMenu(Menu, Manager->Active());
+}
+
 int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive) {
   auto* m = dynamic_cast<TsSkinManager*>(Component);
   if (!m) m = defaultManager;

@@ -404,6 +404,8 @@ class TsStoredSkin : public rtl::TCollectionItem {
   explicit TsStoredSkin(rtl::TCollection* Collection);
   ~TsStoredSkin() override;
   void Assign(rtl::TPersistent* Source) override;
+  // The published properties, then the packed data as binary "Data" and OrigName as "OriginName".
+  void DefineProperties(rtl::TFiler* Filer) override;
 
   const String& Name() const { return FName; }
   void SetName(const String& Value) { FName = Value; }

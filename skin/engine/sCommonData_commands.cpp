@@ -550,6 +550,10 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       d->SetBGChanged(true);
       if (owner && !owner->Enabled()) HideHoverGlow(d, false);
       return false;
+    case win::WM_CONTEXTMENU:
+      // The control's menu pops up after this (in the inherited handling) and is painted by the skin.
+      if (owner && m) HookControlMenu(owner->PopupMenu(), m);
+      return false;
     case win::WM_UPDATEUISTATE: return d->Skinned();
     case win::WM_PARENTNOTIFY:
       if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w, true);

@@ -7,11 +7,13 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <type_traits>
 #include <utility>
 
 #include "platform/forms/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/strings.h"
@@ -125,6 +127,10 @@ TacManagerServices& ManagerServices() {
 }
 
 TsSkinManager* DefaultManager() { return defaultManager; }
+
+void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager) {
+  if (Menu && Manager) Manager->SkinableMenus()->HookPopupMenu(Menu, Manager->Active());
+}
 
 int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive) {
   auto* m = dynamic_cast<TsSkinManager*>(Component);
@@ -486,6 +492,58 @@ void TsStoredSkin::Assign(rtl::TPersistent* Source) {
   FDescription = s->FDescription;
   FShadow1Color = s->FShadow1Color, FShadow1Offset = s->FShadow1Offset, FShadow1Blur = s->FShadow1Blur;
   FShadow1Transparency = s->FShadow1Transparency;
+}
+
+void TsStoredSkin::DefineProperties(rtl::TFiler* Filer) {
+  rtl::TCollectionItem::DefineProperties(Filer);
+  const auto text = [Filer](const char16_t* Name, String& Field) {
+    Filer->DefineProperty(
+        Name, [&Field](rtl::TReader* r) { Field = r->ReadString(); },
+        [&Field](rtl::TWriter* w) { w->WriteString(Field); }, !Field.empty());
+  };
+  const auto number = [Filer](const char16_t* Name, auto& Field, int Default) {
+    Filer->DefineProperty(
+        Name,
+        [&Field](rtl::TReader* r) { Field = static_cast<std::remove_reference_t<decltype(Field)>>(r->ReadInteger()); },
+        [&Field](rtl::TWriter* w) { w->WriteInteger(Field); }, Field != Default);
+  };
+  text(u"Name", FName);
+  // The picture as the class library stores a bitmap: its byte count, then the BMP file.
+  Filer->DefineBinaryProperty(
+      u"MasterBitmap.Data",
+      [this](rtl::TStream* s) {
+        std::int32_t size = 0;
+        s->ReadBuffer(&size, sizeof size);
+        if (size < 0 || size > s->Size() - s->Position()) throw rtl::EReadError(u"Неверный размер рисунка в потоке");
+        FMasterBitmap->LoadFromStream(s);
+      },
+      [this](rtl::TStream* s) {
+        rtl::TMemoryStream bmp;
+        FMasterBitmap->SaveToStream(&bmp);
+        const auto size = static_cast<std::int32_t>(bmp.Size());
+        s->WriteBuffer(&size, sizeof size);
+        s->WriteBuffer(bmp.Memory(), size);
+      },
+      !FMasterBitmap->Empty());
+  number(u"Shadow1Color", FShadow1Color, 0);
+  number(u"Shadow1Offset", FShadow1Offset, 0);
+  number(u"Shadow1Blur", FShadow1Blur, -1);
+  number(u"Shadow1Transparency", FShadow1Transparency, 0);
+  number(u"BorderColor", FBorderColor, 0xFF00FF);
+  Filer->DefineProperty(
+      u"Version", [this](rtl::TReader* r) { FVersion = r->ReadFloat(); },
+      [this](rtl::TWriter* w) { w->WriteFloat(FVersion); }, FVersion != 0);
+  text(u"Author", FAuthor);
+  text(u"Description", FDescription);
+  Filer->DefineBinaryProperty(
+      u"Data",
+      [this](rtl::TStream* s) {
+        PackedData->Clear();
+        PackedData->CopyFrom(s, 0);
+        PackedData->SetPosition(0);
+      },
+      [this](rtl::TStream* s) { s->WriteBuffer(PackedData->Memory(), PackedData->Size()); }, PackedData->Size() > 0);
+  text(u"OriginName", OrigName);
 }
 
 TsStoredSkins::TsStoredSkins(TsSkinManager* Owner)

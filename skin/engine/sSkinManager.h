@@ -62,6 +62,8 @@ class TacMenuPainter : public TacObject {
   virtual forms::TBitmap* PopupImage(win::HWND /*Wnd*/) { return nullptr; }
   // Drops the cached backgrounds of all popup menus.
   virtual void ClearMenuInfos() {}
+  // Gives a popup menu the skinned painting (Active: the manager's active state) or takes it away.
+  virtual void HookPopupMenu(forms::TPopupMenu* /*Menu*/, bool /*Active*/) {}
 };
 
 // What the manager uses of form, menu and dialog skinning. The higher units register their routines when they
@@ -97,6 +99,9 @@ win::HHOOK CBTHookHandle();
 
 // ---- Library-wide state of the manager unit -----------------------------------------------------------------------
 TsSkinManager* DefaultManager();
+// Hooks a popup menu for skinned painting with Manager's active state before it is shown; nothing without a manager
+// or without menu skinning in the program.
+void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager);
 // The PPI skinned painting uses for Control: with a manager (Component when it is one, else the default) whose
 // skin is active or need not be, 96 at design time, the custom PPI in smCustomPPI, else the PPI of its scale step;
 // without one the monitor PPI of Control, or of the main form when Control is nil.
@@ -399,6 +404,8 @@ class TsStoredSkin : public rtl::TCollectionItem {
   explicit TsStoredSkin(rtl::TCollection* Collection);
   ~TsStoredSkin() override;
   void Assign(rtl::TPersistent* Source) override;
+  // The published properties, then the packed data as binary "Data" and OrigName as "OriginName".
+  void DefineProperties(rtl::TFiler* Filer) override;
 
   const String& Name() const { return FName; }
   void SetName(const String& Value) { FName = Value; }

@@ -83,8 +83,7 @@ void TacDialogWnd::AfterCreation() {
   const auto cs = static_cast<win::LONG_PTR>(win::GetClassLongPtrW(CtrlHandle, win::GCL_STYLE));
   win::SetClassLongPtrW(CtrlHandle, win::GCL_STYLE, cs & ~static_cast<win::LONG_PTR>(win::CS_SAVEBITS));
   if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
-  if (TsSkinManager* m = DefaultManager(); m && m->SkinnedPopups() && HandlerServices().HookPopupMenu)
-    HandlerServices().HookPopupMenu(SystemMenu, m->Active());
+  if (TsSkinManager* m = DefaultManager(); m && m->SkinnedPopups()) HookControlMenu(SystemMenu, m);
   InitButtons();
 }
 

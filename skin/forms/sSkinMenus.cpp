@@ -189,11 +189,6 @@ TsMenuItemType MenuItemKind(const String& Caption) {
   return TsMenuItemType::smNormal;
 }
 
-TsSkinableMenus* DefaultSkinableMenus() {
-  TsSkinManager* m = DefaultManager();
-  return m ? dynamic_cast<TsSkinableMenus*>(m->SkinableMenus()) : nullptr;
-}
-
 // ---- Life and hooks ------------------------------------------------------------------------------------------------
 TsSkinableMenus::TsSkinableMenus(TsSkinManager* AOwner) : FCaptionFont(new forms::TFont()), FOwner(AOwner) {
   if (forms::Screen) FCaptionFont->Assign(forms::Screen->MenuFont());
@@ -1004,9 +999,6 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
 namespace {
 void StartSkinMenus() {
   ManagerServices().CreateMenuPainter = [](TsSkinManager* m) -> TacMenuPainter* { return new TsSkinableMenus(m); };
-  HandlerServices().HookPopupMenu = [](forms::TPopupMenu* Menu, bool Active) {
-    if (TsSkinableMenus* p = DefaultSkinableMenus()) p->HookPopupMenu(Menu, Active);
-  };
 }
 void StopSkinMenus() {
   ClearMenuInfos();
@@ -1025,7 +1017,6 @@ void StopSkinMenus() {
   ExtraCaption.clear();
   ExtraSection.clear();
   ManagerServices().CreateMenuPainter = nullptr;
-  HandlerServices().HookPopupMenu = nullptr;
 }
 }  // namespace
 

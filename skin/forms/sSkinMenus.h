@@ -63,7 +63,7 @@ class TsSkinableMenus : public TacMenuPainter {
   // The owner has a skin to paint with.
   bool SkinOn() const;
   void HookItem(forms::TMenuItem* MenuItem, bool Active);
-  void HookPopupMenu(forms::TPopupMenu* Menu, bool Active);
+  void HookPopupMenu(forms::TPopupMenu* Menu, bool Active) override;
   void InitItem(forms::TMenuItem* Item, bool Active);
   void InitMenuLine(forms::TMainMenu* Menu, bool Active);
   // The cache entry of Item's menu (appended when missing; its image built when Canvas is given and it has
@@ -118,8 +118,5 @@ class TsSkinableMenus : public TacMenuPainter {
                        TacMenuInfo* Info);
   TsSkinProvider* LineProvider(forms::TMenuItem* Item);
 };
-
-// The default manager's painter, nil without a default manager.
-TsSkinableMenus* DefaultSkinableMenus();
 
 }  // namespace skin

@@ -107,10 +107,6 @@ TacHandlerServices& HandlerServices() {
   return s;
 }
 
-void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager) {
-  if (Menu && Manager && HandlerServices().HookPopupMenu) HandlerServices().HookPopupMenu(Menu, Manager->Active());
-}
-
 // The object behind a handler's window procedure. It outlives the handler where the window may still call it:
 // a raw window whose procedure was replaced after the handler keeps calling the handler's instance, which then
 // passes every message to the procedure the handler had replaced.

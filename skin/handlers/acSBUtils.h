@@ -62,17 +62,12 @@ struct TacSkinParams {
 // What the handler base uses of form, menu and dialog skinning; those units register their routines when they
 // start. Unset entries mean "not in this program".
 struct TacHandlerServices {
-  // Hooks a control's popup menu for skinned painting (Active: the manager's active state); unset: not hooked.
-  std::function<void(forms::TPopupMenu* Menu, bool Active)> HookPopupMenu;
   // Whether the control adapter Adapter is releasing all its items now.
   std::function<bool(rtl::TObject* Adapter)> AdapterReleasingAll;
   // The skin manager of the skin data of the adapter's provider; nil when unknown.
   std::function<TsSkinManager*(rtl::TObject* Adapter)> AdapterManager;
 };
 TacHandlerServices& HandlerServices();
-// Hooks a popup menu for skinned painting with Manager's active state before it is shown; nothing without a manager
-// or without menu skinning in the program.
-void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager);
 
 // ---- The handler base -------------------------------------------------------------------------------------------------
 class TacMainWnd : public rtl::TObject {

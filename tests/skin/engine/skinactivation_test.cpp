@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
@@ -173,6 +174,52 @@ TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {
   m->ExtractInternalSkin(u"inside", out);
   m->ExtractInternalSkin(u"Inside", out + u"missing/");
   EXPECT_EQ(dialogs_, (std::vector<std::u16string>{u"Skin does not exists.", u"Directory does not exists."}));
+}
+
+// Stored skins go into a stream with their packed bytes ("Data") and original name ("OriginName"), and a manager
+// that reads them back loads the skin from what it read.
+TEST_F(SkinActivation, StoredSkinsAreStreamedWithTheirPackedData) {
+  TsSkinManager* from = ManagerIn(TempFolder());
+  TsStoredSkin* stored = from->InternalSkins()->Add();
+  stored->SetName(u"Inside");
+  stored->FAuthor = u"Author";
+  stored->FVersion = 14.2;
+  stored->FShadow1Blur = 3;
+  stored->FBorderColor = 0x123456;
+  stored->OrigName = u"Original";
+  stored->FMasterBitmap->SetPixelFormat(forms::TPixelFormat::pf24bit);
+  stored->FMasterBitmap->SetSize(3, 2);
+  stored->FMasterBitmap->Canvas()->SetPixels(2, 1, 0x0000FF);
+  const std::string packed = testskin::Pack(testskin::StandardSkin());
+  stored->PackedData->WriteBuffer(packed.data(), static_cast<int>(packed.size()));
+  from->InternalSkins()->Add()->SetName(u"Plain");  // defaults only
+  rtl::TMemoryStream stream;
+  rtl::TWriter(&stream).WriteCollection(from->InternalSkins());
+  const std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  for (const char* name : {"Data", "OriginName", "MasterBitmap.Data", "Shadow1Blur", "BorderColor", "Version"})
+    EXPECT_NE(bytes.find(name), std::string::npos) << name;
+  EXPECT_EQ(bytes.find("Shadow1Offset"), std::string::npos) << "a default is not written";
+
+  TsSkinManager* to = ManagerIn(TempFolder());
+  stream.SetPosition(0);
+  rtl::TReader(&stream).ReadCollection(to->InternalSkins());
+  ASSERT_EQ(to->InternalSkins()->Count(), 2);
+  const TsStoredSkin* read = to->InternalSkins()->Items(0);
+  EXPECT_EQ(read->Name(), u"Inside");
+  EXPECT_EQ(read->FAuthor, u"Author");
+  EXPECT_DOUBLE_EQ(read->FVersion, 14.2);
+  EXPECT_EQ(read->FShadow1Blur, 3);
+  EXPECT_EQ(read->FShadow1Offset, 0);
+  EXPECT_EQ(read->FBorderColor, 0x123456);
+  EXPECT_EQ(read->OrigName, u"Original");
+  ASSERT_EQ(read->FMasterBitmap->Width(), 3);
+  EXPECT_EQ(read->FMasterBitmap->Canvas()->Pixels(2, 1), 0x0000FF);
+  EXPECT_EQ(to->InternalSkins()->Items(1)->FShadow1Blur, -1);
+  EXPECT_EQ(to->InternalSkins()->Items(1)->PackedData->Size(), 0);
+  to->SetSkinName(u"Inside");
+  ASSERT_TRUE(to->IsActive());
+  EXPECT_TRUE(to->SkinIsPacked);
+  EXPECT_GE(to->GetSkinIndex(u"PANEL"), 0);
 }
 
 TEST_F(SkinActivation, PackedFileWithoutOptionsIsReportedAndNotLoaded) {

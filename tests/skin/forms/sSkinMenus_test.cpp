@@ -10,6 +10,7 @@
 #include "platform/forms/menus.h"
 #include "skin/controls/sButton.h"
 #include "skin/controls/sPageControl.h"
+#include "skin/controls/sPanel.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinMenus.h"
@@ -611,6 +612,39 @@ TEST_F(MenuTest, MenusThatSkinnedControlsOpenAreHookedBeforeTheyShow) {
   forms::DeallocateHWnd(closer);
   tabMenu->Free();
   dropDown->Free();
+}
+
+// A skinned control's own popup menu is hooked when the control is asked for its context menu, before the menu
+// pops up over it.
+TEST_F(MenuTest, ContextMenuOfASkinnedControlIsHookedBeforeItPopsUp) {
+  StartMenus();
+  forms::TForm* form = NewForm(forms::TFormBorderStyle::bsSizeable, 300, 200);
+  auto* panel = new TsPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 120, 80);
+  panel->AfterConstruction();
+  forms::TPopupMenu* menu = NewPopup({u"Copy", u"Paste"});
+  panel->SetPopupMenu(menu);
+  Pump();
+  ASSERT_TRUE(panel->SkinData()->Skinned());
+  ASSERT_FALSE(menu->OwnerDraw());
+
+  bool hookedWhenShown = false;
+  const win::HWND closer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER || !win::FindWindowW(u"#32768", nullptr)) return;
+    hookedWhenShown = menu->OwnerDraw() && painter->HasPopupHandlers(menu->Items()->Items(1));
+    win::EndMenu();
+  });
+  win::SetTimer(closer, 1, 20, nullptr);
+  win::POINT at{30, 30};
+  win::ClientToScreen(panel->Handle(), &at);
+  win::SendMessageW(panel->Handle(), win::WM_CONTEXTMENU, reinterpret_cast<win::WPARAM>(panel->Handle()),
+                    win::MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(hookedWhenShown);
+  win::KillTimer(closer, 1);
+  forms::DeallocateHWnd(closer);
+  panel->SetPopupMenu(nullptr);
+  menu->Free();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace {
 std::vector<std::pair<const char*, std::function<bool()>>> Services() {
   return {
       {"menu windows", [] { return bool(ManagerServices().FreeMenuWnds); }},
-      {"skin menus", [] { return bool(ManagerServices().CreateMenuPainter) && bool(HandlerServices().HookPopupMenu); }},
+      {"skin menus", [] { return bool(ManagerServices().CreateMenuPainter); }},
       {"system menus", [] { return bool(ProviderServices().PopupSkinnedSysMenu); }},
       {"dialogs",
        [] { return bool(ManagerServices().CBTHookProc) && bool(FormRegistryServices().BroadcastToForeignWindows); }},

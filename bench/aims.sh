@@ -193,6 +193,16 @@ for look in ("skinned", "standard"):
         a, b = statuses[99], statuses[31]
         report(f"99-device status / 31-device, applied {when}, {look}",
                a[f"{look}_{when}_ms"] / b[f"{look}_{when}_ms"] if a and b else None, 4)
+# The skinned peak of a run showing the status of 99 at a denser screen against the same at 96, each density in a
+# process of its own: what grows with the density is what the tiles keep.
+dense = results.get("SkinnedPeakByDensity")
+for ppi in (192, 288):
+    report(f"99-device status, skinned peak at {ppi} ppi / at 96",
+           dense[f"mb_{ppi}"] / dense["mb_96"] if dense else None, 2)
+if dense:
+    for label, key in (("    peak at 96, 192, 288 ppi (MB)", "mb"),
+                       ("    of it the status, above the memory before (MB)", "status_mb")):
+        print(f"{label:<58} {dense[key + '_96']:>10.1f}   {dense[key + '_192']:.1f}   {dense[key + '_288']:.1f}")
 # A backlog of 180 whole state files read by one FTP session through the main window: the main thread's timers keep
 # running, and the session costs the main thread little more than the one status that is finally seen.
 backlog = {n: results.get(f"BacklogSession/devices:{n}") for n in (31, 99)}

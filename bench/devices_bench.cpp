@@ -5,10 +5,17 @@
 // every later status does), then the messages it causes are handled: every tile is made and those in view are
 // painted. Figures: milliseconds, and the peak memory above the resident memory before the status (MB); aims: each
 // within 1000 ms and 64 MB, the status of 99 within 4x the time of the status of 31.
+// Then the skinned peak of the status of 99 at 96, 192 and 288 pixels per inch, each density in a process of its
+// own (--skinned-peak, the density from LTR_PPI, read once a run): the program's peak resident memory, start and
+// status together, at 192 and at 288 against the same at 96; aim: within 2x.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "bench/support/console_fixture.h"
 #include "console/Kontroller.h"
@@ -84,6 +91,72 @@ BENCHMARK(StatusApplied)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// ---- The skinned peak by density ----------------------------------------------------------------------------------
+
+constexpr int kDensities[] = {96, 192, 288};
+std::string gSelf;
+
+// In a process of its own: the main window skinned with the controller's tile, then the status of 99 applied twice
+// (first, then again over its own tiles), the messages it causes handled. Prints the process's peak, start and
+// status together, and the peak of the status above the memory before it, in kilobytes.
+int SkinnedPeakOnce() {
+  const bench::ConsoleWindow c = bench::ConsoleWindow::Open(true);
+  c.Skinned(true);
+  console::SozdatLTR(u"89161234567");
+  c.form->perestroit_plitki();
+  forms::Application->ProcessMessages();
+  const long started = StatusKb("VmHWM:"), before = StatusKb("VmRSS:");
+  ResetPeak();
+  const rtl::String status = bench::Status(console::predel_ustroistv);
+  for (int i = 0; i < 2; ++i) {
+    if (!console::razbor_sostoyaniya(status)) return 1;
+    forms::Application->ProcessMessages();
+  }
+  if (c.form->plitki.size() != static_cast<std::size_t>(console::predel_ustroistv) + 1) return 1;
+  const long peak = StatusKb("VmHWM:");
+  std::printf("%ld %ld\n", std::max(started, peak), peak - before);
+  return 0;
+}
+
+struct Peak {
+  double mb = 0, statusMb = 0;
+};
+
+// The peaks of a run at ppi; false when the run failed.
+bool RunSkinnedPeak(int ppi, Peak& peak) {
+  const std::string command = "LTR_PPI=" + std::to_string(ppi) + " '" + gSelf + "' --skinned-peak";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return false;
+  long kb = 0, statusKb = 0;
+  const int read = std::fscanf(p, "%ld %ld", &kb, &statusKb);
+  if (::pclose(p) != 0 || read != 2) return false;
+  peak = {kb / 1024.0, statusKb / 1024.0};
+  return true;
+}
+
+void SkinnedPeakByDensity(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int ppi : kDensities) {
+      Peak p;
+      if (!RunSkinnedPeak(ppi, p)) {
+        state.SkipWithError(("the run at " + std::to_string(ppi) + " pixels per inch failed").c_str());
+        return;
+      }
+      state.counters["mb_" + std::to_string(ppi)] = p.mb;
+      state.counters["status_mb_" + std::to_string(ppi)] = p.statusMb;
+    }
+  }
+}
+BENCHMARK(SkinnedPeakByDensity)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--skinned-peak") return SkinnedPeakOnce();
+  gSelf = std::filesystem::read_symlink("/proc/self/exe").string();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -350,6 +350,10 @@ void PaintChildWindowsToBitmap(forms::TWinControl* Control, TBitmap* Bitmap) {
   for (int i = 0; i < Control->ControlCount(); ++i) {
     auto* c = dynamic_cast<forms::TWinControl*>(Control->Controls(i));
     if (!c || !(c->Visible() || Designing(c)) || !c->HandleAllocated()) continue;
+    // A child wholly outside what the bitmap may show (scrolled out of its parent's view) would leave no mark,
+    // and printing it would make it build its picture for nothing.
+    const TRect bounds = c->BoundsRect();
+    if (!win::RectVisible(dc, &bounds)) continue;
     const int saved = win::SaveDC(dc);
     TPoint org{};
     win::GetWindowOrgEx(dc, &org);

@@ -224,9 +224,12 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
       const HDC painting = Message.WParam ? BeginPaint(Frame->Handle(), &ps) : d->BeginOwnPaint(Frame->Handle(), ps);
       const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : painting;
       const bool eraseOwed = d->TakeDeferredErase();
-      if (!CheckUpdating(d))
+      // Wholly out of view (scrolled out of its box), the frame would make its picture to show none of it: it is
+      // painted when it comes into view, and its children wait for that (skcIsUpdating).
+      const bool seen = Message.WParam || !WndOutOfView(Frame->Handle());
+      if (seen && !CheckUpdating(d))
         PaintFrame(dc);
-      else if (eraseOwed)
+      else if (seen && eraseOwed)
         PaintFrame(painting);
       EndPaint(Frame->Handle(), &ps);
       Message.Result = 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -175,6 +176,63 @@ TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
   const win::COLORREF skinned = forms::ColorToRGB(console::Form1->sSkinManager1->GetHighLightColor(true));
   EXPECT_EQ(selected, ((skinned & 0xFF) << 16) | (skinned & 0xFF00) | ((skinned >> 16) & 0xFF));
   console::Form3->Hide();
+}
+
+// A box of many tiles keeps no picture of a tile wholly out of its view: neither the frame nor its caption strip
+// nor its grid makes one, whether the tiles came under the skin or the skin came (its fade printing the window) over
+// the tiles. A tile scrolled into view paints, and shows what it paints afresh.
+TEST_F(Skinned, TilesOutOfTheBoxsViewHoldNoPictureUntilScrolledIntoIt) {
+  for (const bool tilesFirst : {false, true}) {
+    SCOPED_TRACE(tilesFirst ? "the skin over the tiles" : "the tiles under the skin");
+    console::Form1->Show();
+    if (!tilesFirst) {
+      ASSERT_NO_FATAL_FAILURE(LoadSkin());
+    }
+    console::SozdatLTR(u"89161234567");
+    for (int i = 0; i < 29; ++i) console::dobavit_ustroistvo(console::kind::DilokKRE, rtl::Format(u"%.3d", {i}));
+    console::Form1->perestroit_plitki();
+    forms::Application->ProcessMessages();
+    if (tilesFirst) {
+      ASSERT_NO_FATAL_FAILURE(LoadSkin());
+    }
+    const auto pictures = [](console::TFrame2* tile) {  // of the frame, its caption strip and its grid
+      int held = 0;
+      for (forms::TWinControl* c :
+           {static_cast<forms::TWinControl*>(tile), static_cast<forms::TWinControl*>(tile->sPanel1),
+            static_cast<forms::TWinControl*>(tile->StringGrid1)}) {
+        auto* d = reinterpret_cast<skin::TsCommonData*>(
+            win::SendMessageW(c->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetSkinData), 0));
+        held += d && d->CacheBmp() && !d->CacheBmp()->Empty();
+      }
+      return held;
+    };
+    skin::TsScrollBox* box = console::Form1->sScrollBox1;
+    console::TFrame2* first = console::Form1->plitki.front();
+    console::TFrame2* last = console::Form1->plitki.back();
+    ASSERT_GT(last->Top(), box->ClientHeight()) << "the last tile lies below the box's view";
+    EXPECT_EQ(pictures(first), 3);
+    EXPECT_EQ(pictures(last), 0);
+
+    skin::SendScrollMessage(box->Handle(), win::WM_VSCROLL, win::SB_BOTTOM, 0);
+    forms::Application->ProcessMessages();
+    ASSERT_LT(last->Top(), box->ClientHeight());
+    EXPECT_EQ(pictures(last), 3);
+    const auto face = [&] {
+      std::vector<std::uint32_t> pixels;
+      for (int y = 0; y < last->Height(); y += 5)
+        for (int x = 0; x < last->Width(); x += 5) pixels.push_back(apptest::WindowPixel(last->Handle(), x, y));
+      return pixels;
+    };
+    const std::vector<std::uint32_t> shown = face();
+    win::RedrawWindow(console::Form1->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN |
+                          win::RDW_UPDATENOW);
+    forms::Application->ProcessMessages();
+    EXPECT_EQ(face(), shown);
+    skin::SendScrollMessage(box->Handle(), win::WM_VSCROLL, win::SB_TOP, 0);
+    console::Form1->sSkinManager1->SetActive(false);
+    forms::Application->ProcessMessages();
+  }
 }
 
 }  // namespace

@@ -203,8 +203,11 @@ void TTmxAsyncDnsLookupThread::Execute() {
     try {
       if (!req->FCanceled) {
         IncWinsockUseCount();
-        int err = TmxResolve(req->FLookupName, req->FReverse, req->FSocketFamily, req->FProtocol, FDnsResultList);
-        DecWinsockUseCount();
+        int err;
+        {  // the use is given back also when the resolution fails with an exception
+          rtl::ScopeExit release([] { DecWinsockUseCount(); });
+          err = TmxResolve(req->FLookupName, req->FReverse, req->FSocketFamily, req->FProtocol, FDnsResultList);
+        }
         if (!Terminated() && !req->FCanceled && win::IsWindow(req->FWndHandle)) {
           FDnsLookup->LockQueue();
           bool wanted = !req->FCanceled;
@@ -217,7 +220,9 @@ void TTmxAsyncDnsLookupThread::Execute() {
           }
         }
       }
-    } catch (...) {  // diagnostic only: the request still goes
+    } catch (rtl::Exception& E) {  // diagnostic only: the request still goes
+      OutputDebugText(u"[" + rtl::AnsiToString(E.ClassName()) + u"] " + E.Message());
+    } catch (...) {
     }
     FDnsLookup->RemoveRequest(req);
     delete req;

@@ -169,14 +169,18 @@ int TCustomHttpTunnelWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
 
 // ---- connecting ---------------------------------------------------------------------------------------------------
 
+TSocketFamily TCustomHttpTunnelWSocket::ProxyAddressFamily(const String& Server, const char16_t* Error) {
+  bool ok = false;
+  TSocketFamily family = DetectAddressFamily(Server, ok);
+  if (!ok || (family != TSocketFamily::sfIPv4 && family != TSocketFamily::sfIPv6)) throw ESocketException(Error);
+  return family == TSocketFamily::sfIPv6 && !IsIPv6ApiAvailable() ? TSocketFamily::sfIPv4 : family;
+}
+
 void TCustomHttpTunnelWSocket::Connect() {
   if (!FHttpTunnelServerAssigned) return TCustomWSocket::Connect();
   if (!IsProtocolTcp(FProtoStr)) return RaiseMessageException(u"TCP is the only protocol supported by HTTP proxies");
   String server = UnicodeFromAnsi(FHttpTunnelServer);
-  bool ok = false;
-  TSocketFamily family = DetectAddressFamily(server, ok);
-  if (!ok || (family != TSocketFamily::sfIPv4 && family != TSocketFamily::sfIPv6))
-    throw ESocketException(u"Unsupported http proxy address format");
+  TSocketFamily family = ProxyAddressFamily(server, u"Unsupported http proxy address format");
   FSocketFamily = family;
   bool destOk = false;
   if (DetectAddressFamily(FAddrStr, destOk) == TSocketFamily::sfIPv6 && destOk) FAddrStr = u"[" + FAddrStr + u"]";

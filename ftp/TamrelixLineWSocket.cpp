@@ -114,8 +114,10 @@ bool TCustomLineWSocket::TriggerDataAvailable(std::uint16_t Error) {
       else if (FLineEcho)
         Send(FRcvdPtr.data() + FRcvdCnt, n);
     }
-    // A marker split across two receives is found; bytes held behind a re-offered line were never searched.
-    start = reoffered ? 0 : std::max(0, FRcvdCnt - markLen);
+    // Only bytes searched before in vain are passed over, less a marker's length so that a marker split across
+    // two receives is found; bytes held behind a line, or while line mode was off, were never searched.
+    start = std::max(0, std::min(FLineSearched, FRcvdCnt) - markLen);
+    FLineSearched = 0;
     FRcvdCnt += n;
     FRcvdPtr[static_cast<std::size_t>(FRcvdCnt)] = 0;
   }
@@ -138,6 +140,7 @@ bool TCustomLineWSocket::TriggerDataAvailable(std::uint16_t Error) {
             FLineClearData = false;
           }
         }
+        FLineSearched = FRcvdCnt;
         return true;
       }
       FLineLength = found + markLen;

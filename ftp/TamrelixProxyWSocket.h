@@ -105,6 +105,10 @@ class TCustomHttpTunnelWSocket : public TCustomWSocket {
   // The SOCKS layer above answers whether a SOCKS server is set, so the two proxies can refuse each other.
   virtual bool SocksServerInUse() const { return false; }
 
+  // The family of a proxy given as an address, IPv4 for an IPv6 one when the IPv6 interface is missing; other
+  // texts raise ESocketException with Error.
+  static TSocketFamily ProxyAddressFamily(const String& Server, const char16_t* Error);
+
   void ResetTunnelResponse();
   void ReportTunnelError(std::uint16_t ErrCode);
   bool ParseTunnelResponseLine(const AnsiString& Line);

@@ -93,10 +93,7 @@ int TCustomSocksWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
 void TCustomSocksWSocket::Connect() {
   if (!FSocksServerAssigned) return TCustomHttpTunnelWSocket::Connect();
   if (!IsProtocolTcp(FProtoStr)) return RaiseMessageException(u"TCP is the only protocol supported thru socks server");
-  bool ok = false;
-  TSocketFamily family = DetectAddressFamily(FSocksServer, ok);
-  if (!ok || (family != TSocketFamily::sfIPv4 && family != TSocketFamily::sfIPv6))
-    throw ESocketException(u"Unsupported socks address format");
+  TSocketFamily family = ProxyAddressFamily(FSocksServer, u"Unsupported socks address format");
   FSocketFamily = family;
   try {
     AnsiString proto = AnsiFromUnicode(FProtoStr);

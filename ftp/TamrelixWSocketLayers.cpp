@@ -40,11 +40,15 @@ int TCustomSyncWSocket::RunSynchronously(bool& Flag, const std::function<void()>
   return WaitForFlag(&Flag);
 }
 
+// Takes one line per ReadLine: further lines of the same receive stay held for the next read instead of
+// overwriting this one.
 void TCustomSyncWSocket::ReadLineDataAvailable(rtl::TObject*, std::uint16_t) {
+  if (!FLinePointer) return;
   AnsiString& line = *FLinePointer;
   line.assign(static_cast<std::size_t>(std::max(0, FLineLength)), '\0');
   int n = Receive(line.data(), static_cast<int>(line.size()));
   line.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n > 0) FLinePointer = nullptr;
 }
 
 void TCustomSyncWSocket::ReadLine(int Timeout, AnsiString& Buffer) {
@@ -56,7 +60,11 @@ void TCustomSyncWSocket::ReadLine(int Timeout, AnsiString& Buffer) {
   rtl::ScopeExit restore([this, handler = OnDataAvailable, mode = FLineMode]() mutable {
     OnDataAvailable = std::move(handler);
     FLineMode = mode;
+    if (!FLineMode) FLineLength = 0;  // a line left waiting is handed out raw with the rest
     FLinePointer = nullptr;
+    // Bytes still held (lines that came with the one taken) are offered again: to the next ReadLine, whose
+    // wait runs the message, or to the application's handler.
+    if (FRcvdCnt > 0) win::PostMessageW(Handle(), FMsg_WM_TRIGGER_DATA_AVAILABLE, 0, 0);
   });
   OnDataAvailable = [this](rtl::TObject* Sender, std::uint16_t Error) { ReadLineDataAvailable(Sender, Error); };
   FLineMode = true;

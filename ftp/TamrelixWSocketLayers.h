@@ -59,6 +59,7 @@ class TCustomLineWSocket : public TCustomSslWSocket {
   std::vector<std::uint8_t> FRcvdPtr;
   std::int32_t FRcvBufSize = 0;
   std::int32_t FRcvdCnt = 0;
+  std::int32_t FLineSearched = 0;  // the first held bytes, searched for the marker without finding it
   AnsiString FLineEnd = "\r\n";
   bool FLineMode = false;
   std::int32_t FLineLength = 0;

@@ -11,13 +11,12 @@ namespace {
 
 using Locked = std::lock_guard<std::recursive_mutex>;
 
-// The platform's debugger output: the standard error stream here.
+}  // namespace
+
 void OutputDebugText(const rtl::String& text) {
   std::string line = rtl::StringToUtf8(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
-
-}  // namespace
 
 TTmxLogger::TTmxLogger(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 

@@ -15,6 +15,9 @@
 
 namespace tmx {
 
+// The platform's debugger output: one line on the standard error stream here.
+void OutputDebugText(const rtl::String& text);
+
 enum class TLogOption : std::uint8_t {
   loDestEvent,
   loDestFile,

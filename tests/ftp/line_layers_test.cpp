@@ -254,6 +254,25 @@ TEST_F(Layers, ReadLineWaitsOnTheVirtualClock) {
   EXPECT_THROW(client.s->ReadLine(1, got), ESocketException) << "not connected";
 }
 
+TEST_F(Layers, ReadLineTakesOneLineAndKeepsTheRestForTheNextReadOrTheHandler) {
+  Server server;
+  Client client;
+  Session(server, client);
+  server.Send("one\r\ntwo\r\nthree\r\nfo");  // one receive
+  AnsiString got;
+  client.s->ReadLine(5, got);
+  EXPECT_EQ(got, "one\r\n");
+  client.s->ReadLine(5, got);
+  EXPECT_EQ(got, "two\r\n") << "a line that came with the first one is not lost";
+  EXPECT_TRUE(client.received.empty()) << "nothing reached the handler put aside";
+  // Back in raw mode, the bytes held behind the line ReadLine took reach the application's handler.
+  ASSERT_TRUE(PumpUntil([&] { return client.received == "three\r\nfo"; })) << client.received;
+  EXPECT_FALSE(client.s->LineMode());
+  server.Send("five\r\n");
+  client.s->ReadLine(5, got);
+  EXPECT_EQ(got, "five\r\n");
+}
+
 TEST_F(Layers, TimeoutSettings) {
   Client client;
   struct Case {

@@ -363,6 +363,35 @@ class ScriptedProxy : public sockettest::LibraryTest {
   }
 };
 
+// A socket library started without the IPv6 interface (an old requested version) reaches a proxy given as an
+// IPv6 address over IPv4 only: the address cannot be taken as one, and Connect says so at once.
+TEST_F(ScriptedProxy, AnIPv6ProxyIsTakenAsIPv4WithoutTheIPv6Interface) {
+  ASSERT_FALSE(IsWinsockLoaded());
+  for (bool socks : {true, false}) {
+    SCOPED_TRACE(socks ? "SOCKS" : "HTTP tunnel");
+    Client client;
+    TWSocket* s = client.s;
+    s->SetReqVerLow(1);
+    if (socks) {
+      s->SetSocksServer(u"::1");
+      s->SetSocksPort(u"1080");
+    } else {
+      s->SetHttpTunnelServer(u"::1");
+      s->SetHttpTunnelPort(u"8080");
+    }
+    s->SetAddr(u"127.0.0.1");
+    s->SetPort(u"21");
+    try {
+      s->Connect();
+      ADD_FAILURE() << "Connect went on with an IPv6 proxy";
+    } catch (ESocketException& E) {
+      EXPECT_EQ(E.Message().rfind(u"Connect: ", 0), 0u) << rtl::StringToUtf8(E.Message());
+    }
+    EXPECT_EQ(s->SocketFamily(), TSocketFamily::sfIPv4);
+  }
+  ReqVerLow() = 2;
+}
+
 TEST_F(ScriptedProxy, Socks5RequestByNameAndALongBoundNameWithDataBehind) {
   Server proxy;
   Client client;

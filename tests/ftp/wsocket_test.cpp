@@ -1,5 +1,8 @@
 // The socket component against loopback peers made of the same component: sessions in both directions with their
 // events, refusal, reset, partial sends, closing rules, error reports, name lookups, and the text tables.
+#include <poll.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <thread>
@@ -721,6 +724,40 @@ TEST_F(LookupService, DestroyingTheServiceWhileAWorkerDeliversDoesNotHang) {
   }  // the worker may sit in its sent message: the wait for it serves the message
   EXPECT_LE(answers, 1);
   holder.s->WndHandler()->OnMessage = nullptr;
+}
+
+// A worker whose lookup fails with an exception (here the socket library cannot start) writes the exception to
+// the debugger output, drops the request and goes on.
+TEST_F(LookupService, AWorkersExceptionGoesToTheDebuggerOutput) {
+  ASSERT_FALSE(IsWinsockLoaded());
+  ReqVerLow() = 0;  // a version the system refuses
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::fflush(stderr);
+  int savedErr = dup(2);
+  dup2(pipeFds[1], 2);
+  std::string written;
+  {
+    TTmxAsyncDnsLookup service(1, 0, 60);
+    service.QueueLookup(nullptr, 0x7FFF, 6, false, u"localhost", TSocketFamily::sfIPv4);
+    // Reads what the worker writes until its line is complete (a real-time bound only against a hang).
+    char buf[512];
+    pollfd p{pipeFds[0], POLLIN, 0};
+    while (written.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      ssize_t n = read(pipeFds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      written.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  dup2(savedErr, 2);
+  close(savedErr);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  ReqVerLow() = 2;
+  auto* s = TTmxWndControl::Create<TCustomWSocket>(nullptr);  // unloads the library that failed to start
+  s->Free();
+  EXPECT_FALSE(IsWinsockLoaded()) << "the worker gave its use of the library back";
+  EXPECT_EQ(written.rfind("[ESocketAPIException] Winsock startup error", 0), 0u) << written;
 }
 
 }  // namespace

@@ -752,10 +752,12 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   const bool selected = State.Contains(TOwnerDrawStateFlag::odSelected);
   const bool enabled = Item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = selected && enabled ? 1 : 0;
-  if (IsValidSection(sd, itemIndex) &&
-      ((selected && enabled) || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
+  // The keys reach grayed items too: one that holds the selection shows it with a lit plate, its text and glyph
+  // staying grey, so the eye can follow where the keys stand. The disabled blend below then keeps that plate whole.
+  if (IsValidSection(sd, itemIndex) && (selected || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
     PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work, TPoint{E + R.left + extra, E + R.top},
-                 content, state);
+                 content, selected ? 1 : 0);
+  if (selected && !enabled) CopyRect(work, 0, 0, bg->Canvas()->Handle(), 0, 0, w, h);
   const TColor fontColor = SectionFontColor(sd, itemIndex, state);
   const TSize g = GlyphSize(Item);
   const int m = GetMargin(), sp = GetSpacing();

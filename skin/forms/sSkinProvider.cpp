@@ -695,7 +695,11 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
     case win::WM_MDIACTIVATE: MDIMessage(Message); return;
     case win::WM_SETFOCUS:
       PassOn(Message);
-      if (FForm->Visible() && BorderForm) {
+      // Only a border window that is missing or hidden is brought back: a shown one is left alone, as a show
+      // animation running for the form may still be putting it in place.
+      if (FForm->Visible() && BorderForm &&
+          (!BorderForm->AForm || !BorderForm->AForm->HandleAllocated() ||
+           !win::IsWindowVisible(BorderForm->AForm->Handle()))) {
         FInAnimation = false;
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
       }

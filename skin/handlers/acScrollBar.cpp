@@ -501,7 +501,10 @@ void SendScrollMessage(win::HWND Wnd, win::UINT Msg, int ScrollCode, int Positio
     win::SCROLLINFO si;
     si.fMask = win::SIF_ALL;
     win::GetScrollInfo(Wnd, bar, &si);
-    if (ScrollCode == win::SB_THUMBTRACK) {
+    // The thumb's place goes into the bar before each track and before the last position: a control that
+    // renewed its bar while the thumb was held (rows added, a resize) has put its old position back, and it reads
+    // the thumb from the bar when the thumb is let go.
+    if (ScrollCode == win::SB_THUMBTRACK || ScrollCode == win::SB_THUMBPOSITION) {
       si.fMask = win::SIF_POS;
       si.nPos = Position;
       win::SetScrollInfo(Wnd, bar, &si, win::FALSE);

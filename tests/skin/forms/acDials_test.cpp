@@ -988,11 +988,7 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
   win::GetWindowRect(border, &b);
   // A point of the border window's caption that the border window takes.
   const int x = (b.left + b.right) / 2 - 20;
-  int y = b.top;
-  for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < b.bottom; ++y) {
-    m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(y) << 16));
-    if (h->BorderForm->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{x, y}) == border) break;
-  }
+  const int y = BorderCaptionRow(h->BorderForm, x);
   ASSERT_LT(y, b.bottom);
   int dialogAlpha = -1, borderAlpha = -1;
   Drag(x, y, 40, 10, 100, 300, [&] {

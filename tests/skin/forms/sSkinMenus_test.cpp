@@ -324,6 +324,34 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
   EXPECT_TRUE(MenuInfos.empty());
 }
 
+// The keys reach grayed items: the one holding the selection shows it with the lit plate, its text staying grey
+// (never the lit item's white).
+TEST_F(PopupPaintTest, AGrayedItemHoldingTheSelectionShowsTheLitPlateWithGreyText) {
+  const TOwnerDrawState grayed{TOwnerDrawStateFlag::odGrayed, TOwnerDrawStateFlag::odDisabled};
+  Draw(4, grayed);
+  const std::uint32_t plain = Right(4);
+  Draw(4, grayed + TOwnerDrawState{TOwnerDrawStateFlag::odSelected});
+  // The disabled blend of a pixel with itself may round a channel down by one.
+  auto plate = [](std::uint32_t p) {
+    for (int shift : {0, 8, 16})
+      if (((kItemHotRgb >> shift) & 0xFF) - ((p >> shift) & 0xFF) > 1u) return false;
+    return true;
+  };
+  EXPECT_NE(Right(4), plain);
+  EXPECT_TRUE(plate(Right(4))) << std::hex << Right(4);
+  const TRect& r = rects[4];
+  int text = 0, white = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = 0; x < width - 4; ++x) {
+      const std::uint32_t p = Px(canvasBmp, x, y);
+      if (plate(p)) continue;
+      ++text;
+      white += ((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 > 200;
+    }
+  EXPECT_GT(text, 20);
+  EXPECT_EQ(white, 0);
+}
+
 // A control left hovered by the menu it opened is let go by the first item painted: the hints a press switched off
 // come back, the control hears that the mouse left it, and nothing more happens for the next items.
 TEST_F(PopupPaintTest, PaintingLetsGoOfTheControlThatOpenedTheMenu) {

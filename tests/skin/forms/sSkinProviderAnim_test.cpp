@@ -379,11 +379,7 @@ TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoI
   const int dx = form->Left() - br.left, dy = form->Top() - br.top;
   // A point of the border window's caption that the border window takes.
   const int x = (br.left + br.right) / 2;
-  int y = br.top;
-  for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < br.bottom; ++y) {
-    m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(y) << 16));
-    if (p->BorderForm->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{x, y}) == bw) break;
-  }
+  const int y = BorderCaptionRow(p->BorderForm, x);
   ASSERT_LT(y, br.bottom);
   int formAlpha = -1, borderAlpha = -1;
   DragBy60x20(x, y, [&] {

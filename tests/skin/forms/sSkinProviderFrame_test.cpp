@@ -437,6 +437,24 @@ TEST_F(FrameTest, RepaintingAFrameWithoutImageMakesTheBorderWindow) {
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
 }
 
+// Focus coming to a form brings back its border window when that is hidden, and leaves a shown one alone.
+TEST_F(FrameTest, FocusBringsBackOnlyAHiddenBorderWindow) {
+  StartBorderedSkin();
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
+  const win::HWND bw = p->BorderForm->AForm->Handle();
+  ASSERT_TRUE(win::IsWindowVisible(bw));
+  p->FInAnimation = true;
+  p->ProcessMessage(win::WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(p->FInAnimation) << "a shown border window is not touched";
+  win::ShowWindow(bw, win::SW_HIDE);
+  p->ProcessMessage(win::WM_SETFOCUS, 0, 0);
+  EXPECT_FALSE(p->FInAnimation);
+  EXPECT_TRUE(win::IsWindowVisible(bw));
+}
+
 // ---- Taskbar thumbnails --------------------------------------------------------------------------------------------
 std::vector<std::pair<int, int>> gThumbnails;
 win::HRESULT FakeSetIconicThumbnail(win::HWND, win::HBITMAP Bitmap, win::DWORD) {

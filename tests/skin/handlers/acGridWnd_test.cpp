@@ -294,29 +294,39 @@ TEST_F(GridWndTest, EndOfScrollOfDataBoundGrids) {
   }
 }
 
-// The skinned bar sends the thumb's messages itself; the grid reads the thumb from the tracking value.
+// The skinned bar sends the thumb's messages itself; the grid reads the thumb from the tracking value when the
+// thumb is let go. A grid that renews its bars while the thumb is held (rows added by a reply) has put its old
+// position back by then: it still goes where the thumb was let go.
 TEST_F(GridWndTest, DraggingTheSkinnedThumbScrollsTheGrid) {
   Start(true);
-  auto* g = MakeGrid<forms::TStringGrid>();
-  g->SetRowCount(50);
-  auto* h = dynamic_cast<TacScrollWnd*>(Attach<TacGridWnd>(g));
-  ASSERT_TRUE(h && h->sBarVert && h->sBarVert->fScrollVisible);
-  TRect bar{};
-  ASSERT_TRUE(h->GetBarRect(1, g->Handle(), bar));
-  h->sBarVert->ReadScrollInfo();
-  int length = 0, start = 0;
-  GetThumbRect(h->sBarVert, bar, length, start);
-  auto mouse = [&](display::EventKind Kind, int Y) {
-    formstest::InjectMouse(Kind, (bar.left + bar.right) / 2, Y);
-    Pump();
-  };
-  const int grab = start + length / 2;
-  mouse(display::EventKind::ButtonDown, grab);
-  mouse(display::EventKind::MouseMove, grab + 40);
-  mouse(display::EventKind::ButtonUp, grab + 40);
-  const int pos = win::GetScrollPos(g->Handle(), win::SB_VERT);
-  EXPECT_GT(pos, 0);
-  EXPECT_EQ(g->TopRow(), g->FixedRows() + pos);
+  for (const bool renew : {false, true}) {
+    SCOPED_TRACE(renew);
+    auto* g = MakeGrid<forms::TStringGrid>();
+    g->SetRowCount(50);
+    auto* h = dynamic_cast<TacScrollWnd*>(Attach<TacGridWnd>(g));
+    ASSERT_TRUE(h && h->sBarVert && h->sBarVert->fScrollVisible);
+    TRect bar{};
+    ASSERT_TRUE(h->GetBarRect(1, g->Handle(), bar));
+    h->sBarVert->ReadScrollInfo();
+    int length = 0, start = 0;
+    GetThumbRect(h->sBarVert, bar, length, start);
+    auto mouse = [&](display::EventKind Kind, int Y) {
+      formstest::InjectMouse(Kind, (bar.left + bar.right) / 2, Y);
+      Pump();
+    };
+    const int grab = start + length / 2;
+    mouse(display::EventKind::ButtonDown, grab);
+    mouse(display::EventKind::MouseMove, grab + 40);
+    const int held = win::GetScrollPos(g->Handle(), win::SB_VERT);
+    if (renew) g->SetRowCount(51);
+    mouse(display::EventKind::ButtonUp, grab + 40);
+    const int pos = win::GetScrollPos(g->Handle(), win::SB_VERT);
+    EXPECT_GT(pos, 0);
+    EXPECT_EQ(pos, held);
+    EXPECT_EQ(g->TopRow(), g->FixedRows() + pos);
+    FreeWndHandler(handler);
+    g->Free();
+  }
 }
 
 TEST_F(GridWndTest, VirtualTreeKeepsTheApplicationsColoursAndHeaderPainting) {

@@ -12,6 +12,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
@@ -102,6 +103,20 @@ class FormTest : public managertest::ManagerTest {
     RunFor(Run);
     win::KillTimer(timer, 1);
     forms::DeallocateHWnd(timer);
+  }
+
+  // The first row, down column X of the screen, where the border window's caption is hit and that window is the one
+  // there; the window's bottom when there is none.
+  static int BorderCaptionRow(skin::TacBorderForm* Border, int X) {
+    const win::HWND wnd = Border->AForm->Handle();
+    win::RECT b{};
+    win::GetWindowRect(wnd, &b);
+    int y = b.top;
+    for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < b.bottom; ++y) {
+      m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(X) | (static_cast<std::uint32_t>(y) << 16));
+      if (Border->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{X, y}) == wnd) break;
+    }
+    return y;
   }
 
   // A pixel of a 32-bit bitmap as 0xRRGGBB.

@@ -9,6 +9,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
+#include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -177,6 +178,40 @@ TEST_F(SpeedBtnHandlerTest, SpinArrowPointsByPlace) {
     b->Free();  // the handler hears of it and lets the skin data forget the button
     handler.reset();
   }
+}
+
+// A pressed arrow button draws its arrow in the section's font colour of the pressed state, not of the hot one.
+TEST_F(SpeedBtnHandlerTest, PressedSpinArrowTakesThePressedFontColour) {
+  Start(true);
+  auto* edit = new forms::TPanel(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 120, 40);
+  auto* spin = new forms::TPanel(form);
+  spin->SetParent(edit);
+  spin->SetBounds(100, 0, 20, 40);
+  auto* b = MakeButton<TTimerSpeedButton>(spin, 0, 0, 20, 20);
+  Attach(b);
+  TacSkinData* sd = data->CommonSkinData();
+  ASSERT_TRUE(IsValidSection(sd, data->SkinIndex));
+  auto& props = sd->gd[static_cast<size_t>(data->SkinIndex)].Props;
+  constexpr forms::TColor kHotArrow = 0x00FF00, kPressedArrow = 0x0000FF;  // green, red
+  props[1].FontColor.Color = kHotArrow;
+  props[2].FontColor.Color = kPressedArrow;
+  b->FState = forms::TButtonState::bsDown;
+  ASSERT_EQ(handler->CurrentState(), 2);
+  forms::TBitmap* bmp = Paint(b);
+  int pressed = 0, hot = 0;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = 0; x < b->Width(); ++x) {
+      const forms::TColor c = Pixel(bmp, x, y);
+      pressed += c == kPressedArrow ? 1 : 0;
+      hot += c == kHotArrow ? 1 : 0;
+    }
+  bmp->Free();
+  EXPECT_GT(pressed, 0);
+  EXPECT_EQ(hot, 0);
+  b->Free();
+  handler.reset();
 }
 
 TEST_F(SpeedBtnHandlerTest, SkinRemovalGivesTheButtonItsOwnPaintingAtOnce) {

@@ -247,6 +247,43 @@ TEST_F(SBWndTest, ScrollValuesAreKeptAndClamped) {
   }
 }
 
+// A new range sent together with a position is taken over by the class-library control too, also when it lies
+// wholly above the old one; a range alone leaves the control as it is.
+TEST_F(SBWndTest, ARangeWithAPositionIsTakenOverByTheControl) {
+  Make(false);
+  struct Case {
+    const char* name;
+    win::UINT mask;
+    int min, max;
+    unsigned page;
+    int wantMin, wantMax, wantPage;
+  };
+  const Case cases[] = {
+      {"a range wholly above the old one", win::SIF_ALL, 200, 400, 50, 200, 400, 50},
+      {"a range that ends below the page", win::SIF_RANGE | win::SIF_POS, 0, 5, 0, 0, 5, 5},
+      {"a range without a position", win::SIF_RANGE, 0, 50, 0, 0, 100, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->SetParams(0, 0, 100);
+    bar->SetPageSize(10);
+    win::SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = c.mask;
+    si.nMin = c.min;
+    si.nMax = c.max;
+    si.nPage = c.page;
+    si.nPos = c.min;
+    win::SendMessageW(bar->Handle(), win::SBM_SETSCROLLINFO, win::TRUE, reinterpret_cast<win::LPARAM>(&si));
+    EXPECT_EQ(bar->Min(), c.wantMin);
+    EXPECT_EQ(bar->Max(), c.wantMax);
+    EXPECT_EQ(bar->PageSize(), c.wantPage);
+    // The handler keeps the values of the message itself, which the native bar gets last.
+    EXPECT_EQ(sb->FSI.nMin, c.min);
+    EXPECT_EQ(sb->FSI.nMax, c.max);
+  }
+}
+
 TEST_F(SBWndTest, AnswersLibraryCommands) {
   Make(false);
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SM_ALPHACMD, static_cast<win::WPARAM>(7) << 16, 0), 1);

@@ -49,6 +49,16 @@ class SpeedBtnHandlerTest : public controltest::SkinnedForm {
     handler = std::make_unique<TacSpeedButtonHandler>(Btn, false, u"SPEEDBUTTON", manager, data.get());
     data->UpdateIndexes(true);
   }
+  // The spin button of a spin edit: a panel at the edit's right end, the parent of the arrow buttons.
+  forms::TWinControl* MakeSpin() {
+    auto* edit = new forms::TPanel(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 120, 40);
+    auto* spin = new forms::TPanel(form);
+    spin->SetParent(edit);
+    spin->SetBounds(100, 0, 20, 40);
+    return spin;
+  }
   // The button's picture as its WM_PAINT draws it onto a fresh bitmap.
   forms::TBitmap* Paint(forms::TControl* Btn) {
     forms::TBitmap* b = FilledBitmap(Btn->Width(), Btn->Height(), 0x123456);
@@ -139,12 +149,7 @@ TEST_F(SpeedBtnHandlerTest, GlyphPlacementByLayoutAndMargin) {
 // The spin's arrow buttons: the upper one (Top below 4) shows an arrow whose tip is at its top.
 TEST_F(SpeedBtnHandlerTest, SpinArrowPointsByPlace) {
   Start(true);
-  auto* edit = new forms::TPanel(form);
-  edit->SetParent(form);
-  edit->SetBounds(10, 10, 120, 40);
-  auto* spin = new forms::TPanel(form);
-  spin->SetParent(edit);
-  spin->SetBounds(100, 0, 20, 40);
+  forms::TWinControl* spin = MakeSpin();
   for (int top : {0, 20}) {
     SCOPED_TRACE(top);
     auto* b = MakeButton<TTimerSpeedButton>(spin, 0, top, 20, 20);
@@ -183,12 +188,7 @@ TEST_F(SpeedBtnHandlerTest, SpinArrowPointsByPlace) {
 // A pressed arrow button draws its arrow in the section's font colour of the pressed state, not of the hot one.
 TEST_F(SpeedBtnHandlerTest, PressedSpinArrowTakesThePressedFontColour) {
   Start(true);
-  auto* edit = new forms::TPanel(form);
-  edit->SetParent(form);
-  edit->SetBounds(10, 10, 120, 40);
-  auto* spin = new forms::TPanel(form);
-  spin->SetParent(edit);
-  spin->SetBounds(100, 0, 20, 40);
+  forms::TWinControl* spin = MakeSpin();
   auto* b = MakeButton<TTimerSpeedButton>(spin, 0, 0, 20, 20);
   Attach(b);
   TacSkinData* sd = data->CommonSkinData();

@@ -144,29 +144,20 @@ TEST_F(ToolBarVCLWndTest, CheckedButtonTakesThePressedLook) {
 
 // A graphic control on the bar (not a tool button) is painted by the bar's skinned background painting, over the
 // skin's background it has just copied.
-class CountingGraphic : public forms::TGraphicControl {
- public:
-  using forms::TGraphicControl::TGraphicControl;
-  int Paints = 0;
-
- protected:
-  void Paint() override { ++Paints; }
-};
-
 TEST_F(ToolBarVCLWndTest, TheBarsBackgroundPaintingPaintsItsGraphicChildren) {
   Start(true, kToolBar);
   MakeBar(1, true);
-  auto* g = new CountingGraphic(form);
+  auto* g = new controltest::CountedChild(form);
   g->SetParent(bar);
   g->SetBounds(150, 4, 20, 20);
   Attach();
   Repaint();
-  g->Paints = 0;
+  g->paints = 0;
   ASSERT_TRUE(bar->OnAdvancedCustomDraw);
   bool draw = true;
   bar->OnAdvancedCustomDraw(bar, TRect{0, 0, bar->Width(), bar->Height()}, forms::TCustomDrawStage::cdPrePaint, draw);
   EXPECT_FALSE(draw);
-  EXPECT_EQ(g->Paints, 1);
+  EXPECT_EQ(g->paints, 1);
 }
 
 TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons) {

@@ -387,6 +387,16 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
   while (FLockCount < lock) ProcessMessage(WM_SETREDRAW, 0, 0);
 }
 
+void TacSBWnd::BringControlInLine(const SCROLLINFO& Want) {
+  const int oldMax = Control->Max();
+  // Both bounds in one step: one at a time, a range lying wholly above or below the old one would pass through a
+  // maximum below the minimum, which the control refuses.
+  if (Control->Min() != Want.nMin || oldMax != Want.nMax) Control->SetParams(Control->Position(), Want.nMin, Want.nMax);
+  const int page = static_cast<int>(Want.nPage);
+  if (page != Control->PageSize() && page < oldMax) Control->SetPageSize(page);
+  if (Want.nMax < Control->PageSize()) Control->SetPageSize(Want.nMax);
+}
+
 void TacSBWnd::SetScrollValues(TMessage& Message) {
   const auto* si = reinterpret_cast<const SCROLLINFO*>(Message.LParam);
   if (si) {
@@ -399,6 +409,12 @@ void TacSBWnd::SetScrollValues(TMessage& Message) {
       } else {
         FSI.nMin = si->nMin;
         FSI.nMax = si->nMax;
+      }
+      if ((si->fMask & SIF_POS) && Control) {
+        // The control's own messages on the way carry its values; this message's are the ones the bar gets last.
+        const SCROLLINFO kept = FSI;
+        BringControlInLine(kept);
+        FSI = kept;
       }
     }
     const long long span = static_cast<long long>(FSI.nMax) - FSI.nMin + 1;

@@ -64,6 +64,8 @@ class TacSBWnd : public TacMainWnd {
   bool ControlVisible() const;
   void Repaint();
   void SetScrollValues(forms::TMessage& Message);
+  // A new range and position sent to the bar: the class-library control takes the range and page over.
+  void BringControlInLine(const win::SCROLLINFO& Want);
   // The message through the base procedure with redraw locked, then one full repaint.
   void RedrawLockedPass(forms::TMessage& Message);
   // Hands the message to the common pre-handler and then to the base procedure.

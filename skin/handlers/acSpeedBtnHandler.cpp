@@ -248,7 +248,7 @@ void TacSpeedButtonHandler::DrawGlyph() {
     if (SkinManager && SectionIsTransparent(SkinManager, index, state, Ctrl) && edit && edit->HandleAllocated())
       color = GetWndFontColor(edit->Handle(), index, SkinManager, 0);
     else if (IsValidSection(sd, index))
-      color = sd->gd[static_cast<size_t>(index)].Props[static_cast<size_t>(std::min(state, 1))].FontColor.Color;
+      color = sd->gd[static_cast<size_t>(index)].Props[static_cast<size_t>(state)].FontColor.Color;
     const int ppi = GetSkinDataPPI(SkinData);
     const TacArrowsStyle style = SkinManager ? SkinManager->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
     const int size = sd ? sd->SmallArrowSize : 0;

@@ -167,6 +167,7 @@ void TacToolBarVCLWnd::DrawBar(forms::TToolBar* Sender, const TRect& ARect, form
   if (SkinData->BGChanged || !SkinData->FCacheBmp) PrepareCache();
   SkinData->FCacheBmp->Canvas()->Font()->Assign(Sender->Font());
   CopyCacheToBar(Sender->Canvas()->Handle(), ARect);
+  PaintGraphicChildren(Sender->Canvas()->Handle(), Sender, false, TPoint{0, 0});
   RefreshChildControls(Sender);
   const TRect c = ClientRectInWindow();
   if (c.left != 0 || c.top != 0 || c.right != WndSize.cx || c.bottom != WndSize.cy)

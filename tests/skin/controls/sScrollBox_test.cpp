@@ -48,16 +48,6 @@ class ScrollBoxTest : public controltest::SkinnedForm {
   int Section(const char16_t* Name) { return manager->GetSkinIndex(Name); }
 };
 
-// A graphic child that counts the paints of the box it is on: the box paints it with each copy of its picture.
-class CountedChild : public forms::TGraphicControl {
- public:
-  using forms::TGraphicControl::TGraphicControl;
-  int paints = 0;
-
- protected:
-  void Paint() override { ++paints; }
-};
-
 TEST_F(ScrollBoxTest, SkinnedBoxPaintsItsSectionAndAnswersItsDefaultByBorder) {
   Start(true);
   TsScrollBox* b = NewBox();
@@ -79,7 +69,7 @@ TEST_F(ScrollBoxTest, SkinnedBoxPaintsItsSectionAndAnswersItsDefaultByBorder) {
 TEST_F(ScrollBoxTest, APaintCopiesThePictureOnce) {
   Start(true);
   TsScrollBox* b = NewBox();
-  auto* child = new CountedChild(form);
+  auto* child = new controltest::CountedChild(form);
   child->SetParent(b);
   child->SetBounds(150, 5, 20, 20);
   forms::Application->ProcessMessages();

@@ -72,6 +72,17 @@ class SBWndTest : public controltest::SkinnedForm {
     win::SendMessageW(bar->Handle(), win::WM_PAINT, reinterpret_cast<win::WPARAM>(b->Canvas()->Handle()), 0);
     return b;
   }
+  // SBM_SETSCROLLINFO with these values, as a program sends it to the bar.
+  void SendScrollInfo(win::UINT Mask, int Min, int Max, unsigned Page, int Pos) {
+    win::SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = Mask;
+    si.nMin = Min;
+    si.nMax = Max;
+    si.nPage = Page;
+    si.nPos = Pos;
+    win::SendMessageW(bar->Handle(), win::SBM_SETSCROLLINFO, win::TRUE, reinterpret_cast<win::LPARAM>(&si));
+  }
   // A hit test at a client point (the mouse moving over the bar).
   void HoverAt(int X, int Y) {
     win::POINT pt{X, Y};
@@ -206,7 +217,9 @@ TEST_F(SBWndTest, DraggingTheThumbKeepsTheGrabOffset) {
   EXPECT_EQ(sb->ScrollCode, 8);
 }
 
-TEST_F(SBWndTest, ScrollValuesAreKeptAndClamped) {
+// The handler's copy of the scroll values is clamped like the bar's; a new range sent together with a position is
+// handed to the class-library control as well (range and page), also when it lies wholly above the old one.
+TEST_F(SBWndTest, ScrollValuesAreKeptClampedAndHandedToTheControl) {
   Make(false);
   struct Case {
     const char* name;
@@ -217,33 +230,34 @@ TEST_F(SBWndTest, ScrollValuesAreKeptAndClamped) {
     int wantMin, wantMax;
     unsigned wantPage;
     int wantPos;
+    int controlMin, controlMax, controlPage;
   };
   const Case cases[] = {
-      {"range below its start stores 0..0", win::SIF_RANGE, 50, 10, 0, 0, 0, 0, 1, 0},
-      {"page beyond the range shrinks to it", win::SIF_RANGE | win::SIF_PAGE, 0, 9, 30, 0, 0, 9, 10, 0},
-      {"position past the last page", win::SIF_ALL, 0, 100, 10, 500, 0, 100, 10, 91},
-      {"position below the start", win::SIF_ALL, 20, 100, 10, 5, 20, 100, 10, 20},
+      {"range below its start stores 0..0", win::SIF_RANGE, 50, 10, 0, 0, 0, 0, 1, 0, 0, 100, 10},
+      {"page beyond the range shrinks to it", win::SIF_RANGE | win::SIF_PAGE, 0, 9, 30, 0, 0, 9, 10, 0, 0, 100, 10},
+      {"position past the last page", win::SIF_ALL, 0, 100, 10, 500, 0, 100, 10, 91, 0, 100, 10},
+      {"position below the start", win::SIF_ALL, 20, 100, 10, 5, 20, 100, 10, 20, 20, 100, 10},
+      {"a range wholly above the old one", win::SIF_ALL, 200, 400, 50, 250, 200, 400, 50, 250, 200, 400, 50},
+      {"a range that ends below the page", win::SIF_ALL, 0, 5, 10, 0, 0, 5, 6, 0, 0, 5, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    bar->SetParams(0, 0, 100);
+    bar->SetPageSize(10);
     sb->FSI = win::SCROLLINFO{};
     sb->FSI.nMax = 100;
     sb->FSI.nPage = 1;
-    win::SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = c.mask;
-    si.nMin = c.min;
-    si.nMax = c.max;
-    si.nPage = c.page;
-    si.nPos = c.pos;
     const int lock = sb->FLockCount;
-    win::SendMessageW(bar->Handle(), win::SBM_SETSCROLLINFO, win::TRUE, reinterpret_cast<win::LPARAM>(&si));
+    SendScrollInfo(c.mask, c.min, c.max, c.page, c.pos);
     EXPECT_EQ(sb->FSI.nMin, c.wantMin);
     EXPECT_EQ(sb->FSI.nMax, c.wantMax);
     EXPECT_EQ(sb->FSI.nPage, c.wantPage);
     EXPECT_EQ(sb->FSI.nPos, c.wantPos);
     EXPECT_EQ(sb->FCurrPos, c.wantPos);
     EXPECT_EQ(sb->FLockCount, lock);  // the redraw lock is given back
+    EXPECT_EQ(bar->Min(), c.controlMin);
+    EXPECT_EQ(bar->Max(), c.controlMax);
+    EXPECT_EQ(bar->PageSize(), c.controlPage);
   }
 }
 

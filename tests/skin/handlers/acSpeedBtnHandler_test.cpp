@@ -9,6 +9,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
+#include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -47,6 +48,16 @@ class SpeedBtnHandlerTest : public controltest::SkinnedForm {
     data->SetSkinManager(manager);
     handler = std::make_unique<TacSpeedButtonHandler>(Btn, false, u"SPEEDBUTTON", manager, data.get());
     data->UpdateIndexes(true);
+  }
+  // The spin button of a spin edit: a panel at the edit's right end, the parent of the arrow buttons.
+  forms::TWinControl* MakeSpin() {
+    auto* edit = new forms::TPanel(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 120, 40);
+    auto* spin = new forms::TPanel(form);
+    spin->SetParent(edit);
+    spin->SetBounds(100, 0, 20, 40);
+    return spin;
   }
   // The button's picture as its WM_PAINT draws it onto a fresh bitmap.
   forms::TBitmap* Paint(forms::TControl* Btn) {
@@ -138,12 +149,7 @@ TEST_F(SpeedBtnHandlerTest, GlyphPlacementByLayoutAndMargin) {
 // The spin's arrow buttons: the upper one (Top below 4) shows an arrow whose tip is at its top.
 TEST_F(SpeedBtnHandlerTest, SpinArrowPointsByPlace) {
   Start(true);
-  auto* edit = new forms::TPanel(form);
-  edit->SetParent(form);
-  edit->SetBounds(10, 10, 120, 40);
-  auto* spin = new forms::TPanel(form);
-  spin->SetParent(edit);
-  spin->SetBounds(100, 0, 20, 40);
+  forms::TWinControl* spin = MakeSpin();
   for (int top : {0, 20}) {
     SCOPED_TRACE(top);
     auto* b = MakeButton<TTimerSpeedButton>(spin, 0, top, 20, 20);
@@ -177,6 +183,35 @@ TEST_F(SpeedBtnHandlerTest, SpinArrowPointsByPlace) {
     b->Free();  // the handler hears of it and lets the skin data forget the button
     handler.reset();
   }
+}
+
+// A pressed arrow button draws its arrow in the section's font colour of the pressed state, not of the hot one.
+TEST_F(SpeedBtnHandlerTest, PressedSpinArrowTakesThePressedFontColour) {
+  Start(true);
+  forms::TWinControl* spin = MakeSpin();
+  auto* b = MakeButton<TTimerSpeedButton>(spin, 0, 0, 20, 20);
+  Attach(b);
+  TacSkinData* sd = data->CommonSkinData();
+  ASSERT_TRUE(IsValidSection(sd, data->SkinIndex));
+  auto& props = sd->gd[static_cast<size_t>(data->SkinIndex)].Props;
+  constexpr forms::TColor kHotArrow = 0x00FF00, kPressedArrow = 0x0000FF;  // green, red
+  props[1].FontColor.Color = kHotArrow;
+  props[2].FontColor.Color = kPressedArrow;
+  b->FState = forms::TButtonState::bsDown;
+  ASSERT_EQ(handler->CurrentState(), 2);
+  forms::TBitmap* bmp = Paint(b);
+  int pressed = 0, hot = 0;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = 0; x < b->Width(); ++x) {
+      const forms::TColor c = Pixel(bmp, x, y);
+      pressed += c == kPressedArrow ? 1 : 0;
+      hot += c == kHotArrow ? 1 : 0;
+    }
+  bmp->Free();
+  EXPECT_GT(pressed, 0);
+  EXPECT_EQ(hot, 0);
+  b->Free();
+  handler.reset();
 }
 
 TEST_F(SpeedBtnHandlerTest, SkinRemovalGivesTheButtonItsOwnPaintingAtOnce) {

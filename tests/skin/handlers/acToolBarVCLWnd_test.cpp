@@ -142,6 +142,24 @@ TEST_F(ToolBarVCLWndTest, CheckedButtonTakesThePressedLook) {
   EXPECT_GT(differing, 0u);
 }
 
+// A graphic control on the bar (not a tool button) is painted by the bar's skinned background painting, over the
+// skin's background it has just copied.
+TEST_F(ToolBarVCLWndTest, TheBarsBackgroundPaintingPaintsItsGraphicChildren) {
+  Start(true, kToolBar);
+  MakeBar(1, true);
+  auto* g = new controltest::CountedChild(form);
+  g->SetParent(bar);
+  g->SetBounds(150, 4, 20, 20);
+  Attach();
+  Repaint();
+  g->paints = 0;
+  ASSERT_TRUE(bar->OnAdvancedCustomDraw);
+  bool draw = true;
+  bar->OnAdvancedCustomDraw(bar, TRect{0, 0, bar->Width(), bar->Height()}, forms::TCustomDrawStage::cdPrePaint, draw);
+  EXPECT_FALSE(draw);
+  EXPECT_EQ(g->paints, 1);
+}
+
 TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons) {
   Start(true, kToolBar);
   MakeBar(4, false);

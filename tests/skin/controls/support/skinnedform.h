@@ -116,6 +116,16 @@ void CheckOwnColourReplacesTheSectionsColour(Button* b) {
   EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
   EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
 }
+// A graphic child that counts its paints: the container it is on paints it with each copy of its picture.
+class CountedChild : public forms::TGraphicControl {
+ public:
+  using forms::TGraphicControl::TGraphicControl;
+  int paints = 0;
+
+ protected:
+  void Paint() override { ++paints; }
+};
+
 // A parent that answers the background query with an image of its own, as a skinned form does with its cache.
 class ImageParent : public forms::TWinControl {
  public:

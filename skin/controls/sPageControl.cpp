@@ -2401,7 +2401,14 @@ void TsPageControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case win::WM_ERASEBKGND: Message.Result = 1; return;
+    case win::WM_ERASEBKGND:
+      // The face is painted whole from the cache; an unskinned control still gives an erase its page colour.
+      if (!skinned && Message.WParam)
+        FillRectWithColor(reinterpret_cast<win::HDC>(Message.WParam),
+                          MovedRect(GetPageFrameRect(), -FAddedPadding.left, -FAddedPadding.top),
+                          forms::ColorToRGB(Color()));
+      Message.Result = 1;
+      return;
     case win::WM_NCCALCSIZE: {
       CallInherited(Message);
       if (!(ComponentState() & rtl::csLoading)) {

@@ -3,6 +3,7 @@
 // virtual clock; the sheets' background answers and the page margins.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,13 @@ TEST_F(PageControlTest, StandardLookWithoutSkinRaisesFrameAndJoinsActiveTabToThe
   pc->Repaint();
   Pump();
   EXPECT_EQ(WindowPixel(pc, f.left, f.bottom - 10), light);
+
+  // An erase fills the page frame with the control's colour and leaves the tab strip alone.
+  pc->SetColor(0x123456);
+  std::unique_ptr<TBitmap> erased(FilledBitmap(pc->Width(), pc->Height(), 0x00FF00));
+  EXPECT_EQ(pc->Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(erased->Canvas()->Handle()), 0), 1);
+  EXPECT_EQ(Pixel(erased.get(), (f.left + f.right) / 2, (f.top + f.bottom) / 2), 0x123456);
+  EXPECT_EQ(Pixel(erased.get(), pc->Width() - 3, 2), 0x00FF00);
 }
 
 // ---- Page changes ------------------------------------------------------------------------------------------------

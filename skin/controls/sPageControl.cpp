@@ -2189,6 +2189,8 @@ void TsPageControl::SetShowCloseBtns(bool Value) {
 void TsPageControl::SetShowNextPrev(bool Value) {
   if (FShowNextPrev == Value) return;
   FShowNextPrev = Value;
+  // The tab control makes its scroll arrows once per window: arrows destroyed earlier come back with a new one.
+  if (Value && HandleAllocated() && !(ComponentState() & rtl::csLoading)) RecreateWnd();
   CheckUpDown();
   FCommonData->Invalidate();
   if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_UPDATENOW);

@@ -804,6 +804,12 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   pc->SetShowDropDownBtn(false);
   pc->CheckUpDown();
   EXPECT_EQ(pc->DropBtn, nullptr);
+  // Arrows destroyed while they were not wanted come back when they are wanted again.
+  ASSERT_EQ(win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr), nullptr);
+  pc->SetShowNextPrev(true);
+  Pump();
+  ASSERT_TRUE(pc->TabsOverflow());
+  EXPECT_NE(win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr), nullptr);
 }
 
 // The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is

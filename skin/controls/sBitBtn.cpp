@@ -241,8 +241,10 @@ forms::TSize TsBitBtn::TextRectSize() {
 
 void TsBitBtn::CalcLayout() {
   const forms::TSize glyph{GlyphWidth(), GlyphHeight()};
+  // The content is mirrored in every right-to-left mode, not only where the platform mirrors alignment.
+  const int bidi = BiDiMode() != forms::TBiDiMode::bdLeftToRight ? kLayoutRightToLeft : 0;
   CalcButtonContentLayout(TRect{0, 0, Width(), Height()}, glyph, TextRectSize(), static_cast<int>(FVerticalAlignment),
-                          0, FCaptionRect, GlyphPos, Spacing(), Margin(), static_cast<int>(FAlignment),
+                          bidi, FCaptionRect, GlyphPos, Spacing(), Margin(), static_cast<int>(FAlignment),
                           static_cast<int>(Layout()));
   if (FOffset != 0) {
     if (Layout() == forms::TButtonLayout::blGlyphLeft || Layout() == forms::TButtonLayout::blGlyphRight)

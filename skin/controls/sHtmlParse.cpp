@@ -307,8 +307,7 @@ void TsHtml::FlushWord() {
       ++LastPos;
       w = Extent(OriginText(LastPos, CurPos)).cx;
     }
-    if (areaWidth < w) {  // a word wider than the area gets a line of its own
-      if (CurX > LineStartX) NewLine();
+    if (areaWidth < w) {  // a word wider than the area cannot fit any line: it stays where it is and ends the line
       DrawSegment(CurPos, LastPos);
       LastPos = CurPos;
       NewLine();

@@ -2189,6 +2189,8 @@ void TsPageControl::SetShowCloseBtns(bool Value) {
 void TsPageControl::SetShowNextPrev(bool Value) {
   if (FShowNextPrev == Value) return;
   FShowNextPrev = Value;
+  // The tab control makes its scroll arrows once per window: arrows destroyed earlier come back with a new one.
+  if (Value && HandleAllocated() && !(ComponentState() & rtl::csLoading)) RecreateWnd();
   CheckUpDown();
   FCommonData->Invalidate();
   if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_UPDATENOW);
@@ -2401,7 +2403,14 @@ void TsPageControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case win::WM_ERASEBKGND: Message.Result = 1; return;
+    case win::WM_ERASEBKGND:
+      // The face is painted whole from the cache; an unskinned control still gives an erase its page colour.
+      if (!skinned && Message.WParam)
+        FillRectWithColor(reinterpret_cast<win::HDC>(Message.WParam),
+                          MovedRect(GetPageFrameRect(), -FAddedPadding.left, -FAddedPadding.top),
+                          forms::ColorToRGB(Color()));
+      Message.Result = 1;
+      return;
     case win::WM_NCCALCSIZE: {
       CallInherited(Message);
       if (!(ComponentState() & rtl::csLoading)) {

@@ -172,6 +172,15 @@ TEST_F(BitBtnTest, GlyphSizesAndContentPlaces) {
   const TRect caption = b->CaptionRect(), glyph = b->ImgRect();
   EXPECT_EQ(glyph.right - glyph.left, 24);
   EXPECT_LT(glyph.right, caption.left);  // glyph left of the caption
+  // Every right-to-left mode mirrors the content inside the button.
+  for (forms::TBiDiMode mode : {forms::TBiDiMode::bdRightToLeft, forms::TBiDiMode::bdRightToLeftNoAlign,
+                                forms::TBiDiMode::bdRightToLeftReadingOnly}) {
+    b->SetBiDiMode(mode);
+    b->CalcLayout();
+    EXPECT_EQ(b->ImgRect().left, 120 - glyph.right) << int(mode);
+    EXPECT_EQ(b->CaptionRect().right, 120 - caption.left) << int(mode);
+  }
+  b->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
   b->SetTextOffset(3);
   b->CalcLayout();
   EXPECT_EQ(b->CaptionRect().left, caption.left + 3);

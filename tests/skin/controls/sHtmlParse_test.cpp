@@ -130,7 +130,7 @@ TEST(HtmlLayout, BreaksAndParagraphsStackLinesTwoPixelsApart) {
   EXPECT_EQ(l.Lines[1].Size.cx, Ext(b.get(), u"abcd").cx);
 }
 
-TEST(HtmlLayout, WordsWrapInsideTheAreaAndAWordWiderThanTheAreaStandsAlone) {
+TEST(HtmlLayout, WordsWrapInsideTheAreaAndAWordWiderThanTheAreaEndsItsLine) {
   Bmp b = Canvas32(400, 200);
   const int two = Ext(b.get(), u"aaa bbb").cx;
   Layout l = Measure(b.get(), u"aaa bbb ccc", TRect{0, 0, two + 2, 0});
@@ -139,11 +139,14 @@ TEST(HtmlLayout, WordsWrapInsideTheAreaAndAWordWiderThanTheAreaStandsAlone) {
   EXPECT_EQ(l.Lines[1].Size.cx, Ext(b.get(), u"ccc").cx);  // the leading space of the wrapped word is skipped
   EXPECT_EQ(l.R.right, two);
 
+  // The wide word follows the text before it on its line, without its leading space, and the next word starts
+  // a new line.
   l = Measure(b.get(), u"a wwwwwwwwww b", TRect{0, 0, Ext(b.get(), u"www").cx, 0});
-  ASSERT_EQ(l.Lines.size(), 3u);
-  EXPECT_EQ(l.Lines[0].Size.cx, Ext(b.get(), u"a").cx);
-  EXPECT_EQ(l.Lines[1].Size.cx, Ext(b.get(), u"wwwwwwwwww").cx);
-  EXPECT_EQ(l.R.right, Ext(b.get(), u"wwwwwwwwww").cx);
+  const int wide = Ext(b.get(), u"a").cx + Ext(b.get(), u"wwwwwwwwww").cx;
+  ASSERT_EQ(l.Lines.size(), 2u);
+  EXPECT_EQ(l.Lines[0].Size.cx, wide);
+  EXPECT_EQ(l.Lines[1].Size.cx, Ext(b.get(), u" b").cx);
+  EXPECT_EQ(l.R.right, wide);
 
   // Without a right edge nothing wraps.
   l = Measure(b.get(), u"aaa bbb ccc");

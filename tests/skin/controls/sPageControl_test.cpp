@@ -3,6 +3,7 @@
 // virtual clock; the sheets' background answers and the page margins.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,13 @@ TEST_F(PageControlTest, StandardLookWithoutSkinRaisesFrameAndJoinsActiveTabToThe
   pc->Repaint();
   Pump();
   EXPECT_EQ(WindowPixel(pc, f.left, f.bottom - 10), light);
+
+  // An erase fills the page frame with the control's colour and leaves the tab strip alone.
+  pc->SetColor(0x123456);
+  std::unique_ptr<TBitmap> erased(FilledBitmap(pc->Width(), pc->Height(), 0x00FF00));
+  EXPECT_EQ(pc->Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(erased->Canvas()->Handle()), 0), 1);
+  EXPECT_EQ(Pixel(erased.get(), (f.left + f.right) / 2, (f.top + f.bottom) / 2), 0x123456);
+  EXPECT_EQ(Pixel(erased.get(), pc->Width() - 3, 2), 0x00FF00);
 }
 
 // ---- Page changes ------------------------------------------------------------------------------------------------
@@ -796,6 +804,12 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   pc->SetShowDropDownBtn(false);
   pc->CheckUpDown();
   EXPECT_EQ(pc->DropBtn, nullptr);
+  // Arrows destroyed while they were not wanted come back when they are wanted again.
+  ASSERT_EQ(win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr), nullptr);
+  pc->SetShowNextPrev(true);
+  Pump();
+  ASSERT_TRUE(pc->TabsOverflow());
+  EXPECT_NE(win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr), nullptr);
 }
 
 // The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is

@@ -105,7 +105,7 @@ TPrlgram::TPrlgram(const TPoint* Points, int Count) {
 
 void TPrlgram::GetPoint(int Index, TPoint& Result) const {
   if (Index < 0 || Index > 3) return;
-  Result = TPoint{win::LONG(std::lround(FPoints[Index].X)), win::LONG(std::lround(FPoints[Index].Y))};
+  Result = TPoint{win::LONG(rtl::Round(FPoints[Index].X)), win::LONG(rtl::Round(FPoints[Index].Y))};
 }
 
 void TPrlgram::Rotate(int Angle) {

@@ -545,7 +545,8 @@ void PaintMaskedTextureFill(TBitmap* Bitmap, TRect& Rect, const TCacheInfo& Cach
       },
       colsEnd);
   // What the whole tiles leave (all of it when not one tile fits across) shows the parent: its cache where it
-  // has one, its fill colour otherwise.
+  // has one, its fill colour otherwise. Without either (the fill colour is the key) it keeps what was there, as a
+  // tile's transparent pixels do: the key colour itself must never be painted.
   auto parent = [&](const TRect& b) {
     if (b.left >= b.right || b.top >= b.bottom) return;
     PixelRows d, c;
@@ -553,7 +554,7 @@ void PaintMaskedTextureFill(TBitmap* Bitmap, TRect& Rect, const TCacheInfo& Cach
       for (int y = std::max<int>(0, b.top); y < std::min<int>(d.height, b.bottom); ++y)
         for (int x = std::max<int>(0, b.left); x < std::min<int>(d.width, b.right); ++x)
           if (c.Contains(CacheInfo.X + x, CacheInfo.Y + y)) d.At(x, y) = c.At(CacheInfo.X + x, CacheInfo.Y + y);
-    } else if (!CacheInfo.Ready) {
+    } else if (!CacheInfo.Ready && (CacheInfo.FillColor & 0xFFFFFF) != kNoColor) {
       FillSolid(Bitmap, b, CacheInfo.FillColor);
     }
   };

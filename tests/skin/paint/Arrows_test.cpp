@@ -289,6 +289,13 @@ TEST_F(Arrows, ParallelogramCopiesFourPointsAndTurnsAboutItsCentre) {
   two.GetPoint(3, r);
   EXPECT_EQ(r.x, 0);
   EXPECT_EQ(r.y, 0);
+  // A corner that lands on a half pixel is rounded as the platform rounds, halves to even: (0.5, 2.5) is (0, 2).
+  const TPoint odd[4] = {{0, 0}, {3, 0}, {3, 2}, {0, 2}};
+  TPrlgram half(odd, 4);
+  half.Rotate(90);  // about (1.5, 1)
+  half.GetPoint(0, r);
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 2);
 }
 
 TEST_F(Arrows, SineTableCountsAnglesModulo360) {

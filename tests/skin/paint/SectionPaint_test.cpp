@@ -180,6 +180,13 @@ TEST(TextureFill, MaskedWholeTilesShowTheParentAroundThem) {
   EXPECT_EQ(At(wide, 5, 5) & 0xFFFFFF, 0xC80000u);
   EXPECT_EQ(At(wide, 6, 2), Px(0, 255, 0, 255));
   EXPECT_EQ(At(wide, 2, 6), Px(0, 255, 0, 255));
+  // Without a parent and without a fill colour the bands keep what was there: the key colour is never painted.
+  auto bare = testpx::Make(7, 7, kOld);
+  r = TRect{0, 0, 7, 7};
+  PaintMaskedTextureFill(bare.get(), r, acEmptyCacheInfo, 10, skin.data.ma[tex]);
+  EXPECT_EQ(At(bare, 5, 5) & 0xFFFFFF, 0xC80000u);
+  EXPECT_EQ(At(bare, 6, 2), kOld);
+  EXPECT_EQ(At(bare, 2, 6), kOld);
 }
 
 // ---- Sections with borders and corners ------------------------------------------------------------------------

@@ -251,8 +251,10 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
       break;
     case win::SC_RESTORE:
       if (FFormState & fsSnapshot) {
+        // The picture taken for the minimise is not played: the border window follows the form again.
         FFormState = (FFormState | fsRestoringState) & ~fsSnapshot;
-        PassOn(Message);
+        if (BorderForm) BorderForm->ExBorderShowing = false;
+        WithoutMinAnimate([&] { PassOn(Message); });
         FFormState &= ~fsRestoringState;
         return;
       }

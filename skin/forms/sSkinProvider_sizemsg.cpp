@@ -103,8 +103,9 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
-      if (!Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) &&
-          (FFormState & (fsStretchedV | fsStretchedH))) {
+      const bool moved = !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0);
+      if (moved && ScreenSnap && Showing(FForm)) SnapPosition(this, wp->x, wp->y);
+      if (moved && (FFormState & (fsStretchedV | fsStretchedH))) {
         // A form stretched to the work-area height by a double click on its border gets its earlier top and
         // height back when it is moved; the bottom edge stays where it is when only the stretch is undone.
         if (FFormState & fsStretchedV) {
@@ -120,8 +121,6 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         Message.Result = 0;
         return;
       }
-      if (ScreenSnap && !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) && Showing(FForm))
-        SnapPosition(this, wp->x, wp->y);
       // The form is about to disappear (hidden, or flying to its minimised place): its picture stays on the
       // screen for the hide animation, once per hide.
       if (SkinManager() && NonClientSkinned() && !SkipAnimation &&

@@ -99,6 +99,9 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
     case win::WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
       if (RgnChanging || (FForm->ComponentState() & rtl::csLoading) || IsMDIChild() || !wp) {
+        // The border window is not fitted to the new size here: an MDI child never has one, and for the other
+        // two cases the WM_SIZE that follows every size change refits its region and puts it right behind the
+        // form before anything is shown, so cutting the hole ahead of it would be work nobody sees.
         FFormState &= ~fsSnapshot;
         PassOn(Message);
         return;

@@ -330,7 +330,7 @@ void DrawTitleItem(TsSkinProvider* Provider, TacTitleBarItem* Item, const TRect&
     look.GlowColor = Props(sd, look.S, look.StateIndex).GlowColor;
   }
   if (!fd->UseSysStyle()) font->SetStyle(fd->Font()->Style());
-  font->SetCharset(form->Font()->Charset());
+  font->SetCharset(acDefaultCharset ? static_cast<forms::TFontCharset>(win::DEFAULT_CHARSET) : form->Font()->Charset());
 
   if (Bmp != Provider->SkinData()->FCacheBmp) FillColorRect(T, R, 0, 0);
 

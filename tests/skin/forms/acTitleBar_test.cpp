@@ -16,7 +16,9 @@
 #include "skin/forms/acFades.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -640,6 +642,24 @@ TEST_F(TitleBarTest, AResting32BitGlyphIsDiscolouredWhenTheSkinAsksForIt) {
   const TRect& r = item->Rect;
   forms::TBitmap* image = provider->SkinData()->FCacheBmp;
   EXPECT_NE(Pixel(image, (r.left + r.right) / 2, (r.top + r.bottom) / 2), Pixel(image, r.left, r.top));
+}
+
+// An item's caption is written in the form's character set, or in the system default one when skinned captions
+// are switched to it.
+TEST_F(TitleBarTest, AnItemsCaptionTakesTheCharacterSetOfSkinnedCaptions) {
+  Skinned();
+  TacTitleBarItem* item = bar->Items()->Add();
+  item->SetStyle(TacBtnStyle::bsInfo);
+  item->SetCaption(u"ab");
+  form->Font()->SetCharset(204);
+  forms::TBitmap* target = skin::NewBitmap32(80, 30);
+  for (const bool systemDefault : {false, true}) {
+    skin::acDefaultCharset = systemDefault;
+    skin::DrawTitleItem(provider, item, TRect{0, 0, 60, 24}, target);
+    EXPECT_EQ(target->Canvas()->Font()->Charset(), systemDefault ? win::DEFAULT_CHARSET : 204) << systemDefault;
+  }
+  skin::acDefaultCharset = false;
+  target->Free();
 }
 
 TEST_F(TitleBarTest, AnItemsHintShowsAfterTheHintPauseWhileTheMouseStaysAndGoesWithIt) {

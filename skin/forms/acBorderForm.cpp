@@ -371,6 +371,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       AForm->SetBounds(P.x, P.y, w, h);
       if (sp && win::IsZoomed(owner)) AForm->SetHeight(h);
     }
+    // Blur behind the shadow is not asked for: the desktop offers it only in versions older than the one this
+    // platform presents, so the request would change nothing.
     if (S & fsBlendMoving)
       win::SetWindowRgn(bw, MakeRgn(0, 0), win::FALSE);
     else if (!(S & fsResizing))

@@ -99,12 +99,16 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
     case win::WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
       if (RgnChanging || (FForm->ComponentState() & rtl::csLoading) || IsMDIChild() || !wp) {
+        // The border window is not fitted to the new size here: an MDI child never has one, and for the other
+        // two cases the WM_SIZE that follows every size change refits its region and puts it right behind the
+        // form before anything is shown, so cutting the hole ahead of it would be work nobody sees.
         FFormState &= ~fsSnapshot;
         PassOn(Message);
         return;
       }
-      if (!Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) &&
-          (FFormState & (fsStretchedV | fsStretchedH))) {
+      const bool moved = !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0);
+      if (moved && ScreenSnap && Showing(FForm)) SnapPosition(this, wp->x, wp->y);
+      if (moved && (FFormState & (fsStretchedV | fsStretchedH))) {
         // A form stretched to the work-area height by a double click on its border gets its earlier top and
         // height back when it is moved; the bottom edge stays where it is when only the stretch is undone.
         if (FFormState & fsStretchedV) {
@@ -120,8 +124,6 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         Message.Result = 0;
         return;
       }
-      if (ScreenSnap && !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) && Showing(FForm))
-        SnapPosition(this, wp->x, wp->y);
       // The form is about to disappear (hidden, or flying to its minimised place): its picture stays on the
       // screen for the hide animation, once per hide.
       if (SkinManager() && NonClientSkinned() && !SkipAnimation &&
@@ -251,8 +253,10 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
       break;
     case win::SC_RESTORE:
       if (FFormState & fsSnapshot) {
+        // The picture taken for the minimise is not played: the border window follows the form again.
         FFormState = (FFormState | fsRestoringState) & ~fsSnapshot;
-        PassOn(Message);
+        if (BorderForm) BorderForm->ExBorderShowing = false;
+        WithoutMinAnimate([&] { PassOn(Message); });
         FFormState &= ~fsRestoringState;
         return;
       }

@@ -168,7 +168,11 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
       win::StretchBlt(frame->Canvas()->Handle(), 0, 0, img.cx, img.cy, glyph->Canvas()->Handle(), 0, 0, fw,
                       glyph->Height(), win::SRCCOPY);
       if (glyph->PixelFormat() == forms::TPixelFormat::pf32bit) {
-        BlendBitmapRectAlpha(T, frame, TRect{0, 0, img.cx, img.cy}, 255, TPoint{imageRect.left, imageRect.top});
+        // Drawn at its own size it is discoloured like an image-list image; a stretched one keeps its colours.
+        if (tone != forms::clNone && P == 96 && !Item->StretchImage())
+          BlendImageRect(imageRect, TRect{0, 0, img.cx, img.cy}, T, false, 0, tone, false, acEmptyCacheInfo, frame);
+        else
+          BlendBitmapRectAlpha(T, frame, TRect{0, 0, img.cx, img.cy}, 255, TPoint{imageRect.left, imageRect.top});
       } else {
         const TColor key = static_cast<TColor>(GetPixel32(glyph, 0, 0) & 0xFFFFFF);
         CopyBitmapKeyed(T, frame, imageRect.left, ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF),
@@ -326,7 +330,7 @@ void DrawTitleItem(TsSkinProvider* Provider, TacTitleBarItem* Item, const TRect&
     look.GlowColor = Props(sd, look.S, look.StateIndex).GlowColor;
   }
   if (!fd->UseSysStyle()) font->SetStyle(fd->Font()->Style());
-  font->SetCharset(form->Font()->Charset());
+  font->SetCharset(acDefaultCharset ? static_cast<forms::TFontCharset>(win::DEFAULT_CHARSET) : form->Font()->Charset());
 
   if (Bmp != Provider->SkinData()->FCacheBmp) FillColorRect(T, R, 0, 0);
 

@@ -16,6 +16,9 @@
 #include "skin/forms/acFades.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -605,6 +608,58 @@ TEST_F(TitleBarTest, OnARightToLeftFormTheImageStandsAtTheRightEnd) {
   EXPECT_LT(ltr.back(), w / 2);
   EXPECT_GT(rtl.front(), w / 2);
   EXPECT_EQ(rtl.front(), w - 1 - ltr.back());  // mirrored inside the item
+}
+
+// With discoloured glyphs on, a resting item's glyph with its own alpha takes the colour of its section.
+TEST_F(TitleBarTest, AResting32BitGlyphIsDiscolouredWhenTheSkinAsksForIt) {
+  Skinned();
+  auto* glyph = new forms::TBitmap();
+  glyph->SetPixelFormat(forms::TPixelFormat::pf32bit);
+  glyph->SetSize(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) skin::SetPixel32(glyph, x, y, 0xFFFF0000u);  // opaque red
+  TacTitleBarItem* item = bar->Items()->Add();
+  item->SetStyle(TacBtnStyle::bsInfo);
+  item->SetGlyph(glyph);
+  glyph->Free();
+  auto redPixels = [&] {
+    forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+    int n = 0;
+    const TRect& r = item->Rect;
+    for (int x = r.left; x < r.right; ++x)
+      for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t c = Pixel(image, x, y);  // blending may take one off
+        n += (c >> 16 & 0xFF) >= 0xFE && (c & 0xFFFF) == 0;
+      }
+    return n;
+  };
+  Paint();
+  ASSERT_EQ(redPixels(), 64);
+  provider->SkinManager()->Effects()->SetDiscoloredGlyphs(true);
+  Paint();
+  EXPECT_EQ(redPixels(), 0);
+  // Still there, in another colour than what lies around it.
+  const TRect& r = item->Rect;
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  EXPECT_NE(Pixel(image, (r.left + r.right) / 2, (r.top + r.bottom) / 2), Pixel(image, r.left, r.top));
+}
+
+// An item's caption is written in the form's character set, or in the system default one when skinned captions
+// are switched to it.
+TEST_F(TitleBarTest, AnItemsCaptionTakesTheCharacterSetOfSkinnedCaptions) {
+  Skinned();
+  TacTitleBarItem* item = bar->Items()->Add();
+  item->SetStyle(TacBtnStyle::bsInfo);
+  item->SetCaption(u"ab");
+  form->Font()->SetCharset(204);
+  forms::TBitmap* target = skin::NewBitmap32(80, 30);
+  for (const bool systemDefault : {false, true}) {
+    skin::acDefaultCharset = systemDefault;
+    skin::DrawTitleItem(provider, item, TRect{0, 0, 60, 24}, target);
+    EXPECT_EQ(target->Canvas()->Font()->Charset(), systemDefault ? win::DEFAULT_CHARSET : 204) << systemDefault;
+  }
+  skin::acDefaultCharset = false;
+  target->Free();
 }
 
 TEST_F(TitleBarTest, AnItemsHintShowsAfterTheHintPauseWhileTheMouseStaysAndGoesWithIt) {

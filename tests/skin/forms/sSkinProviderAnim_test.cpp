@@ -534,6 +534,21 @@ TEST_F(AnimTest, SnapsToWorkAreaEdgesAndOtherFormsWithinTheBuffer) {
   EXPECT_EQ(form->Left(), 5);
 }
 
+// A form stretched to the work-area height snaps like any other when it is moved away.
+TEST_F(AnimTest, AStretchedFormSnapsWhenItIsMoved) {
+  TsSkinProvider* p = Skinned(false);
+  display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1040});
+  form->SetBounds(30, 0, 300, 1040);
+  p->NormalBounds = win::RECT{30, 100, 330, 200};  // the earlier top and height
+  p->FFormState |= skin::fsStretchedV;
+  p->ScreenSnap = true;
+  form->SetBounds(8, 300, 300, 1040);
+  p->ScreenSnap = false;
+  EXPECT_EQ(form->Left(), 0);
+  EXPECT_EQ(form->Top(), 300);
+  EXPECT_EQ(p->FFormState & skin::fsStretchedV, 0u);
+}
+
 TEST_F(AnimTest, SnapOffsetIsInclusive) {
   EXPECT_EQ(skin::SnapOffset(10, 0, 10), 10);
   EXPECT_EQ(skin::SnapOffset(-10, 0, 10), -10);

@@ -17,6 +17,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acntTypes.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -410,6 +411,40 @@ TEST_F(HideTest, MinimisingWithoutAFlightTakesTheBorderWindowAlong) {
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+}
+
+// The picture taken for a minimise is shown on the border window; once the form is restored from it, the border
+// window follows the form again.
+TEST_F(HideTest, RestoringFromTheMinimisePictureLetsTheBorderWindowFollowAgain) {
+  StartBorderedSkin();
+  TsSkinProvider* p = Skinned(120);
+  ASSERT_NE(p->BorderForm, nullptr);
+  const win::HWND h = form->Handle();
+  win::SetWindowPos(h, nullptr, -32000, -32000, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  Pump();
+  ASSERT_NE(p->FFormState & skin::fsSnapshot, 0u);
+  // The platform's own minimise animation is off while the form restores, and back on afterwards.
+  skin::SetMinAnimate(true);
+  int animateDuringRestore = -1;
+  const forms::TWndMethod previous = p->OldWndProc;
+  p->OldWndProc = [&](forms::TMessage& m) {
+    if (m.Msg == win::WM_SYSCOMMAND) animateDuringRestore = skin::IsMinAnimateOn() ? 1 : 0;
+    previous(m);
+  };
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  p->OldWndProc = previous;
+  Pump();
+  EXPECT_EQ(animateDuringRestore, 0);
+  EXPECT_TRUE(skin::IsMinAnimateOn());
+  EXPECT_EQ(p->FFormState & skin::fsSnapshot, 0u);
+  form->SetBounds(100, 80, form->Width(), form->Height());
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  win::RECT br{};
+  win::GetWindowRect(p->BorderForm->AForm->Handle(), &br);
+  EXPECT_EQ(br.left, 100 - p->BorderForm->OffsetX());
+  EXPECT_EQ(br.top, 80 - p->BorderForm->OffsetY());
 }
 
 }  // namespace

@@ -153,8 +153,7 @@ bool TsSkinProvider::PaintAll() {
           PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
         }
       }
-      if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) &&
-          ImageOf(sd, sd->GripRightBottom)) {
+      if (GripVisible() && ImageOf(sd, sd->GripRightBottom)) {
         FCommonData->SetBGChanged(false);
         PaintGripImage(image);
       }
@@ -713,7 +712,7 @@ void TsSkinProvider::PaintFormBackground(win::HDC DC) {
     win::RECT c{};
     win::GetClientRect(FForm->Handle(), &c);
     PaintClientArea(DC, TRect{c.left, c.top, c.right, c.bottom}, true);
-    if (GripMode == TsGripMode::gmRightBottom && !Zoomed()) DrawGrip(DC);
+    if (GripVisible()) DrawGrip(DC);
   }
   if (own) win::ReleaseDC(FForm->Handle(), DC);
 }
@@ -754,8 +753,13 @@ void TsSkinProvider::DrawGrip(win::HDC DC) {
   forms::TBitmap* image = FCommonData->FCacheBmp;
   if (!grip || !image) return;
   const TPoint p = GripPos(sd->GripRightBottom);
-  win::BitBlt(DC, p.x - OffsetX(), p.y - OffsetY(), grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y,
-              win::SRCCOPY);
+  const TRect r{p.x - OffsetX(), p.y - OffsetY(), p.x - OffsetX() + grip->Width, p.y - OffsetY() + grip->Height};
+  win::BitBlt(DC, r.left, r.top, grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y, win::SRCCOPY);
+  // Graphic controls lying over the corner stay on top of the grip.
+  const int saved = win::SaveDC(DC);
+  win::IntersectClipRect(DC, r.left, r.top, r.right, r.bottom);
+  PaintGraphicChildren(DC, FForm, true, TPoint{0, 0});
+  win::RestoreDC(DC, saved);
 }
 
 void TsSkinProvider::RepaintFormFrame() {

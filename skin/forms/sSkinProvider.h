@@ -407,6 +407,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TPoint ImageOrigin();
   TPoint ScreenToImage(int X, int Y);
   TPoint GripPos(int ImageIndex);
+  // The size grip shows in the bottom-right corner of a sizeable form that is not maximised.
+  bool GripVisible();
   int PaddedBorder();
   bool ExtBordersAllowed(bool Check);
   int ExtraTitleHeight(bool Maximized);

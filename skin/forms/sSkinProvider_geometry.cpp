@@ -340,6 +340,11 @@ TPoint TsSkinProvider::GripPos(int ImageIndex) {
                 image->Height() - grip->Height - frame - sh.bottom - 1};
 }
 
+bool TsSkinProvider::GripVisible() {
+  return GripMode == TsGripMode::gmRightBottom && !Zoomed() && FForm->HandleAllocated() &&
+         IsSizeableWindow(FForm->Handle());
+}
+
 bool TsSkinProvider::ExtBordersAllowed(bool Check) {
   TsSkinManager* m = SkinManager();
   if (!m || !m->ExtendedBorders() || !FAllowExtBorders) return false;

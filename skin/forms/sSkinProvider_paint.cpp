@@ -153,8 +153,7 @@ bool TsSkinProvider::PaintAll() {
           PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
         }
       }
-      if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) &&
-          ImageOf(sd, sd->GripRightBottom)) {
+      if (GripVisible() && ImageOf(sd, sd->GripRightBottom)) {
         FCommonData->SetBGChanged(false);
         PaintGripImage(image);
       }
@@ -371,6 +370,13 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
       FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeftReadingOnly)
     flags |= win::DT_RTLREADING;
   win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+  // A glow behind a text in the canvas's font, when the section has one for the state.
+  auto glow = [&](const String& Text, const TRect& Rect, int Section, forms::TBitmap*& Mask) {
+    if (!IsValidSection(sd, Section)) return;
+    const int state = SectionState(sd, Section, State);
+    const TsGenState& gs = sd->gd[static_cast<size_t>(Section)].Props[static_cast<size_t>(std::min(state, 2))];
+    if (gs.GlowSize > 0) PaintTextGlow(Image, Text, Rect, Mask, gs.GlowColor, gs.GlowSize, goAll, flags);
+  };
   int leftLimit = r.left;
   if (!text.empty() && r.right > r.left) {
     int section = IsValidSection(sd, FTitleSkinIndex) ? FTitleSkinIndex : -1;
@@ -386,19 +392,14 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
                      behind, SectionState(sd, section, State));
     }
     const int state = SectionState(sd, section, State);
-    if (IsValidSection(sd, section)) {
-      const TsGenState& gs = sd->gd[static_cast<size_t>(section)].Props[static_cast<size_t>(std::min(state, 2))];
-      if (gs.GlowSize > 0) {
-        // The blurred text mask is kept per state while the caption stays the same.
-        if (FGlowText != text) {
-          if (FGlow1) FGlow1->Free();
-          if (FGlow2) FGlow2->Free();
-          FGlow1 = FGlow2 = nullptr;
-          FGlowText = text;
-        }
-        PaintTextGlow(Image, text, r, State ? FGlow1 : FGlow2, gs.GlowColor, gs.GlowSize, goAll, flags);
-      }
+    // The blurred text mask is kept per state while the caption stays the same.
+    if (FGlowText != text) {
+      if (FGlow1) FGlow1->Free();
+      if (FGlow2) FGlow2->Free();
+      FGlow1 = FGlow2 = nullptr;
+      FGlowText = text;
     }
+    glow(text, r, section, State ? FGlow1 : FGlow2);
     // On the border window the image's alpha shows: the text is drawn with it, opaque where ink lands.
     if (BorderForm)
       PaintSkinText(Image, text, false, m, state, section, flags, r);
@@ -419,6 +420,9 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
       addedFont->SetColor(color);
       canvas->Font()->Assign(addedFont);
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+      forms::TBitmap* mask = nullptr;  // the added title's glow is rare: its mask is not kept
+      glow(added, ar, FTitleSkinIndex, mask);
+      if (mask) mask->Free();
       if (BorderForm) {
         PaintAlphaText(Image, added, false, color, flags, ar);
       } else {
@@ -708,7 +712,7 @@ void TsSkinProvider::PaintFormBackground(win::HDC DC) {
     win::RECT c{};
     win::GetClientRect(FForm->Handle(), &c);
     PaintClientArea(DC, TRect{c.left, c.top, c.right, c.bottom}, true);
-    if (GripMode == TsGripMode::gmRightBottom && !Zoomed()) DrawGrip(DC);
+    if (GripVisible()) DrawGrip(DC);
   }
   if (own) win::ReleaseDC(FForm->Handle(), DC);
 }
@@ -749,8 +753,13 @@ void TsSkinProvider::DrawGrip(win::HDC DC) {
   forms::TBitmap* image = FCommonData->FCacheBmp;
   if (!grip || !image) return;
   const TPoint p = GripPos(sd->GripRightBottom);
-  win::BitBlt(DC, p.x - OffsetX(), p.y - OffsetY(), grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y,
-              win::SRCCOPY);
+  const TRect r{p.x - OffsetX(), p.y - OffsetY(), p.x - OffsetX() + grip->Width, p.y - OffsetY() + grip->Height};
+  win::BitBlt(DC, r.left, r.top, grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y, win::SRCCOPY);
+  // Graphic controls lying over the corner stay on top of the grip.
+  const int saved = win::SaveDC(DC);
+  win::IntersectClipRect(DC, r.left, r.top, r.right, r.bottom);
+  PaintGraphicChildren(DC, FForm, true, TPoint{0, 0});
+  win::RestoreDC(DC, saved);
 }
 
 void TsSkinProvider::RepaintFormFrame() {

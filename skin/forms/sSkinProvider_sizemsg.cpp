@@ -476,8 +476,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
   const bool smaller = cw < LastClientRect.right || ch < LastClientRect.bottom;
   TacSkinData* sd = FCommonData->CommonSkinData();
   const int grip = sd ? sd->GripRightBottom : -1;
-  if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && smaller && grip >= 0 &&
-      grip < static_cast<int>(sd->ma.size())) {
+  if (GripVisible() && smaller && grip >= 0 && grip < static_cast<int>(sd->ma.size())) {
     // The grip belongs at the new corner; the client part there was painted without it.
     const TsMaskData& g = sd->ma[static_cast<size_t>(grip)];
     win::RECT r{cw - g.Width, ch - g.Height, cw, ch};

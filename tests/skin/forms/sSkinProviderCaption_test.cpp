@@ -257,6 +257,27 @@ TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
   EXPECT_LT(first, p->ButtonMin.cpRect.left);
 }
 
+// A title section with a glow for the active state puts it behind the added title as behind the caption.
+TEST_F(CaptionTest, AddedTitleGlowsLikeTheCaption) {
+  StartSkin(true, "TITLEHEIGHT=24\r\n", "HGSIZE=3\r\nHGCOL=" + formtest::Bgr(0xFF0000) + "\r\n");
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  p->AddedTitle->ShowMainCaption = false;
+  p->AddedTitle->Text = u"WWW";
+  p->SkinData()->SetBGChanged(true);
+  ASSERT_TRUE(p->PaintAll());
+  ASSERT_TRUE(p->FormActive);
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  int reds = 0;
+  for (int y = F; y < F + C; ++y)
+    for (int x = p->FIconRect.right; x < p->ButtonMin.cpRect.left; ++x) {
+      const std::uint32_t c = Pixel(image, x, y);
+      reds += static_cast<int>(c >> 16) > static_cast<int>((c >> 8) & 0xFF) + 30;  // reddened by the glow
+    }
+  EXPECT_GT(reds, 10);
+}
+
 TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
   struct Fade {
     int state, steps;

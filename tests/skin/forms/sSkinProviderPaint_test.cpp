@@ -12,6 +12,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -111,6 +112,45 @@ TEST_F(PaintTest, ShortCentredCaptionIsCentredOnTheWholeWidth) {
       }
   ASSERT_GE(last, first);
   EXPECT_NEAR((first + last) / 2, form->Width() / 2, 6);
+}
+
+// A graphic control painting itself red all over.
+class RedBox : public forms::TGraphicControl {
+ public:
+  using forms::TGraphicControl::TGraphicControl;
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == win::WM_PAINT && m.WParam) {
+      skin::FillRectWithColor(reinterpret_cast<win::HDC>(m.WParam), forms::TRect{0, 0, Width(), Height()}, 0x0000FF);
+      return;
+    }
+    forms::TGraphicControl::WndProc(m);
+  }
+};
+
+// The client background with the size grip: a fixed-size form has no grip to put over a window in its corner, and
+// on a sizeable one a graphic control lying over the grip's corner stays on top of it.
+TEST_F(PaintTest, BackgroundDrawsTheGripOnlyWhereItIsAndUnderGraphicControls) {
+  StartSkin(true);
+  for (forms::TFormBorderStyle style : {forms::TFormBorderStyle::bsSingle, forms::TFormBorderStyle::bsSizeable}) {
+    const bool sizeable = style == forms::TFormBorderStyle::bsSizeable;
+    forms::TForm* f = NewForm(style);
+    TsSkinProvider* p = Attach(f);
+    p->GripMode = skin::TsGripMode::gmRightBottom;
+    const int cw = f->ClientWidth(), ch = f->ClientHeight();
+    forms::TControl* corner = sizeable ? static_cast<forms::TControl*>(new RedBox(f)) : new forms::TPanel(f);
+    corner->SetParent(f);
+    corner->SetBounds(cw - 30, ch - 30, 30, 30);
+    Pump();
+    p->SkinData()->SetBGChanged(true);
+    ASSERT_TRUE(p->PaintAll());
+    forms::TBitmap* shot = skin::NewBitmap32(cw, ch);
+    skin::FillRectWithColor(shot->Canvas()->Handle(), forms::TRect{0, 0, cw, ch}, 0x0000FF);
+    p->PaintFormBackground(shot->Canvas()->Handle());
+    // Red: the graphic control's paint, or what lay under the window (which paints itself).
+    EXPECT_EQ(Pixel(shot, cw - 4, ch - 4), 0xFF0000u) << sizeable;
+    EXPECT_EQ(Pixel(shot, cw - 28, ch - 28), 0xFF0000u) << sizeable;
+    shot->Free();
+  }
 }
 
 TEST_F(PaintTest, TinyAndBorderlessFormsPaintAndAnswerWithoutHarm) {

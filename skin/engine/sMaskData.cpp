@@ -591,54 +591,88 @@ struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
 };
-using IniSections = std::vector<ChainSection>;
+// Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
+// without a look at each.
+struct IniSections {
+  std::array<ChainSection, kMaxParentDepth> sections;
+  std::size_t count = 0;
+  std::uint64_t bits = 0;
+  const ChainSection* begin() const { return sections.data(); }
+  const ChainSection* end() const { return sections.data() + count; }
+};
 
-// Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth names walked;
-// the parent named "?", none, or the section's own name ends the chain. A reader of many keys of one section walks
-// the parents once, not once per key. Bits: the sections' key bits known so far, kept across the sections of a
-// load (null: worked out here).
-IniSections ChainSections(const TMemIniFile& Ini, const String& Section,
-                          std::unordered_map<const TMemIniFile::Section*, std::uint64_t>* Bits = nullptr) {
-  IniSections chain;
-  std::u16string_view name = Section;
-  std::size_t walked = 0;
-  while (!name.empty() && walked < kMaxParentDepth) {
-    ++walked;
-    const TMemIniFile::Section* s = Ini.FindSection(name);
-    // A section not in the text has no parent; one met again closes a loop.
-    if (!s) break;
-    if (std::any_of(chain.begin(), chain.end(), [&](const ChainSection& c) { return c.section == s; })) break;
-    std::uint64_t bits;
-    if (Bits) {
-      const auto [it, added] = Bits->try_emplace(s, 0);
-      if (added) it->second = ChainKeys::Get().BitsOf(*s);
-      bits = it->second;
-    } else {
-      bits = ChainKeys::Get().BitsOf(*s);
+// The chains of the sections of an options text. Each section met is found by name once, and its key bits and its
+// parent are worked out once: a load walks the chains of all its sections, and the sections of one chain are the
+// parents of the next, so a walk is a few steps from section to parent rather than lookups by name.
+class SectionChains {
+ public:
+  explicit SectionChains(const TMemIniFile& Ini) : ini_(Ini) {}
+
+  // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
+  // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
+  // have a section of none.
+  IniSections Chain(std::u16string_view Section) {
+    IniSections chain;
+    ++walks_;
+    for (Node* n = NodeOf(Section); n && chain.count < kMaxParentDepth; n = ParentOf(*n)) {
+      // A section met again closes a loop.
+      if (n->walk == walks_) break;
+      n->walk = walks_;
+      chain.sections[chain.count++] = {n->section, n->bits};
+      chain.bits |= n->bits;
     }
-    chain.push_back({s, bits});
-    const String* parent = TMemIniFile::FindValue(s, u"PARENTCLASS");
-    if (!parent || *parent == u"?" || *parent == name) break;
-    name = *parent;
+    return chain;
   }
-  return chain;
-}
+
+ private:
+  struct Node {
+    const TMemIniFile::Section* section;
+    std::uint64_t bits;
+    Node* parent = nullptr;
+    bool parentKnown = false;
+    unsigned walk = 0;  // the last walk that passed it
+  };
+
+  Node* NodeOf(std::u16string_view Name) {
+    const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
+    if (!S) return nullptr;
+    const auto [it, added] = nodes_.try_emplace(S, Node{S, 0});
+    if (added) it->second.bits = ChainKeys::Get().BitsOf(*S);
+    return &it->second;
+  }
+
+  // A parent not in the text ends the chain, as one named "?" does.
+  Node* ParentOf(Node& N) {
+    if (!N.parentKnown) {
+      N.parentKnown = true;
+      const String* name = TMemIniFile::FindValue(N.section, u"PARENTCLASS");
+      if (name && *name != u"?") N.parent = NodeOf(*name);
+    }
+    return N.parent;
+  }
+
+  const TMemIniFile& ini_;
+  std::unordered_map<const TMemIniFile::Section*, Node> nodes_;  // the map keeps its entries in place
+  unsigned walks_ = 0;
+};
 
 // Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
 int ChainInt(const IniSections& Chain, std::u16string_view Key, int Default, int Max, bool NoDefault = false) {
   const std::uint64_t bit = ChainKeys::Get().Bit(Key);
-  for (const ChainSection& s : Chain)
-    if (s.bits & bit)
-      if (const String* text = TMemIniFile::FindValue(s.section, Key))
-        if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
+  if (Chain.bits & bit)
+    for (const ChainSection& s : Chain)
+      if (s.bits & bit)
+        if (const String* text = TMemIniFile::FindValue(s.section, Key))
+          if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
 String ChainString(const IniSections& Chain, std::u16string_view Key, const String& Default) {
   const std::uint64_t bit = ChainKeys::Get().Bit(Key);
-  for (const ChainSection& s : Chain)
-    if (s.bits & bit)
-      if (const String* value = TMemIniFile::FindValue(s.section, Key); value && *value != u"?") return *value;
+  if (Chain.bits & bit)
+    for (const ChainSection& s : Chain)
+      if (s.bits & bit)
+        if (const String* value = TMemIniFile::FindValue(s.section, Key); value && *value != u"?") return *value;
   return Default;
 }
 
@@ -646,11 +680,11 @@ String ChainString(const IniSections& Chain, std::u16string_view Key, const Stri
 
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault) {
-  return ChainInt(ChainSections(Ini, Section), Key, Default, Max, NoDefault);
+  return ChainInt(SectionChains(Ini).Chain(Section), Key, Default, Max, NoDefault);
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(ChainSections(Ini, Section), Key, Default);
+  return ChainString(SectionChains(Ini).Chain(Section), Key, Default);
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -1380,31 +1414,38 @@ int TacSkinData::SectionIndex(const String& Name) const {
   return it == sectionByName_.end() ? -1 : it->second;
 }
 
+TacSkinData::ParentWalk TacSkinData::WalkParents(int Index) const {
+  ParentWalk walk;
+  while (Index >= 0 && Index < static_cast<int>(gd.size()) && walk.count < kMaxParentDepth &&
+         std::find(walk.begin(), walk.end(), Index) == walk.end()) {
+    walk.sections[walk.count++] = Index;
+    Index = ParentIndex(Index);
+  }
+  return walk;
+}
+
 namespace {
-// The first image of section Index (or of its parents, each once) that Match accepts.
-template <class Match>
-int FindAlongParents(const TacSkinData& D, int Index, const std::vector<std::vector<int>>& ImagesBySection,
+// The first image of the sections of Walk that Match accepts.
+template <class Walk, class Match>
+int FindAlongParents(const TacSkinData& D, const Walk& Sections, const std::vector<std::vector<int>>& ImagesBySection,
                      const Match& match) {
-  // Called for every image key of every section while a skin loads: the few sections walked are kept in place.
-  std::array<int, kMaxParentDepth> visited;
-  std::size_t count = 0;
-  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && count < kMaxParentDepth &&
-         std::find(visited.begin(), visited.begin() + count, Index) == visited.begin() + count) {
-    visited[count++] = Index;
-    if (static_cast<std::size_t>(Index) < ImagesBySection.size())
-      for (const int i : ImagesBySection[Index]) {
+  for (const int section : Sections)
+    if (static_cast<std::size_t>(section) < ImagesBySection.size())
+      for (const int i : ImagesBySection[section]) {
         ++D.LookupSteps;
         if (match(D.ma[i])) return i;
       }
-    Index = D.ParentIndex(Index);
-  }
   return -1;
 }
 }  // namespace
 
 int TacSkinData::MaskIndex(int SectionIndex, const String& PropertyName) const {
+  return MaskIndex(WalkParents(SectionIndex), PropertyName);
+}
+
+int TacSkinData::MaskIndex(const ParentWalk& Walk, const String& PropertyName) const {
   CatchUpIndexes();
-  return FindAlongParents(*this, SectionIndex, imagesBySection_,
+  return FindAlongParents(*this, Walk, imagesBySection_,
                           [&](const TsMaskData& m) { return m.PropertyName == PropertyName; });
 }
 
@@ -1416,8 +1457,12 @@ int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName
 }
 
 int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) const {
+  return TextureIndex(WalkParents(SectionIndex), PropertyName);
+}
+
+int TacSkinData::TextureIndex(const ParentWalk& Walk, const String& PropertyName) const {
   CatchUpIndexes();
-  return FindAlongParents(*this, SectionIndex, imagesBySection_, [&](const TsMaskData& m) {
+  return FindAlongParents(*this, Walk, imagesBySection_, [&](const TsMaskData& m) {
     return m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropertyName;
   });
 }
@@ -1434,32 +1479,9 @@ void TacSkinData::LoadAllMasks() {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    CheckPictureTotal();
-    ForEachImageKey(
-        [this](int Index, const String& Section, const String& Key) { LoadMaskFromKey(Index, Section, Key); });
+    for (const ImageKey& k : CheckedImageKeys()) LoadMaskFromKey(k);
   }
   LoadCommonSectionImages();
-}
-
-void TacSkinData::ForEachImageKey(const std::function<void(int, const String&, const String&)>& Fn) const {
-  const TMemIniFile* ini = Options();
-  rtl::TStringList sections, keys;
-  ini->ReadSections(&sections);
-  for (int i = 0; i < sections.Count(); ++i) {
-    const String section = sections[i];
-    ini->ReadSection(section, &keys);
-    const TMemIniFile::Section* values = ini->FindSection(section);
-    bool masterSeen = false;
-    for (int k = 0; k < keys.Count(); ++k) {
-      const String key = keys[k];
-      if (Contains(key, u"*")) continue;
-      if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
-        masterSeen = true;
-        continue;
-      }
-      if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) Fn(i, section, key);
-    }
-  }
 }
 
 namespace {
@@ -1479,15 +1501,16 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-void TacSkinData::CheckPictureTotal() const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
+  std::vector<ImageKey> found;
   const TMemIniFile* ini = Options();
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
   std::unordered_set<String> named;  // an image named by several keys is decoded once (the bitmap cache)
-  ForEachImageKey([&](int, const String& Section, const String& Key) {
-    int sourcePPI = PPI;
-    const AnsiString n = ReadScaledImageKey(*ini, Section, Key, ScaleValue, PPI, sourcePPI);
+  // Each image is checked as its key is read, so that a skin is refused for the first image that passes a bound.
+  auto check = [&](const ImageKey& k) {
+    const AnsiString& n = k.Descriptor;
     if (n.size() <= 44) return;  // a piece of the master bitmap
     const String file = rtl::AnsiToString(n.substr(44));
     if (!named.insert(file).second) return;
@@ -1503,11 +1526,33 @@ void TacSkinData::CheckPictureTotal() const {
     if (stated > kMaxSkinImagePixels) RefuseImage(file, TacSkinFault::sfImageTooLarge);
     // The picture the load makes of it for this density: scaled up, it has the square of the scale times the
     // pixels at most; scaled down, no more than the image.
-    const std::uint64_t larger = static_cast<std::uint64_t>(std::max(PPI, sourcePPI));
-    const std::uint64_t made = stated * larger * larger / (std::uint64_t(sourcePPI) * std::uint64_t(sourcePPI));
+    const std::uint64_t larger = static_cast<std::uint64_t>(std::max(PPI, k.SourcePPI));
+    const std::uint64_t made = stated * larger * larger / (std::uint64_t(k.SourcePPI) * std::uint64_t(k.SourcePPI));
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
-  });
+  };
+  rtl::TStringList sections, keys;
+  ini->ReadSections(&sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const String section = sections[i];
+    ini->ReadSection(section, &keys);
+    const TMemIniFile::Section* values = ini->FindSection(section);
+    bool masterSeen = false;
+    for (int k = 0; k < keys.Count(); ++k) {
+      const String key = keys[k];
+      if (Contains(key, u"*")) continue;
+      if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
+        masterSeen = true;
+        continue;
+      }
+      if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
+        ImageKey& read = found.emplace_back(ImageKey{i, section, key, AnsiString(), PPI});
+        read.Descriptor = ReadScaledImageKey(*ini, section, key, ScaleValue, PPI, read.SourcePPI);
+        check(read);
+      }
+    }
+  }
+  return found;
 }
 
 void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
@@ -1517,17 +1562,15 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
   Refuse(File.empty() ? FindSkinFile(skinPath + u"Options.dat") : SkinFilePath(skinPath, File), Fault);
 }
 
-void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key) {
-  const TMemIniFile* ini = Options();
-  int sourcePPI = PPI;
-  const AnsiString n = ReadScaledImageKey(*ini, Section, Key, ScaleValue, PPI, sourcePPI);
+void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
+  const AnsiString& n = Key.Descriptor;
   if (n.empty()) return;
   const int type = std::min(DescriptorField(n, 36, 1), 4);
   const int d =
-      AddMask(SectionIndex, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2), DescriptorField(n, 34, 1),
-              DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Section);
+      AddMask(Key.SectionIndex, Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
+              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
   TsMaskData& m = ma[d];
-  m.DivPPI = sourcePPI;
+  m.DivPPI = Key.SourcePPI;
   m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
   m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
   m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
@@ -1637,13 +1680,14 @@ void TacSkinData::LoadAllGeneralData() {
   ini->ReadSections(&sections);
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
-  std::unordered_map<const TMemIniFile::Section*, std::uint64_t> keyBits;
+  SectionChains chains(*ini);
+  gd.reserve(sections.Count());
   for (int i = 0; i < sections.Count(); ++i) {
     const String section = sections[i];
     TsGeneralData g;
     g.ClassName = section;
     g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
-    const IniSections chain = ChainSections(*ini, section, &keyBits);
+    const IniSections chain = chains.Chain(section);
     SectionReader rd{[&](std::u16string_view Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
                      [&](std::u16string_view Key, const String& Default) { return ChainString(chain, Key, Default); }};
     g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
@@ -1989,27 +2033,28 @@ void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;
-    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = MaskIndex(s, u"BORDERSMASK");
+    const ParentWalk walk = WalkParents(s);
+    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = MaskIndex(walk, u"BORDERSMASK");
     TsGeneralData& g = gd[s];
-    g.ImgTL = MaskIndex(s, u"IMGTOPLEFT");
-    g.ImgTR = MaskIndex(s, u"IMGTOPRIGHT");
-    g.ImgBL = MaskIndex(s, u"IMGBTMLEFT");
-    g.ImgBR = MaskIndex(s, u"IMGBTMRIGHT");
+    g.ImgTL = MaskIndex(walk, u"IMGTOPLEFT");
+    g.ImgTR = MaskIndex(walk, u"IMGTOPRIGHT");
+    g.ImgBL = MaskIndex(walk, u"IMGBTMLEFT");
+    g.ImgBR = MaskIndex(walk, u"IMGBTMRIGHT");
     switch (g.OuterMode) {
       case 0: g.OuterMask = -1; break;
       case 1:
-      case 2: g.OuterMask = MaskIndex(s, u"OUTERMASK"); break;
+      case 2: g.OuterMask = MaskIndex(walk, u"OUTERMASK"); break;
       case 3:
       case 4:
-        g.OuterMask = MaskIndex(s, u"OUTERMASK");
+        g.OuterMask = MaskIndex(walk, u"OUTERMASK");
         if (g.OuterMask < 0) MakeOuterImage(s);
         break;
       default: break;
     }
     TsGeneralData& h = gd[s];
-    h.Props[0].TextureIndex = TextureIndex(s, u"PATTERN");
-    if (h.States > 1) h.Props[1].TextureIndex = TextureIndex(s, u"HOTPATTERN");
-    h.Props[2].TextureIndex = h.States > 2 && h.UseState2 ? TextureIndex(s, u"PATTERN2") : h.Props[1].TextureIndex;
+    h.Props[0].TextureIndex = TextureIndex(walk, u"PATTERN");
+    if (h.States > 1) h.Props[1].TextureIndex = TextureIndex(walk, u"HOTPATTERN");
+    h.Props[2].TextureIndex = h.States > 2 && h.UseState2 ? TextureIndex(walk, u"PATTERN2") : h.Props[1].TextureIndex;
     if (h.BorderIndex < 0) {
       h.ScrollBorderOffset = -2;
     } else {

@@ -445,12 +445,19 @@ class TacSkinData : public TacObject {
   mutable std::vector<int> parentOf_;  // by section: its parent once found, else -1 (looked up again)
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
-  void LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key);
-  // Calls Fn(section index, section, key) for each image key of the options, in the order the load reads them.
-  void ForEachImageKey(const std::function<void(int, const String&, const String&)>& Fn) const;
-  // Refuses the skin when an image its keys name states more pixels than a skin picture, or the images together
-  // with the master bitmap more than a skin's pictures: told from their headers, before any is decoded.
-  void CheckPictureTotal() const;
+  // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to.
+  struct ImageKey {
+    int SectionIndex;
+    String Section, Key;
+    AnsiString Descriptor;  // empty when no variant has a value
+    int SourcePPI;          // the PPI the value was drawn for
+  };
+  // The image keys of the options in the order the load reads them, each value read and normalised once for the
+  // check of the pictures and the load of the images. The skin is refused when an image they name states more
+  // pixels than a skin picture, or the images together with the master bitmap more than a skin's pictures: told
+  // from their headers, before any is decoded.
+  std::vector<ImageKey> CheckedImageKeys() const;
+  void LoadMaskFromKey(const ImageKey& Key);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).
   [[noreturn]] void RefuseImage(const String& File, TacSkinFault Fault) const;
@@ -461,6 +468,17 @@ class TacSkinData : public TacObject {
   void MakeOuterImage(int SectionIndex);
   void FillElement(TacConstElementData& Element, std::initializer_list<const char16_t*> Names) const;
   int TextureIndex(int SectionIndex, const String& PropertyName) const;
+  // Section Index and its parents, nearest first, each once and at most kMaxParentDepth of them: walked once for
+  // the several images a load looks up for a section, not once for each.
+  struct ParentWalk {
+    std::array<int, kMaxParentDepth> sections;
+    std::size_t count = 0;
+    const int* begin() const { return sections.data(); }
+    const int* end() const { return sections.data() + count; }
+  };
+  ParentWalk WalkParents(int Index) const;
+  int MaskIndex(const ParentWalk& Walk, const String& PropertyName) const;
+  int TextureIndex(const ParentWalk& Walk, const String& PropertyName) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;
 };

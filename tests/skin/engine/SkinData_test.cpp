@@ -413,6 +413,49 @@ TEST(SkinData, ImageLookupsAlongParentsAreBounded) {
   EXPECT_EQ(l.data->MaskIndex(Section(*l.data, u"C7"), u"BORDERSMASK"), -1);
 }
 
+// The section table takes each section's values along its own chain of parents, however the sections of the text
+// share their parents: a chain of 40 (each parent written after its child) read at most 32 sections deep from each
+// of them, values overridden or absent part way, a cycle, and parents that end a chain.
+TEST(SkinData, SectionValuesAlongSharedChains) {
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < 40; ++i) {
+    skin.options += "[L" + std::to_string(i) + "]\r\n";
+    if (i + 1 < 40) skin.options += "PARENTCLASS=L" + std::to_string(i + 1) + "\r\n";
+  }
+  const auto add = [&](const std::string& Section, const std::string& Lines) {
+    const std::size_t at = skin.options.find("[" + Section + "]\r\n") + Section.size() + 4;
+    skin.options.insert(at, Lines);
+  };
+  add("L39", "GLOW=7\r\nBORDERSMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n");
+  add("L20", "STATES=2\r\n");
+  add("L10", "STATES=-4\r\nGLOW=x\r\n");  // absent: a negative number and no number
+  add("L3", "GLOW=5\r\n");
+  skin.options +=
+      "[CA]\r\nPARENTCLASS=CB\r\n[CB]\r\nPARENTCLASS=CC\r\nGLOW=4\r\n[CC]\r\nPARENTCLASS=CA\r\nSTATES=1\r\n"
+      "[SELF]\r\nPARENTCLASS=SELF\r\nGLOW=6\r\n[ORPHAN]\r\nPARENTCLASS=NOWHERE\r\n[ASKED]\r\nPARENTCLASS=?\r\n"
+      "[]\r\nGLOW=9\r\n[UNNAMED]\r\nPARENTCLASS=\r\n";
+  Loaded l(skin, false);
+  const int border = l.data->MaskIndex(Section(*l.data, u"L39"), u"BORDERSMASK");
+  ASSERT_GE(border, 0);
+  const struct {
+    const char16_t* section;
+    int glow, states;
+    bool border;  // the border image of L39
+  } cases[] = {
+      {u"L0", 5, 2, false},    {u"L3", 5, 2, false},      {u"L4", 0, 2, false},   {u"L7", 0, 2, false},
+      {u"L8", 7, 2, true},     {u"L21", 7, 3, true},      {u"L39", 7, 3, true},   {u"CA", 4, 1, false},
+      {u"CB", 4, 1, false},    {u"CC", 4, 1, false},      {u"SELF", 6, 3, false}, {u"ORPHAN", 0, 3, false},
+      {u"ASKED", 0, 3, false}, {u"UNNAMED", 0, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToAnsi(c.section));
+    const TsGeneralData& g = l.gd(c.section);
+    EXPECT_EQ(g.GlowCount, c.glow);
+    EXPECT_EQ(g.States, c.states);
+    EXPECT_EQ(g.BorderIndex, c.border ? border : -1);
+  }
+}
+
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   testskin::Skin skin = testskin::StandardSkin();
   testskin::TempDir dir;

@@ -180,13 +180,16 @@ void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
   Invalidate();
 }
 
-void TScrollingWinControl::ScrollInView(TControl* AControl) {
+void TScrollingWinControl::ScrollInView(TControl* AControl, bool Focusing) {
   if (!AControl || AControl == this || !ContainsControl(AControl)) return;
   // Where the control lies in this control's client area, through the panels and groups between them.
   int left = 0, top = 0;
   for (TControl* c = AControl; c != this; c = c->Parent()) left += c->Left(), top += c->Top();
   TRect r = ClientRect();
-  auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
+  auto follow = [Focusing](TControlScrollBar* bar, int lo, int hi, int extent) {
+    // A page of a page control taller than the view lies under its tab row: showing its top would scroll away
+    // the tab just clicked, and no scrolling shows it whole.
+    if (Focusing && hi - lo > extent && hi > 0 && lo < extent) return;
     if (lo < 0)
       bar->SetPosition(bar->Position() + lo);
     else if (hi > extent)
@@ -914,7 +917,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     // The control the focus reached (by Tab, a click or from code) is shown: each scrolling control it lies in,
     // the form too, scrolls it into its view, so the user sees the field he types into.
     for (TWinControl* p = Control->Parent(); p; p = p == this ? nullptr : p->Parent())
-      if (auto* box = dynamic_cast<TScrollingWinControl*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
+      if (auto* box = dynamic_cast<TScrollingWinControl*>(p); box && box->AutoScroll())
+        box->ScrollInView(Control, true);
   }
   return true;
 }

@@ -60,8 +60,10 @@ class TScrollingWinControl : public TWinControl {
   void SetAutoScroll(bool Value);
   // Moves the children by the difference (positive: content moves right/down).
   void ScrollBy(int DeltaX, int DeltaY);
-  // Scrolls so that the control is inside the client area.
-  void ScrollInView(TControl* AControl);
+  // Scrolls the least that brings the control inside the client area; one larger than the area shows its top and
+  // left edges. With Focusing (the control just got the focus, often by a click on it), one larger than the area
+  // that already shows in part stays where it is: scrolling it would take away what the user clicked.
+  void ScrollInView(TControl* AControl, bool Focusing = false);
   // Recomputes the ranges from the children (AutoScroll) and shows or hides the bars.
   void UpdateScrollBars();
   // The least extent scales with the children.

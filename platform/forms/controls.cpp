@@ -1600,8 +1600,17 @@ void TWinControl::Update() {
 void TWinControl::ChangeScale(int M, int D) {
   if (M == D) return;
   DisableAlign();
+  const TRect client = ClientRect();
   for (TControl* c : std::vector<TControl*>(controls_)) c->ChangeScale(M, D);
   TControl::ChangeScale(M, D);
+  // The children were scaled while this control still had its old size: each anchored one measures its margins from
+  // the client area scaled as it was, or the realignment below would add the whole growth to them once more.
+  const TSize scaled{MulDiv(client.right, M, D), MulDiv(client.bottom, M, D)};
+  for (TControl* c : controls_) {
+    if (c->anchor_parent_.cx == 0 && c->anchor_parent_.cy == 0) continue;
+    c->anchor_origin_ = c->BoundsRect();
+    c->anchor_parent_ = scaled;
+  }
   EnableAlign();
 }
 

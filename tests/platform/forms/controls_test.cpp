@@ -176,6 +176,31 @@ TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
   EXPECT_EQ(stretch->Width(), 20) << "a new limit applies at once";
 }
 
+// A parent scaled to a denser desktop scales its anchored children with it: each keeps its scaled margins to the
+// parent's edges, and follows the parent's size from there.
+TEST_F(FormsCore, AnchorsKeepTheirScaledMarginsWhenTheParentScales) {
+  for (const int ppi : {120, 144, 192}) {
+    SCOPED_TRACE(ppi);
+    auto at = [ppi](int length) { return MulDiv(length, ppi, 96); };
+    Panel host(nullptr);
+    host.SetBounds(0, 0, 640, 480);
+    auto* right = new Panel(&host);
+    right->SetParent(&host);
+    right->SetBounds(532, 6, 100, 27);
+    right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
+    auto* stretch = new Panel(&host);
+    stretch->SetParent(&host);
+    stretch->SetBounds(8, 40, 624, 432);
+    stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+    host.ChangeScale(ppi, 96);
+    EXPECT_EQ(stretch->BoundsRect(), (TRect{at(8), at(40), at(632), at(472)}));
+    EXPECT_EQ(right->Left(), at(532));
+    host.SetBounds(0, 0, at(640) + 50, at(480) + 30);
+    EXPECT_EQ(stretch->BoundsRect(), (TRect{at(8), at(40), at(632) + 50, at(472) + 30}));
+    EXPECT_EQ(right->Left(), at(532) + 50);
+  }
+}
+
 TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
   auto* form = new TForm(nullptr);
   auto* box = new Panel(form);

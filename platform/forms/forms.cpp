@@ -159,6 +159,11 @@ void TScrollingWinControl::ChangeScale(int M, int D) {
   TWinControl::ChangeScale(M, D);
 }
 
+TSize TScrollingWinControl::LeastSize() {
+  if (!auto_scroll_) return TWinControl::LeastSize();
+  return {Width() - ClientWidth(), Height() - ClientHeight()};
+}
+
 void TScrollingWinControl::CreateWnd() {
   TWinControl::CreateWnd();
   UpdateScrollBars();
@@ -712,9 +717,12 @@ void TCustomForm::FitWorkArea() {
   // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
   w = std::max(w, asked_client_.cx + frameW), h = std::max(h, asked_client_.cy + frameH);
   if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return;
-  // The content keeps the extent it was laid out in, and the bars reach what the window cannot show. A window
-  // short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
-  SetLeastExtent({std::max(w - frameW, LeastExtent().cx), std::max(h - frameH, LeastExtent().cy)});
+  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
+  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot. A
+  // window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
+  const TSize least = LeastContentSize();
+  SetLeastExtent({std::max(std::min(w - frameW, least.cx), LeastExtent().cx),
+                  std::max(std::min(h - frameH, least.cy), LeastExtent().cy)});
   SetAutoScroll(true);
   if (zoomed) return;  // the work area holds it already
   // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.

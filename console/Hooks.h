@@ -21,10 +21,10 @@ class ConsoleView {
   // the whole batch carries one time stamp, taken when it is logged.
   virtual void ZhurnalStroki(Log log, std::span<const std::string_view> lines);
   virtual void PerestroitPlitki() = 0;  // rebuilds every tile from the model
-  // On: the FTP log gathers the lines logged to it and the status bar takes its changes without repainting; off:
-  // the log takes the gathered lines at once, each with the stamp of when it was logged, and both repaint once.
-  // Calls come in pairs.
-  virtual void DerzhatOtrisovku(bool on);
+  // The hold of the view (see uderzhanie_vida). On: the FTP log gathers the lines logged to it and the status bar
+  // takes its changes without repainting; off: the log takes the gathered lines at once, each with the stamp of
+  // when it was logged, and both repaint once. Calls come in pairs.
+  virtual void UderzhanieVida(bool on);
 };
 
 void setConsoleView(ConsoleView* view);  // nullptr detaches
@@ -38,16 +38,17 @@ void v_zhurnal_ftp(std::span<const rtl::String> texts);
 void v_zhurnal_ftp(std::span<const std::string_view> lines);
 void perestroit_plitki();
 
-// A batch of texts applied one after another (a backlog of state files read in one FTP session) shows only its
-// last state, and a rebuild of every tile, or a repaint of the FTP log and the status bar (both change at every
-// file, and the main thread goes idle, so paints, between the server's replies), costs the main thread more than a
-// text's parse. While the hold is on, a rebuild asked is only noted, the log gathers its lines and the status bar
-// takes its changes unpainted, from the first line logged or rebuild asked. The next rebuild asked without the hold, or
-// perestroit_otlozhennoe, does the held rebuild and repaints them once for all; so does a batch that stalls: once
-// nothing has been logged or asked for kOtlozhenieMaxMs, what is held is done (when the thread's timers get their
-// turn) and the hold stays on, for what comes next.
-void otlozhit_perestroenie(bool on);
-void perestroit_otlozhennoe();  // the hold ends, and what is held is done now
-constexpr unsigned kOtlozhenieMaxMs = 1000;
+// The hold of the view. A batch of texts applied one after another (a backlog of state files read in one FTP
+// session) shows only its last state, and a rebuild of every tile, or a repaint of the FTP log and the status bar
+// (both change at every file, and the main thread goes idle, so paints, between the server's replies), costs the
+// main thread more than a text's parse. While the hold is on, a rebuild asked is only noted, the log gathers its
+// lines and the status bar takes its changes unpainted, from the first line logged or rebuild asked. Turned off,
+// it keeps what it holds until the next rebuild asked, which does it with everything held: a batch's last text is
+// applied unheld and repainted once. konec_uderzhaniya turns it off and does what is held now; so does a batch
+// that stalls: once nothing has been logged or asked for kUderzhanieMaxMs, what is held is done (when the thread's
+// timers get their turn) and the hold stays on, for what comes next.
+void uderzhanie_vida(bool on);
+void konec_uderzhaniya();
+constexpr unsigned kUderzhanieMaxMs = 1000;
 
 }  // namespace console

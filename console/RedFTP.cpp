@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -24,6 +25,12 @@ using tmx::TFtpRequest;
 // Refusals of the same name in a row after which it is passed over, so that newer files are read.
 constexpr int kOtkazovDoPropuska = 3;
 
+// How old a file's last change must be for the poll to take it as ended by its uploader: a file whose name is
+// stamped that long ago is deleted, when asked, and an event list that has not grown for that long is taken as
+// complete.
+constexpr std::uint64_t kChasMs = 60 * 60 * 1000;
+constexpr rtl::TDateTime kChas = double(kChasMs) / (24 * kChasMs);
+
 String Widen(const rtl::AnsiString& s) { return rtl::AnsiToString(s); }
 String Num(std::int64_t v) { return rtl::IntToStr(v); }
 
@@ -34,15 +41,6 @@ void Lampa(forms::TColor c) {
 }
 void Panel(int i, const String& text) {
   if (ftp_status.panel) ftp_status.panel(i, text);
-}
-
-// A session goes from one message to the next as fast as the server answers, and the queue hands out a timer only
-// when nothing else is due: over a backlog of files the main thread's timers (the modem link's among them) would
-// wait for the whole session. The timers due run before each next step.
-void TaimeryVSrok() {
-  win::MSG m;
-  for (int i = 0; i < 16 && win::PeekMessageW(&m, nullptr, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE); ++i)
-    win::DispatchMessageW(&m);
 }
 
 // The order in which the poll reads names: their bytes as their text orders, without case.
@@ -223,7 +221,7 @@ void TForm6::StartPoll() {
 
 // A tile rebuild held while the session's files were applied is done as it ends, however it ends.
 void TForm6::QuitSession() {
-  perestroit_otlozhennoe();
+  konec_uderzhaniya();
   FtpClient1->QuitAsync();
 }
 
@@ -432,7 +430,7 @@ bool TForm6::DeletesReadFiles() const { return nastroiki_ftp.stirat_prochitannye
 
 bool TForm6::DeleteIfOld(const String& Name) {
   if (!DeletesReadFiles() || !FProchitannye.count(rtl::Trim(Name))) return false;
-  if (rtl::Now() - 1.0 / 24 < FileTimeFromName(Name)) return false;
+  if (rtl::Now() - kChas < FileTimeFromName(Name)) return false;
   TekUrl.clear();
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->HostFileName = Name;
@@ -441,20 +439,22 @@ bool TForm6::DeleteIfOld(const String& Name) {
 }
 
 // A file has just been fetched: its text is logged and parsed, then it is deleted when old, and the poll goes on.
-// A file that did not arrive whole (cut short by the server, or still being uploaded) is neither parsed nor counted
-// as read nor deleted, and the session ends: the next one reads it again before any newer file, so the tiles never
-// go back to an older state and no event is lost. A state file is whole when it ends as a status does; an event
-// list when it is not empty, as nothing marks where an event list ends: it is read in parts as it comes (see
-// EventListComplete), and logged each time it has grown.
+// A file that did not arrive whole (a state file cut short by the server or still being uploaded, an event list
+// that came empty) is neither parsed nor counted as read nor deleted, and the session ends: the next one reads it
+// again before any newer file, so the tiles never go back to an older state and no event is lost. A state file is
+// whole when it ends as a status does. Nothing marks where an event list ends: the whole lines it has gained since
+// it was last fetched are parsed at once, and it is fetched again by later sessions for what is added to it until
+// it is found complete; only then is it counted as read and deleted when old. It is logged each time it has grown.
 void TForm6::FileFetched() {
   // While names of the listing remain, the tile rebuild of a file applied is held: only the last file of a backlog
   // is ever seen, and a rebuild of every tile costs far more than a file's parse. The last file's rebuild, or the
   // session's end, does it once.
-  otlozhit_perestroenie(FSled < Spis.size());
+  uderzhanie_vida(FSled < Spis.size());
   const String name = TekUrl;
   const rtl::AnsiString bytes = Data->DataString();
   const String text = rtl::AnsiToString(bytes);
-  if (!text.empty() && !Unchanged(name, bytes.size())) {
+  const bool unchanged = Unchanged(name, bytes.size());
+  if (!text.empty() && !unchanged) {
     const String zapis[] = {String(), name, text};
     v_zhurnal_ftp(zapis);
   }
@@ -471,21 +471,35 @@ void TForm6::FileFetched() {
     return;
   }
   MarkDone();
-  // An event list that may still be uploaded is neither read nor deleted yet: the next session fetches it again.
-  if (Contains(name, u".err") && !EventListComplete(name, bytes, mtc)) {
-    ProcessNextFile();
-    return;
+  if (Contains(name, u".err")) {
+    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes);
+    // Complete once it has not grown for an hour: an upload may stall for far longer than a poll. A name that is
+    // also a state file's is complete at once, as the end of the state shows it whole.
+    if (!mtc && rtl::clock::NowMs() - d.rosla < kChasMs) return ProcessNextFile();
+    FDopisyvaemye.erase(name);
   }
   FProchitannye.insert(name);
   if (DeleteIfOld(name)) return;
   ProcessNextFile();
 }
 
+// What a fetch of a listed name would be, or nothing when the name is not fetched. A name's text is made only when
+// some record could hold it.
+std::optional<TForm6::Rod> TForm6::Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const {
+  if (!FDopisyvaemye.empty() || !FVperedi.empty()) {
+    const String text = rtl::Trim(rtl::AnsiToString(Name));
+    if (FDopisyvaemye.count(text)) return Rod::Povtor;
+    // A name read while ahead is not read again, not even once the clock has passed its stamp.
+    if (FVperedi.count(text)) return std::nullopt;
+  }
+  if (Time > AheadFrom) return Rod::Vperedi;
+  if (Time > FPosledneiVremiy ||
+      (Time == FPosledneiVremiy && Time != 0 && rtl::CompareText(rtl::AnsiToString(Name), FPosledneeImya) > 0))
+    return Rod::Novyi;
+  return std::nullopt;
+}
+
 void TForm6::ProcessNextFile() {
-  const bool connected = FtpClient1->Connected();
-  TaimeryVSrok();
-  // One of them cut a session past its bound: it ends with QUIT, as one cut during a request does.
-  if (connected && !FtpClient1->Connected()) return QuitSession();
   // A name stamped past this moment is ahead of the console's clock: it is read once, by name, and leaves the
   // marker where it is, so the files stamped before it that come later are still read.
   const rtl::TDateTime aheadFrom = rtl::Now() + kAheadMargin;
@@ -493,18 +507,9 @@ void TForm6::ProcessNextFile() {
   while (FSled < Spis.size()) {
     const std::string_view name = Spis[FSled++];
     const rtl::TDateTime t = FileTimeFromName(name);
-    const bool ahead = t > aheadFrom;
-    // A name read while ahead is not read again, not even once the clock has passed its stamp.
-    const bool readAhead = !FVperedi.empty() && FVperedi.count(rtl::Trim(rtl::AnsiToString(name)));
-    // An event list not yet found complete is fetched again, wherever the marker is.
-    const bool povtor = !FDopisyvaemye.empty() && FDopisyvaemye.count(rtl::Trim(rtl::AnsiToString(name)));
-    const bool newer = povtor || (!readAhead && (ahead || t > FPosledneiVremiy ||
-                                                 (t == FPosledneiVremiy && t != 0 &&
-                                                  rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0)));
-    if (newer) {
+    if (const std::optional<Rod> rod = Vybor(name, t, aheadFrom)) {
       FTekVremiy = t;
-      FTekVperedi = ahead;
-      FTekPovtor = povtor;
+      FTekRod = *rod;
       NewData();
       TekUrl = rtl::Trim(rtl::AnsiToString(name));
       Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
@@ -540,14 +545,20 @@ void TForm6::FetchFailed() {
 // files are read next. A name stamped ahead of the clock is remembered instead of moving the marker; an event list
 // fetched again was counted so when it was first fetched.
 void TForm6::MarkDone() {
-  if (FTekVperedi && !FTekPovtor) {
-    FVperedi.insert(TekUrl);
-  } else if (!FTekPovtor) {
-    FPosledneiVremiy = FTekVremiy;
-    FPosledneeImya = TekUrl;
+  switch (FTekRod) {
+    case Rod::Novyi:
+      FPosledneiVremiy = FTekVremiy;
+      FPosledneeImya = TekUrl;
+      break;
+    case Rod::Vperedi: FVperedi.insert(TekUrl); break;
+    case Rod::Povtor: break;
   }
-  FOtkazImya.clear();
-  FOtkazov = 0;
+  // Only the name's own fetch ends its run of failures: another file read between two of them (an event list
+  // fetched again by every session) leaves the count as it is.
+  if (TekUrl == FOtkazImya) {
+    FOtkazImya.clear();
+    FOtkazov = 0;
+  }
 }
 
 // The file being fetched is passed over for good: an event list read in part is not fetched again either.
@@ -556,20 +567,22 @@ void TForm6::PassOver() {
   FDopisyvaemye.erase(TekUrl);
 }
 
-// Whether the last fetch of an event list brought exactly what the one before it brought.
+// Whether a fetch of an event list brought exactly what its fetch before brought.
 bool TForm6::Unchanged(const String& Name, std::size_t Size) const {
   const auto d = FDopisyvaemye.find(Name);
   return d != FDopisyvaemye.end() && d->second.polucheno == std::int64_t(Size);
 }
 
-// An event list has been fetched: the whole lines added since it was last fetched are parsed, a partial last line
-// waiting for its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped). It is
-// complete when the fetch brought nothing the fetch before it, a session earlier, did not: a poll apart with no
-// byte added, its upload has ended. A name that is also a state file's is complete at once, as the end of the
-// state shows it whole. Unlike a state file it is not deleted on the fetch that first parses it, even when old:
-// only once it is complete, so that no event uploaded later is deleted unparsed.
-bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool StateFile) {
+// The whole lines an event list has gained since it was last fetched are parsed, a partial last line waiting for
+// its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped), and what was fetched,
+// and when it last grew, is noted. A list new to the records takes the place of the one quiet the longest once
+// they are full: that one is left on the server as it was read, neither fetched again nor deleted.
+const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
+  if (FDopisyvaemye.size() >= kMaxDopisyvaemyh && !FDopisyvaemye.count(Name))
+    FDopisyvaemye.erase(std::min_element(FDopisyvaemye.begin(), FDopisyvaemye.end(),
+                                         [](const auto& a, const auto& b) { return a.second.rosla < b.second.rosla; }));
   Dopisyvaemyi& d = FDopisyvaemye[Name];
+  if (std::int64_t(Bytes.size()) != d.polucheno) d.rosla = rtl::clock::NowMs();
   std::size_t end = Bytes.rfind('\r');
   end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
   if (std::int64_t(end) > d.razobrano) {
@@ -578,10 +591,8 @@ bool TForm6::EventListComplete(const String& Name, std::string_view Bytes, bool 
     d.razobrano = std::int64_t(end);
     if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
   }
-  const bool complete = StateFile || d.polucheno == std::int64_t(Bytes.size());
   d.polucheno = std::int64_t(Bytes.size());
-  if (complete) FDopisyvaemye.erase(Name);
-  return complete;
+  return d;
 }
 
 // Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the
@@ -664,7 +675,7 @@ void TForm6::FtpClient1SessionConnected(rtl::TObject*, std::uint16_t ErrCode) {
 }
 
 void TForm6::FtpClient1SessionClosed(rtl::TObject*, std::uint16_t ErrCode) {
-  perestroit_otlozhennoe();
+  konec_uderzhaniya();
   v_zhurnal_ftp(u"Сесия закрыта, ошибка = " + Num(ErrCode));
 }
 

@@ -19,14 +19,16 @@
 // passed over and left on the server. A name stamped ahead of the console's clock is read once but does not move
 // the marker of the last file read, so a stamp far in the future cannot stop the poll.
 //
-// Nothing marks where an event list ends, and a session may meet one while the controller still uploads it. Its
-// whole lines are parsed at once; it is fetched again by each later session and only the lines added since are
-// parsed, until a session finds it as the one before left it: only then is it read, and only then deleted when old.
+// Nothing marks where an event list ends, and a session may meet one while the controller still uploads it, an
+// upload that may stall for longer than a poll. Its whole lines are parsed at once; it is fetched again by each
+// later session and only the lines added since are parsed, until it has not grown for an hour: only then is it
+// read, and only then deleted when old.
 //
 // With deletion on, a file read in an earlier session is deleted only while its name is among the newest names a
 // listing keeps (2 MB of them): one older than that is left on the server.
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -159,6 +161,9 @@ class TForm6 : public forms::TForm {
   static constexpr std::int64_t kMaxListingReceived = std::int64_t(256) << 20;
   static constexpr std::int64_t kMaxFileBytes = 1 << 20;
   static constexpr std::uint64_t kMaxSessionMs = 15 * 60 * 1000;
+  // Event lists read in part and fetched again by each session: far more than a controller uploads in an hour, and
+  // a bound on the fetches a session makes again.
+  static constexpr std::size_t kMaxDopisyvaemyh = 64;
   std::int64_t MaxListingBytes = kMaxListingBytes;        // a benchmark lifts it to measure the listing's path itself
   std::int64_t MaxListingReceived = kMaxListingReceived;  // a test lowers it, to be reached by a short listing
   std::int64_t MaxFileBytes = kMaxFileBytes;
@@ -179,8 +184,9 @@ class TForm6 : public forms::TForm {
   void FetchFailed();
   void MarkDone();
   void PassOver();
-  bool EventListComplete(const rtl::String& Name, std::string_view Bytes, bool StateFile);
   bool Unchanged(const rtl::String& Name, std::size_t Size) const;
+  struct Dopisyvaemyi;
+  const Dopisyvaemyi& RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes);
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
   void NewData();
@@ -196,9 +202,15 @@ class TForm6 : public forms::TForm {
   // file with the same stamp but a later name (the ".mtc" beside an ".err" of the same second) is still read.
   rtl::TDateTime FPosledneiVremiy = 0;
   rtl::String FPosledneeImya;
+  // What a fetch is.
+  enum class Rod {
+    Novyi,    // a name past the marker: read once, and it moves the marker
+    Vperedi,  // a name stamped ahead of the clock: read once, by name, and the marker stays
+    Povtor,   // an event list read in part, fetched again for what was added to it, wherever the marker is
+  };
+  std::optional<Rod> Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
-  bool FTekVperedi = false;       // and whether it is stamped ahead of the clock
-  bool FTekPovtor = false;        // and whether it is an event list fetched again for what was added to it
+  Rod FTekRod = Rod::Novyi;       // and what its fetch is
   // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
   // showed: each is read once.
   std::set<rtl::String> FVperedi;
@@ -207,10 +219,12 @@ class TForm6 : public forms::TForm {
   // fetched).
   std::set<rtl::String> FProchitannye;
   // Event lists fetched but not yet found complete, of those the last listing still showed: the bytes parsed (up to
-  // the end of the last whole line) and the bytes the last fetch brought. Fetched again by every session, wherever
-  // the marker is. At most one record of a few bytes for each name of the last listing, whose names are bounded.
+  // the end of the last whole line), the bytes the last fetch brought and when a fetch last found it grown. Fetched
+  // again by every session, wherever the marker is, until it has not grown for an hour. At most kMaxDopisyvaemyh
+  // records of a few bytes.
   struct Dopisyvaemyi {
     std::int64_t razobrano = 0, polucheno = -1;
+    std::uint64_t rosla = 0;  // clock reading
   };
   std::map<rtl::String, Dopisyvaemyi> FDopisyvaemye;
   // The name whose fetch last failed, and how many times in a row: a name that fails for good (a folder named like

@@ -288,7 +288,7 @@ void TForm1::Zhurnal(Log log, const String& text) { ZhurnalTeksty(log, {&text, 1
 
 void TForm1::ZhurnalTeksty(Log log, std::span<const String> texts) {
   if (texts.empty()) return;
-  if (log == Log::Ftp && derzhat_ftp_) return otlozhitZapisi(zapisiZhurnala(texts));
+  if (log == Log::Ftp && uderzhanie_) return uderzhatZapisi(zapisiZhurnala(texts));
   dobavitVZhurnal(memoZhurnala(log)->Lines(), zapisiZhurnala(texts));
 }
 
@@ -305,30 +305,30 @@ void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
 // Stamped as they arrive, kept in order; only the batches that can still show once the log has taken them all are
 // kept: each line takes at least one of the log's, so a batch wholly before the last kStrokZhurnala lines would
 // only be pushed out again.
-void TForm1::otlozhitZapisi(String zapisi) {
+void TForm1::uderzhatZapisi(String zapisi) {
   const int strok = 1 + static_cast<int>(std::count(zapisi.begin(), zapisi.end(), u'\n'));
-  ftp_otlozheno_.push_back({std::move(zapisi), strok});
-  ftp_otlozheno_strok_ += strok;
-  while (ftp_otlozheno_strok_ - ftp_otlozheno_.front().strok >= kStrokZhurnala) {
-    ftp_otlozheno_strok_ -= ftp_otlozheno_.front().strok;
-    ftp_otlozheno_.pop_front();
+  uderzhannye_.push_back({std::move(zapisi), strok});
+  uderzhano_strok_ += strok;
+  while (uderzhano_strok_ - uderzhannye_.front().strok >= kStrokZhurnala) {
+    uderzhano_strok_ -= uderzhannye_.front().strok;
+    uderzhannye_.pop_front();
   }
 }
 
-void TForm1::DerzhatOtrisovku(bool on) {
-  derzhat_ftp_ = on;
+void TForm1::UderzhanieVida(bool on) {
+  uderzhanie_ = on;
   if (on) return sStatusBar1->Panels()->BeginUpdate();
   sStatusBar1->Panels()->EndUpdate();
-  if (ftp_otlozheno_.empty()) return;
+  if (uderzhannye_.empty()) return;
   // The held batches go in as one, which leaves the log as taking each in turn would: the same lines, each with
   // the stamp of when it was logged.
   String vse;
-  for (const Otlozhennoe& o : ftp_otlozheno_) {
+  for (const Uderzhannoe& o : uderzhannye_) {
     if (!vse.empty()) vse += u"\r\n";
     vse += o.zapisi;
   }
-  ftp_otlozheno_.clear();
-  ftp_otlozheno_strok_ = 0;
+  uderzhannye_.clear();
+  uderzhano_strok_ = 0;
   dobavitVZhurnal(sMemo3->Lines(), vse);
 }
 

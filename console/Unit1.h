@@ -28,7 +28,7 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void Zhurnal(Log log, const String& text) override;
   void ZhurnalTeksty(Log log, std::span<const String> texts) override;
   void ZhurnalStroki(Log log, std::span<const std::string_view> lines) override;
-  void DerzhatOtrisovku(bool on) override;
+  void UderzhanieVida(bool on) override;
   skin::TsMemo* memoZhurnala(Log log) const;  // the memo that shows a log
   void PerestroitPlitki() override { perestroit_plitki(); }
   // GlavnoeOkno
@@ -78,15 +78,15 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void SpinEdit1Change(rtl::TObject* Sender);
 
  private:
-  // While the FTP log is held (a backlog being read), its batches of stamped lines wait here.
-  struct Otlozhennoe {
+  // While the view is held (a backlog being read), the FTP log's batches of stamped lines wait here.
+  struct Uderzhannoe {
     String zapisi;
     int strok;
   };
-  void otlozhitZapisi(String zapisi);
-  bool derzhat_ftp_ = false;
-  std::deque<Otlozhennoe> ftp_otlozheno_;
-  int ftp_otlozheno_strok_ = 0;
+  void uderzhatZapisi(String zapisi);
+  bool uderzhanie_ = false;
+  std::deque<Uderzhannoe> uderzhannye_;
+  int uderzhano_strok_ = 0;
 
   void FormCreate();
   forms::TShape* sozdat_lampu(int panel);

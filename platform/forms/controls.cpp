@@ -106,9 +106,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), constraints_(new TS
 }
 
 TControl::~TControl() {
-  if (host_dock_site_) host_dock_site_->UndockClient(this);
-  if (action_) std::erase(action_->clients_, this);
-  if (Application) Application->ControlDestroyed(this);
+  Unlink();
   if (parent_) parent_->RemoveControl(this);
   delete constraints_;
   delete font_;
@@ -116,10 +114,15 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   Destroying();
-  if (host_dock_site_) host_dock_site_->UndockClient(this);
-  if (Application) Application->ControlDestroyed(this);
+  Unlink();
   SetParent(nullptr);
   TComponent::BeforeDestruction();
+}
+
+void TControl::Unlink() {
+  if (host_dock_site_) host_dock_site_->UndockClient(this);
+  if (action_) std::erase(action_->clients_, this);
+  if (Application) Application->ControlDestroyed(this);
 }
 
 win::LRESULT TControl::Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {
@@ -315,6 +318,25 @@ void TControl::ScaleTo(int PPI) {
   if (PPI <= 0 || PPI == current_ppi_) return;
   ChangeScale(PPI, current_ppi_);
   if (Scaled()) Scaled()(this, PPI);
+}
+
+void TControl::ScaleWindowTo(int PPI) {
+  const int old = current_ppi_;
+  if (PPI <= 0 || PPI == old) return;
+  const int left = left_, top = top_;
+  const int width = MulDiv(ClientWidth(), PPI, old), height = MulDiv(ClientHeight(), PPI, old);
+  auto* w = dynamic_cast<TWinControl*>(this);
+  if (w) w->DisableAlign();
+  rtl::TNotifyEvent onChange = std::exchange(constraints_->OnChange, nullptr);
+  constraints_->SetMinHeight(MulDiv(constraints_->MinHeight(), PPI, old));
+  constraints_->SetMinWidth(MulDiv(constraints_->MinWidth(), PPI, old));
+  constraints_->OnChange = onChange;
+  ScaleTo(PPI);
+  SetLeft(left);
+  SetTop(top);
+  SetClientWidth(width);
+  SetClientHeight(height);
+  if (w) w->EnableAlign();
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -601,7 +623,7 @@ void TControl::Resize() {
 
 void TControl::ChangeScale(int M, int D) {
   if (M == D) return;
-  current_ppi_ = MulDiv(current_ppi_, M, D);
+  current_ppi_ = M;
   int l = MulDiv(left_, M, D), t = MulDiv(top_, M, D);
   int w = MulDiv(left_ + width_, M, D) - l, h = MulDiv(top_ + height_, M, D) - t;
   SetBounds(l, t, w, h);

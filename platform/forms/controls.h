@@ -348,15 +348,20 @@ class TControl : public TComponent {
   TContextPopupEvent OnContextPopup;
 
   // Scales position, size and font by M / D, M and D being densities (pixels per inch): the new one and the one the
-  // control was laid out for.
+  // lengths were laid out for. The control is laid out for M afterwards, whatever D was.
   virtual void ChangeScale(int M, int D);
-  // The density the control's bounds and font are laid out for: 96 as built, then what ChangeScale made it. A control
+  // The density the control's bounds and font are laid out for: 96 as built, then what ChangeScale made it. The one
+  // copy of it: the skin's painting reads it here. A control
   // given a parent laid out for another density (one made while the program runs, its window scaled to the
   // desktop's density by then) is scaled to the parent's as it is put on it.
   int CurrentPPI() const { return current_ppi_; }
   // Lays the control out for another density, its children with it, and tells the library that keeps a density of
   // its own for each control (see SetScaledHandler).
   void ScaleTo(int PPI);
+  // Lays a window (a form, or a control that stands as one) out for another density: its place kept, its client
+  // area and least size as much larger (or smaller), its controls and font with it (ScaleTo). A window built at 96
+  // is drawn at the screen's density so.
+  void ScaleWindowTo(int PPI);
 
   // Called by the alignment of the parent: places the control without touching its anchor rules.
   void AlignBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -391,6 +396,11 @@ class TControl : public TComponent {
  private:
   void HandleMouse(TMessage& m);
   void SetOwnFont(bool parent_flag);
+  // Lets go of what points at the control (its dock site, its action, the application): as its destruction begins,
+  // and in the destructor for a control deleted without that beginning (nothing is left then when it ran). The
+  // parent is left apart: through SetParent as destruction begins, its overrides hearing of it, directly in the
+  // destructor.
+  void Unlink();
 
   TWinControl* parent_ = nullptr;
   int current_ppi_ = 96;

@@ -67,14 +67,6 @@ class TMsgText : public TGraphicControl {
   }
 };
 
-// The screen's density now (a desktop's setting can differ from the one the process started with).
-int ScreenDensity() {
-  win::HDC dc = win::GetDC(nullptr);
-  const int ppi = win::GetDeviceCaps(dc, win::LOGPIXELSY);
-  win::ReleaseDC(nullptr, dc);
-  return ppi > 0 ? ppi : 96;
-}
-
 }  // namespace
 
 String MsgDlgButtonCaption(TMsgDlgBtn Button) { return kButtonCaptions[static_cast<int>(Button)]; }
@@ -99,9 +91,10 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   form->SetPosition(TPosition::poScreenCenter);
   form->SetCaption(MsgDlgCaption(DlgType));
   if (Screen) form->Font()->Assign(Screen->MessageFont());
+  form->SetParentFont(false);  // its own, even where the message font is the one it had
   // The desktop's message font is told for 96 pixels per inch; on a denser screen the box is drawn as much larger,
   // as every form is, and its layout below follows the font.
-  if (const int ppi = ScreenDensity(); ppi != 96) form->Font()->SetHeight(MulDiv(form->Font()->Height(), ppi, 96));
+  form->ScaleWindowTo(ScreenPixelsPerInch());
   win::LPCWSTR icon_id = nullptr;
   switch (DlgType) {
     case TMsgDlgType::mtWarning: icon_id = win::IDI_WARNING; break;
@@ -370,10 +363,7 @@ class FileDialogForm : public TForm {
     // The field starts focused, its name selected (the edit's AutoSelect): typing replaces it.
     OnShow = [this](TObject*) { SetActiveControl(edit_); };
     // Laid out above for 96 pixels per inch: on a denser screen it is drawn as much larger, as every window is.
-    if (const int ppi = ScreenDensity(); ppi != 96) {
-      ScaleTo(ppi);
-      SetClientSize(MulDiv(kClientWidth, ppi, 96), MulDiv(kClientHeight, ppi, 96));
-    }
+    ScaleWindowTo(ScreenPixelsPerInch());
   }
 
   String result;
@@ -470,7 +460,7 @@ class FileDialogForm : public TForm {
       }
       if (exists && d_->Options().Contains(TOpenOption::ofOverwritePrompt) &&
           Application->MessageBox(u"Файл «" + FromPath(p.filename()) + u"» уже существует. Заменить его?", Caption(),
-                                  win::MB_YESNO | win::MB_ICONWARNING) != win::IDYES)
+                                  win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2) != win::IDYES)
         return;
     } else if (!exists && (d_->Options().Contains(TOpenOption::ofFileMustExist) ||
                            d_->Options().Contains(TOpenOption::ofPathMustExist))) {
@@ -497,6 +487,10 @@ class FileDialogForm : public TForm {
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), files_(new rtl::TStringList) {}
 
 TOpenDialog::~TOpenDialog() { delete files_; }
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {
+  SetOptions(Options() + TOpenOptions{TOpenOption::ofOverwritePrompt});
+}
 
 bool TOpenDialog::Execute() {
   auto* form = new FileDialogForm(this);

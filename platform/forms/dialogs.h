@@ -6,7 +6,8 @@
 // tests answer them through SetMessageDlgHook. File dialogs: TOpenDialog and TSaveDialog are the program's own modal
 // forms (the folder, a list of its sub-folders and of the files matching the chosen filter, a file-name edit, a
 // filter chooser, OK and Cancel), driven by the mouse and the keys like any form. The file chosen is the name in
-// the edit, in the folder shown; with ofOverwritePrompt a save dialog asks before it names an existing file.
+// the edit, in the folder shown; with ofOverwritePrompt (a save dialog's default) it asks before it names an
+// existing file.
 #include <functional>
 
 #include "platform/forms/forms.h"
@@ -112,9 +113,11 @@ class TOpenDialog : public TComponent {
   TForm* dialog_ = nullptr;
 };
 
+// Asks before it names an existing file unless the program takes ofOverwritePrompt out of its options: a save
+// never replaces a file by a single key.
 class TSaveDialog : public TOpenDialog {
  public:
-  using TOpenDialog::TOpenDialog;
+  explicit TSaveDialog(TComponent* AOwner);
 
  protected:
   bool IsSave() const override { return true; }

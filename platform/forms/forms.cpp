@@ -204,9 +204,7 @@ void TScrollingWinControl::ScrollInView(TControl* AControl, bool Focusing) {
   follow(vert_, top, top + AControl->Height(), r.bottom);
 }
 
-void TScrollingWinControl::UpdateScrollBars() {
-  if (updating_bars_) return;
-  updating_bars_ = true;
+TScrollingWinControl::BarsSet TScrollingWinControl::SetBars() {
   if (auto_scroll_) {
     // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
     int right = least_.cx, bottom = least_.cy;
@@ -222,10 +220,7 @@ void TScrollingWinControl::UpdateScrollBars() {
   }
   // A control that never showed a bar and has none to show leaves its window's bars alone.
   const bool shown = horz_->IsScrollBarVisible() || vert_->IsScrollBarVisible();
-  if (!shown && !bars_shown_) {
-    updating_bars_ = false;
-    return;
-  }
+  if (!shown && !bars_shown_) return BarsSet::Untouched;
   bars_shown_ = shown;
   // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
   const TRect client = ClientRect();
@@ -233,13 +228,24 @@ void TScrollingWinControl::UpdateScrollBars() {
     horz_->Update();
     vert_->Update();
   }
-  // The aligned children follow the client area the bars left.
-  if (ClientRect() != client) Realign();
-  updating_bars_ = false;
+  return ClientRect() != client ? BarsSet::Resized : BarsSet::Kept;
+}
+
+void TScrollingWinControl::ClampPositions() {
   for (TControlScrollBar* bar : {horz_, vert_}) {
     int max_pos = bar->IsScrollBarVisible() ? std::max(bar->range_ - bar->ControlSize(), 0) : 0;
     if (bar->position_ > max_pos) bar->SetPosition(max_pos);
   }
+}
+
+void TScrollingWinControl::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  const BarsSet set = SetBars();
+  // The aligned children follow the client area the bars left; laying them out leaves the bars as they are now.
+  if (set == BarsSet::Resized) Realign();
+  updating_bars_ = false;
+  if (set != BarsSet::Untouched) ClampPositions();
 }
 
 void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
@@ -256,14 +262,22 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     MoveChildren(-dx, -dy);
   };
   layOut(Rect);
-  const TRect client = ClientRect();
-  UpdateScrollBars();
-  if (ClientRect() == client) return;
-  // The bars took part of the client area (or gave it back): the aligned children follow it.
+  if (updating_bars_) return;  // laid out for the bars just set (UpdateScrollBars)
+  // The bars follow the children; whether they took part of the client area (or gave it back).
+  auto setBars = [&] {
+    updating_bars_ = true;
+    const BarsSet set = SetBars();
+    updating_bars_ = false;
+    if (set != BarsSet::Untouched) ClampPositions();
+    return set == BarsSet::Resized;
+  };
+  if (!setBars()) return;
+  // The aligned children follow the client area the bars left, once: the bars are set for that layout again, and
+  // a change they make then stays for the next layout.
   TRect area = ClientRect();
   AdjustClientRect(area);
   layOut(area);
-  UpdateScrollBars();
+  setBars();
 }
 
 void TScrollingWinControl::Dispatch(TMessage& m) {
@@ -303,10 +317,7 @@ TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 // ---- TCustomForm -------------------------------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner)
-    : TScrollingWinControl(AOwner),
-      pixels_per_inch_(ScreenPixelsPerInch()),
-      icon_(new TIcon),
-      canvas_(new TControlCanvas) {
+    : TScrollingWinControl(AOwner), pixels_per_inch_(96), icon_(new TIcon), canvas_(new TControlCanvas) {
   form_state_.Include(TFormStateFlag::fsCreating);
   SetVisible(false);
   SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
@@ -699,36 +710,57 @@ void TCustomForm::SetClientSize(int AWidth, int AHeight) {
   TScrollingWinControl::SetClientSize(AWidth, AHeight);
 }
 
-void TCustomForm::FitWorkArea() {
-  if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
-  const TRect wa = Screen->WorkAreaRect();
-  const int aw = wa.right - wa.left, ah = wa.bottom - wa.top;
+TCustomForm::Extent TCustomForm::MeasureExtent() {
+  Extent e;
+  e.frame = {Width() - ClientWidth(), Height() - ClientHeight()};
+  e.zoomed = HandleAllocated() && win::IsZoomed(Handle());
   // A maximised window is measured by the bounds it is restored to, its frame by the one it has.
-  int w = Width(), h = Height();
-  const int frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
-  const bool zoomed = HandleAllocated() && win::IsZoomed(Handle());
-  if (zoomed) {
+  e.window = {Width(), Height()};
+  if (e.zoomed) {
     win::WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     win::GetWindowPlacement(Handle(), &wp);
-    w = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
-    h = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+    e.window = {wp.rcNormalPosition.right - wp.rcNormalPosition.left,
+                wp.rcNormalPosition.bottom - wp.rcNormalPosition.top};
   }
   // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
-  w = std::max(w, asked_client_.cx + frameW), h = std::max(h, asked_client_.cy + frameH);
-  if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return;
-  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
-  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot. A
-  // window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
-  const TSize least = LeastContentSize();
-  SetLeastExtent({std::max(std::min(w - frameW, least.cx), LeastExtent().cx),
-                  std::max(std::min(h - frameH, least.cy), LeastExtent().cy)});
-  SetAutoScroll(true);
-  if (zoomed) return;  // the work area holds it already
-  // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
+  e.window = {std::max<int>(e.window.cx, asked_client_.cx + e.frame.cx),
+              std::max<int>(e.window.cy, asked_client_.cy + e.frame.cy)};
+  return e;
+}
+
+std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, const TRect& wa) {
+  const int aw = wa.right - wa.left, ah = wa.bottom - wa.top;
+  int w = e.window.cx, h = e.window.cy;
+  if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return std::nullopt;
+  Fitting f;
+  // The content as it was laid out: the most it needs, and the bars reach what the window cannot show of it.
+  f.content = {w - e.frame.cx, h - e.frame.cy};
+  // A window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
   if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
   if (w > aw) w = aw, h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
-  // A least size asked for the larger window would hold it off the screen.
+  f.window = {w, h};
+  return f;
+}
+
+void TCustomForm::FitWorkArea() {
+  if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
+  const TRect wa = Screen->WorkAreaRect();
+  const Extent e = MeasureExtent();
+  const std::optional<Fitting> f = FitExtent(e, wa);
+  if (!f) return;
+  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
+  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
+  const TSize least = LeastContentSize();
+  SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
+                  std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
+  SetAutoScroll(true);
+  if (e.zoomed) return;  // the work area holds it already
+  // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
+  const int w = f->window.cx, h = f->window.cy;
+  // The form's least size is lowered to the fitted one, for good: SetBounds keeps a window at its least size, which
+  // would hold it off the screen again, and the least size is also what the user may drag the window down to. The
+  // window then keeps that least size when the work area grows later.
   TSizeConstraints* c = Constraints();
   if (c->MinWidth() > w) c->SetMinWidth(w);
   if (c->MinHeight() > h) c->SetMinHeight(h);

@@ -3,6 +3,7 @@
 // top-level window of the platform; ShowModal runs a nested message loop; Release frees a form once the handler
 // that asked for it has returned. Application and Screen exist for the life of the program.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/forms/controls.h"
@@ -43,7 +44,7 @@ class TControlScrollBar : public TPersistent {
   TScrollingWinControl* control_;
   TScrollBarKind kind_;
   int position_ = 0, range_ = 0, increment_ = 8;
-  bool visible_ = true, tracking_ = false, updating_ = false;
+  bool visible_ = true, tracking_ = false;
 };
 
 // A windowed container with scroll bars of its own (forms, frames and scroll boxes derive from it). With
@@ -86,6 +87,13 @@ class TScrollingWinControl : public TWinControl {
  private:
   // Moves the children without realigning them.
   void MoveChildren(int DeltaX, int DeltaY);
+  // What setting the bars did: nothing (none was shown and none is to be), or set them, changing the client area
+  // or not. Laying the children out in a changed client area is the caller's.
+  enum class BarsSet { Untouched, Kept, Resized };
+  // Takes the ranges from the children (AutoScroll) and shows or hides the bars.
+  BarsSet SetBars();
+  // A position past what its bar's range now lets it scroll comes back to the range's end.
+  void ClampPositions();
   TControlScrollBar* horz_;
   TControlScrollBar* vert_;
   TSize least_{0, 0};
@@ -168,6 +176,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetAlphaBlendValue(win::BYTE Value);
   bool Scaled() const { return scaled_; }
   void SetScaled(bool Value) { scaled_ = Value; }
+  // The density the form was designed at: 96 for a form built in code (its lengths are those of 96 pixels per inch,
+  // whatever the screen's), else what its stored form said. Not the screen's (ScreenPixelsPerInch) nor the one it
+  // is laid out for now (CurrentPPI).
   int PixelsPerInch() const { return pixels_per_inch_; }
   // Rescales the form and its controls from the current resolution (when Scaled).
   void SetPixelsPerInch(int Value);
@@ -235,6 +246,17 @@ class TCustomForm : public TScrollingWinControl {
   void PlaceByPosition();
   // A window larger than the work area is made to fit it; its content keeps its extent and scrolls.
   void FitWorkArea();
+  // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
+  // window's new size (nothing when it fits already, or the work area is empty).
+  struct Extent {
+    TSize window, frame;
+    bool zoomed = false;
+  };
+  struct Fitting {
+    TSize content, window;
+  };
+  Extent MeasureExtent();
+  static std::optional<Fitting> FitExtent(const Extent& e, const TRect& workArea);
   void ApplyAlpha();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;

@@ -14,13 +14,11 @@ win::COLORREF ColorToRGB(TColor Color) {
 }
 
 int ScreenPixelsPerInch() {
-  static const int ppi = [] {
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    const int v = win::GetDeviceCaps(dc, win::LOGPIXELSY);
-    win::DeleteDC(dc);
-    return v > 0 ? v : 96;
-  }();
-  return ppi;
+  // A memory DC has the screen's density and, unlike the screen's own DC, nothing to show when it is released.
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  const int ppi = win::GetDeviceCaps(dc, win::LOGPIXELSY);
+  win::DeleteDC(dc);
+  return ppi > 0 ? ppi : 96;
 }
 
 int MulDiv(int a, int b, int c) {
@@ -53,7 +51,17 @@ static bool Update(T& field, const V& value) {
 }
 
 // ---- TFont ---------------------------------------------------------------------------------------------------------
-TFont::TFont() : name_(u"Tahoma"), ppi_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, ppi_, 72); }
+namespace {
+// The density a new font's points are turned into pixels at: the screen's when the first font was made, for the
+// whole run. Fonts made after the desktop's density changed keep it, so that assigning one font to another keeps
+// its height (between fonts of different densities the height travels as points).
+int FontPixelsPerInch() {
+  static const int ppi = ScreenPixelsPerInch();
+  return ppi;
+}
+}  // namespace
+
+TFont::TFont() : name_(u"Tahoma"), ppi_(FontPixelsPerInch()) { height_ = -MulDiv(8, ppi_, 72); }
 
 void TFont::Assign(TPersistent* Source) {
   if (auto* f = dynamic_cast<TFont*>(Source)) {

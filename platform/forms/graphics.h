@@ -66,7 +66,9 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
 
 // System colours become their current RGB value; every other value is returned as it is.
 win::COLORREF ColorToRGB(TColor Color);
-// The screen's pixels per inch.
+// The screen's density (pixels per inch) now: the one answer the library gives, asked afresh each time, since the
+// desktop's setting can change while the program runs. Neither the density a form was designed at
+// (TCustomForm::PixelsPerInch) nor the one a control is laid out for (TControl::CurrentPPI).
 int ScreenPixelsPerInch();
 // a * b / c rounded to the nearest integer, halves away from zero; -1 when c is 0.
 int MulDiv(int a, int b, int c);

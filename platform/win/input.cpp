@@ -423,6 +423,7 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
     CBTACTIVATESTRUCT cbt{mouse ? TRUE : FALSE, old};
     if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) return false;
   }
+  if (old) EndMoveSizeOnDeactivation(old);
   if (old && IsWindow(old)) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     if (IsWindow(old))

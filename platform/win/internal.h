@@ -155,6 +155,9 @@ struct ThreadState {
   int charsVk = 0;  // the last key press and the text it typed, for TranslateMessage
   std::u16string chars;
   std::vector<Timer> timers;
+  // Messages handed out one after another since the queue last ran dry or handed out a timer: past kTimerPatience a
+  // timer due goes first.
+  unsigned timerPasses = 0;
   std::vector<Hook> hooks;                              // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
   // Windows whose procedure runs now, innermost first: each delivery links an entry held on its own stack.
@@ -261,6 +264,8 @@ void HideCaretFor(HWND hwnd);                         // painting hides the wind
 void ShowCaretFor(HWND hwnd);
 void ActivateOther(Window& w);  // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
+// The top-level loses activation: a move or size loop of it (or of a child in it) ends as if cancelled.
+void EndMoveSizeOnDeactivation(HWND top);
 // The enabled window shown modally over a disabled top-level (owned by it or shown over it), following nested
 // modal windows; nullptr when there is none.
 HWND ModalPopupOf(HWND top);

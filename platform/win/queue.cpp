@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::size_t kMaxPosted = 10000;  // the platform's per-queue limit
 constexpr UINT kMinTimerMs = 10;           // USER_TIMER_MINIMUM
+// A timer is handed out only when nothing else is due, so a queue that never runs dry (a session reading a backlog
+// of files as fast as the server answers, a window that asks for a paint each time it is painted) would hold every
+// timer for as long as it lasts. After this many messages handed out in a row a timer due goes first: a timer waits
+// behind a bounded run of messages, and a queue that runs dry now and then keeps the platform's order.
+constexpr unsigned kTimerPatience = 16;
 
 std::mutex& RegistryMu() {
   static auto* m = new std::mutex;
@@ -203,17 +208,25 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
   return false;
 }
 
-// One pass over the queue in the platform's order. Sent messages are delivered on the way. Ready descriptors (the
-// display, sockets) are looked at only when no posted message is waiting: what they bring comes after posted
-// messages anyway, and a busy queue costs no system call.
+// One pass over the queue in the platform's order, but for a timer due that has waited kTimerPatience messages: it
+// goes first. Sent messages are delivered on the way. Ready descriptors (the display, sockets) are looked at only
+// when no posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no
+// system call.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);
+  if (ts.timerPasses >= kTimerPatience) {
+    if (RetrieveTimer(ts, out, filter, min, max, remove)) return true;
+    if (!filter && !min && !max) ts.timerPasses = 0;  // none is due: the next one due waits its run from now
+  }
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   ServeReadyFds(ts);
   ProcessIncoming(ts);
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   if (NextInput(ts, out, filter, min, max, remove)) return true;
+  // What handling the display's own events (activation, the window manager's requests) posted comes in this pass:
+  // a post to the running thread wakes no wait.
+  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   {
     std::lock_guard lk(ts.mu);
     if (ts.quitPosted && (!filter || filter == reinterpret_cast<HWND>(-1))) {
@@ -229,12 +242,17 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
 // Paints handed out one after another have their presents held; anything else ends the run and sends them.
 bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   const bool got = RetrieveOnce(ts, out, filter, min, max, flags);
+  const bool idle = !got && !filter && !min && !max;  // nothing at all is left to retrieve
+  if (idle || (got && out->message == WM_TIMER))
+    ts.timerPasses = 0;
+  else if (got && (flags & PM_REMOVE))
+    ++ts.timerPasses;
   if (got && out->message == WM_PAINT && (flags & PM_REMOVE)) {
     if (!ts.holdPresents) ++ts.paintRuns;
     ts.holdPresents = true;
     return true;
   }
-  FlushPresents(ts, !got && !filter && !min && !max);  // idle: nothing at all is left to retrieve
+  FlushPresents(ts, idle);
   return got;
 }
 

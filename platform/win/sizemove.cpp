@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/look_internal.h"
 
 namespace win::detail {
@@ -62,119 +64,197 @@ RECT Sized(RECT r, WPARAM edge, int dx, int dy, const MINMAXINFO& mmi, const REC
   return r;
 }
 
-}  // namespace
+// How a loop was started: with a button held on the caption or a border, or from the keys (the window menu).
+enum class Mode { Move, Size, KeyMove, KeySize };
 
-void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  bool move = (command & 0xFFF0) == SC_MOVE;
-  WPARAM edge = move ? 0 : (command & 0x0F);
-  bool keyboard = move ? (command & 0x0F) == 0 : edge == 0;
-  if (IsZoomed(hwnd) || (!move && IsIconic(hwnd))) return;
-  if (!move && edge > WMSZ_BOTTOMRIGHT) return;
-  // The rectangles the loop and its messages deal in are on the screen; SetWindowPos takes the parent's coordinates.
-  const RECT original = ScreenRect(*w);
-  const POINT parent{original.left - w->rect.left, original.top - w->rect.top};
-  RECT current = original;
-  POINT start;
-  if (!move && keyboard) {
-    start = {(original.left + original.right) / 2, (original.top + original.bottom) / 2};
-  } else if (keyboard || !pointLp) {
-    GetCursorPos(&start);
-  } else {
-    start = {GET_X_LPARAM(pointLp), GET_Y_LPARAM(pointLp)};
+// The pointer held by a loop started from the keys, where no button holds it; let go when the loop ends, or sooner.
+class PointerHold {
+ public:
+  explicit PointerHold(display::SurfaceId surface) : surface_(surface) {
+    if (surface_) display::Current().HoldPointer(surface_);
   }
-  RECT bounds{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
-  if (!w->IsChild()) {
-    const RECT work = WorkArea();
-    bounds = {std::min(work.left, original.left), std::min(work.top, original.top),
-              std::max(work.right, original.right), std::max(work.bottom, original.bottom)};
+  PointerHold(const PointerHold&) = delete;
+  PointerHold& operator=(const PointerHold&) = delete;
+  ~PointerHold() { Release(); }
+  void Release() {
+    if (std::exchange(surface_, 0)) display::Current().HoldPointer(0);
   }
-  auto place = [&](const RECT& r, UINT flags) {
+
+ private:
+  display::SurfaceId surface_;
+};
+
+// One running loop. The rectangles it deals in are on the screen; SetWindowPos takes the parent's coordinates.
+struct Loop {
+  HWND hwnd, top;
+  Mode mode;
+  WPARAM edge;  // the sizing edge; 0 while sizing from the keys has not picked one
+  RECT original, current, base;
+  RECT bounds;         // where sizing may take the edges
+  POINT parent;        // the parent's origin on the screen
+  POINT start;         // the pointer where the travel is counted from
+  int dx = 0, dy = 0;  // travel so far, from base and start
+  MINMAXINFO mmi;
+  bool deactivated = false;
+  Loop* outer = nullptr;
+  PointerHold* hold = nullptr;
+
+  bool Moving() const { return mode == Mode::Move || mode == Mode::KeyMove; }
+  bool Keys() const { return mode == Mode::KeyMove || mode == Mode::KeySize; }
+
+  void Place(const RECT& r, UINT flags) const {
     SetWindowPos(hwnd, nullptr, r.left - parent.x, r.top - parent.y, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | flags);
-  };
-  MINMAXINFO mmi = MinMaxInfo(*w);
-  if (HasHooks(WH_CBT)) {
-    RECT r = original;
-    if (CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&r))) return;
   }
-  SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-  if (!move && keyboard) SetCursorPos(start.x, start.y);
-  SetCapture(hwnd);
-  // From the keyboard no button is held: the pointer is followed wherever it goes all the same.
-  auto top = Find(GetAncestor(hwnd, GA_ROOT));
-  const display::SurfaceId held = keyboard && top ? top->surface : 0;
-  if (held) display::Current().HoldPointer(held);
-  RECT base = original;  // travel is counted from this rectangle and from the pointer at start
-  int dx = 0, dy = 0;    // travel so far
-  auto apply = [&] {
-    RECT r = move ? Offset(base, dx, dy) : Sized(base, edge, dx, dy, mmi, bounds);
-    SendMessageW(hwnd, move ? WM_MOVING : WM_SIZING, move ? 0 : edge, reinterpret_cast<LPARAM>(&r));
+
+  // The travel so far applied to the window, through WM_MOVING or WM_SIZING, which may change the rectangle.
+  void Apply() {
+    RECT r = Moving() ? Offset(base, dx, dy) : Sized(base, edge, dx, dy, mmi, bounds);
+    SendMessageW(hwnd, Moving() ? WM_MOVING : WM_SIZING, Moving() ? 0 : edge, reinterpret_cast<LPARAM>(&r));
     if (std::memcmp(&r, &current, sizeof r) == 0) return;
     current = r;
-    place(r, move ? SWP_NOSIZE : 0);
-  };
+    Place(r, Moving() ? SWP_NOSIZE : 0);
+  }
+
+  void Follow(POINT p) {
+    dx = p.x - start.x;
+    dy = p.y - start.y;
+    Apply();
+  }
+
+  void Arrow(int vk) {
+    if (vk == VK_LEFT) dx -= kKeyStep;
+    if (vk == VK_RIGHT) dx += kKeyStep;
+    if (vk == VK_UP) dy -= kKeyStep;
+    if (vk == VK_DOWN) dy += kKeyStep;
+    SetCursorPos(start.x + dx, start.y + dy);
+    Apply();
+  }
+
   // Sizing from the keys: the border picked, the pointer put on it, the travel counted afresh from there.
-  auto pick = [&](WPARAM picked) {
+  void Pick(WPARAM picked) {
     edge = picked;
     base = current;
     start = OnEdge(current, edge);
     dx = dy = 0;
     SetCursorPos(start.x, start.y);
-  };
-  bool cancelled = false;
-  RunModalLoop(hwnd, [&](MSG& m) {
-    if (GetCapture() != hwnd) return Step::Stop;
-    switch (m.message) {
-      case WM_MOUSEMOVE: {
-        POINT p = m.pt;
-        // Moves queued before the loop put the pointer somewhere tell where it was then: the pointer is asked.
-        if (keyboard && !move) GetCursorPos(&p);
-        if (keyboard && !move && edge == 0) {
-          if (WPARAM picked = EdgeOfTravel(p.x - start.x, p.y - start.y)) pick(picked);
-          return Step::Handled;
-        }
-        dx = p.x - start.x;
-        dy = p.y - start.y;
-        apply();
-        return Step::Handled;
+  }
+
+  // Sizing from the keys, where the pointer and the arrows first pick a border and then follow it. The pointer is
+  // asked where it is: moves queued before the loop put it somewhere tell where it was then.
+  void KeySizeInput(const MSG& m) {
+    if (m.message == WM_MOUSEMOVE) {
+      POINT p;
+      GetCursorPos(&p);
+      if (edge) {
+        Follow(p);
+      } else if (WPARAM picked = EdgeOfTravel(p.x - start.x, p.y - start.y)) {
+        Pick(picked);
       }
-      case WM_LBUTTONUP: return keyboard ? Step::Handled : Step::Stop;
+      return;
+    }
+    const int vk = static_cast<int>(m.wParam);
+    if (const WPARAM picked = EdgeOfArrow(edge, vk); picked != edge)
+      Pick(picked);
+    else
+      Arrow(vk);
+  }
+
+  // One message of the loop: whether it goes on, and whether the user cancelled.
+  Step Take(const MSG& m, bool& cancelled) {
+    if (deactivated) {
+      cancelled = true;
+      return Step::Stop;
+    }
+    if (GetCapture() != hwnd) return Step::Stop;
+    const bool arrow = (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) &&
+                       (m.wParam == VK_LEFT || m.wParam == VK_RIGHT || m.wParam == VK_UP || m.wParam == VK_DOWN);
+    if (mode == Mode::KeySize && (m.message == WM_MOUSEMOVE || arrow)) {
+      KeySizeInput(m);
+      return Step::Handled;
+    }
+    switch (m.message) {
+      case WM_MOUSEMOVE: Follow(m.pt); return Step::Handled;
+      case WM_LBUTTONUP: return Keys() ? Step::Handled : Step::Stop;
       case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN: return keyboard ? Step::Stop : Step::Handled;
+      case WM_RBUTTONDOWN: return Keys() ? Step::Stop : Step::Handled;
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
-        switch (static_cast<int>(m.wParam)) {
-          case VK_ESCAPE: cancelled = true; return Step::Stop;
-          case VK_RETURN: return Step::Stop;
-          case VK_LEFT:
-          case VK_RIGHT:
-          case VK_UP:
-          case VK_DOWN: {
-            int vk = static_cast<int>(m.wParam);
-            if (!move && keyboard) {
-              const WPARAM picked = EdgeOfArrow(edge, vk);
-              if (picked != edge) {
-                pick(picked);
-                return Step::Handled;
-              }
-            }
-            if (vk == VK_LEFT) dx -= kKeyStep;
-            if (vk == VK_RIGHT) dx += kKeyStep;
-            if (vk == VK_UP) dy -= kKeyStep;
-            if (vk == VK_DOWN) dy += kKeyStep;
-            SetCursorPos(start.x + dx, start.y + dy);
-            apply();
-            return Step::Handled;
-          }
-        }
+        if (m.wParam == VK_ESCAPE) cancelled = true;
+        if (m.wParam == VK_ESCAPE || m.wParam == VK_RETURN) return Step::Stop;
+        if (arrow) Arrow(static_cast<int>(m.wParam));
         return Step::Handled;
     }
     return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
-  });
-  if (cancelled && IsWindow(hwnd) && std::memcmp(&current, &original, sizeof current) != 0) place(original, 0);
-  if (held) display::Current().HoldPointer(0);
+  }
+};
+
+// The loops running on this thread, innermost first.
+thread_local Loop* gLoops = nullptr;
+
+}  // namespace
+
+void EndMoveSizeOnDeactivation(HWND top) {
+  for (Loop* l = gLoops; l; l = l->outer) {
+    if (l->top != top || l->deactivated) continue;
+    // The window no longer has the user's attention: the pointer goes free now, and the loop wakes to end.
+    l->deactivated = true;
+    if (l->hold) l->hold->Release();
+    PostMessageW(l->hwnd, WM_NULL, 0, 0);
+  }
+}
+
+void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  const bool moving = (command & 0xFFF0) == SC_MOVE;
+  const WPARAM edge = moving ? 0 : (command & 0x0F);
+  const Mode mode =
+      moving ? ((command & 0x0F) == 0 ? Mode::KeyMove : Mode::Move) : (edge == 0 ? Mode::KeySize : Mode::Size);
+  if (IsZoomed(hwnd) || (!moving && IsIconic(hwnd))) return;
+  if (!moving && edge > WMSZ_BOTTOMRIGHT) return;
+  const RECT original = ScreenRect(*w);
+  Loop loop{.hwnd = hwnd,
+            .top = GetAncestor(hwnd, GA_ROOT),
+            .mode = mode,
+            .edge = edge,
+            .original = original,
+            .current = original,
+            .base = original,
+            .bounds = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2},
+            .parent = {original.left - w->rect.left, original.top - w->rect.top},
+            .start = {},
+            .mmi = MinMaxInfo(*w)};
+  if (mode == Mode::KeySize) {
+    loop.start = {(original.left + original.right) / 2, (original.top + original.bottom) / 2};
+  } else if (loop.Keys() || !pointLp) {
+    GetCursorPos(&loop.start);
+  } else {
+    loop.start = {GET_X_LPARAM(pointLp), GET_Y_LPARAM(pointLp)};
+  }
+  if (!w->IsChild()) {
+    const RECT work = WorkArea();
+    loop.bounds = {std::min(work.left, original.left), std::min(work.top, original.top),
+                   std::max(work.right, original.right), std::max(work.bottom, original.bottom)};
+  }
+  if (HasHooks(WH_CBT)) {
+    RECT r = original;
+    if (CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&r))) return;
+  }
+  SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  if (mode == Mode::KeySize) SetCursorPos(loop.start.x, loop.start.y);
+  SetCapture(hwnd);
+  // From the keys no button is held: the pointer is followed wherever it goes all the same.
+  auto top = Find(loop.top);
+  PointerHold hold(loop.Keys() && top ? top->surface : 0);
+  loop.hold = &hold;
+  loop.outer = std::exchange(gLoops, &loop);
+  rtl::ScopeExit unlist([&] { gLoops = loop.outer; });
+  bool cancelled = false;
+  RunModalLoop(hwnd, [&](MSG& m) { return loop.Take(m, cancelled); });
+  if (cancelled && IsWindow(hwnd) && std::memcmp(&loop.current, &original, sizeof original) != 0)
+    loop.Place(original, 0);
+  hold.Release();
   if (GetCapture() == hwnd) ReleaseCapture();
   if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }

@@ -206,7 +206,7 @@ int TsButton::GlyphIndex() {
   return index >= 0 && index < GetImageCount(GetImages()) ? index : ImageIndex();
 }
 
-int TsButton::SplitWidth() const { return FCommonData->CurrentPPI * 16 / 96; }
+int TsButton::SplitWidth() const { return FCommonData->CurrentPPI() * 16 / 96; }
 
 int TsButton::CommandLinkGap() const {
   TsSkinManager* m = FCommonData->SkinManager();
@@ -532,7 +532,7 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
     win::SelectObject(Item.hDC, old);
     win::DeleteObject(pen);
     PaintArrowTriangleOnCanvas(&canvas, canvas.Font()->Color(), {Width() - SplitWidth(), 0, Width(), Height()},
-                               FCommonData->CurrentPPI, 3);
+                               FCommonData->CurrentPPI(), 3);
   }
   canvas.SetHandle(nullptr);
 }

@@ -385,11 +385,10 @@ void TsCheckListBox::DrawCheck(int Index, const TRect& Rect) {
   else if (state == static_cast<int>(TCheckBoxState::cbGrayed))
     flags |= win::DFCS_CHECKED | win::DFCS_BUTTON3STATE;
   if (!enabled) flags |= win::DFCS_INACTIVE;
-  // The flat frame's outer line stays out: the list's own colour shows there.
-  const int saved = win::SaveDC(cv->Handle());
-  win::IntersectClipRect(cv->Handle(), g.left + 1, g.top + 1, g.right - 1, g.bottom - 1);
+  // The glyph's outer line keeps the list's colour: the flat box, whose frame is a single line, stands inside it,
+  // so that its frame shows at every density.
+  win::InflateRect(&g, -1, -1);
   win::DrawFrameControl(cv->Handle(), &g, win::DFC_BUTTON, flags);
-  win::RestoreDC(cv->Handle(), saved);
 }
 
 void TsCheckListBox::DrawHeader(int Index, const TRect& Rect, TOwnerDrawState State) {

@@ -600,9 +600,9 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
       return true;
     case skcSetPPI:
       if (!m) return false;
-      if (d->CurrentPPI > 0)
+      if (d->CurrentPPI() > 0)
         FCaptionWidth = static_cast<TacIntProperty>(static_cast<long long>(FCaptionWidth) *
-                                                    static_cast<int>(M.WParam & 0xFFFF) / d->CurrentPPI);
+                                                    static_cast<int>(M.WParam & 0xFFFF) / d->CurrentPPI());
       HandleSkinCommand(M, d);
       return true;
     case skcGetBounds:

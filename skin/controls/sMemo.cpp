@@ -226,17 +226,6 @@ void TsRichEdit::CreateWnd() {
   RefreshEditWnd(FCommonData, ListSW);
 }
 
-void TsRichEdit::ChangeScale(int M, int D) {
-  // The class library scales a font of the control's own with the bounds: the skin data follows it when the scale
-  // comes from the skin manager.
-  forms::TRichEdit::ChangeScale(M, D);
-  using MS = TacManagerStateValue;
-  TsSkinManager* m = FCommonData->SkinManager();
-  if (!ParentFont() && m &&
-      !(m->ManagerState * TacManagerState{MS::msScaleChanging, MS::msAnimScaling, MS::msFormScaling}).Empty())
-    FCommonData->CurrentPPI = M;
-}
-
 void TsRichEdit::Dispatch(TMessage& Message) {
   if (Message.Msg == win::WM_PRINT && FCommonData && FCommonData->Skinned() && ListSW) {
     PrintFormatted(Message);
@@ -249,7 +238,7 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
   const auto dc = reinterpret_cast<win::HDC>(Message.WParam);
   if (!dc || !HandleAllocated()) return;
-  const int ppi = GetMainFormPPI();
+  const int ppi = forms::ScreenPixelsPerInch();  // the density of the DC the text is formatted for
   forms::FORMATRANGE range;
   range.hdc = range.hdcTarget = dc;
   range.rc = {0, 0, (Width() - 6) * 1440 / ppi, (Height() - 6) * 1440 / ppi};

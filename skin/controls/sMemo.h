@@ -55,9 +55,6 @@ class TsRichEdit : public TacSkinnedMemo<forms::TRichEdit> {
   void AfterConstruction() override;
   void Loaded() override;
 
-  // While the skin manager rescales, the skin data takes the new PPI with the font.
-  void ChangeScale(int M, int D) override;
-
  protected:
   void WndProc(forms::TMessage& Message) override;
   void Dispatch(forms::TMessage& Message) override;

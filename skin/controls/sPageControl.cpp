@@ -707,7 +707,7 @@ TRect TsPageControl::GetItemRect(int TabIndex) {
   if (!HandleAllocated() || TabIndex < 0) return TRect{0, 0, 0, 0};
   TRect r = TabRect(TabIndex);
   if (IsEmpty(r)) return r;
-  r = GrowItemRectForPPI(r, TabIndex == forms::TPageControl::TabIndex(), SideTabs(TabPosition()), GetMainFormPPI());
+  r = GrowItemRectForPPI(r, TabIndex == forms::TPageControl::TabIndex(), SideTabs(TabPosition()), CurrentPPI());
   if (BiDiMode() == forms::TBiDiMode::bdRightToLeft && !Designing() && !SideTabs(TabPosition()))
     MirrorRect(r, ClientWidth(), ClientHeight(), true);
   return r;

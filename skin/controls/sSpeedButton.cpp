@@ -371,7 +371,7 @@ TRect TsSpeedButton::ImgRect(bool ShiftClicked) {
   int A1, A2;
   ArrowParts(A1, A2);
   const int sp =
-      FShowCaption && gw > 0 && !Caption().empty() ? forms::MulDiv(Spacing(), FCommonData->CurrentPPI, 96) : 0;
+      FShowCaption && gw > 0 && !Caption().empty() ? forms::MulDiv(Spacing(), FCommonData->CurrentPPI(), 96) : 0;
   const int hx = (W - A1 - A2 - gw - sp - t.cx) / 2 - m;
   const int vy = (H - gh - sp - t.cy) / 2 - m;
   TRect r{};

@@ -175,6 +175,12 @@ TacSkinnedFormProvider* TsCommonData::OwnerProvider() const {
 
 forms::TWinControl* TsCommonData::OwnerWinControl() const { return WinControlOf(FOwnerControl); }
 
+int TsCommonData::CurrentPPI() const {
+  if (FOwnerControl) return FOwnerControl->CurrentPPI();
+  if (TacSkinnedFormProvider* p = OwnerProvider(); p && p->Form()) return p->Form()->CurrentPPI();
+  return FWindowPPI;
+}
+
 win::HWND TsCommonData::OwnerHandle() {
   try {
     if (TacSkinnedFormProvider* p = OwnerProvider(); p && !HasState(ownerComponent_, rtl::csDestroying)) {
@@ -242,7 +248,7 @@ TacSkinData* TsCommonData::CommonSkinData() {
     if (detail::ControlIsReady(FOwnerControl) && parent && parent->Showing() && parent->HandleAllocated()) {
       int ppi;
       if (m->ManagerState.Contains(MS::msFormScaling)) {
-        ppi = CurrentPPI;
+        ppi = CurrentPPI();
       } else {
         switch (m->Options()->ScaleMode()) {
           case TacScaleMode::smOldMode: ppi = 96; break;

@@ -211,7 +211,10 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   int PPIIndex = -1;
   int FHUEOffset = 0;
   int FSaturation = 0;
-  int CurrentPPI = 96;
+  // The density the owner is laid out for: the class library's answer for a control or a provider's form, the one
+  // kept here (FWindowPPI) for a window that is neither.
+  int CurrentPPI() const;
+  int FWindowPPI = 96;
   int FUpdateCount = 0;
   win::HDC PrintDC = nullptr;
   TBitmap* FCacheBmp = nullptr;

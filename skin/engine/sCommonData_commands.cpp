@@ -432,14 +432,14 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       return true;
     }
     case skcSetPPI:
-      d->CurrentPPI = static_cast<int>(Message.LParam);
+      d->FWindowPPI = static_cast<int>(Message.LParam);  // read only for a window that is no control
       if (TsSkinManager* m = d->SkinManager())
-        d->SetCommonSkinData(m->CommonSkinData(d->CurrentPPI));
+        d->SetCommonSkinData(m->CommonSkinData(d->CurrentPPI()));
       else
         d->SetCommonSkinData(nullptr);
       if (w) BroadcastToChildControls(w, Message);
       return false;
-    case skcGetPPI: Message.Result = d->CurrentPPI; return true;
+    case skcGetPPI: Message.Result = d->CurrentPPI(); return true;
     case skcGetBounds:
       if (Message.LParam) *reinterpret_cast<TRect*>(Message.LParam) = owner ? owner->BoundsRect() : TRect{};
       return true;

@@ -358,17 +358,12 @@ void TacOptions::ChangeScaleMode(TacScaleMode OldMode, TacScaleMode NewMode, int
   } else {
     oldPercent = ScaleMode() == TacScaleMode::smCustomPPI ? FPixelsPerInch * 100 / 96
                                                           : acScalePercent[static_cast<size_t>(m->GetScale())];
-    size_t step = 0;
-    if (NewMode == TacScaleMode::smAuto)
-      step = static_cast<size_t>(std::min(3, m->SysFontScale));
-    else if (NewMode != TacScaleMode::smOldMode)
-      step = static_cast<size_t>(NewMode);
-    newPercent = acScalePercent[step];
-    NewPPI = acScalePPI[step];
-    if (NewMode == TacScaleMode::smAuto && m->SysPPI > NewPPI) {  // beyond the last step
-      NewPPI = m->SysPPI;
-      newPercent = NewPPI * 100 / 96;
+    if (NewMode == TacScaleMode::smAuto) {
+      NewPPI = m->AutoPPI();
+    } else {
+      NewPPI = acScalePPI[NewMode == TacScaleMode::smOldMode ? 0 : static_cast<size_t>(NewMode)];
     }
+    newPercent = NewPPI * 100 / 96;
   }
   const bool decreasing = newPercent < oldPercent;
   m->ManagerState.Include(MS::msScaleChanging);
@@ -786,11 +781,6 @@ void BroadcastCommand(TsSkinManager* m, TMessage& Message) {
   }
 }
 
-int MainFormPPI() {
-  if (forms::Application && forms::Application->MainForm()) return forms::Application->MainForm()->PixelsPerInch();
-  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
-}
-
 // The font controls have when nothing chose another.
 String DefaultFontName() {
   forms::TFont f;
@@ -855,7 +845,7 @@ TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) 
   if (!FSkinableMenus) FSkinableMenus = new TacMenuPainter;
   PreviewBuffer = new TacSkinEditorData{};
   MasterBitmap = new TBitmap;
-  SysPPI = MainFormPPI();
+  SysPPI = forms::ScreenPixelsPerInch();
   SysFontScale = ScaleStepOfPPI(SysPPI);
   if (!defaultManager) {
     defaultManager = this;
@@ -1546,19 +1536,20 @@ int TsSkinManager::GetScale() const {
   }
 }
 
+int TsSkinManager::AutoPPI() const {
+  return SysPPI > acScalePPI.back() ? SysPPI : acScalePPI[static_cast<size_t>(std::clamp(SysFontScale, 0, 3))];
+}
+
 int TsSkinManager::StepPPI() const {
-  const int step = std::clamp(GetScale(), 0, 3);
-  if (FOptions->ScaleMode() == TacScaleMode::smAuto && step == 3 && SysPPI > acScalePPI[3]) return SysPPI;
-  return acScalePPI[static_cast<size_t>(step)];
+  if (FOptions->ScaleMode() == TacScaleMode::smAuto && !IsDesigning()) return AutoPPI();
+  return acScalePPI[static_cast<size_t>(std::clamp(GetScale(), 0, 3))];
 }
 
 int TsSkinManager::ScaleInt(int Value, int SysScale) {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
     case TacScaleMode::smOldMode: return Value;
-    default:
-      if (SysScale < 0 && StepPPI() > acScalePPI[3]) return Value * StepPPI() / 96;
-      return ScaleByStep(Value, SysScale < 0 ? GetScale() : SysScale);
+    default: return SysScale < 0 ? Value * StepPPI() / 96 : ScaleByStep(Value, SysScale);
   }
 }
 
@@ -1707,25 +1698,12 @@ void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewP
   }
   if (NewPPI == old || NewPPI == 0 || old <= 0) return;
   StateScope scaling(this, MS::msFormScaling);
-  const int newW = forms::MulDiv(Ctrl->ClientWidth(), NewPPI, old);
-  const int newH = forms::MulDiv(Ctrl->ClientHeight(), NewPPI, old);
   const TRect oldBounds = Ctrl->BoundsRect();
   const bool animation = FEffects->AllowAnimation();
   FEffects->SetAllowAnimation(false);
-  auto* w = dynamic_cast<forms::TWinControl*>(Ctrl);
-  if (w) w->DisableAlign();
-  forms::TSizeConstraints* c = Ctrl->Constraints();
-  rtl::TNotifyEvent onChange = std::exchange(c->OnChange, nullptr);
-  c->SetMinHeight(forms::MulDiv(c->MinHeight(), NewPPI, old));
-  c->SetMinWidth(forms::MulDiv(c->MinWidth(), NewPPI, old));
-  c->OnChange = onChange;
-  Ctrl->ChangeScale(NewPPI, old);
-  Ctrl->SetLeft(oldBounds.left);
-  Ctrl->SetTop(oldBounds.top);
-  Ctrl->SetClientWidth(newW);
-  Ctrl->SetClientHeight(newH);
-  SendSkinCommandToControl(Ctrl, skcSetPPI, NewPPI);
-  if (w) w->EnableAlign();
+  // From the density the control is laid out for (the one copy; the skin data hears of the new one through the
+  // class library's scaled handler).
+  Ctrl->ScaleWindowTo(NewPPI);
   if (NewPPI < old) {
     win::RECT r{oldBounds.left, oldBounds.top, oldBounds.right, oldBounds.bottom};
     if (Ctrl->Parent()) {

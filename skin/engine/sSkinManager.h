@@ -596,9 +596,11 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
 
   // Scaling.
   int GetScale() const;
-  // The PPI of the scale the skin is drawn at: that of the step GetScale names, except that in the automatic mode a
-  // screen denser than the last step (200 %) is drawn at its own density, the skin's pictures made for it (their
-  // bounds grow with the scale).
+  // The PPI the automatic mode draws the skin at: that of the step of the system's density, except that a screen
+  // denser than the last step (200 %) is drawn at its own density, the skin's pictures made for it (their bounds
+  // grow with the scale). A screen between two steps is drawn at the lower one.
+  int AutoPPI() const;
+  // The PPI of the scale the skin is drawn at: AutoPPI in the automatic mode, else that of the step GetScale names.
   int StepPPI() const;
   int ScaleInt(int Value, int SysScale);
   int ScaleInt(int Value) override { return ScaleInt(Value, -1); }
@@ -684,7 +686,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   bool SkinIsPacked = false;
   int FHueOffset = 0, FSaturation = 0;
   int SysFontScale = 0;
-  int SysPPI = 96;  // the main form's density when the manager was made, of which SysFontScale is the step
+  int SysPPI = 96;  // the screen's density when the manager was made, of which SysFontScale is the step
   int FBrightness = 0;
   std::array<win::HBRUSH, 6> Brushes{};
   std::array<rtl::TStringList*, TsThirdPartyList::Count> ThirdLists{};

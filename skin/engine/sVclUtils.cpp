@@ -491,15 +491,8 @@ TRect GetWorkAreaAtPoint(const TPoint& P) {
   return TRect{};
 }
 
-int GetScreenPPI() {
-  win::HDC dc = win::GetDC(nullptr);
-  const int ppi = win::GetDeviceCaps(dc, win::LOGPIXELSY);
-  win::ReleaseDC(nullptr, dc);
-  return ppi;
-}
-
 int GetWindowPPI(win::HWND Wnd) {
-  if (PlatformMajorVersion() < 10) return GetScreenPPI();
+  if (PlatformMajorVersion() < 10) return forms::ScreenPixelsPerInch();
   if (!Wnd) return 96;
   win::HMONITOR mon = win::MonitorFromWindow(Wnd, 2);
   if (!mon) return 96;
@@ -509,7 +502,7 @@ int GetWindowPPI(win::HWND Wnd) {
 }
 
 int GetControlPPI(forms::TControl* Control) {
-  if (PlatformMajorVersion() < 10 || !Control) return GetScreenPPI();
+  if (PlatformMajorVersion() < 10 || !Control) return forms::ScreenPixelsPerInch();
   forms::TWinControl* w = WinControlOf(Control);
   if (!w) w = Control->Parent();
   if (!w) return 96;
@@ -518,7 +511,7 @@ int GetControlPPI(forms::TControl* Control) {
   // always exists: the monitor need not be looked up (the skin data of every control asks this on every message).
   if (!getDpiForMonitor) return 96;
   win::HMONITOR mon = win::MonitorFromWindow(w->Handle(), 2);
-  if (!mon) return GetScreenPPI();
+  if (!mon) return forms::ScreenPixelsPerInch();
   unsigned x = 0, y = 0;
   if (getDpiForMonitor && getDpiForMonitor(mon, 0, &x, &y) == 0) return static_cast<int>(x);
   return 96;

@@ -55,8 +55,8 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
 TRect GetFormWorkArea(forms::TCustomForm* Form);
 // The work area of the first monitor that contains P; empty when none does.
 TRect GetWorkAreaAtPoint(const TPoint& P);
+// The density the main form (else the first form) is drawn at on its monitor; the screen's when there is none.
 int GetMainFormPPI();
-int GetScreenPPI();
 int GetControlPPI(forms::TControl* Control);
 int GetWindowPPI(win::HWND Wnd);
 // Lets the window's frame scale with its monitor's density where the system offers it.

@@ -341,7 +341,7 @@ void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t 
   WindowAnimationActive = true;
   const win::HWND fw = form->Handle();
   TPoint pos{form->Left(), form->Top()};
-  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  TacGlowForm* border = Provider->EnsureExBorderWindow(pos);
   const win::HWND bw = border && border->HandleAllocated() ? border->Handle() : nullptr;
   // The old picture stays on the border window and fades out there while the new one fades in over it.
   TBitmap* old = bw ? Provider->TakeOldImage() : nullptr;
@@ -390,7 +390,7 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   win::HWND fw = form->Handle();
   // The form's extended border window, when it has one, carries the show: it stands where it will frame the form.
   TPoint pos{form->Left(), form->Top()};
-  TacGlowForm* border = Provider->ExBorderWindow(pos);
+  TacGlowForm* border = Provider->EnsureExBorderWindow(pos);
   if (border) border->HandleNeeded();
   TBitmap* image = FormAnimationImage(Provider, border != nullptr);
   const int width = image->Width(), height = image->Height();

@@ -305,7 +305,7 @@ void TacTitleBarItem::ScaleItem(int M, int D) {
 }
 
 void TacTitleBarItem::InitFont(TsSkinProvider* Provider) {
-  const int ppi = Provider && Provider->SkinData() ? Provider->SkinData()->CurrentPPI : 96;
+  const int ppi = Provider && Provider->SkinData() ? Provider->SkinData()->CurrentPPI() : 96;
   forms::TFont* used = FFontData->UsedFont;
   if (win::HFONT f = CreateCaptionFont(ppi)) {
     used->SetHandle(f);
@@ -523,7 +523,7 @@ int TsTitleBar::PPI() const {
   TsSkinProvider* p = Provider();
   if (!p || !p->SkinData()) return 96;
   TacSkinData* sd = p->SkinData()->CommonSkinData();
-  return sd ? sd->PPI : p->SkinData()->CurrentPPI;
+  return sd ? sd->PPI : p->SkinData()->CurrentPPI();
 }
 
 void TsTitleBar::Loaded() {

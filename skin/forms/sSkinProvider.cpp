@@ -137,7 +137,6 @@ void TsSkinProvider::Create2() {
   FCommonData = new TsScrollWndData(this, false);
   FCommonData->COC = COC_TsSkinProvider;
   FCommonData->FSkinSection = u"FORM";
-  FCommonData->CurrentPPI = FForm->CurrentPPI();  // a form the class library has laid out for another density
   // A form still being set up paints its frame once it is ready.
   if (!FForm->ControlState().Empty() && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone)
     FCommonData->SetUpdating(true);
@@ -750,7 +749,7 @@ void TsSkinProvider::DisplayScaleChanged(forms::TMessage& Message) {
   if (dpiGuard || !SkinManager() || Has(this, rtl::csDesigning)) return;
   dpiGuard = true;
   const int ppi = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
-  if (ppi == FCommonData->CurrentPPI) {
+  if (ppi == FCommonData->CurrentPPI()) {
     FCommonData->SetBGChanged(true);
     FCommonData->Invalidate();
   } else {

@@ -361,7 +361,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   // The frame is drawn anew from the skin: border window or region, then the whole window.
   void RefreshFrame();
   TacGlowForm* TakeHideCover(forms::TBitmap*& Image) override;
-  TacGlowForm* ExBorderWindow(forms::TPoint& Pos) override;
+  TacGlowForm* EnsureExBorderWindow(forms::TPoint& Pos) override;
   forms::TBitmap* ExBorderImage() override;
   void RestoreExBorderRegion() override;
   std::vector<forms::TRect> RegionRects() override { return Rects; }

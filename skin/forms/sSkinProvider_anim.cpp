@@ -690,7 +690,7 @@ void StartAnimatedRescale(TsSkinProvider* Provider, int NewPPI, bool CanRecreate
   t->CanRecreate = CanRecreate;
   t->TimeEvent = new rtl::TSimpleEvent();
   t->TimeEvent->ResetEvent();
-  t->OldPPI = data->CurrentPPI > 0 ? data->CurrentPPI : 96;
+  t->OldPPI = data->CurrentPPI() > 0 ? data->CurrentPPI() : 96;
   TacBorderForm* border = Provider->BorderForm;
   if (border && border->AForm && border->AForm->HandleAllocated() && data->FCacheBmp) {
     // The border window is the cover: it shows the form image with the client area as the screen shows it, and

@@ -186,7 +186,7 @@ bool TsSkinProvider::CommonCommand(forms::TMessage& Message) {
       PassOn(Message);
       return true;
     }
-    case skcGetPPI: Message.Result = AllowScale ? FCommonData->CurrentPPI : -1; return true;
+    case skcGetPPI: Message.Result = AllowScale ? FCommonData->CurrentPPI() : -1; return true;
     case skcFormImage:
     case skcFormChanged:
     case skcFormAlphaChanged:
@@ -318,7 +318,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
 }
 
 int TsSkinProvider::FrameWidth(int Kind, int FallbackKind) {
-  const int ppi = FCommonData->CurrentPPI;
+  const int ppi = FCommonData->CurrentPPI();
   const int padded = PaddedBorder();
   auto frameOf = [&](int k) {
     if (k == 1) return (CXSizeFrame = GetSysMetricsForPPI(win::SM_CXFRAME, ppi)) + padded;

@@ -84,7 +84,7 @@ TacGlowForm* TsSkinProvider::TakeHideCover(forms::TBitmap*& Image) {
   return nullptr;
 }
 
-TacGlowForm* TsSkinProvider::ExBorderWindow(forms::TPoint& Pos) {
+TacGlowForm* TsSkinProvider::EnsureExBorderWindow(forms::TPoint& Pos) {
   if (!BorderForm || !NonClientSkinned()) return nullptr;
   if (!BorderForm->AForm) BorderForm->CreateNewForm();
   if (!BorderForm->AForm) return nullptr;

@@ -1216,7 +1216,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       return true;
     case skcGetSkinData: Message.Result = reinterpret_cast<win::LRESULT>(d); return true;
     case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return true;
-    case skcGetPPI: Message.Result = d ? d->CurrentPPI : 96; return true;
+    case skcGetPPI: Message.Result = d ? d->CurrentPPI() : 96; return true;
     default: passOn(); return true;
   }
 }

@@ -138,16 +138,18 @@ void RemoveSkinnedForm(TCustomForm* Form) {
   }
 }
 
+TacSkinnedFormProvider* FormProviderOf(TCustomForm* Form) {
+  auto& get = FormRegistryServices().GetProvider;
+  return get ? get(Form) : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(Form, skcGetProvider, 0));
+}
+
 void EnumSkinnedForms(TsSkinManager* Manager, const TacFormProc& Proc, std::intptr_t Value) {
-  auto& getProvider = FormRegistryServices().GetProvider;
   for (std::size_t i = 0; i < SkinnedForms.size(); ++i) {
     TCustomForm* form = SkinnedForms[i];
     if (!form || form->WindowState() == TWindowState::wsMinimized || form->FormStyle() == TFormStyle::fsMDIChild ||
         form->Parent() || !form->HandleAllocated() || !form->Visible())
       continue;
-    TacSkinnedFormProvider* provider =
-        getProvider ? getProvider(form)
-                    : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(form, skcGetProvider, 0));
+    TacSkinnedFormProvider* provider = FormProviderOf(form);
     if (provider && provider->SkinManager() == Manager) Proc(provider, Value);
   }
 }

@@ -200,9 +200,10 @@ class TacSkinnedFormProvider {
     Image = nullptr;
     return nullptr;
   }
-  // Extended borders: the window that draws the form's frame and shadow around it, nil without one; Pos is its
-  // top-left on the screen for the form where the form stands.
-  virtual TacGlowForm* ExBorderWindow(forms::TPoint& Pos) { return nullptr; }
+  // Extended borders: the window that draws the form's frame and shadow around it, made now when the form has
+  // extended borders but not yet their window; nil without them. Pos is its top-left on the screen for the form
+  // where the form stands.
+  virtual TacGlowForm* EnsureExBorderWindow(forms::TPoint& Pos) { return nullptr; }
   // The form's picture at the size of that window, its controls painted in (owned by the caller).
   virtual forms::TBitmap* ExBorderImage() { return nullptr; }
   // After carrying an animation the border window takes its own region again.
@@ -240,6 +241,8 @@ constexpr int kFormStateCapturing = 0x1000, kFormStateLocked = 0x10000;
 
 using TacFormProc = std::function<void(TacSkinnedFormProvider* Provider, std::intptr_t Value)>;
 
+// The skin provider of a form, nil without one.
+TacSkinnedFormProvider* FormProviderOf(forms::TCustomForm* Form);
 void AddSkinnedForm(forms::TCustomForm* Form);
 void RemoveSkinnedForm(forms::TCustomForm* Form);
 // Calls Proc for each registered form that is shown normally (not minimised, no MDI child, no parent, with a

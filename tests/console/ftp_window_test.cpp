@@ -150,14 +150,14 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"})
     EXPECT_TRUE(server->Exists(n));
 
-  // The next session fetches nothing new, only the event list again to find it complete; with deletion on it
-  // removes the old files it has read, only those.
+  // The next session fetches nothing new, only the event list again for what its upload may have added; with
+  // deletion on it removes the old files it has read whole, only those.
   nastroiki_ftp.stirat_prochitannye = true;
   Poll(30000);
   EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4);
-  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 2);
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
-  EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
+  EXPECT_TRUE(server->Exists("dev1-231005143000.err"));
   EXPECT_TRUE(server->Exists("dev1-231005155900.mtc"));
   EXPECT_TRUE(server->Exists("dev1-23100514300x.err"));  // never read, so never deleted
   EXPECT_TRUE(server->Exists("DEV1-231005143000.mtc"));
@@ -173,7 +173,7 @@ TEST_F(FtpWindowTest, ANewFileIsDeletedRightAfterItWasReadWhenItIsOld) {
 
 // An event list naming thousands of devices, more than a controller relays, is still a list that was read: its
 // events of the devices that fit are parsed, those of the others skipped with one line in the event log, and it
-// is counted as read and deleted as any other once the next session finds it complete, never read again.
+// is counted as read and deleted as any other once it has not grown for an hour, never read again.
 TEST_F(FtpWindowTest, AnEventListNamingMoreDevicesThanTheBoundIsReadAndDeletedOnce) {
   nastroiki_ftp.stirat_prochitannye = true;
   const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
@@ -182,12 +182,13 @@ TEST_F(FtpWindowTest, AnEventListNamingMoreDevicesThanTheBoundIsReadAndDeletedOn
     list += "100005" + std::string(1, "035"[n % 3]) + std::to_string(1000 + n / 3).substr(1) + "\r";
   server->Write("dev1-231005143000.err", list);
   Poll(10000);
+  Poll(60 * 60000);
   Poll(30000);
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"RETR dev1-231005143000.err",
                                        u"DELE dev1-231005143000.err"}));
   EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
   EXPECT_EQ(spisok_ustroistv.Count(), predel_ustroistv + 1);
-  EXPECT_EQ(Count(u"Всё прочитано"), 2);
+  EXPECT_EQ(Count(u"Всё прочитано"), 3);
   int skipped = 0;
   for (auto& [log, text] : view.lines)
     skipped +=
@@ -234,28 +235,38 @@ TEST_F(FtpWindowTest, ALateUploadOlderThanTheNewestFileReadIsNeverDeletedUnread)
 }
 
 // A folder named like a state file is refused on every fetch ("550 Is a directory"). After three refusals in a row
-// it is logged and passed over, the newer file is read (and, being old, deleted), and the folder is never deleted.
+// it is logged and passed over, whatever else the sessions fetch (an event list before it, fetched again by each):
+// the newer file is read (and, being old, deleted), and the folder is never deleted.
 TEST_F(FtpWindowTest, ANameThatCannotBeFetchedNoLongerHoldsBackNewerFiles) {
   nastroiki_ftp.stirat_prochitannye = true;
-  std::filesystem::create_directory(server->Root() + "/dev1-231005143000.mtc");
-  server->Write("dev1-231005150000.mtc", kStatus);
-  const String skipped =
-      u"Файл dev1-231005143000.mtc не удаётся прочитать 3 раза подряд: он пропущен и оставлен на сервере";
-  Poll(10000);
-  Poll(30000);
-  EXPECT_EQ(Count(u"Код состояния = 550"), 2);
-  EXPECT_EQ(Count(skipped), 0);
-  EXPECT_EQ(devices(), "9:");
-  Poll(30000);
-  EXPECT_EQ(Count(skipped), 1);
-  Poll(30000);
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+  const struct {
+    const char *list, *stuck, *newer;
+  } cases[] = {
+      {nullptr, "dev1-231005140000.mtc", "dev1-231005141000.mtc"},
+      {"dev1-231005142000.err", "dev1-231005143000.mtc", "dev1-231005144000.mtc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stuck);
+    std::filesystem::create_directory(server->Root() + "/" + c.stuck);
+    if (c.list) server->Write(c.list, kEvents);
+    server->Write(c.newer, kStatus);
+    const String stuck = rtl::AnsiToString(c.stuck), newer = rtl::AnsiToString(c.newer);
+    const String skipped = u"Файл " + stuck + u" не удаётся прочитать 3 раза подряд: он пропущен и оставлен на сервере";
+    std::vector<String> expected;
+    view.lines.clear();
+    sent_.clear();
+    for (int session = 1; session <= 5; ++session) {
+      Poll(c.list == cases[0].list && session == 1 ? 10000 : 30000);
+      if (c.list) expected.push_back(u"RETR " + rtl::AnsiToString(c.list));
+      if (session <= 3) expected.push_back(u"RETR " + stuck);
+      if (session == 4) expected.insert(expected.end(), {u"RETR " + newer, u"DELE " + newer});
+      EXPECT_EQ(Count(skipped), session < 3 ? 0 : 1) << session;
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(std::filesystem::is_directory(server->Root() + "/" + c.stuck));
+  }
   EXPECT_EQ(devices(), "9:,0:001");
-  EXPECT_FALSE(server->Exists("dev1-231005150000.mtc"));
-  Poll(30000);
-  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4);  // three refusals and the newer file; none since
-  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
-  EXPECT_EQ(Count(skipped), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(server->Root() + "/dev1-231005143000.mtc"));
 }
 
 // A file whose every fetch fails, however it fails, is passed over after three failed fetches: logged, left on the
@@ -321,10 +332,10 @@ TEST_F(FtpWindowTest, AFileWhoseEveryFetchFailsIsPassedOverAfterThree) {
 
 // A file read while the controller is still uploading it: a state file that comes empty is not parsed, not counted
 // as read and not deleted, and the next session reads it whole, parses it once and only then deletes it (it is an
-// hour old). Nothing marks where an event list ends: the whole lines that have come are parsed at once, the lines
-// added since are parsed by the next session (a partial last line waits for its end, an LF for the CR parsed
-// before it), and a list counts as read, and is deleted, only once a session finds it as the one before left it.
-// So every event is parsed once, and none is deleted unparsed, with deletion on or off.
+// hour old). Nothing marks where an event list ends, and an upload may stall for longer than a poll: the whole lines
+// that have come are parsed at once, the lines added since are parsed by a later session (a partial last line waits
+// for its end, an LF for the CR parsed before it), and a list counts as read, and is deleted, only once it has not
+// grown for an hour. So every event is parsed once, and none is deleted unparsed, with deletion on or off.
 TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItIsComplete) {
   std::vector<String> parsed;  // the events, as the ГЕЛТА kind's parser is handed them
   DeviceKind& gelta = *deviceKind(kind::GELTA);
@@ -343,18 +354,21 @@ TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItI
   const std::size_t line = six.size() / 6;
   const struct {
     const char* name;
-    std::string first, whole;  // on the server at the first session, and from the second on
+    std::string first, whole;  // on the server in the first sessions, and from the session after them on
+    int stalled;               // the sessions that find it as first
     bool deletion;
     std::vector<String> parsed;
-    int fetches;  // of the name, over four sessions
+    int fetches;  // of the name, over all the sessions
   } cases[] = {
-      {"dev1-231005143000.mtc", "", kStatus, true, {}, 2},
-      {"dev1-231005144000.err", "", kEvents, true, {u"5004"}, 3},
-      {"dev1-231005145000.err", six.substr(0, 2 * line), six, true, sixParsed, 3},
-      {"dev1-231005145500.err", six.substr(0, 2 * line + 5), six, true, sixParsed, 3},  // cut in a line
+      {"dev1-231005143000.mtc", "", kStatus, 1, true, {}, 2},
+      {"dev1-231005144000.err", "", kEvents, 1, true, {u"5004"}, 4},
+      {"dev1-231005145000.err", six.substr(0, 2 * line), six, 1, true, sixParsed, 4},
+      {"dev1-231005145500.err", six.substr(0, 2 * line + 5), six, 1, true, sixParsed, 4},  // cut in a line
+      {"dev1-231005145700.err", six.substr(0, 2 * line), six, 2, true, sixParsed, 5},      // stalled over a poll
       // Deletion off last: turned on, it would delete these once they are read.
-      {"dev1-231005150000.err", six.substr(0, 2 * line), six, false, sixParsed, 3},
-      {"dev1-231005150500.err", six.substr(0, 3 * line - 1), six, false, sixParsed, 3},  // the LF yet to come
+      {"dev1-231005150000.err", six.substr(0, 2 * line), six, 1, false, sixParsed, 4},
+      {"dev1-231005150500.err", six.substr(0, 3 * line - 1), six, 1, false, sixParsed, 4},  // the LF yet to come
+      {"dev1-231005151000.err", six.substr(0, 2 * line), six, 2, false, sixParsed, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,13 +378,19 @@ TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItI
     parsed.clear();
     sent.clear();
     view.lines.clear();
-    Poll(c.name == cases[0].name ? 10000 : 30000);
+    for (int session = 1; session <= c.stalled; ++session)
+      Poll(c.name == cases[0].name && session == 1 ? 10000 : 30000);
     if (c.first.empty()) {
       EXPECT_EQ(Count(u"Файл " + name + u" получен не целиком: он не разобран и оставлен на сервере"), 1);
     }
     EXPECT_TRUE(server->Exists(c.name));
     server->Write(c.name, c.whole);
-    for (int session = 2; session <= 4; ++session) Poll(30000);
+    Poll(30000);
+    Poll(30000);
+    EXPECT_EQ(server->Exists(c.name), std::string_view(c.name).ends_with(".err") || !c.deletion)
+        << "a list's upload may go on";
+    Poll(60 * 60000);  // an hour later
+    Poll(30000);
     std::vector<String> expected(std::size_t(c.fetches), u"RETR " + name);
     if (c.deletion) expected.push_back(u"DELE " + name + u" after " + rtl::IntToStr(int(c.parsed.size())));
     EXPECT_EQ(sent, expected);
@@ -378,6 +398,29 @@ TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItI
     EXPECT_EQ(Count(rtl::AnsiToString(c.whole)), 1) << "the whole text logged once";
     EXPECT_EQ(server->Exists(c.name), !c.deletion);
   }
+}
+
+// Event lists read in part are fetched again by each session up to a bound: past it, the one quiet the longest is
+// left on the server as it was read, neither fetched again nor deleted.
+TEST_F(FtpWindowTest, EventListsFetchedAgainAreBounded) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
+  std::vector<String> names;
+  for (std::size_t i = 0; i <= TForm6::kMaxDopisyvaemyh; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "dev1-231005%02zu%02zu00.err", 12 + i / 60, i % 60);
+    server->Write(name, kEvents);
+    names.push_back(u"RETR " + rtl::AnsiToString(name));
+  }
+  Poll(10000);
+  EXPECT_EQ(sent, names);
+  sent_.clear();
+  Poll(30000);
+  EXPECT_EQ(sent, std::vector<String>(names.begin() + 1, names.end()));
+  sent_.clear();
+  Poll(60 * 60000);
+  EXPECT_EQ(sent.size(), 2 * TForm6::kMaxDopisyvaemyh) << "each fetched a last time and deleted";
+  EXPECT_TRUE(server->Exists("dev1-231005120000.err"));
 }
 
 // Names stamped ahead of the console's clock (16:00): one in 2099, and those of a controller whose clock runs an
@@ -392,15 +435,19 @@ TEST_F(FtpWindowTest, NamesStampedAheadOfTheClockAreReadOnceAndHoldNothingBack) 
   } steps[] = {
       {{"dev1-991231235959.mtc", "dev1-231005150000.mtc"},
        {u"RETR dev1-231005150000.mtc", u"RETR dev1-991231235959.mtc"}},
+      // An event list: fetched again by each session until it has not grown for an hour, wherever the marker is.
       {{"dev1-231005153000.err"}, {u"RETR dev1-231005153000.err"}},
-      // A controller an hour fast; the event list fetched again is found complete.
+      // A controller an hour fast.
       {{"dev1-231005170000.mtc"}, {u"RETR dev1-231005153000.err", u"RETR dev1-231005170000.mtc"}},
       {{"dev1-231005170030.mtc", "dev1-231005154500.mtc"},
-       {u"RETR dev1-231005154500.mtc", u"RETR dev1-231005170030.mtc"}},
+       {u"RETR dev1-231005153000.err", u"RETR dev1-231005154500.mtc", u"RETR dev1-231005170030.mtc"}},
+      {{}, {u"RETR dev1-231005153000.err"}},
+      // Fast by less than the margin.
+      {{"dev1-231005160200.mtc"}, {u"RETR dev1-231005153000.err", u"RETR dev1-231005160200.mtc"}},
+      {{"dev1-231005160100.mtc"}, {u"RETR dev1-231005153000.err"}},  // older than the newest read
+      // The clock has passed the stamps of the controller that was fast; the list is complete.
+      {{}, {u"RETR dev1-231005153000.err"}, 75 * 60000},
       {{}, {}},
-      {{"dev1-231005160200.mtc"}, {u"RETR dev1-231005160200.mtc"}},  // fast by less than the margin
-      {{"dev1-231005160100.mtc"}, {}},                               // older than the newest read
-      {{}, {}, 75 * 60000},  // the clock has passed the stamps of the controller that was fast
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);

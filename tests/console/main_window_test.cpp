@@ -131,10 +131,10 @@ TEST_F(MainWindowTest, LinesGatheredWhileHeldLeaveTheFtpLogAsLoggedAtOnce) {
       Form1->sMemo3->Clear();
       for (int i = 0; i < before; ++i) v_zhurnal_ftp(u"prezhde");
       clk::SetVirtualLocalTime(start);
-      otlozhit_perestroenie(true);
+      uderzhanie_vida(true);
       logAll();
       EXPECT_EQ(log->Count(), before);
-      perestroit_otlozhennoe();
+      konec_uderzhaniya();
       EXPECT_EQ(log->Count(), count) << longFirst << before;
       EXPECT_EQ(u8(log->Text()), u8(atOnce)) << longFirst << before;
     }
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForAS
   // A file applied as the FTP window applies it: logged with its text, the tiles rebuilt, then the next file's name
   // shown as it is fetched.
   const auto file = [&](bool moreDue) {
-    otlozhit_perestroenie(moreDue);
+    uderzhanie_vida(moreDue);
     const rtl::String texts[] = {rtl::String(), name(), u"$LTRT10120005"};
     v_zhurnal_ftp(texts);
     lines += 3;
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForAS
     EXPECT_EQ(Form1->sMemo3->Lines()->Count(), shownLines) << when;
   };
   const auto end = [&] {  // the session's end, however it ends
-    perestroit_otlozhennoe();
+    konec_uderzhaniya();
     Settle();
   };
   file(false);
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, TheFtpLogAndStatusBarRepaintOnceForABacklogAndAtOnceForAS
   // A backlog that stalls is repainted a second after the last change, and the hold goes on.
   file(true);
   const rtl::String stamp = rtl::TimeToStr(rtl::Now());
-  clk::Advance(kOtlozhenieMaxMs - 1);
+  clk::Advance(kUderzhanieMaxMs - 1);
   Settle();
   painted("before the stall", false, false);
   clk::Advance(1);

@@ -90,6 +90,10 @@ SurfaceId HeadlessBackend::PointerGrab() const {
   std::lock_guard lk(mu_);
   return grab_;
 }
+SurfaceId HeadlessBackend::PointerHold() const {
+  std::lock_guard lk(mu_);
+  return hold_;
+}
 int HeadlessBackend::CursorShape() const {
   std::lock_guard lk(mu_);
   return cursor_;
@@ -122,6 +126,7 @@ void HeadlessBackend::Destroy(SurfaceId id) {
   iconGeometry_.erase(id);
   std::erase(stack_, id);
   if (grab_ == id) grab_ = 0;
+  if (hold_ == id) hold_ = 0;
   if (keyboardGrab_ == id) keyboardGrab_ = 0;
 }
 
@@ -184,6 +189,12 @@ void HeadlessBackend::SetShape(SurfaceId id, const std::vector<win::RECT>* bound
 bool HeadlessBackend::GrabPointer(SurfaceId id) {
   std::lock_guard lk(mu_);
   grab_ = id;
+  return true;
+}
+
+bool HeadlessBackend::HoldPointer(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  hold_ = id;
   return true;
 }
 

@@ -39,6 +39,7 @@ class HeadlessBackend : public Backend {
   std::uint32_t Pixel(SurfaceId id, int x, int y) const;
   bool WriteSnapshot(SurfaceId id, const std::string& path) const;
   SurfaceId PointerGrab() const;
+  SurfaceId PointerHold() const;  // the surface holding the pointer with no button down; 0: none
   int CursorShape() const;
   // The picture a program cursor id was given; nullopt for any other id.
   std::optional<CursorImage> CursorPicture(int cursorId) const;
@@ -55,7 +56,7 @@ class HeadlessBackend : public Backend {
   void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
-  bool HoldPointer(SurfaceId) override { return true; }  // the injected pointer goes where the capture says
+  bool HoldPointer(SurfaceId id) override;  // recorded: the injected pointer goes where the capture says
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void DefineCursor(int cursorId, const CursorImage& image) override;
@@ -85,7 +86,7 @@ class HeadlessBackend : public Backend {
   std::deque<Event> events_;
   win::SIZE screen_{1920, 1080};
   win::RECT work_{0, 0, 1920, 1080};
-  SurfaceId grab_ = 0, keyboardGrab_ = 0;
+  SurfaceId grab_ = 0, hold_ = 0, keyboardGrab_ = 0;
   int cursor_ = 0, bells_ = 0;
   std::map<int, CursorImage> cursorPictures_;
   SurfaceId activated_ = 0;

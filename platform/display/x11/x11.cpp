@@ -490,11 +490,18 @@ void X11Backend::ReadWorkArea() {
   };
   auto desktop = longs(atoms_[kNetCurrentDesktop], XA_CARDINAL);
   auto areas = longs(atoms_[kNetWorkarea], XA_CARDINAL);
-  std::size_t i = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]) * 4;
-  if (i + 4 > areas.size()) i = 0;
   if (areas.size() < 4) return;
+  // Any client may set the desktop's number, and Xlib hands a large one back negative: one that names no area of
+  // the list takes the first.
+  const long count = static_cast<long>(areas.size() / 4);
+  const long current = desktop.empty() || desktop[0] < 0 || desktop[0] >= count ? 0 : desktop[0];
+  const std::size_t i = static_cast<std::size_t>(current) * 4;
   long x = areas[i], y = areas[i + 1], w = areas[i + 2], h = areas[i + 3];
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > sw || y + h > sh) return;  // a bogus area keeps the screen
+  // Nor is an area that leaves too little of the screen one a desktop means: windows fitted to it would shrink to
+  // nothing. Less than a quarter of the screen either way keeps the screen.
+  constexpr long kLeastShareOfScreen = 4;
+  if (w * kLeastShareOfScreen < sw || h * kLeastShareOfScreen < sh) return;
   work_ = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
 }
 

@@ -51,7 +51,7 @@ TEST_F(DenseTiles, TilesAreDrawnAtTheDesktopsDensityBeyondTheLargestStep) {
     EXPECT_NEAR(tile->Height(), forms::MulDiv(probe.Height(), kDensity, 96), 1);
   }
   // The window around them is drawn at that density too.
-  EXPECT_EQ(console::Form1->sScrollBox1->SkinData()->CurrentPPI, kDensity);
+  EXPECT_EQ(console::Form1->sScrollBox1->SkinData()->CurrentPPI(), kDensity);
   std::filesystem::remove_all(folder);
 }
 

@@ -6,7 +6,8 @@
 //
 // The density (LTR_DESKTOP_PPI) and the screen (LTR_DESKTOP_SCREEN, "1920x1080") are the process's: the tests run
 // the program at 144 on a 1080 screen and at 192 on a 1440 one, each less a 40-pixel panel, and both on a 1366 x 900
-// screen, where the larger windows do not fit.
+// screen, where the larger windows do not fit. The controls whose look follows the density (the controller's check
+// list and radio buttons) and a save over a file are acted on there too, and at 96 and 120 on the small screen.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +42,7 @@
 #include "platform/forms/menus.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
+#include "skin/controls/sCheckListBox.h"
 #include "tests/app/x11/support/desktop.h"
 #include "tools/pty_peer.h"
 
@@ -209,7 +214,7 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
 // Drawn at the desktop's density: every button at least the height of the smallest at 96 scaled, every text in a
 // font whose text is at least as high as the smallest at 96 scaled.
 void ExpectScaled(forms::TCustomForm* f) {
-  EXPECT_EQ(f->PixelsPerInch(), Density());
+  EXPECT_EQ(f->CurrentPPI(), Density());
   for (const Seen& s : SeenControls(f)) {
     SCOPED_TRACE(Called(s.control));
     if (dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) {
@@ -521,6 +526,199 @@ TEST_P(Windows, EveryDeviceWindowOpensFromItsTileWholeAndUsable) {
     ASSERT_TRUE(SettleUntil([&] { return !f->Visible(); }));
   }
   EXPECT_EQ(opened, expected);
+}
+
+// ---- The controls that changed their look with the density ---------------------------------------------------------
+
+// Whether a pixel stands out clearly from another (the background it is drawn on).
+bool Ink(std::uint32_t pixel, std::uint32_t background) {
+  int worst = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    worst = std::max(
+        worst, std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((background >> shift) & 0xFF)));
+  return worst > 80;
+}
+
+Picture ShownArea(forms::TControl* c, const forms::TRect& r) {
+  const win::POINT o = At(c, r.left, r.top);
+  return Screen({o.x, o.y, o.x + r.right - r.left, o.y + r.bottom - r.top});
+}
+
+// The pixels of a list item's check column that stand out from the list's colour.
+int CheckMarks(skin::TsCheckListBox* list, int index) {
+  forms::TRect r = list->ItemRect(index);
+  r.right = r.left + list->CheckWidth();
+  const Picture p = ShownArea(list, r);
+  const std::uint32_t c = static_cast<std::uint32_t>(forms::ColorToRGB(list->Color()));
+  const std::uint32_t back = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) n += Ink(p.Pixel(x, y), back);
+  return n;
+}
+
+// A radio button's caption as the screen shows it: where its first stroke right of the button's circle begins and
+// where its last one ends (-1, -1 without any), read across a text's height about the middle against the colour
+// above it.
+std::pair<int, int> CaptionInk(forms::TControl* c) {
+  const Picture p = ShownArea(c, {0, 0, c->Width(), c->Height()});
+  const int band = std::max(1, TextHeight(c) / 2);
+  auto inked = [&](int x) {
+    for (int y = p.height / 2 - band; y <= p.height / 2 + band; ++y)
+      if (Ink(p.Pixel(x, y), p.Pixel(x, 0))) return true;
+    return false;
+  };
+  int x = 0;
+  while (x < p.width && !inked(x)) ++x;  // to the circle
+  while (x < p.width && inked(x)) ++x;   // past it
+  while (x < p.width && !inked(x)) ++x;  // to the caption
+  if (x >= p.width) return {-1, -1};
+  int last = p.width - 1;
+  while (!inked(last)) --last;
+  return {x, last};
+}
+
+int CaptionWidth(forms::TControl* c) {
+  forms::TBitmap measure;
+  measure.Canvas()->Font()->Assign(c->Font());
+  return measure.Canvas()->TextWidth(c->Caption());
+}
+
+// Every radio button's caption shows whole: from where it begins it is as wide as its text in its font, the button
+// leaves room for it, and no letter is cut or put out of sight by an ellipsis.
+void ExpectCaptionsWhole(const std::vector<forms::TControl*>& radios) {
+  for (forms::TControl* c : radios) {
+    SCOPED_TRACE(Utf8(c->Caption()));
+    const auto [first, last] = CaptionInk(c);
+    ASSERT_GE(first, 0) << "no caption is drawn";
+    const int width = CaptionWidth(c);
+    EXPECT_LE(first + width, c->Width()) << "the button is too narrow for its caption, which begins at " << first;
+    EXPECT_GE(last + 1, first + width - Scaled(3)) << "the caption's strokes end short of its text's width";
+  }
+}
+
+// The controller window's page shown, the control brought into view.
+void TurnTo(forms::TTabSheet* page, forms::TControl* c) {
+  console::TForm3* f = console::Form3;
+  f->sPageControl1->SetActivePage(static_cast<skin::TsTabSheet*>(page));
+  MoveTo({0, 0});
+  ASSERT_TRUE(SettleUntil([&] { return f->Visible() && page->Visible(); }));
+  ASSERT_TRUE(BringIntoView(f, c));
+  Pass(1000);
+}
+
+// The "Управление дренажом" check list draws a box beside each item and ticks it, on the screen too, for a click on
+// the box and for Space on the item chosen; the radio buttons of the controller's pages and of the Дилок ВЛ1 window
+// show their captions whole.
+TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
+  console::TForm3* f = console::Form3;
+  f->Show();
+  skin::TsCheckListBox* list = f->clbDK7;
+  ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsDrenazh, list));
+  Keep(f->Handle());
+  ASSERT_GE(list->Items()->Count(), 2);
+  const int box = list->CheckWidth();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    ASSERT_FALSE(list->Checked(i));
+    const int empty = CheckMarks(list, i);
+    EXPECT_GE(empty, 2 * Scaled(9)) << "no box is drawn";
+    const forms::TRect r = list->ItemRect(i);
+    if (i == 0) {
+      Click(At(list, r.left + box / 2, (r.top + r.bottom) / 2));
+    } else {
+      Click(At(list, r.left + box + Scaled(20), (r.top + r.bottom) / 2));  // on its text: chosen, not ticked
+      ASSERT_FALSE(list->Checked(i));
+      Key("space");
+    }
+    EXPECT_TRUE(SettleUntil([&] { return list->Checked(i); })) << "not ticked";
+    Pass(300);
+    EXPECT_GE(CheckMarks(list, i), empty + Scaled(7)) << "the tick is not shown";
+  }
+  ExpectCaptionsWhole({f->rbKanal1, f->rbKanal2});
+  ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsToriK, f->rbKNS));
+  Keep(f->Handle());
+  ExpectCaptionsWhole({f->rbKNS, f->rbBashnya, f->rbZapreshena, f->rbRazreshena, f->rbAnalog, f->rbDiskret});
+  f->Hide();
+  devices::TForm8* vl = devices::Form8;
+  vl->Show();
+  MoveTo({0, 0});
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(vl->Handle())); }));
+  ASSERT_TRUE(BringIntoView(vl, vl->vybor_avarii));
+  Pass(1000);
+  Keep(vl->Handle());
+  ExpectCaptionsWhole({vl->kanaly[0].vybor, vl->kanaly[1].vybor, vl->vybor_avarii});
+  vl->Hide();
+  Settle();
+}
+
+// The Дилок 7Т2 window's calibration save offers the name given before, selected; Enter on a name that is a file
+// asks whether to replace it: Esc leaves the question up, "Нет" keeps the file's bytes and the dialog.
+TEST_P(Windows, ASaveOverAFileAsksAndNoKeepsIt) {
+  const std::string folder = ::testing::TempDir() + "ltr40-save-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  rtl::ScopeExit gone([&] { std::filesystem::remove_all(folder); });
+  const std::string path = folder + "/p2set.txt", kept(165, 's');
+  std::ofstream(path, std::ios::binary) << kept;
+  auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  devices::TForm9* f = devices::Form9;
+  const rtl::String stored = devices::otvet_yustirovki;
+  devices::otvet_yustirovki = u"00:110314" + rtl::String(40, u'0');
+  devices::rezhim_yustirovki = true;
+  rtl::ScopeExit restore([&] {
+    devices::otvet_yustirovki = stored;
+    devices::rezhim_yustirovki = false;
+  });
+  f->SaveDialog1->SetFileName(rtl::Utf8ToString(path));
+  forms::TOpenDialog* dialog = f->SaveDialog1;
+  auto boxUp = [&] {
+    const win::HWND box = win::GetActiveWindow();
+    return box && win::GetDlgItem(box, win::IDNO) && peer.Viewable(peer.WindowOf(box));
+  };
+  bool asked = false, stayed = false;
+  const bool shown =
+      WhileOpen([&] { f->ShowModal(); }, [&] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
+                [&] {
+                  f->sPageControl1->SetActivePage(f->tabYustirovka);
+                  Settle();
+                  ASSERT_TRUE(BringIntoView(f, f->sSpeedButton[1]));
+                  const bool open =
+                      WhileOpen([&] { Click(Centre(f->sSpeedButton[1])); },
+                                [&] {
+                                  return dialog->Dialog() && win::GetActiveWindow() == dialog->Dialog()->Handle() &&
+                                         peer.Viewable(peer.WindowOf(dialog->Dialog()->Handle()));
+                                },
+                                [&] {
+                                  forms::TForm* d = dialog->Dialog();
+                                  Keep(d->Handle());
+                                  asked = WhileOpen([] { Key("Return"); }, boxUp,
+                                                    [&] {
+                                                      const win::HWND box = win::GetActiveWindow();
+                                                      Keep(box);
+                                                      Key("Escape");
+                                                      Pass(300);
+                                                      stayed =
+                                                          win::IsWindowVisible(box) && win::GetActiveWindow() == box;
+                                                      win::RECT r{};
+                                                      win::GetWindowRect(win::GetDlgItem(box, win::IDNO), &r);
+                                                      Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                                                    });
+                                  EXPECT_TRUE(SettleUntil([&] { return win::GetActiveWindow() == d->Handle(); }));
+                                  EXPECT_TRUE(d->Visible()) << "\"Нет\" closed the dialog";
+                                  EXPECT_EQ(bytes(), kept) << "the file was replaced";
+                                  d->SetModalResult(forms::mrCancel);
+                                });
+                  EXPECT_TRUE(open) << "the save dialog did not come up";
+                  EXPECT_TRUE(SettleUntil([&] { return !dialog->Dialog(); }));
+                  f->Close();
+                });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(asked) << "no question came up";
+  EXPECT_TRUE(stayed) << "Esc took the question away";
+  EXPECT_EQ(bytes(), kept) << "the file was replaced";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Windows, ::testing::Values(Look::Opus, Look::Standard),

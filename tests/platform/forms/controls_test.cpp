@@ -926,6 +926,20 @@ TEST_F(FormsCore, ChangeScaleFollowsPixelsPerInch) {
   EXPECT_EQ(child->Font()->Height(), -18);
 }
 
+// Scaled by a ratio given from another density than the one it is laid out for, a window is laid out for the new
+// density all the same: a control put on it later is scaled to that density, not to one worked out from the ratio.
+TEST_F(FormsCore, ChangeScaleLeavesTheControlAtTheNewDensity) {
+  auto* form = new TForm(nullptr);
+  form->ChangeScale(144, 120);
+  EXPECT_EQ(form->CurrentPPI(), 144);
+  auto* late = new Panel(form);
+  late->SetBounds(0, 0, 100, 20);
+  late->SetParent(form);
+  EXPECT_EQ(late->CurrentPPI(), 144);
+  EXPECT_EQ(late->Width(), 150);
+  form->Free();
+}
+
 // A frame made while the program runs, once its form was scaled to a denser desktop, is laid out for 96 as built: put
 // in a box of that form it takes the box's density, its own controls with it, as the box built with the form took
 // the form's once; moved to a box of the same density it stays as it is, to a window at 96 it is as it was built.

@@ -129,6 +129,7 @@ TEST_F(Dialogs, TheDialogIsDrawnAtTheScreensDensity) {
     auto* message = dynamic_cast<TControl*>(dlg->FindComponent(u"Message"));
     auto* ok = dynamic_cast<TButton*>(dlg->FindComponent(u"OK"));
     const Seen seen{dlg->Font()->Height(), ok->Height(), ok->Top(), message->Height()};
+    EXPECT_EQ(dlg->CurrentPPI(), ppi) << "laid out for the screen's density";
     dlg->Free();
     return seen;
   };
@@ -140,6 +141,21 @@ TEST_F(Dialogs, TheDialogIsDrawnAtTheScreensDensity) {
     EXPECT_GE(seen.okHeight, at96.okHeight * ppi / 96 - 2);
     EXPECT_GE(seen.okTop, at96.okTop * ppi / 96 - 2) << "the margins grew with the font";
     EXPECT_GE(seen.messageHeight, win::GetSystemMetrics(win::SM_CXICON)) << "the icon's row holds the larger icon";
+  }
+  win::gdi::SetDesktopPpi(0);
+}
+
+// The screen's density is one answer asked afresh: after the desktop's setting changes, the screen and the dialogs
+// take the new density. A form built in code is designed and laid out at 96 whatever the screen's.
+TEST_F(Dialogs, TheScreensDensityIsAskedAfresh) {
+  for (const int ppi : {96, 144, 120}) {
+    SCOPED_TRACE(ppi);
+    win::gdi::SetDesktopPpi(ppi);
+    EXPECT_EQ(Screen->PixelsPerInch(), ppi);
+    TForm* form = new TForm(nullptr);
+    EXPECT_EQ(form->PixelsPerInch(), 96);
+    EXPECT_EQ(form->CurrentPPI(), 96);
+    form->Free();
   }
   win::gdi::SetDesktopPpi(0);
 }

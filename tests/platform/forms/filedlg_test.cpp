@@ -65,11 +65,11 @@ TEST_F(FileDialogs, OpenListsTheFilteredFolderAndNavigates) {
   EXPECT_NE(boxes_[0].text.find(u"Файл не найден"), String::npos);
 }
 
+// A save dialog asks before it names an existing file without being told to, "Нет" the button Enter presses.
 TEST_F(FileDialogs, OverwritePromptAndCancel) {
   TSaveDialog dlg(nullptr);
   dlg.SetInitialDir(Dir());
   dlg.SetDefaultExt(u"txt");
-  dlg.SetOptions({TOpenOption::ofOverwritePrompt});
   box_answer_ = win::IDNO;
   Type(u"a");
   Key(win::VK_RETURN);  // a.txt exists: the answer No keeps the dialog open
@@ -77,6 +77,7 @@ TEST_F(FileDialogs, OverwritePromptAndCancel) {
   EXPECT_FALSE(dlg.Execute());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].text.find(u"уже существует"), String::npos);
+  EXPECT_EQ(boxes_[0].style & (win::MB_TYPEMASK | win::MB_DEFMASK), win::MB_YESNO | win::MB_DEFBUTTON2);
   EXPECT_TRUE(dlg.FileName().empty());
 }
 

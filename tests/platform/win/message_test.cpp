@@ -263,6 +263,45 @@ TEST_F(Messages, SendTimeoutRunsOnThePlatformClock) {
   for (HANDLE h : {ready, release, finished}) CloseHandle(h);
 }
 
+// A queue that never runs dry (a window that posts itself a message for each it handles, or asks for a paint each
+// time it is painted) still hands out a timer due, after a short run of the messages before it, and goes on.
+TEST_F(Messages, ATimerDueWaitsBehindABoundedRunOfMessagesHoweverBusyTheQueue) {
+  for (const UINT busy : {UINT(WM_USER + 7), UINT(WM_PAINT)}) {
+    SCOPED_TRACE(busy);
+    HWND h = Top(u"busy", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+    Pump();
+    int handled = 0, before = -1;
+    wintest::SetHandler([&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_TIMER && before < 0) before = handled;
+      if (m != busy) return std::nullopt;
+      ++handled;
+      if (busy == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        InvalidateRect(hwnd, nullptr, FALSE);
+      } else {
+        PostMessageW(hwnd, busy, 0, 0);
+      }
+      return 0;
+    });
+    if (busy == WM_PAINT)
+      InvalidateRect(h, nullptr, FALSE);
+    else
+      PostMessageW(h, busy, 0, 0);
+    SetTimer(h, 1, 10, nullptr);
+    rtl::clock::Advance(10);
+    MSG m;
+    while (handled < 200 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_GE(before, 1) << "the messages before it first";
+    EXPECT_LE(before, 32);
+    EXPECT_EQ(handled, 200) << "and the queue goes on";
+    KillTimer(h, 1);
+    wintest::SetHandler(nullptr);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(Messages, TimersAreLazyAndNeverPileUp) {
   HWND h = Top();
   EXPECT_EQ(SetTimer(h, 5, 100, nullptr), 5u);

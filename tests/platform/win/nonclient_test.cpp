@@ -296,6 +296,61 @@ TEST_F(NonClient, SizingFromTheMenuPicksABorderAndThenFollows) {
   }
 }
 
+// A window that loses activation while it is moved or sized from the keys (another program's window took the
+// focus) ends the loop as Escape does: the window goes back where it was, the pointer is let go as the focus
+// leaves, and the loop ends without waiting for more input.
+TEST_F(NonClient, LosingActivationEndsAKeyboardLoopAsCancelled) {
+  for (const WPARAM command : {WPARAM{SC_SIZE}, WPARAM{SC_MOVE}}) {
+    SCOPED_TRACE(command == SC_SIZE ? "size" : "move");
+    HWND h = Frame();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), h);
+    const display::SurfaceId surface = SurfaceOf(h);
+    RECT before, during{};
+    GetWindowRect(h, &before);
+    display::SurfaceId heldWhenDeactivated = surface;
+    int ticks = 0;
+    DWORD deactivatedAt = 0;
+    wintest::SetHandler([&](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (w != h) return std::nullopt;
+      if (m == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE) heldWhenDeactivated = screen().PointerHold();
+      if (m == WM_NCACTIVATE) return TRUE;  // a frame drawn elsewhere: losing activation leaves nothing to paint
+      if (m != WM_TIMER) return std::nullopt;
+      switch (ticks++) {
+        case 0:
+        case 1: Key(VK_RIGHT); break;  // sizing: the right border picked, then 8 wider; moving: 16 to the right
+        case 2: {
+          EXPECT_EQ(screen().PointerHold(), surface);
+          GetWindowRect(h, &during);
+          KillTimer(h, 1);
+          display::Event e;
+          e.kind = EventKind::FocusOut;
+          e.surface = surface;
+          screen().Inject(e);
+          deactivatedAt = GetTickCount();
+          SetTimer(h, 2, 1000, nullptr);  // a loop still running takes a click then, keeping what it did
+          break;
+        }
+        default: Click(before.left + 50, before.top + 50);
+      }
+      return 0;
+    });
+    SetTimer(h, 1, 10, nullptr);
+    SendMessageW(h, WM_SYSCOMMAND, command, 0);
+    KillTimer(h, 2);
+    wintest::SetHandler(nullptr);
+    EXPECT_NE(during, before);
+    RECT after;
+    GetWindowRect(h, &after);
+    EXPECT_EQ(after, before);
+    EXPECT_LT(GetTickCount() - deactivatedAt, 1000u) << "the loop waited for the next message";
+    EXPECT_EQ(heldWhenDeactivated, 0u);
+    EXPECT_EQ(screen().PointerHold(), 0u);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(NonClient, DoubleClickOnTheCaptionMaximisesAndRestores) {
   HWND h = Frame();
   Pump();

@@ -147,7 +147,7 @@ TEST_F(ButtonTest, GlyphAndCaptionPlaces) {
   t = b->TextRect();
   const int tw = t.right - t.left;
   EXPECT_EQ(t.left, (100 - 16 - tw) / 2);
-  b->SkinData()->CurrentPPI = 144;
+  b->ScaleTo(144);
   EXPECT_EQ(b->SplitWidth(), 24);
 }
 

@@ -214,32 +214,30 @@ TEST_F(MemoTest, PrintingASkinnedRichEditDrawsFrameBackgroundTextAndBars) {
   bmp->Free();
 }
 
-// While the skin manager rescales, a rich edit with its own font records the new PPI in its skin data; the font
-// is scaled once, with the bounds. Scaling from elsewhere leaves the skin data's PPI alone.
+// A rich edit's skin data paints at the density the control is laid out for, whoever scaled it; a font of its own
+// is scaled once, with the bounds.
 TEST_F(MemoTest, RichEditFollowsTheManagersScaleWithItsOwnFont) {
   StartSkinned();
   auto* r = New<TsRichEdit>({10, 10, 200, 100});
   r->SetParentFont(false);
   r->Font()->SetHeight(-16);
   r->ChangeScale(120, 96);
-  EXPECT_EQ(r->SkinData()->CurrentPPI, 96);
+  EXPECT_EQ(r->SkinData()->CurrentPPI(), 120);
   EXPECT_EQ(r->Font()->Height(), -20);
   using MS = skin::TacManagerStateValue;
   for (MS state : {MS::msScaleChanging, MS::msAnimScaling, MS::msFormScaling}) {
     manager->ManagerState.Include(state);
     r->ChangeScale(144, 120);
     manager->ManagerState.Exclude(state);
-    EXPECT_EQ(r->SkinData()->CurrentPPI, 144) << int(state);
+    EXPECT_EQ(r->SkinData()->CurrentPPI(), 144) << int(state);
     EXPECT_EQ(r->Font()->Height(), -24) << int(state);
     r->ChangeScale(120, 144);
-    r->SkinData()->CurrentPPI = 96;
   }
   // A font taken from the parent is not the control's to scale.
   r->SetParentFont(true);
-  manager->ManagerState.Include(MS::msScaleChanging);
-  r->ChangeScale(144, 96);
-  manager->ManagerState.Exclude(MS::msScaleChanging);
-  EXPECT_EQ(r->SkinData()->CurrentPPI, 96);
+  r->ChangeScale(144, 120);
+  EXPECT_EQ(r->SkinData()->CurrentPPI(), 144);
+  EXPECT_EQ(r->Font()->Height(), r->Parent()->Font()->Height());
 }
 
 // A typed key shows in the memo as soon as it is handled, even while more input waits (input goes before painting,

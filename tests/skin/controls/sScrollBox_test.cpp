@@ -286,7 +286,7 @@ TEST_F(ScrollBoxTest, APanelPutInTheBoxOfAScaledWindowPaintsAtItsDensity) {
   Start(true);
   TsScrollBox* box = NewBox();
   manager->UpdateScale(box, 96, 192);  // as the manager scales the window of a denser desktop
-  ASSERT_EQ(box->SkinData()->CurrentPPI, 192);
+  ASSERT_EQ(box->SkinData()->CurrentPPI(), 192);
   auto* tile = new skin::TsPanel(form);
   tile->SetBounds(0, 0, 100, 30);
   auto* caption = new skin::TsPanel(form);
@@ -295,8 +295,8 @@ TEST_F(ScrollBoxTest, APanelPutInTheBoxOfAScaledWindowPaintsAtItsDensity) {
   tile->SetParent(box);
   EXPECT_EQ(tile->Width(), 200);
   EXPECT_EQ(caption->Height(), 24);
-  EXPECT_EQ(tile->SkinData()->CurrentPPI, 192);
-  EXPECT_EQ(caption->SkinData()->CurrentPPI, 192);
+  EXPECT_EQ(tile->SkinData()->CurrentPPI(), 192);
+  EXPECT_EQ(caption->SkinData()->CurrentPPI(), 192);
 }
 
 }  // namespace

@@ -326,7 +326,8 @@ TEST_F(CommonData, CommandAnswers) {
   SkinnedControl* c = NewControl(COC_TsCustomPanel, {5, 6, 45, 26});
   TsCommonData* d = c->SkinData;
   d->HalfVisible = true;
-  d->CurrentPPI = 120;
+  c->ScaleTo(120);  // the control's density is the skin data's
+  c->SetBounds(5, 6, 40, 20);
   int index = -5;
   TRect bounds{};
   struct Case {
@@ -390,7 +391,7 @@ TEST_F(CommonData, CommandsChangingTheData) {
   EXPECT_EQ(d->SkinIndex, Index(u"BUTTON"));
 
   EXPECT_FALSE(send(skcSetPPI, 0, 144)) << "the owner rescales too";
-  EXPECT_EQ(d->CurrentPPI, 144);
+  EXPECT_EQ(d->CurrentPPI(), d->OwnerControl()->CurrentPPI()) << "told, not laid out: the control's density stays";
 
   d->SetBGChanged(false);
   d->CacheBmp()->SetSize(10, 10);

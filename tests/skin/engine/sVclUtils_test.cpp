@@ -99,7 +99,7 @@ TEST_F(VclUtils, DensitiesWithoutAPerMonitorEntryPointAre96) {
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
   EXPECT_EQ(GetControlPPI(c), 96);
   EXPECT_EQ(GetWindowPPI(c->Handle()), 96);
-  EXPECT_EQ(GetScreenPPI(), 96);
+  EXPECT_EQ(forms::ScreenPixelsPerInch(), 96);
 }
 
 TEST_F(VclUtils, WindowedControlsAreToldApartByClassAsDynamicCastDoes) {
@@ -591,7 +591,7 @@ class FormProvider : public TacSkinnedFormProvider {
   void ShowCover() override {}
   void ShowNewSkin() override {}
   // With Border set, the form has an extended border window standing at BorderPos.
-  TacGlowForm* ExBorderWindow(forms::TPoint& Pos) override {
+  TacGlowForm* EnsureExBorderWindow(forms::TPoint& Pos) override {
     if (border) Pos = borderPos;
     return border;
   }

@@ -8,6 +8,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "tests/skin/engine/support/managerfixture.h"
 
 using namespace skin;
@@ -240,6 +241,28 @@ TEST_F(SkinManager, ScaleModeChangeReportsPercentsAndPPI) {
   EXPECT_EQ(seen[2].OldPPI, 144);
   EXPECT_EQ(seen[2].NewPPI, 120);
   EXPECT_EQ(seen[2].NewScalePercent, 125);
+}
+
+// The automatic scale follows the system's density: a screen between two steps is drawn at the lower step, only a
+// screen denser than the last step at its own density, whichever way the mode is reached.
+TEST_F(SkinManager, AutomaticScaleTakesTheStepOfTheSystemsDensity) {
+  struct Case {
+    int system, drawn;
+  };
+  for (const Case c : {Case{110, 96}, {130, 120}, {160, 144}, {200, 200}, {300, 300}}) {
+    SCOPED_TRACE(c.system);
+    TsSkinManager* m = NewManager();
+    m->SysPPI = c.system;
+    m->SysFontScale = ScaleStepOfPPI(c.system);
+    m->Options()->SetScaleMode(TacScaleMode::sm100);
+    int told = 0;
+    m->OnScaleModeChange = [&](rtl::TObject*, TScaleChangeData& d) { told = d.NewPPI; };
+    m->Options()->SetScaleMode(TacScaleMode::smAuto);
+    EXPECT_EQ(told, c.drawn);
+    EXPECT_EQ(m->Options()->PixelsPerInch(), c.drawn);
+    EXPECT_EQ(m->StepPPI(), c.drawn);
+    EXPECT_EQ(m->ScaleInt(96, -1), c.drawn);
+  }
 }
 
 TEST_F(SkinManager, ScaledSizes) {

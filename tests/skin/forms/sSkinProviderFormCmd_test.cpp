@@ -93,7 +93,7 @@ TEST_F(FormCmdTest, SkinnedFormAnswersItsCommands) {
       {"section index", skcGetDefaultSection, 0, nullptr, [&] { return 1 + manager->GetSkinIndex(u"FORM"); }},
       {"application", skcGetApplication, 0, nullptr, [] { return reinterpret_cast<win::LRESULT>(forms::Application); }},
       {"frame offsets", skcGetFormOffset, 0, nullptr, [&] { return p->OffsetX() | (p->OffsetY() << 16); }},
-      {"density", skcGetPPI, 0, nullptr, [&] { return d->CurrentPPI; }},
+      {"density", skcGetPPI, 0, nullptr, [&] { return d->CurrentPPI(); }},
       {"no rescale", skcGetPPI, 0, [&] { p->AllowScale = false; }, [] { return -1; }},
       {"updating on", skcIsUpdating, 0, [&] { Command(skcSetUpdating, 0, 1); }, [] { return 1; }},
       {"updating off", skcIsUpdating, 0, [&] { Command(skcSetUpdating, 0, 0); }, [] { return 0; }},

@@ -264,48 +264,60 @@ TEST_P(Desktop, TheWindowMenuOfTheCaptionRestoresMaximisesAndMinimisesTheWindow)
   }
 }
 
+// The main window restored and placed for sizing from its window menu; where it lies.
+win::RECT PlaceForSizing(forms::TCustomForm* f) {
+  const win::HWND h = f->Handle();
+  win::ShowWindow(h, win::SW_RESTORE);
+  EXPECT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
+  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
+  EXPECT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(940); }));
+  return WindowArea(h);
+}
+
+// The first step inside the window menu's loop: "Размер" clicked where the menu lays it out.
+Step ChooseSize() {
+  return {[] { return !OpenMenuItems().empty(); },
+          [] {
+            const auto items = OpenMenuItems();
+            const auto item =
+                std::find_if(items.begin(), items.end(), [](const auto& i) { return i.first == u"Размер"; });
+            ASSERT_NE(item, items.end()) << "no such item";
+            Xdo({"mousemove", std::to_string((item->second.left + item->second.right) / 2),
+                 std::to_string((item->second.top + item->second.bottom) / 2), "click", "1"});
+          }};
+}
+
+win::POINT Pointer() {
+  win::POINT p{};
+  win::GetCursorPos(&p);
+  return p;
+}
+
 // "Размер" from the window menu: the pointer moving picks the border it moves towards and is put on that border,
 // the window not sized yet; from there the window follows the arrows and the pointer, and Enter keeps the size.
 // Pushed to the screen's far edge, the window stops at the work area's.
 TEST_P(Desktop, SizingFromTheWindowMenuFollowsThePointerFromTheBorderItPicks) {
   forms::TCustomForm* f = console::Form1;
   const win::HWND h = f->Handle();
-  win::ShowWindow(h, win::SW_RESTORE);
-  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
-  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
-  ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(940); }));
+  const win::RECT before = PlaceForSizing(f);
   win::RECT work{};
   win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
-  const win::RECT before = WindowArea(h);
   const win::POINT caption{(before.left + before.right) / 2, (before.top + At(f, 0, 0).y) / 2};
-  auto pointer = [] {
-    win::POINT p{};
-    win::GetCursorPos(&p);
-    return p;
-  };
   auto right = [h] { return WindowArea(h).right; };
   win::RECT picked{};
   const int steps =
       WhileRunning([&] { Click(caption, 3); },
-                   {{[] { return !OpenMenuItems().empty(); },
-                     [] {
-                       const auto items = OpenMenuItems();
-                       const auto item =
-                           std::find_if(items.begin(), items.end(), [](const auto& i) { return i.first == u"Размер"; });
-                       ASSERT_NE(item, items.end()) << "no such item";
-                       Xdo({"mousemove", std::to_string((item->second.left + item->second.right) / 2),
-                            std::to_string((item->second.top + item->second.bottom) / 2), "click", "1"});
-                     }},
+                   {ChooseSize(),
                     // The size loop runs: it put the pointer in the window's middle.
                     {[&] {
-                       const win::POINT p = pointer();
+                       const win::POINT p = Pointer();
                        return win::GetCapture() == h && p.x == (before.left + before.right) / 2 &&
                               p.y == (before.top + before.bottom) / 2;
                      },
                      [] {
                        Xdo({"mousemove_relative", "--", std::to_string(Scaled(60)), std::to_string(Scaled(10))});
                      }},
-                    {[&] { return pointer().x == before.right - 1; },
+                    {[&] { return Pointer().x == before.right - 1; },
                      [&] {
                        picked = WindowArea(h);
                        Xdo({"key", "Right"});
@@ -330,6 +342,46 @@ TEST_P(Desktop, SizingFromTheWindowMenuFollowsThePointerFromTheBorderItPicks) {
   EXPECT_EQ(after.left, before.left);
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.bottom, before.bottom);
+}
+
+// Another program's window taking the focus while "Размер" runs ends the size loop as Escape would: the window goes
+// back to its size, and the pointer is free at once, so that a click on the other window reaches it.
+TEST_P(Desktop, AnotherProgramTakingTheFocusEndsSizingFromTheWindowMenuAsCancelled) {
+  forms::TCustomForm* f = console::Form1;
+  const win::HWND h = f->Handle();
+  const win::RECT before = PlaceForSizing(f);
+  const unsigned long other =
+      peer.OpenWindow({Scaled(1000), Scaled(100), Scaled(1300), Scaled(400)}, "Другая программа");
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(other); }));
+  const unsigned long main = peer.WindowOf(h);
+  peer.AskActive(main);
+  ASSERT_TRUE(SettleUntil([&] { return peer.Active() == main && win::GetActiveWindow() == h; }));
+  const win::RECT there = peer.ScreenRect(other);
+  const win::POINT caption{(before.left + before.right) / 2, (before.top + At(f, 0, 0).y) / 2};
+  int waited = 0;
+  const int steps = WhileRunning(
+      [&] { Click(caption, 3); },
+      {ChooseSize(),
+       {[&] { return win::GetCapture() == h && Pointer().x == (before.left + before.right) / 2; },
+        [] {
+          Xdo({"key", "Right"});
+        }},
+       {[&] { return Pointer().x == before.right - 1; },
+        [] {
+          Xdo({"key", "Right"});
+        }},
+       {[&] { return WindowArea(h).right == before.right + 8; }, [&] { peer.AskActive(other); }},
+       // Once the manager has made the other window the active one, and the console has heard of it (or has had a
+       // second to), a click on the other window.
+       {[&] { return peer.Active() == other && (win::GetCapture() != h || ++waited > 50); },
+        [&] {
+          Xdo({"mousemove", std::to_string((there.left + there.right) / 2),
+               std::to_string((there.top + there.bottom) / 2), "click", "1"});
+        }}});
+  EXPECT_EQ(steps, 5);
+  ASSERT_TRUE(SettleUntil([h] { return win::GetCapture() != h; }));
+  EXPECT_EQ(WindowArea(h), before) << "the size the loop had reached was kept";
+  EXPECT_TRUE(peer.Clicked(other)) << "the click did not reach the other window";
 }
 
 // The close button of the main window ends the program's main form, and with it the program.

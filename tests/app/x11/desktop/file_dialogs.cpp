@@ -306,16 +306,14 @@ TEST_P(FileChoice, SavesUnderTheTypedNameInTheFolderReachedByTheMouse) {
   });
 }
 
-// Files past the eleventh are reached by the scroll bar and by the wheel. With the option that asks for it, a file
-// chosen there is replaced only after "Да" to the question naming it; "Нет" leaves it as it was and the dialog open.
-// A double-click asks the same.
+// Files past the eleventh are reached by the scroll bar and by the wheel. A file chosen there is replaced only after
+// "Да" to the question naming it (the program's save dialog asks without being told to); "Нет" leaves it as it was
+// and the dialog open. A double-click asks the same.
 TEST_P(FileChoice, ReachesFilesPastTheEleventhAndAsksBeforeReplacingOne) {
   auto name = [](int i) { return std::string(i < 10 ? "f0" : "f") + std::to_string(i) + ".txt"; };
   for (int i = 1; i <= 20; ++i) files.Put(name(i), "file " + std::to_string(i));
   std::map<std::string, std::string> expected = files.All();
   dk72->SaveDialog1->SetFileName(files.Path() + u"/new.txt");
-  const forms::TOpenOptions options = dk72->SaveDialog1->Options();
-  dk72->SaveDialog1->SetOptions(options + forms::TOpenOptions{forms::TOpenOption::ofOverwritePrompt});
   InDialog(true, [&](forms::TForm* d) {
     forms::TListBox* list = List(d);
     ASSERT_FALSE(InView(list, "f18.txt"));
@@ -337,7 +335,6 @@ TEST_P(FileChoice, ReachesFilesPastTheEleventhAndAsksBeforeReplacingOne) {
     EXPECT_EQ(Answer([&] { DoubleClick(Row(list, "f19.txt")); }, win::IDYES),
               "Файл «f19.txt» уже существует. Заменить его?");
   });
-  dk72->SaveDialog1->SetOptions(options);
   expected["f19.txt"] = kSaved;
   EXPECT_EQ(files.All(), expected);
 }

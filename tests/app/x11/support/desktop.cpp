@@ -555,9 +555,19 @@ unsigned long Peer::OpenWindow(const win::RECT& place, const std::string& title)
   XSetWMNormalHints(d, w, &size);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XSelectInput(d, w, ButtonPressMask);  // for Clicked
   XMapWindow(d, w);
   XSync(d, False);
   return w;
+}
+
+bool Peer::Clicked(unsigned long window) {
+  Display* d = X(display_);
+  XSync(d, False);
+  XEvent e;
+  bool any = false;
+  while (XCheckTypedWindowEvent(d, window, ButtonPress, &e)) any = true;
+  return any;
 }
 
 unsigned long Peer::OpenPanel(int height) {

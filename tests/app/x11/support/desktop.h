@@ -128,6 +128,8 @@ class Peer {
   void SetResources(const std::string& text);
   // Another program's window: a plain one of this client's, titled, mapped where asked; the manager takes it.
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
+  // Whether a button was pressed on a window OpenWindow made since it opened or since the last call.
+  bool Clicked(unsigned long window);
   // A desktop panel along the bottom of the screen, `height` pixels high: a dock window that reserves its strip
   // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
   unsigned long OpenPanel(int height);

@@ -11,6 +11,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -778,6 +779,64 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
   for (const Rec& m : Of(h, win::WM_SYSCOMMAND)) closeCommand |= (m.wParam & 0xFFF0) == win::SC_CLOSE;
   EXPECT_TRUE(closeCommand);
   EXPECT_EQ(Of(h, win::WM_CLOSE).size(), 1u);
+}
+
+// The work area the root window announces, read as the back end starts and again when either property changes: the
+// current desktop's area when its number names one, else the first; the whole screen when no usable area is given,
+// or one so small that windows fitted to it would shrink to nothing. Any client may set these properties.
+TEST_F(X11, TheWorkAreaIsTheCurrentDesktopsWhenItIsUsable) {
+  const Window root = DefaultRootWindow(peer_);
+  const long sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  auto clear = [&] {
+    for (const char* property : {"_NET_CURRENT_DESKTOP", "_NET_WORKAREA"})
+      XDeleteProperty(peer_, root, XInternAtom(peer_, property, False));
+    XSync(peer_, False);
+  };
+  rtl::ScopeExit cleanup(clear);
+  const std::vector<long> first{0, 30, sw, sh - 30}, second{0, 0, sw, sh - 40};
+  auto both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  const win::RECT firstArea{0, 30, static_cast<int>(sw), static_cast<int>(sh)},
+      secondArea{0, 0, static_cast<int>(sw), static_cast<int>(sh - 40)},
+      screen{0, 0, static_cast<int>(sw), static_cast<int>(sh)};
+  const struct {
+    const char* name;
+    std::optional<long> desktop;
+    std::vector<long> areas;
+    win::RECT want;
+  } cases[] = {
+      {"the second desktop", 1, both, secondArea},
+      {"no desktop named", std::nullopt, both, firstArea},
+      {"a desktop past the list", 2, both, firstArea},
+      {"a huge desktop number", 0x7FFFFFFF, both, firstArea},
+      {"desktop 0xFFFFFFFF", -1, both, firstArea},
+      {"desktop 0x80000000", -0x80000000L, both, firstArea},
+      {"the second area cut short", 1, {0, 30, sw, sh - 30, 0, 0}, firstArea},
+      {"fewer than four numbers", 0, {0, 30, sw}, screen},
+      {"an area of 1 x 1", 0, {0, 0, 1, 1}, screen},
+      {"an area just under a quarter of the screen's width", 0, {0, 0, sw / 4 - 1, sh}, screen},
+      {"an area of a quarter of the screen each way",
+       0,
+       {10, 20, sw / 4, sh / 4},
+       {10, 20, static_cast<int>(10 + sw / 4), static_cast<int>(20 + sh / 4)}},
+  };
+  auto set = [&](const auto& c) {
+    if (c.desktop) SetLongs(root, "_NET_CURRENT_DESKTOP", "CARDINAL", {*c.desktop});
+    SetLongs(root, "_NET_WORKAREA", "CARDINAL", c.areas);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    set(c);
+    display::Install(display::OpenX11());
+    EXPECT_EQ(display::Current().WorkArea(), c.want) << "as the back end starts";
+    // From another usable area, to one the case gives.
+    clear();
+    SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 0, sw, sh - 100});
+    ASSERT_TRUE(Pump([&] { return display::Current().WorkArea().bottom == sh - 100; }));
+    set(c);
+    EXPECT_TRUE(Pump([&] { return display::Current().WorkArea() == c.want; })) << "as the properties change";
+  }
 }
 
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.

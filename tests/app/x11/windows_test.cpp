@@ -27,6 +27,7 @@
 
 #include "console/Ob_Fr.h"
 #include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "console/ltr40.h"
@@ -366,15 +367,28 @@ void CheckWindow(Peer& peer, forms::TCustomForm* f) {
   SCOPED_TRACE("window \"" + Utf8(f->Caption()) + "\"");
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
   Pass(1000);  // any opening animation over
-  // A window of pages is looked at on its first, as the user turns to it with a click on its tab.
+  // A window of pages is looked at on its first, as the user turns to it with a click on its tab; a tab clicked
+  // keeps the row of tabs in view, where the next click finds it.
   for (const Seen& s : SeenControls(f))
     if (auto* pages = dynamic_cast<forms::TPageControl*>(s.control); pages && pages->PageCount() > 0) {
+      const auto tabsInView = [f, pages] {
+        const forms::TRect tab = pages->TabRect(0);
+        const int top = pages->ClientToScreen({0, tab.top}).y - f->ClientToScreen({0, 0}).y;
+        return top >= 0 && top + tab.bottom - tab.top <= f->ClientHeight();
+      };
+      if (pages->PageCount() > 1 && pages->ActivePage() == pages->Pages(0)) {
+        const forms::TRect tab = pages->TabRect(1);
+        Click(At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        EXPECT_TRUE(SettleUntil([&] { return pages->ActivePage() == pages->Pages(1); }));
+        EXPECT_TRUE(tabsInView()) << "a click on a tab scrolls the tabs out of view";
+      }
       if (pages->ActivePage() != pages->Pages(0)) {
         const forms::TRect tab = pages->TabRect(0);
         Click(At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
         EXPECT_TRUE(SettleUntil([&] { return pages->ActivePage() == pages->Pages(0); }))
             << "a click on the first tab does not turn to it";
       }
+      EXPECT_TRUE(tabsInView()) << "a click on a tab scrolls the tabs out of view";
       break;
     }
   Keep(f->Handle());
@@ -496,6 +510,44 @@ TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
     SCOPED_TRACE("the port held by another program");
     Start();
   }
+}
+
+// The maximised main window lays out to the work area: its status bar and its logs in view, and no vertical bar.
+TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
+  ASSERT_TRUE(SettleUntil([] { return win::IsZoomed(Form1->Handle()); }));
+  Keep(Form1->Handle());
+  EXPECT_FALSE(Form1->VertScrollBar()->IsScrollBarVisible());
+  for (forms::TControl* c :
+       std::initializer_list<forms::TControl*>{Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sStatusBar1}) {
+    const forms::TRect r = Place(Form1, c);
+    EXPECT_TRUE(r.top >= 0 && r.bottom <= Form1->ClientHeight())
+        << Called(c) << " at " << Text(r) << " of a client area " << Form1->ClientHeight() << " high";
+  }
+}
+
+// The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.
+TEST_P(Windows, TheFileEditorsMemoLiesInsideItsWindow) {
+  forms::TCustomForm* const f = console::Form7;
+  const auto inside = [f] {
+    const forms::TRect r = Place(f, console::Form7->sRichEdit1);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f->ClientWidth() && r.bottom <= f->ClientHeight())
+        << "the memo at " << Text(r) << " of a client area " << f->ClientWidth() << " x " << f->ClientHeight();
+  };
+  const bool opened =
+      WhileOpen([f] { f->ShowModal(); }, [f] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
+                [&] {
+                  Pass(1000);  // any opening animation over
+                  Keep(f->Handle());
+                  inside();
+                  win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
+                  EXPECT_TRUE(SettleUntil([f] { return win::IsZoomed(f->Handle()); }));
+                  Pass(500);
+                  inside();
+                  win::ShowWindow(f->Handle(), win::SW_RESTORE);
+                  f->SetModalResult(forms::mrCancel);
+                });
+  EXPECT_TRUE(opened) << "the file editor did not open";
+  EXPECT_TRUE(SettleUntil([f] { return !f->Visible(); }));
 }
 
 // The controller's window and each field device's, opened from its tile: "Пуск" made the controller's tile (the port

@@ -69,8 +69,6 @@ class TScrollingWinControl : public TWinControl {
   void UpdateScrollBars();
   // The least extent scales with the children.
   void ChangeScale(int M, int D) override;
-  // One that scrolls its content gives way down to its constraints and its frame.
-  TSize LeastSize() override;
 
  protected:
   void CreateWnd() override;

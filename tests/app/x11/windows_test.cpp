@@ -512,19 +512,6 @@ TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
   }
 }
 
-// The maximised main window lays out to the work area: its status bar and its logs in view, and no vertical bar.
-TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
-  ASSERT_TRUE(SettleUntil([] { return win::IsZoomed(Form1->Handle()); }));
-  Keep(Form1->Handle());
-  EXPECT_FALSE(Form1->VertScrollBar()->IsScrollBarVisible());
-  for (forms::TControl* c :
-       std::initializer_list<forms::TControl*>{Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sStatusBar1}) {
-    const forms::TRect r = Place(Form1, c);
-    EXPECT_TRUE(r.top >= 0 && r.bottom <= Form1->ClientHeight())
-        << Called(c) << " at " << Text(r) << " of a client area " << Form1->ClientHeight() << " high";
-  }
-}
-
 // The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.
 TEST_P(Windows, TheFileEditorsMemoLiesInsideItsWindow) {
   forms::TCustomForm* const f = console::Form7;

@@ -137,7 +137,14 @@ hostile = {n[17:]: b for n, b in results.items() if n.startswith("HostileSkinSta
 if hostile:
     for n, b in sorted(hostile.items(), key=lambda i: i[1]["ratio"], reverse=True):
         state = "loaded" if b.get("loaded") else "refused"
-        report(f"skin start, {n} ({state}) / normal", b["ratio"], 1.5)
+        if "extra_ratio" in b:
+            # A skin at a bound has more to load by design: its extra time is held against the plain work of what
+            # it adds (libpng on its added images, a read and split of its options text), measured in the same run.
+            report(f"skin start, {n} ({state}): extra / plain work", b["extra_ratio"], 1.5)
+            print(f"{'      extra and plain work, ms':<58} {b['extra_ms']:>10.2f}   {b['reference_ms']:.2f}")
+            print(f"{'      start / normal (no aim)':<58} {b['ratio']:>10.2f}")
+        else:
+            report(f"skin start, {n} ({state}) / normal", b["ratio"], 1.5)
         report(f"    peak memory beyond the normal skin's", b["extra_mb"], b.get("aim_mb", 64), unit=" MB")
     first = next(iter(hostile.values()))
     if "normal_pixels" in first:

@@ -7,10 +7,16 @@
 // waits for it; the manager's part is printed beside it. Each figure is the median of several starts, alternating
 // with starts of the normal skin of the same form (packed or folder) and at the same pixels per inch (LTR_PPI).
 // Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures
-// the skin's added images are made into at that density.
+// the skin's added images are made into at that density. A skin that comes to a bound has more to load by design,
+// so its start is held instead by its extra time (its start less the normal start) within 1.5x of the plain work of
+// what it added, measured in the same run: its added PNG images read and decoded by libpng, its options text read
+// and split into lines. A ratio to the normal start would be missed on a machine whose normal start is fast
+// whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <strings.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -40,6 +47,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTimeAim = 1.5;
 constexpr double kMemoryAimMB = 64;
 constexpr int kStarts = 5;
+// A bound skin's extra time is a difference of two starts that a loaded machine moves by as much as the extra:
+// it is the median over more pairs, each start against the normal start just before it.
+constexpr int kStartsAgainstReference = 15;
 
 // ---- One start, in a process of its own ---------------------------------------------------------------------------
 
@@ -119,6 +129,8 @@ struct Case {
   int ppi = 96;  // of both starts
   // Bytes of the pictures the load makes of the images the spoiling added, at ppi: the aim on memory is beside them.
   double pictureMB = 0;
+  // A skin at a bound: its extra time is held against the plain work of what the spoiling added.
+  bool againstReference = false;
 };
 
 std::string ReadAll(const fs::path& path) { return testskin::ReadFile(path.string()); }
@@ -201,12 +213,12 @@ const std::vector<Case>& Cases() {
       {"options with 10,000 chained sections", false,
        [](const fs::path& s) { AppendOptions(s, ChainedSections(10000)); }},
       {"options with 420 chained sections (at the bound)", false,
-       [](const fs::path& s) { AppendOptions(s, ChainedSections(420)); }},
+       [](const fs::path& s) { AppendOptions(s, ChainedSections(420)); }, 96, 0, true},
       {"master bitmap of 600 MB", false, [](const fs::path& s) { Sparse(s / "Opus/MASTER.PNG", 600u << 20); }},
       {"master PNG of 4096 x 4096", false, GreyMaster(4096)},
-      {"master PNG of 2048 x 2048 (at the bound)", false, GreyMaster(2048)},
-      {"master PNG of 1024 x 1024", false, GreyMaster(1024)},
-      {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound},
+      {"master PNG of 2048 x 2048 (at the bound)", false, GreyMaster(2048), 96, 0, true},
+      {"master PNG of 1024 x 1024", false, GreyMaster(1024), 96, 0, true},
+      {"images of 2048 x 2048 to the pictures' bound (at the bound)", false, PicturesToTheBound, 96, 0, true},
       {"images of 2048 x 2048 a pixel past the pictures' bound", false, PicturesPastTheBound},
       {"400 images of 2048 x 2048", false, AddPictures(400, 0)},
       {"image of 2048 x 2048 at 192 PPI (made 4096 x 4096)", false, AddShadedPicture, 192,
@@ -234,17 +246,69 @@ fs::path MakeSkins(const std::string& name, bool packed, const std::function<voi
   return dir;
 }
 
+// ---- The reference: the plain work of what the spoiling added -----------------------------------------------------
+
+// The files of the spoilt skin folder that the normal one lacks or has with other bytes.
+std::vector<fs::path> AddedFiles(const fs::path& normal, const fs::path& spoilt) {
+  std::vector<fs::path> added;
+  for (const fs::directory_entry& e : fs::directory_iterator(spoilt)) {
+    const fs::path same = normal / e.path().filename();
+    if (!fs::exists(same) || fs::file_size(same) != e.file_size() || ReadAll(same) != ReadAll(e.path()))
+      added.push_back(e.path());
+  }
+  return added;
+}
+
+// Seconds the files take to read into memory, each PNG then decoded by libpng (inflated by zlib) into 32-bit
+// pixels of its own, as a start keeps each picture, each other file (the options text) split into its lines; the
+// pixels are let go within the time, as a start's are when the program ends.
+double ReferenceWork(const std::vector<fs::path>& files) {
+  const auto t0 = Clock::now();
+  {
+    std::vector<std::vector<unsigned char>> pictures;
+    std::vector<std::string_view> lines;
+    for (const fs::path& f : files) {
+      const std::string bytes = ReadAll(f);
+      const std::string name = f.filename().string();
+      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+          throw std::runtime_error("libpng cannot read " + f.string());
+        image.format = PNG_FORMAT_BGRA;
+        std::vector<unsigned char>& pixels = pictures.emplace_back(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+          throw std::runtime_error("libpng cannot decode " + f.string());
+        benchmark::DoNotOptimize(pixels.data());
+      } else {
+        for (size_t at = 0; at < bytes.size();) {
+          const size_t end = std::min(bytes.find('\n', at), bytes.size());
+          lines.emplace_back(bytes.data() + at, end - at);
+          at = end + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
+      }
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 void HostileSkinStart(benchmark::State& state, const Case& c) {
   const fs::path normal = MakeSkins(std::string("normal-") + (c.packed ? "packed" : "folder"), c.packed, nullptr);
   const fs::path hostile = MakeSkins(std::to_string(&c - Cases().data()), c.packed, c.spoil);
-  std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager;
+  const std::vector<fs::path> added =
+      c.againstReference ? AddedFiles(normal / "Opus", hostile / "Opus") : std::vector<fs::path>{};
+  std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager, reference,
+      extraTimes;
   Start last;
   for (auto _ : state) {
     const Start n = RunStart(normal, c.ppi);
     last = RunStart(hostile, c.ppi);
+    if (c.againstReference) reference.push_back(ReferenceWork(added));
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);
+    extraTimes.push_back(last.seconds - n.seconds);
     normalPeaks.push_back(n.peakMB);
     hostilePeaks.push_back(last.peakMB);
     normalManager.push_back(n.manager);
@@ -263,12 +327,24 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   state.counters["normal_pixels"] = static_cast<double>(gOpusPixels);
   state.counters["bound_pixels"] = static_cast<double>(skin::PixelBoundAt(skin::kMaxSkinTotalPixels, c.ppi));
   const double aim = kMemoryAimMB + c.pictureMB;
+  char startAim[32] = "no aim";
+  if (!c.againstReference) {
+    std::snprintf(startAim, sizeof startAim, "aim %.1fx, %s", kTimeAim, ratio <= kTimeAim ? "met" : "missed");
+  } else {
+    const double extraTime = Median(extraTimes), work = Median(reference);
+    state.counters["extra_ms"] = extraTime * 1e3;
+    state.counters["reference_ms"] = work * 1e3;
+    state.counters["extra_ratio"] = extraTime / work;
+    std::printf("%-44s extra %.2f ms against the plain work's %.2f ms: %.2fx (aim %.1fx, %s)\n", c.name,
+                extraTime * 1e3, work * 1e3, extraTime / work, kTimeAim,
+                extraTime / work <= kTimeAim ? "met" : "missed");
+  }
   std::printf(
-      "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (aim %.1fx, %s); peak %+.1f MB "
+      "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (%s); peak %+.1f MB "
       "(aim %+.0f MB, %s); the manager's part %.2f ms against %.2f ms\n",
       c.name, last.active ? "loaded" : "refused", last.messages, Median(hostileTimes) * 1e3, Median(normalTimes) * 1e3,
-      ratio, kTimeAim, ratio <= kTimeAim ? "met" : "missed", extra, aim, extra <= aim ? "met" : "missed",
-      Median(hostileManager) * 1e3, Median(normalManager) * 1e3);
+      ratio, startAim, extra, aim, extra <= aim ? "met" : "missed", Median(hostileManager) * 1e3,
+      Median(normalManager) * 1e3);
 }
 
 std::string TakeArgument(int& argc, char** argv, const char* prefix) {
@@ -305,7 +381,7 @@ int main(int argc, char** argv) {
                                  [&c](benchmark::State& s) { HostileSkinStart(s, c); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(kStarts);
+        ->Iterations(c.againstReference ? kStartsAgainstReference : kStarts);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
 
 namespace devices {
 namespace {
@@ -44,18 +45,22 @@ int strok(const String& text) {
   return n;
 }
 
+// The offsets below are pixels at 96 per inch. The dialog is built at the screen's density, so on a denser screen
+// they grow with it and the box keeps its proportions.
 void razmestit(forms::TForm* d) {
+  const int ppi = d->CurrentPPI();
+  auto px = [ppi](int n) { return forms::MulDiv(n, ppi, 96); };
   int n = 1, niz_metki = 0, niz_knopok = 0;
   for (int i = 0; i < d->ComponentCount(); ++i) {
     auto* c = dynamic_cast<forms::TControl*>(d->Components(i));
     if (!c) continue;
     if (c->Name() == u"Image") {  // the kind's icon
-      c->SetTop(c->Top() - 4);
+      c->SetTop(c->Top() - px(4));
       continue;
     }
     if (!dynamic_cast<forms::TWinControl*>(c)) {  // the message text
       n = strok(c->Caption());
-      c->SetTop(c->Top() + (n == 1 ? 2 : n == 2 ? -2 : -4));
+      c->SetTop(c->Top() + px(n == 1 ? 2 : n == 2 ? -2 : -4));
       niz_metki = c->Top() + c->Height();
       continue;
     }
@@ -67,10 +72,15 @@ void razmestit(forms::TForm* d) {
         c->SetCaption(p.ru);
         break;
       }
-    c->SetTop(niz_metki + (n == 1 ? 20 : n == 2 ? 12 : 10));
+    c->SetTop(niz_metki + px(n == 1 ? 20 : n == 2 ? 12 : 10));
     niz_knopok = c->Top() + c->Height();
   }
-  d->SetHeight(niz_knopok + 42);
+  // At 96 the box is 42 pixels taller than the buttons' bottom: its caption and frame, and a margin under the
+  // buttons. The caption and frame are the desktop's own at any density, so it is the margin that grows, inside the
+  // client area.
+  const int ramka_96 =
+      win::GetSystemMetricsForDpi(win::SM_CYCAPTION, 96) + 2 * win::GetSystemMetricsForDpi(win::SM_CYFIXEDFRAME, 96);
+  d->SetClientHeight(niz_knopok + px(42 - ramka_96));
 }
 
 void polozhit(forms::TForm* d) {

@@ -99,6 +99,12 @@ void TsGroupBox::SetCaptionSkin(const String& Value) {
   FCommonData->Invalidate(false);
 }
 
+void TsGroupBox::ChangeScale(int M, int D) {
+  if (M != D && D > 0 && FCommonData->SkinManager())
+    FCaptionWidth = static_cast<TacIntProperty>(forms::MulDiv(FCaptionWidth, M, D));
+  forms::TGroupBox::ChangeScale(M, D);
+}
+
 void TsGroupBox::SetCaptionWidth(TacIntProperty Value) {
   if (FCaptionWidth == Value) return;
   FCaptionWidth = Value;
@@ -599,10 +605,8 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
       }
       return true;
     case skcSetPPI:
+      // The caption width was scaled with the box (ChangeScale): the box is at its new density when this comes.
       if (!m) return false;
-      if (d->CurrentPPI() > 0)
-        FCaptionWidth = static_cast<TacIntProperty>(static_cast<long long>(FCaptionWidth) *
-                                                    static_cast<int>(M.WParam & 0xFFFF) / d->CurrentPPI());
       HandleSkinCommand(M, d);
       return true;
     case skcGetBounds:

@@ -96,6 +96,8 @@ class TsGroupBox : public forms::TGroupBox {
   void AdjustClientRect(TRect& Rect) override;
   void Paint() override;
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+  // A skin's caption width is scaled with the box while a manager rescales it.
+  void ChangeScale(int M, int D) override;
   bool Destroying() const { return ComponentState() & rtl::csDestroying; }
   bool Loading() const { return ComponentState() & rtl::csLoading; }
   bool Designing() const { return ComponentState() & rtl::csDesigning; }

@@ -313,6 +313,8 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
           win::RedrawWindow(Handle(), nullptr, nullptr, flags);
           acTrackPos -= bar->Position();
         }
+        // What the scroll took out of view keeps no face; what it brought in has just been painted.
+        DropCachesOutOfView(Handle());
       }
       if (OnAfterScroll) OnAfterScroll(this);
       return false;

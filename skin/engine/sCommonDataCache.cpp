@@ -7,9 +7,11 @@
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "skin/engine/acThdTimer.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Borders.h"
+#include "skin/paint/acCommands.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
@@ -52,6 +54,40 @@ TRect VisibleWindowRect(win::HWND Wnd) {
 }
 
 }  // namespace
+
+bool WndOutOfView(win::HWND Wnd) {
+  win::RECT r{};
+  win::GetWindowRect(Wnd, &r);
+  for (win::HWND w = Wnd; win::GetWindowLongW(w, win::GWL_STYLE) & win::WS_CHILD;) {
+    w = win::GetParent(w);
+    if (!w) break;
+    win::RECT client{};
+    win::GetClientRect(w, &client);
+    win::MapWindowPoints(w, nullptr, reinterpret_cast<win::POINT*>(&client), 2);
+    if (!win::IntersectRect(&r, &r, &client)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+win::BOOL DropCacheOutOfView(win::HWND Wnd, win::LPARAM) {
+  TsCommonData* d = GetWndCommonData(Wnd);
+  if (!d && WndIsSkinned(Wnd)) d = reinterpret_cast<TsCommonData*>(SendSkinCommand(Wnd, skcGetSkinData, 0));
+  if (d && d->FCacheBmp && !d->FCacheBmp->Empty() && WndOutOfView(Wnd)) {
+    d->FCacheBmp->SetSize(0, 0);
+    d->SetBGChanged(true);
+  }
+  return win::TRUE;
+}
+
+}  // namespace
+
+void DropCachesOutOfView(win::HWND Wnd) {
+  if (!Wnd) return;
+  DropCacheOutOfView(Wnd, 0);
+  win::EnumChildWindows(Wnd, DropCacheOutOfView, 0);
+}
 
 void PrepareCacheBitmap(TsCommonData* Data) {
   if (!Data) return;

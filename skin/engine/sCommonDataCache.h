@@ -34,6 +34,14 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
 // Whether the cursor is really inside the control (not over another window covering it).
 bool MouseInControlArea(TsCommonData* Data);
 
+// Drops the cached faces of the window and of every window in it that lies wholly out of view (scrolled out of
+// the client area of a window it is in): a face nobody can see is made again when it is next painted or asked for
+// as a background, rather than kept for each of the many tiles a scroll box may hold.
+void DropCachesOutOfView(win::HWND Wnd);
+// Whether no pixel of the window can be seen: its rectangle cut by the client area of each window it lies in, up to
+// its top-level window, is empty.
+bool WndOutOfView(win::HWND Wnd);
+
 // Registers these routines with the per-control skin data.
 void StartCommonDataCache();
 

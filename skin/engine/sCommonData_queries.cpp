@@ -98,7 +98,8 @@ void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State
         parent = d->FOwnerControl->Parent();
       if (parent) {
         QueryControlBackground(Query, parent, false);
-        if (Query.AnswerType == 2) {
+        // A solid parent's colour answer may carry its border image too: it is placed like a bitmap answer.
+        if (Query.Bmp) {
           const int left = d->FOwnerControl ? d->FOwnerControl->Left() : 0;
           const int top = d->FOwnerControl ? d->FOwnerControl->Top() : 0;
           Query.X += left;

@@ -143,7 +143,14 @@ using TacSysDlgInit = std::function<void(TObject* Sender, win::HWND Dialog, bool
 // (a new bitmap the menus then own) and hide the line.
 using TacGetExtraLineData = std::function<void(forms::TMenuItem* FirstItem, String& SkinSection, String& Caption,
                                                TBitmap*& Glyph, bool& LineVisible)>;
-using TacGetPopupItemData = std::function<void(TObject* Sender, void* Item, int State, void* ItemData)>;
+// What the OnGetPopupItemData handler may change of a popup item about to be measured or painted: the font of its
+// text; a colour it changes is the colour the text is drawn in, in place of the skin's.
+struct TacMenuItemData {
+  forms::TFont* Font = nullptr;
+};
+// Sender is the manager; State is empty while the item is measured.
+using TacGetPopupItemData = std::function<void(TObject* Sender, forms::TMenuItem* Item, forms::TOwnerDrawState State,
+                                               TacMenuItemData& ItemData)>;
 
 class TacOptions : public rtl::TPersistent {
  public:

@@ -58,6 +58,8 @@ void TacDialogWnd::BeforeDestruction() {
   CoverForm = nullptr;
   if (SystemMenu) SystemMenu->Free();
   SystemMenu = nullptr;
+  // A glow may belong to one of the dialog's controls, whose skin data goes with the dialog.
+  ClearGlows(true);
   if (FBrush) win::DeleteObject(FBrush);
   FBrush = nullptr;
   SetExtBorders(false);
@@ -952,6 +954,11 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
     Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
     return;
   }
+  win::RECT now{};
+  win::GetClientRect(h, &now);
+  if (now.right - now.left < FLastClientRect.right || now.bottom - now.top < FLastClientRect.bottom ||
+      FLastClientRect.right <= FLastClientRect.left)
+    InvalidateRightCornerImages(h, SkinData, FLastClientRect);
   const bool composition = IsDwmCompositionEnabled();
   SkinData->SetUpdating(true);
   if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
@@ -968,7 +975,13 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
       RgnChanged = true;
       SkinData->SetBGChanged(true);
       const win::HWND border = BorderForm->AForm ? BorderForm->AForm->Handle() : nullptr;
+      // The border window is fitted to a new size: it keeps its place in the z-order and its region meanwhile.
+      // Not with a scroll bar shown: the bar lies outside the client sizes that the fitted region is built from.
+      const bool bars = (static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_STYLE)) &
+                         (win::WS_VSCROLL | win::WS_HSCROLL)) != 0;
+      if (!bars) FormState |= fsResizing;
       BorderForm->UpdateExBordersPos(true, 255);
+      FormState &= ~fsResizing;
       SkinData->SetUpdating(true);
       BorderForm->ExBorderShowing = true;
       if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);

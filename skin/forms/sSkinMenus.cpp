@@ -10,6 +10,7 @@
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
 #include "skin/handlers/acSBUtils.h"
+#include "skin/paint/AlphaText.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/GlyphPainter.h"
@@ -157,6 +158,22 @@ int StateOf(TOwnerDrawState State) {
 TColor SectionFontColor(const TacSkinData* d, int Section, int State) {
   if (!IsValidSection(d, Section)) return 0x808080;
   return d->gd[static_cast<size_t>(Section)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
+}
+
+// The manager's handler may change the font the canvas holds for the item; true when it changed its colour.
+bool AskItemData(TsSkinManager* Manager, TCanvas* Canvas, TMenuItem* Item, TOwnerDrawState State) {
+  if (!Manager || !Manager->OnGetPopupItemData) return false;
+  const TColor before = Canvas->Font()->Color();
+  TacMenuItemData data;
+  data.Font = Canvas->Font();
+  Manager->OnGetPopupItemData(Manager, Item, State, data);
+  return Canvas->Font()->Color() != before;
+}
+
+UINT AlignmentFlag(forms::TAlignment Alignment) {
+  return Alignment == forms::TAlignment::taRightJustify ? DT_RIGHT
+         : Alignment == forms::TAlignment::taCenter     ? DT_CENTER
+                                                        : DT_LEFT;
 }
 
 void CopyRect(forms::TBitmap* Src, int SrcX, int SrcY, HDC Dst, int X, int Y, int W, int H) {
@@ -622,6 +639,7 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
       info->HaveExtraLine = false;
   }
   PrepareFont(ACanvas, item, it == TsMenuItemType::smCaption, item->Default());
+  AskItemData(FOwner, ACanvas, item, {});
   const TSize g = GlyphSize(item);
   String text = it == TsMenuItemType::smCaption ? item->Caption().substr(1, item->Caption().size() - 2)
                                                 : StripAmpersands(item->Caption());
@@ -824,12 +842,12 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   // The text.
   TCanvas* c = work->Canvas();
   PrepareFont(c, Item, false, State.Contains(TOwnerDrawStateFlag::odDefault));
+  // A colour of the application's own goes before the skin's: the text is then written in the canvas font's colour.
+  const int textIndex = AskItemData(FOwner, c, Item, State) ? -1 : itemIndex;
   SetBkMode(c->Handle(), TRANSPARENT);
   TRect tr{content.left + g.cx + 2 * m + sp, m, content.right, h - m};
   String caption = Item->Caption(), afterTab;
-  UINT align = FAlignment == forms::TAlignment::taRightJustify ? DT_RIGHT
-               : FAlignment == forms::TAlignment::taCenter     ? DT_CENTER
-                                                               : DT_LEFT;
+  UINT align = AlignmentFlag(FAlignment);
   if (const auto tab = caption.find(u'\t'); tab != String::npos) {
     afterTab = caption.substr(tab + 1);
     caption.resize(tab);
@@ -842,19 +860,19 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
                (caption.find(u'\r') != String::npos ? DT_WORDBREAK : DT_SINGLELINE);
   if (State.Contains(TOwnerDrawStateFlag::odNoAccel)) flags |= DT_HIDEPREFIX;
   const int textState = enabled && (selected || State.Contains(TOwnerDrawStateFlag::odHotLight)) ? 1 : 0;
-  DrawSectionText(c, caption, enabled, FOwner, textState, itemIndex, flags, tr);
+  DrawSectionText(c, caption, enabled, FOwner, textState, textIndex, flags, tr);
   TRect lastRect = tr;
   if (Item->ShortCut()) {
     const String sc = forms::ShortCutToText(Item->ShortCut());
     const int sw = c->TextWidth(sc);
     const int right = content.right - 2 * sd->Spacing;
     lastRect = TRect{right - sw, tr.top, right, tr.bottom};
-    DrawSectionText(c, sc, enabled, FOwner, textState, itemIndex, DT_LEFT | DT_SINGLELINE | DT_VCENTER, lastRect);
+    DrawSectionText(c, sc, enabled, FOwner, textState, textIndex, DT_LEFT | DT_SINGLELINE | DT_VCENTER, lastRect);
   }
   if (!afterTab.empty()) {
     TRect ar = lastRect;
     ar.right -= 8;
-    DrawSectionText(c, afterTab, enabled, FOwner, textState, itemIndex, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, ar);
+    DrawSectionText(c, afterTab, enabled, FOwner, textState, textIndex, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, ar);
   }
   if (OnDrawItem) OnDrawItem(Item, c, TRect{0, 0, w, h}, State, it);
   if (!enabled) BlendBitmapRectKeyed(work, 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, w - 1, h - 1}, bg);
@@ -963,10 +981,18 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   PrepareFont(c, item, false, item->Default());
   SetBkMode(c->Handle(), TRANSPARENT);
   const int m = GetMargin();
-  UINT flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_EXPANDTABS | DT_NOCLIP;
+  UINT flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_EXPANDTABS | DT_NOCLIP | AlignmentFlag(FAlignment);
+  const forms::TBiDiMode bidi = p->Form()->BiDiMode();
+  if (bidi == forms::TBiDiMode::bdRightToLeft || bidi == forms::TBiDiMode::bdRightToLeftReadingOnly)
+    flags |= DT_RTLREADING;
   if (State.Contains(TOwnerDrawStateFlag::odNoAccel)) flags |= DT_HIDEPREFIX;
-  DrawSectionText(c, item->Caption(), enabled, FOwner, state, SectionIndex(TacSection::ssMenuLine), flags,
-                  TRect{m + textLeft, m, w - m, h - m});
+  const TRect tr{m + textLeft, m, w - m, h - m};
+  const int lineIndex = SectionIndex(TacSection::ssMenuLine);
+  // On the border window the image's alpha shows: the text is drawn with it, opaque where ink lands.
+  if (p->BorderForm)
+    PaintSkinText(work, item->Caption(), false, FOwner, state, lineIndex, flags, tr);
+  else
+    DrawSectionText(c, item->Caption(), enabled, FOwner, state, lineIndex, flags, tr);
   if (OnDrawItem) OnDrawItem(item, c, TRect{0, 0, w, h}, State, TsMenuItemType::smTopLine);
   if (!enabled) BlendBitmapRectKeyed(work, 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, w - 1, h - 1}, bg);
   CopyRect(work, 0, 0, ACanvas->Handle(), ARect.left, ARect.top, w, h);

@@ -276,6 +276,9 @@ int GetExtraTitleHeight(TacBorderForm* BorderForm);
 int GetExtraBorderWidth(TacBorderForm* BorderForm, win::HWND Owner);
 bool FormHasBorder(TsSkinProvider* Provider);
 bool IsSizeableWindow(win::HWND Handle);
+// The section's images at the right corners of the client area were drawn where the old client area ended: their
+// rectangles at OldClient's bottom-right corner are painted again (not erased) once a window shrank.
+void InvalidateRightCornerImages(win::HWND Handle, TsCommonData* Data, const TRect& OldClient);
 int GetWindowWidth(win::HWND Handle);
 int GetWindowHeight(win::HWND Handle);
 int GetClientWidth(win::HWND Handle);

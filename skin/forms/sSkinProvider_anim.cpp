@@ -293,10 +293,12 @@ void TacMoveTimer::TimeHandler() {
   if (!FEnabled) return;
   const auto alpha = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(CurrentBlendValue)), 0, 255));
   auto* p = dynamic_cast<TsSkinProvider*>(FOwner);
-  if (BorderForm && p) {
-    // The border window shows the form image, which holds the whole form while the border window is dragged.
-    if (BorderForm->AForm && BorderForm->AForm->HandleAllocated() && p->SkinData()->FCacheBmp)
-      ShowBitmapOnLayeredWindow(BorderForm->AForm->Handle(), p->SkinData()->FCacheBmp, alpha);
+  if (BorderForm) {
+    // The border window shows its owner's image (a form's or a dialog's), which holds the whole window while the
+    // border window is dragged; the owner itself stays unseen behind it.
+    TsCommonData* owner = BorderForm->SkinData;
+    if (BorderForm->AForm && BorderForm->AForm->HandleAllocated() && owner && owner->FCacheBmp)
+      ShowBitmapOnLayeredWindow(BorderForm->AForm->Handle(), owner->FCacheBmp, alpha);
   } else if (win::IsWindow(FormHandle)) {
     SetLayeredAlpha(FormHandle, alpha);
     SendSkinCommand(FormHandle, skcFormAlphaChanged, alpha);

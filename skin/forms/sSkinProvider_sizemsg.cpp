@@ -447,6 +447,18 @@ bool TsSkinProvider::ClientScrollBarsVisible() {
   return (SkinnedVScrollWidth && SkinnedVScrollWidth() > 0) || (SkinnedHScrollHeight && SkinnedHScrollHeight() > 0);
 }
 
+void InvalidateRightCornerImages(win::HWND Handle, TsCommonData* Data, const TRect& OldClient) {
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!sd || Data->SkinIndex < 0 || Data->SkinIndex >= static_cast<int>(sd->gd.size())) return;
+  const TsGeneralData& gd = sd->gd[static_cast<size_t>(Data->SkinIndex)];
+  for (int index : {gd.ImgTR, gd.ImgBR})
+    if (index >= 0 && index < static_cast<int>(sd->ma.size())) {
+      const TsMaskData& m = sd->ma[static_cast<size_t>(index)];
+      win::RECT r{OldClient.right - m.Width, OldClient.bottom - m.Height, OldClient.right, OldClient.bottom};
+      win::InvalidateRect(Handle, &r, win::FALSE);
+    }
+}
+
 void TsSkinProvider::Sized(forms::TMessage& Message) {
   KillAnimations();
   const win::HWND h = FForm->Handle();
@@ -468,18 +480,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
     win::InvalidateRect(h, &r, win::FALSE);
   }
   const bool lastEmpty = LastClientRect.right <= LastClientRect.left || LastClientRect.bottom <= LastClientRect.top;
-  if ((smaller || lastEmpty) && sd && FCommonData->SkinIndex >= 0 &&
-      FCommonData->SkinIndex < static_cast<int>(sd->gd.size())) {
-    // The images at the form's right corners were drawn where the old client area ended.
-    const TsGeneralData& gd = sd->gd[static_cast<size_t>(FCommonData->SkinIndex)];
-    for (int index : {gd.ImgTR, gd.ImgBR})
-      if (index >= 0 && index < static_cast<int>(sd->ma.size())) {
-        const TsMaskData& m = sd->ma[static_cast<size_t>(index)];
-        win::RECT r{LastClientRect.right - m.Width, LastClientRect.bottom - m.Height, LastClientRect.right,
-                    LastClientRect.bottom};
-        win::InvalidateRect(h, &r, win::FALSE);
-      }
-  }
+  if (smaller || lastEmpty) InvalidateRightCornerImages(h, FCommonData, LastClientRect);
   if (FGlow1) FGlow1->Free();
   if (FGlow2) FGlow2->Free();
   FGlow1 = FGlow2 = nullptr;

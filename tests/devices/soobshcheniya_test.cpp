@@ -1,6 +1,14 @@
 // Russian message boxes: titles and button captions translated, the buttons placed by the number of text lines,
-// the dialog centred on the active window and kept on the screen, and the answers through the test hook.
+// the dialog centred on the active window and kept on the screen, and the answers through the test hook. The layout
+// is checked at the densities of common desktops, each in a run of this program of its own (the density is the
+// process's for the whole run).
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
 
 #include "devices/Soobshcheniya.h"
 #include "platform/display/headless/headless.h"
@@ -18,8 +26,15 @@ struct Snimok {
   std::string caption;
   std::vector<std::string> buttons;
   int icon_top = 0, label_top = 0, label_bottom = 0, button_top = 0, button_bottom = 0, left = 0, top = 0, width = 0,
-      height = 0;
+      height = 0, client_height = 0;
 };
+
+// The density this run was started at; 96 unless given.
+int Plotnost() {
+  const char* v = std::getenv("LTR_PPI");
+  return v ? std::atoi(v) : 96;
+}
+int px(int n) { return forms::MulDiv(n, Plotnost(), 96); }
 
 class SoobshcheniyaTest : public ::testing::Test {
  protected:
@@ -43,6 +58,7 @@ class SoobshcheniyaTest : public ::testing::Test {
         }
       }
       s.left = d->Left(), s.top = d->Top(), s.width = d->Width(), s.height = d->Height();
+      s.client_height = d->ClientHeight();
       shots.push_back(s);
       return answer;
     });
@@ -72,22 +88,43 @@ TEST_F(SoobshcheniyaTest, TitlesAndButtonsInRussian) {
   EXPECT_EQ(shots[3].caption, "Ошибка");
 }
 
-// The platform puts the icon and the text at one height; the text moves by its lines, the icon up by 4 pixels.
+// The platform puts the icon and the text at one height; the text moves by its lines, the icon up by 4 pixels. The
+// pixels are those of 96 per inch, grown with the density; under the buttons a margin of 13 at 96 (the box 42 taller
+// than them with its caption and frame) stays inside the client area.
 TEST_F(SoobshcheniyaTest, ButtonsAndIconPlacedByTheTextsLines) {
   struct Case {
     const char16_t* text;
-    int gap, icon_above_text;
-  } cases[] = {{u"одна строка", 20, 6},
-               {u"две\r\nстроки", 12, 2},
-               {u"три\r\nстроки\r\nтекста", 10, 0},
-               {u"перенос в конце\r\n", 20, 6}};
+    int gap, text_moved;
+  } cases[] = {{u"одна строка", 20, 2},
+               {u"две\r\nстроки", 12, -2},
+               {u"три\r\nстроки\r\nтекста", 10, -4},
+               {u"перенос в конце\r\n", 20, 2}};
   for (const Case& c : cases) {
     shots.clear();
     pokazat_soobshchenie(c.text);
     ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(shots[0].button_top - shots[0].label_bottom, c.gap) << u8(c.text);
-    EXPECT_EQ(shots[0].label_top - shots[0].icon_top, c.icon_above_text) << u8(c.text);
-    EXPECT_EQ(shots[0].height, shots[0].button_bottom + 42);
+    const Snimok& s = shots[0];
+    EXPECT_EQ(s.button_top - s.label_bottom, px(c.gap)) << u8(c.text);
+    EXPECT_EQ(s.label_top - s.icon_top, px(c.text_moved) + px(4)) << u8(c.text);
+    EXPECT_EQ(s.client_height - s.button_bottom, px(13)) << u8(c.text);
+    if (Plotnost() == 96) {
+      EXPECT_EQ(s.height, s.button_bottom + 42);
+    }
+  }
+}
+
+TEST(SoobshcheniyaPlotnost, LaidOutAtTheDensitiesOfCommonDesktops) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (int ppi : {96, 120, 144, 192}) {
+    const std::string run = "LTR40_HEADLESS=1 LTR_PPI=" + std::to_string(ppi) + " '" + self +
+                            "' --gtest_filter=SoobshcheniyaTest.ButtonsAndIconPlacedByTheTextsLines 2>&1";
+    FILE* out = ::popen(run.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[4096];
+    while (std::size_t got = std::fread(buf, 1, sizeof buf, out)) text.append(buf, got);
+    const int status = ::pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "at " << ppi << " per inch:\n" << text;
   }
 }
 

@@ -27,6 +27,22 @@ class GroupBoxTest : public checktest::CheckForm {
   }
 };
 
+// A skin's caption width grows and shrinks with the box while a manager rescales it; without a skin it stays.
+TEST_F(GroupBoxTest, CaptionWidthIsScaledWithTheBoxUnderASkin) {
+  for (bool skinned : {false, true}) {  // the manager, once made, stays for the rest of the test
+    Start(skinned);
+    auto* g = New<TsGroupBox>({0, 0, 200, 100});
+    g->SetCaptionWidth(60);
+    g->ScaleTo(192);
+    EXPECT_EQ(g->CaptionWidth(), skinned ? 120 : 60) << skinned;
+    g->ScaleTo(144);
+    EXPECT_EQ(g->CaptionWidth(), skinned ? 90 : 60) << skinned;
+    g->Free();
+    form->Free();
+    form = nullptr;
+  }
+}
+
 TEST_F(GroupBoxTest, CaptionIsPlacedByLayoutWidthAndDirection) {
   Start(false);
   auto* g = New<TsGroupBox>({0, 0, 200, 100});

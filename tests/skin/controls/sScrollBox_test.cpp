@@ -4,6 +4,9 @@
 // skinned children of containers whose section the skin lacks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/forms/edits.h"
 #include "skin/controls/sEdit.h"
 #include "skin/controls/sGroupBox.h"
@@ -176,6 +179,39 @@ TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
   // Painting is back on after the scroll: a repaint reaches the screen image of the box.
   ASSERT_TRUE(b->PrepareCache());
   EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
+}
+
+// A child scrolled out of view keeps no cached face, and shows the same pixels once scrolled back.
+TEST_F(ScrollBoxTest, AChildScrolledOutOfViewDropsItsCacheAndPaintsTheSameWhenBack) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  auto* panel = new skin::TsPanel(form);
+  panel->SetParent(b);
+  panel->AfterConstruction();
+  panel->SetBounds(0, 0, 150, 40);
+  panel->SetCaption(u"Tile");
+  forms::Application->ProcessMessages();
+  win::RedrawWindow(b->Handle(), nullptr, nullptr, win::RDW_UPDATENOW | win::RDW_ALLCHILDREN | win::RDW_INVALIDATE);
+  const auto face = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < panel->Height(); y += 3)
+      for (int x = 0; x < panel->Width(); x += 3) pixels.push_back(controltest::ClientPixel(panel->Handle(), x, y));
+    return pixels;
+  };
+  const std::vector<std::uint32_t> before = face();
+  forms::TBitmap* cache = panel->SkinData()->CacheBmp();
+  ASSERT_TRUE(cache && !cache->Empty());
+  forms::TControlScrollBar* vb = b->VertScrollBar();
+  vb->SetIncrement(200);
+  skin::SendScrollMessage(b->Handle(), win::WM_VSCROLL, win::SB_LINEDOWN, 0);
+  forms::Application->ProcessMessages();
+  ASSERT_EQ(vb->Position(), 200);
+  EXPECT_TRUE(panel->SkinData()->CacheBmp()->Empty());
+  skin::SendScrollMessage(b->Handle(), win::WM_VSCROLL, win::SB_LINEUP, 0);
+  forms::Application->ProcessMessages();
+  ASSERT_EQ(vb->Position(), 0);
+  EXPECT_FALSE(panel->SkinData()->CacheBmp()->Empty());
+  EXPECT_EQ(face(), before);
 }
 
 // The bars of a box whose look changed are painted over its cache, which they make first. A box that shows no bar

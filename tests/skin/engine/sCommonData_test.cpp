@@ -550,15 +550,30 @@ TEST_F(CommonData, SolidSectionAnswersItsColourAndBorderWidths) {
   EXPECT_EQ(q.Bmp, edit->SkinData->CacheBmp());
 }
 
+// The answer passed back through a see-through control without cache is moved to that control's place, and so are
+// the border strips a solid parent's answer carries along with its colour.
 TEST_F(CommonData, TransparentParentWithoutCachePassesTheQuestionOn) {
-  SkinnedControl* panel = NewControl(COC_TsCustomPanel, {10, 10, 210, 190});
-  SkinnedControl* clear = NewControl(COC_TsCustomPanel, {30, 40, 130, 140}, panel, u"CLEAR", u"PANEL", false);
-  TacBackgroundQuery q;
-  QueryControlBackground(q, clear, false);
-  EXPECT_EQ(q.AnswerType, 2);
-  EXPECT_EQ(q.Bmp, panel->SkinData->CacheBmp());
-  EXPECT_EQ(q.X, 30);
-  EXPECT_EQ(q.Y, 40);
+  manager->Effects()->SetAllowOuterEffects(false);  // outer effects need the section's image
+  struct Case {
+    const char16_t* parentSection;
+    int answerType;
+    TRect fillRect;
+  } cases[] = {
+      {u"PANEL", 2, {-30, -40, 0, 0}},
+      {u"EDIT", 1, {1 - 30, 1 - 40, 1, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(k.parentSection));
+    SkinnedControl* parent = NewControl(COC_TsCustomPanel, {10, 10, 210, 190}, nullptr, k.parentSection);
+    SkinnedControl* clear = NewControl(COC_TsCustomPanel, {30, 40, 130, 140}, parent, u"CLEAR", u"PANEL", false);
+    TacBackgroundQuery q;
+    QueryControlBackground(q, clear, false);
+    EXPECT_EQ(q.AnswerType, k.answerType);
+    EXPECT_EQ(q.Bmp, parent->SkinData->CacheBmp());
+    EXPECT_EQ(q.X, 30);
+    EXPECT_EQ(q.Y, 40);
+    EXPECT_EQ(q.FillRect, k.fillRect);
+  }
 }
 
 TEST_F(CommonData, UnskinnedParentGivesItsColour) {

@@ -22,6 +22,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -779,6 +780,81 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
   EXPECT_EQ(h->CaptionHeight(), win::GetSystemMetrics(win::SM_CYCAPTION));
 }
 
+// The images of the client's right corners were drawn where the client ended: a dialog whose client became smaller
+// paints their places there again, even when its window (and image) kept its size.
+TEST_F(DialogTest, AShrunkClientOfADialogWithABorderWindowRepaintsItsRightCornerImages) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n",
+                  "IMGTOPRIGHT=@0000@0000@0020@0010@1@0\r\nIMGBTMRIGHT=@0000@0000@0012@0014@1@0\r\n");
+  manager->SetExtendedBorders(true);
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->BorderForm, nullptr);
+  win::RECT c{};
+  win::GetClientRect(d, &c);
+  const skin::TRect before{0, 0, c.right + 5, c.bottom + 5};  // the client was 5 pixels wider and higher
+  h->FLastClientRect = before;
+  win::ValidateRect(d, nullptr);
+  win::SendMessageW(d, win::WM_SIZE, 0, static_cast<win::LPARAM>(c.bottom << 16 | c.right));
+  win::HRGN update = win::CreateRectRgn(0, 0, 0, 0);
+  win::GetUpdateRgn(d, update, win::FALSE);
+  const skin::TacSkinData* sd = h->SkinData->CommonSkinData();
+  const skin::TsGeneralData& g = sd->gd[static_cast<size_t>(h->SkinData->SkinIndex)];
+  for (int index : {g.ImgTR, g.ImgBR}) {
+    ASSERT_GE(index, 0);
+    const skin::TsMaskData& m = sd->ma[static_cast<size_t>(index)];
+    SCOPED_TRACE(m.Width);
+    EXPECT_TRUE(win::PtInRegion(update, before.right - m.Width, before.bottom - m.Height));
+    EXPECT_FALSE(win::PtInRegion(update, before.right - m.Width - 1, before.bottom - m.Height - 1));
+  }
+  win::DeleteObject(update);
+  EXPECT_EQ(h->FLastClientRect, (skin::TRect{0, 0, c.right, c.bottom}));
+}
+
+// While a resized dialog's border window is fitted to the new size, the border window knows its owner is being
+// resized (so it keeps its z-order and its region); not with a scroll bar shown.
+TEST_F(DialogTest, ABorderWindowIsFittedToAResizedDialogAsItsOwnerIsResizing) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  for (win::DWORD bars : {win::DWORD{0}, win::DWORD{win::WS_VSCROLL}}) {
+    SCOPED_TRACE(bars);
+    win::HWND d = NewDialog(Template(kFixed | bars, u"Resized"));
+    TacDialogWnd* h = Handler(d);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);
+    std::vector<std::uint32_t> seen;
+    forms::TWndMethod old = h->BorderForm->AForm->WindowProc;
+    h->BorderForm->AForm->WindowProc = [&](forms::TMessage& m) {
+      if (m.Msg == win::WM_WINDOWPOSCHANGING) seen.push_back(h->FormState & skin::fsResizing);
+      old(m);
+    };
+    win::RECT w{};
+    win::GetWindowRect(d, &w);
+    win::SetWindowPos(d, nullptr, 0, 0, w.right - w.left + 30, w.bottom - w.top + 20,
+                      win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    h->BorderForm->AForm->WindowProc = old;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), bars ? 0u : skin::fsResizing);
+    EXPECT_EQ(h->FormState & skin::fsResizing, 0u);
+  }
+}
+
+// Glows of the dialog's controls live no longer than their skin data, which goes with the dialog.
+TEST_F(DialogTest, ADestroyedDialogTakesEveryGlowWithIt) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const int mask = h->SkinData->CommonSkinData()->gd[static_cast<size_t>(h->SkinData->SkinIndex)].BorderIndex;
+  const int id = skin::ShowGlowByIndex(skin::TRect{10, 10, 60, 30}, mask, h->SkinData, d, 255, 0);
+  ASSERT_GE(id, 0);
+  const win::HWND glow = skin::GlowEffects[static_cast<size_t>(id)]->Wnd->Handle();
+  win::DestroyWindow(d);
+  skin::CleanProviderList();  // the handler goes with the ended window's provider
+  for (skin::TacGlowEffect* e : skin::GlowEffects) EXPECT_EQ(e, nullptr);
+  EXPECT_FALSE(win::IsWindow(glow));
+}
+
 TEST_F(DialogTest, CaptionTextFollowsTheWindowTextAndItsReadingOrder) {
   StartDialogSkin();
   win::HWND d = NewDialog(Template(kFixed, u"Ab"));
@@ -893,6 +969,48 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   win::GetWindowRect(d, &moved);
   EXPECT_EQ(moved.left, w.left + 40);
   EXPECT_EQ(moved.top, w.top + 10);
+}
+
+// With a border window it is the border window, carrying the whole dialog's picture, that fades and moves; the
+// dialog waits unseen behind it.
+TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  auto* blend = manager->AnimEffects()->BlendOnMoving();
+  blend->SetActive(true);
+  blend->BlendValue = 150;
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);
+  const win::HWND border = h->BorderForm->AForm->Handle();
+  win::RECT b{};
+  win::GetWindowRect(border, &b);
+  // A point of the border window's caption that the border window takes.
+  const int x = (b.left + b.right) / 2 - 20;
+  int y = b.top;
+  for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < b.bottom; ++y) {
+    m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(y) << 16));
+    if (h->BorderForm->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{x, y}) == border) break;
+  }
+  ASSERT_LT(y, b.bottom);
+  int dialogAlpha = -1, borderAlpha = -1;
+  Drag(x, y, 40, 10, 100, 300, [&] {
+    win::BYTE a = 0;
+    win::DWORD flags = 0;
+    if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) dialogAlpha = a;
+    auto state = display::Headless().State(win::DisplaySurfaceOf(border));
+    if (state) borderAlpha = state->config.alpha;
+  });
+  EXPECT_EQ(dialogAlpha, 0);
+  EXPECT_LT(borderAlpha, 255);
+  EXPECT_GE(borderAlpha, 150);
+  win::RECT after{};
+  win::GetWindowRect(border, &after);
+  EXPECT_EQ(after.left, b.left + 40);
+  EXPECT_EQ(after.top, b.top + 10);
+  EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
+  EXPECT_EQ(display::Headless().State(win::DisplaySurfaceOf(border))->config.alpha, 255);
 }
 
 TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {

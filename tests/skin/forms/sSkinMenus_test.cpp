@@ -11,6 +11,7 @@
 #include "skin/controls/sButton.h"
 #include "skin/controls/sPageControl.h"
 #include "skin/controls/sSpeedButton.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
@@ -30,8 +31,10 @@ constexpr std::uint32_t kBorderRgb = 0x808080;                        // its BOR
 
 class MenuTest : public formtest::FormTest {
  protected:
-  void StartMenus(const std::string& Extra = "") {
+  // Metrics: the skin's global metric lines in place of its title height line.
+  void StartMenus(const std::string& Extra = "", const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
     testskin::Skin s = testskin::StandardSkin();
+    s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n", Metrics);
     // The check mark: the master bitmap's 16 x 16 navy square.
     s.options = formtest::Replace(s.options, "[GLOBALINFO]\r\n", "[GLOBALINFO]\r\nCHECK=@0000@0000@0016@0016@1@0\r\n");
     s.options += "[MAINMENU]\r\nCOLOR=" + formtest::Bgr(kMenuRgb) + "\r\n[ICOLINE]\r\nCOLOR=" + formtest::Bgr(kIcoRgb) +
@@ -382,6 +385,39 @@ TEST_F(PopupPaintTest, ItemTextTakesTheColourOfItsState) {
   }
 }
 
+// The application may give an item another font when it is measured and painted; a colour of its own is the colour
+// its text is written in.
+TEST_F(PopupPaintTest, TheManagersItemDataHandlerMayChangeAnItemsFontAndColour) {
+  TMenuItem* normal = menu->Items()->Items(1);
+  const auto [plainW, plainH] = Measure(normal);
+  std::vector<TOwnerDrawState> asked;
+  manager->OnGetPopupItemData = [&](rtl::TObject* Sender, TMenuItem* Item, TOwnerDrawState State,
+                                    TacMenuItemData& Data) {
+    EXPECT_EQ(Sender, manager);
+    if (Item != normal) return;
+    asked.push_back(State);
+    Data.Font->SetHeight(Data.Font->Height() * 2);
+    Data.Font->SetColor(0x0000FF);  // red
+  };
+  const auto [bigW, bigH] = Measure(normal);
+  EXPECT_GT(bigW, plainW);
+  EXPECT_GT(bigH, plainH);
+  rects[1].bottom = rects[1].top + plainH;  // the canvas keeps the plain measures
+  Draw(1, {TOwnerDrawStateFlag::odFocused});
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked.front(), TOwnerDrawState{}) << "measured";
+  EXPECT_EQ(asked.back(), TOwnerDrawState{TOwnerDrawStateFlag::odFocused}) << "painted";
+  int red = 0;
+  for (int y = rects[1].top; y < rects[1].bottom; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t px = Px(canvasBmp, x, y);
+      const int r = static_cast<int>(px >> 16), g = (px >> 8) & 0xFF, b = px & 0xFF;
+      red += r > 2 * g + 40 && r > 2 * b + 40;
+    }
+  EXPECT_GT(red, 10);
+  manager->OnGetPopupItemData = nullptr;
+}
+
 TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
   Draw(1);
   ASSERT_EQ(MenuInfos.size(), 1u);
@@ -393,28 +429,45 @@ TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
   Pump();
 }
 
-TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
+// A skinned form with a menu bar of one item, "File"; the item's rectangle in the form's image.
+class MenuBarTest : public MenuTest {
+ protected:
   // Menu items see-through when normal: a normal bar item shows the menu line under it.
-  StartMenus(
-      "[MENUITEM]\r\nSTATES=2\r\nCOLOR=15790320\r\nTRANSPARENCY=100\r\nHOTCOLOR=10040115\r\n"
-      "HOTFONTCOLOR=16777215\r\n");
-  forms::TForm* form = NewForm();
-  auto* bar = new forms::TMainMenu(form);
-  TMenuItem* file = Add(bar->Items(), u"&File");
-  Add(file, u"Exit");
-  form->SetMenu(bar);
-  painter->InitMenuLine(bar, true);
-  TsSkinProvider* p = Attach(form);
-  p->SkinData()->SetBGChanged(true);
-  ASSERT_TRUE(p->PaintAll());
-  // The provider gives the bar item the painter whenever the platform measures it (the form image and the window
-  // share their coordinates here: there is no border window).
-  ASSERT_TRUE(file->OnAdvancedDrawItem);
-  win::RECT ir{}, wr{};
-  ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), bar->Handle(), 0, &ir));
-  win::GetWindowRect(form->Handle(), &wr);
-  const TRect drawn{ir.left - wr.left, ir.top - wr.top, ir.right - wr.left, ir.bottom - wr.top};
-  ASSERT_GT(drawn.right, drawn.left);
+  void StartBar(bool Bordered) {
+    StartMenus(
+        "[MENUITEM]\r\nSTATES=2\r\nCOLOR=15790320\r\nTRANSPARENCY=100\r\nHOTCOLOR=10040115\r\n"
+        "HOTFONTCOLOR=16777215\r\n",
+        Bordered ? "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n" : "TITLEHEIGHT=24\r\n");
+    manager->SetExtendedBorders(Bordered);
+    form = NewForm();
+    auto* bar = new forms::TMainMenu(form);
+    file = Add(bar->Items(), u"&File");
+    Add(file, u"Exit");
+    form->SetMenu(bar);
+    painter->InitMenuLine(bar, true);
+    p = Attach(form);
+    Pump();
+    ASSERT_EQ(p->BorderForm != nullptr, Bordered);
+    p->SkinData()->SetBGChanged(true);
+    ASSERT_TRUE(p->PaintAll());
+    // The provider gives the bar item the painter whenever the platform measures it.
+    ASSERT_TRUE(file->OnAdvancedDrawItem);
+    // The image has the coordinates of the border window, or of the form's window without one.
+    const win::HWND imageWnd = Bordered ? p->BorderForm->AForm->Handle() : form->Handle();
+    win::RECT ir{}, wr{};
+    ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), bar->Handle(), 0, &ir));
+    win::GetWindowRect(imageWnd, &wr);
+    drawn = TRect{ir.left - wr.left, ir.top - wr.top, ir.right - wr.left, ir.bottom - wr.top};
+    ASSERT_GT(drawn.right, drawn.left);
+  }
+  forms::TForm* form = nullptr;
+  TMenuItem* file = nullptr;
+  TsSkinProvider* p = nullptr;
+  TRect drawn{};
+};
+
+TEST_F(MenuBarTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
+  StartBar(false);
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   const int x = drawn.left + 1, y = drawn.top + 1;  // inside the margin, away from the text
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);
@@ -423,6 +476,24 @@ TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   // Back to normal: the menu line again, not the hot item it was painted over.
   p->RepaintMenuItem(file, drawn, {});
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);
+}
+
+// The layered border window shows the image's alpha: the bar item's text is written opaque into it, not with the
+// alpha 0 that plain text output leaves.
+TEST_F(MenuBarTest, MenuBarItemTextOnABorderWindowIsOpaque) {
+  StartBar(true);
+  p->RepaintMenuItem(file, drawn, {});
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  int text = 0, seeThrough = 0;
+  for (int y = drawn.top; y < drawn.bottom; ++y)
+    for (int x = drawn.left; x < drawn.right; ++x) {
+      const std::uint32_t px = GetPixel32(image, x, y);
+      if ((px & 0xFFFFFF) == kLineRgb) continue;
+      ++text;
+      seeThrough += (px >> 24) != 255;
+    }
+  EXPECT_GT(text, 10);
+  EXPECT_EQ(seeThrough, 0);
 }
 
 // Gives each popup-menu window its handler, as the dialog hook does, unless one is attached already.

@@ -451,13 +451,6 @@ void OpenPopup(Tracker& t, HMENU menu, POINT at, const RECT* exclude, int indexI
   UpdateWindow(l.wnd);
 }
 
-// Whether the keys pass over an item: a separator, or a grayed item its owner draws. Such an owner (the skinned
-// menus) shows no highlight on an item that cannot be chosen, and a key landing there would leave the user an item
-// short of what he counts.
-bool PassedByKeys(const Item& it) {
-  return (it.type & MFT_SEPARATOR) || ((it.type & MFT_OWNERDRAW) && (it.state & MFS_GRAYED));
-}
-
 // Opens the submenu of the selected item of a level.
 bool OpenSelected(Tracker& t, std::size_t level, bool selectFirst) {
   Level& l = t.levels[level];
@@ -472,7 +465,7 @@ bool OpenSelected(Tracker& t, std::size_t level, bool selectFirst) {
   if (selectFirst && t.levels.size() == level + 2) {
     auto subItems = ItemsOf(it.sub);
     for (std::size_t i = 0; i < subItems.size(); ++i)
-      if (!PassedByKeys(subItems[i])) {
+      if (!(subItems[i].type & MFT_SEPARATOR)) {
         Select(t, level + 1, static_cast<int>(i), false);
         break;
       }
@@ -513,14 +506,13 @@ void Step1(Tracker& t, std::size_t level, int dir) {
   Level& l = t.levels[level];
   auto items = ItemsOf(l.menu);
   int n = static_cast<int>(items.size());
+  if (!n) return;
   int i = l.selected;
   for (int k = 0; k < n; ++k) {
     i = i < 0 ? (dir > 0 ? 0 : n - 1) : (i + dir + n) % n;
-    if (!PassedByKeys(items[static_cast<std::size_t>(i)])) {
-      Select(t, level, i, false);
-      return;
-    }
+    if (!(items[static_cast<std::size_t>(i)].type & MFT_SEPARATOR)) break;
   }
+  Select(t, level, i, false);
 }
 
 // A bar item moves by one; its popup opens when one was open.

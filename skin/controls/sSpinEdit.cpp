@@ -106,8 +106,13 @@ int TsBaseSpinEdit::SpinButtonWidth() {
                           : (sd ? sd->ScrollBtnLength : win::GetSystemMetrics(win::SM_CXVSCROLL));
 }
 
+int TsBaseSpinEdit::FrameWidth() {
+  const int b = BorderWidth();
+  return b == 0 || SkinData()->Skinned() ? b : win::GetSystemMetrics(win::SM_CXEDGE);
+}
+
 TRect TsBaseSpinEdit::SpinButtonRect(bool Up) {
-  const int b = BorderWidth(), h = Height();
+  const int b = FrameWidth(), h = Height();
   TRect r{b, b, Width() - b, h - b};
   if (BiDiMode() == forms::TBiDiMode::bdLeftToRight)
     r.left = r.right - SpinButtonWidth();
@@ -121,7 +126,7 @@ TRect TsBaseSpinEdit::SpinButtonRect(bool Up) {
 }
 
 TRect TsBaseSpinEdit::ClientInWindow() {
-  const int a = BorderWidth(), buttons = FShowSpinButtons ? SpinButtonWidth() : 0;
+  const int a = FrameWidth(), buttons = FShowSpinButtons ? SpinButtonWidth() : 0;
   TRect r{a + FAddedPadding.left, a + FAddedPadding.top, Width() - a - FAddedPadding.right,
           Height() - a - FAddedPadding.bottom};
   if (BiDiMode() == forms::TBiDiMode::bdLeftToRight) {
@@ -293,14 +298,24 @@ void TsBaseSpinEdit::PaintStdButtons() {
   PaintButtons(bmp);
 }
 
-// The button column from the cache into the window's frame.
+// The button column from the cache into the window's frame. In the standard look the platform's edge runs around
+// the text alone: the band beside it, over, under and beside the buttons, comes from the cache too, or it would keep
+// whatever the screen showed there before (after a scroll, the parent's pixels).
 void TsBaseSpinEdit::PaintButtonColumn() {
   if (!HandleAllocated() || !SkinData()->FCacheBmp) return;
+  win::HDC dc = win::GetWindowDC(Handle()), cache = SkinData()->FCacheBmp->Canvas()->Handle();
+  auto copy = [&](const TRect& r) {
+    win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cache, r.left, r.top, win::SRCCOPY);
+  };
+  if (!SkinData()->Skinned()) {
+    const int w = SpinButtonWidth();
+    copy(BiDiMode() == forms::TBiDiMode::bdLeftToRight ? TRect{Width() - w, 0, Width(), Height()}
+                                                       : TRect{0, 0, w, Height()});
+  }
   TRect r = SpinButtonRect(true);
-  r.bottom = Height() - 1;
-  win::HDC dc = win::GetWindowDC(Handle());
-  win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, SkinData()->FCacheBmp->Canvas()->Handle(), r.left,
-              r.top, win::SRCCOPY);
+  // Down over the frame's inner line, as the buttons' own edges are drawn.
+  r.bottom = Height() - FrameWidth() / 2;
+  copy(r);
   win::ReleaseDC(Handle(), dc);
 }
 

@@ -82,6 +82,9 @@ class TsBaseSpinEdit : public TsEdit {
   // The button under a screen point: 1 up, 2 down, 0 none.
   int ButtonAt(win::LPARAM ScreenPoint);
   void PaintButtonColumn();
+  // The frame's width around the buttons and the text: the skin's, or in the standard look the platform's client
+  // edge, which grows with the desktop's density.
+  int FrameWidth();
   // The client area as WM_NCCALCSIZE leaves it, in window coordinates: inside the frame, the padding and the
   // glyph's room, beside the button column.
   TRect ClientInWindow();

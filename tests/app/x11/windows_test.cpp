@@ -44,6 +44,7 @@
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sCheckListBox.h"
+#include "skin/controls/sSpinEdit.h"
 #include "tests/app/x11/support/desktop.h"
 #include "tools/pty_peer.h"
 
@@ -758,6 +759,72 @@ TEST_P(Windows, ASaveOverAFileAsksAndNoKeepsIt) {
   EXPECT_TRUE(asked) << "no question came up";
   EXPECT_TRUE(stayed) << "Esc took the question away";
   EXPECT_EQ(bytes(), kept) << "the file was replaced";
+}
+
+// The repeat count's spin edit, brought into view, then the window scrolled three arrow steps sideways and back:
+// the edit and its surroundings show as they did, with no marks left beside its arrows.
+TEST_P(Windows, TheSpinEditShowsAsBeforeAfterASidewaysScroll) {
+  skin::TsSpinEdit* spin = Form1->SpinEdit1;
+  ASSERT_TRUE(BringIntoView(Form1, spin));
+  if (!Form1->HorzScrollBar()->IsScrollBarVisible()) GTEST_SKIP() << "the main window does not scroll sideways here";
+  MoveTo({0, 0});
+  Pass(1000);
+  // The edit and a margin around it, within the client area.
+  win::RECT area{};
+  auto shown = [&] {
+    const win::POINT o = At(spin, 0, 0), c = At(Form1, 0, 0);
+    const int m = Scaled(8);
+    area = {std::max(o.x - m, c.x), std::max(o.y - m, c.y),
+            std::min(o.x + spin->Width() + m, c.x + Form1->ClientWidth()),
+            std::min(o.y + spin->Height() + m, c.y + Form1->ClientHeight())};
+    return Screen(area);
+  };
+  // In the standard look the text's room meets the buttons in the edit's colour, as at 96: no line of the
+  // platform's edge stands between them, whatever its width at the desktop's density.
+  auto expectNoLineBesideTheButtons = [&](const Picture& p) {
+    if (GetParam() != Look::Standard) return;
+    win::RECT window{}, text{};
+    win::GetWindowRect(spin->Handle(), &window);
+    win::GetClientRect(spin->Handle(), &text);
+    win::POINT origin{};
+    win::ClientToScreen(spin->Handle(), &origin);
+    win::OffsetRect(&text, origin.x, origin.y);
+    const std::uint32_t c = static_cast<std::uint32_t>(forms::ColorToRGB(spin->Color()));
+    const std::uint32_t back = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    const int y = text.top + 1 - area.top;
+    for (int x = text.right - area.left; x < window.right - area.left; ++x)
+      if (p.Pixel(x, y) != back) {
+        ADD_FAILURE() << "a line beside the buttons, " << x + area.left - text.right << " pixels right of the text";
+        return;
+      }
+  };
+  const Picture before = shown();
+  expectNoLineBesideTheButtons(before);
+  const int position = Form1->HorzScrollBar()->ScrollPos();
+  const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
+  const win::POINT left = At(Form1, arrow / 2, Form1->ClientHeight() + bar / 2),
+                   right = At(Form1, Form1->ClientWidth() - arrow / 2, Form1->ClientHeight() + bar / 2);
+  // Away from where the window stands now, then back.
+  const bool towardsRight = position == 0;
+  for (int i = 0; i < 3; ++i) Click(towardsRight ? right : left);
+  Settle();
+  ASSERT_NE(Form1->HorzScrollBar()->ScrollPos(), position) << "the window did not scroll";
+  for (int i = 0; i < 3; ++i) Click(towardsRight ? left : right);
+  ASSERT_TRUE(SettleUntil([&] { return Form1->HorzScrollBar()->ScrollPos() == position; }));
+  MoveTo({0, 0});
+  Pass(1000);
+  const Picture after = shown();
+  expectNoLineBesideTheButtons(after);
+  ASSERT_EQ(after.width, before.width);
+  ASSERT_EQ(after.height, before.height);
+  int differing = 0;
+  for (int y = 0; y < after.height; ++y)
+    for (int x = 0; x < after.width; ++x) differing += after.Pixel(x, y) != before.Pixel(x, y);
+  EXPECT_EQ(differing, 0) << "pixels around the spin edit differ from its first picture";
+  if (differing) {
+    before.Write(::testing::TempDir() + "spin-before-" + gLook + ".png");
+    after.Write(::testing::TempDir() + "spin-after-" + gLook + ".png");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Windows, ::testing::Values(Look::Opus, Look::Standard),

@@ -122,22 +122,6 @@ TEST_F(Menus, KeysSelectSkipSeparatorsAndChoose) {
   }
 }
 
-// Drawn by its owner, the menu's grayed item is passed over by the keys as a separator is: Down, Down reaches the
-// submenu, whose first item Enter then chooses.
-TEST_F(Menus, KeysPassOverGrayedItemsTheOwnerDraws) {
-  for (UINT pos : {0u, 2u, 3u, 4u}) {
-    MENUITEMINFOW mi{};
-    mi.cbSize = sizeof mi;
-    mi.fMask = MIIM_FTYPE;
-    ASSERT_TRUE(GetMenuItemInfoW(popup, pos, TRUE, &mi));
-    mi.fType |= MFT_OWNERDRAW;
-    ASSERT_TRUE(SetMenuItemInfoW(popup, pos, TRUE, &mi));
-  }
-  for (int vk : {VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN, VK_ESCAPE}) Key(vk);
-  EXPECT_EQ(Track(), 200);
-  Pump();
-}
-
 TEST_F(Menus, UnknownMnemonicAsksTheOwnerWithMenuChar) {
   std::vector<WPARAM> asked;
   wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {

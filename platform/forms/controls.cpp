@@ -1057,6 +1057,55 @@ void TWinControl::EnableAlign() {
     Realign();
 }
 
+TSize TWinControl::LeastContentSize() {
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  int w = 0, h = 0, strips = 0, sides = 0, sideHeight = 0;
+  TSize client{0, 0};
+  bool rightStrip = false, bottomStrip = false;
+  for (TControl* c : controls_) {
+    rightStrip = rightStrip || (c->Visible() && c->Align() == TAlign::alRight);
+    bottomStrip = bottomStrip || (c->Visible() && c->Align() == TAlign::alBottom);
+  }
+  for (TControl* c : controls_) {
+    if (!c->Visible()) continue;
+    auto* wc = dynamic_cast<TWinControl*>(c);
+    TSize own = wc ? wc->LeastSize() : TSize{0, 0};
+    own = {std::max<int>(own.cx, c->Constraints()->MinWidth()), std::max<int>(own.cy, c->Constraints()->MinHeight())};
+    switch (c->Align()) {
+      case TAlign::alTop:
+      case TAlign::alBottom:
+        strips += c->Height();
+        w = std::max<int>(w, own.cx);
+        break;
+      case TAlign::alLeft:
+      case TAlign::alRight:
+        sides += c->Width();
+        sideHeight = std::max<int>(sideHeight, own.cy);
+        break;
+      case TAlign::alClient: client = own; break;
+      default: {
+        // A child placed by hand keeps its place, and its margin to an edge it is anchored to or that a strip
+        // lies along.
+        const TAnchors a = c->Anchors();
+        w = std::max(w, a.Contains(TAnchorKind::akRight) || rightStrip ? r.right - r.left
+                                                                       : c->Left() + c->Width() - r.left);
+        h = std::max(h, a.Contains(TAnchorKind::akBottom) || bottomStrip ? r.bottom - r.top
+                                                                         : c->Top() + c->Height() - r.top);
+        break;
+      }
+    }
+  }
+  return {std::max<int>(w, sides + client.cx), std::max<int>(h, strips + std::max<int>(sideHeight, client.cy))};
+}
+
+TSize TWinControl::LeastSize() {
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  const TSize content = LeastContentSize();
+  return {content.cx + Width() - (r.right - r.left), content.cy + Height() - (r.bottom - r.top)};
+}
+
 void TWinControl::Realign() {
   realign_pending_ = false;
   AlignNow(nullptr);

@@ -159,6 +159,11 @@ void TScrollingWinControl::ChangeScale(int M, int D) {
   TWinControl::ChangeScale(M, D);
 }
 
+TSize TScrollingWinControl::LeastSize() {
+  if (!auto_scroll_) return TWinControl::LeastSize();
+  return {Width() - ClientWidth(), Height() - ClientHeight()};
+}
+
 void TScrollingWinControl::CreateWnd() {
   TWinControl::CreateWnd();
   UpdateScrollBars();
@@ -729,7 +734,7 @@ std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, cons
   int w = e.window.cx, h = e.window.cy;
   if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return std::nullopt;
   Fitting f;
-  // The content keeps the extent it was laid out in, and the bars reach what the window cannot show.
+  // The content as it was laid out: the most it needs, and the bars reach what the window cannot show of it.
   f.content = {w - e.frame.cx, h - e.frame.cy};
   // A window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
   if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
@@ -744,7 +749,11 @@ void TCustomForm::FitWorkArea() {
   const Extent e = MeasureExtent();
   const std::optional<Fitting> f = FitExtent(e, wa);
   if (!f) return;
-  SetLeastExtent({std::max<int>(f->content.cx, LeastExtent().cx), std::max<int>(f->content.cy, LeastExtent().cy)});
+  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
+  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
+  const TSize least = LeastContentSize();
+  SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
+                  std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
   SetAutoScroll(true);
   if (e.zoomed) return;  // the work area holds it already
   // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.

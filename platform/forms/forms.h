@@ -69,6 +69,8 @@ class TScrollingWinControl : public TWinControl {
   void UpdateScrollBars();
   // The least extent scales with the children.
   void ChangeScale(int M, int D) override;
+  // One that scrolls its content gives way down to its constraints and its frame.
+  TSize LeastSize() override;
 
  protected:
   void CreateWnd() override;
@@ -242,7 +244,8 @@ class TCustomForm : public TScrollingWinControl {
 
  private:
   void PlaceByPosition();
-  // A window larger than the work area is made to fit it; its content keeps its extent and scrolls.
+  // A window larger than the work area is made to fit it; its content lays out to it down to its least size and
+  // scrolls beyond that.
   void FitWorkArea();
   // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
   // window's new size (nothing when it fits already, or the work area is empty).

@@ -273,23 +273,43 @@ forms::TRect Place(forms::TCustomForm* f, forms::TControl* c) {
   return {};
 }
 
-// Brings the control into the form's view as a user does: the wheel over the form scrolls it up or down, a click
-// on the horizontal bar's track beside the thumb scrolls it a page left or right.
+// Brings the control into view as a user does, by whichever box scrolls it (the box of tiles inside the main
+// window, the window itself): the wheel over the box's vertical bar scrolls it up or down, a click on its horizontal
+// bar's track beside the thumb scrolls it a page left or right. A box whose bar lies out of the view of a box around
+// it has that one scrolled to its bar first.
 bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
-  for (int i = 0; i < 40; ++i) {
-    const forms::TRect r = Place(f, c);
-    const bool across = r.left < 0 || r.right > f->ClientWidth(), down = r.top < 0 || r.bottom > f->ClientHeight();
-    if (!across && !down) return true;
-    if (down) {
-      if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
-      // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
-      Turn(At(f, f->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, f->ClientHeight() / 2),
-           r.top < 0 ? -1 : 1);
-    } else {
-      if (!f->HorzScrollBar()->IsScrollBarVisible()) return false;
-      const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
-      Click(At(f, r.left < 0 ? arrow + 2 : f->ClientWidth() - arrow - 2, f->ClientHeight() + bar / 2));
+  // The boxes that scroll the control, the innermost first, the form last.
+  std::vector<forms::TScrollingWinControl*> boxes;
+  for (forms::TWinControl* p = c->Parent(); p && p != f; p = p->Parent())
+    if (auto* box = dynamic_cast<forms::TScrollingWinControl*>(p); box && box->AutoScroll()) boxes.push_back(box);
+  boxes.push_back(f);
+  const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
+  for (int i = 0; i < 80; ++i) {
+    // What is to show on the screen: the control, or the bar of a box that hides it.
+    const forms::TPoint o = c->Parent()->ClientToScreen({c->Left(), c->Top()});
+    forms::TRect wanted{o.x, o.y, o.x + ShownWidth(c), o.y + c->Height()};
+    std::function<void()> step;  // what the user does next: to the outermost box that hides what is wanted
+    for (forms::TScrollingWinControl* box : boxes) {
+      const forms::TPoint v = box->ClientToScreen({0, 0});
+      const bool down = wanted.top < v.y || wanted.bottom > v.y + box->ClientHeight(),
+                 across = wanted.left < v.x || wanted.right > v.x + box->ClientWidth();
+      if (!down && !across) continue;
+      win::POINT spot{};
+      if (down) {
+        if (!box->VertScrollBar()->IsScrollBarVisible()) return false;
+        // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
+        spot = At(box, box->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, box->ClientHeight() / 2);
+        const int notches = wanted.top < v.y ? -1 : 1;
+        step = [spot, notches] { Turn(spot, notches); };
+      } else {
+        if (!box->HorzScrollBar()->IsScrollBarVisible()) return false;
+        spot = At(box, wanted.left < v.x ? arrow + 2 : box->ClientWidth() - arrow - 2, box->ClientHeight() + bar / 2);
+        step = [spot] { Click(spot); };
+      }
+      wanted = {spot.x, spot.y, spot.x + 1, spot.y + 1};
     }
+    if (!step) return true;
+    step();
   }
   return false;
 }
@@ -510,6 +530,19 @@ TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
   {
     SCOPED_TRACE("the port held by another program");
     Start();
+  }
+}
+
+// The maximised main window lays out to the work area: its status bar and its logs in view, and no vertical bar.
+TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
+  ASSERT_TRUE(SettleUntil([] { return win::IsZoomed(Form1->Handle()); }));
+  Keep(Form1->Handle());
+  EXPECT_FALSE(Form1->VertScrollBar()->IsScrollBarVisible());
+  for (forms::TControl* c :
+       std::initializer_list<forms::TControl*>{Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sStatusBar1}) {
+    const forms::TRect r = Place(Form1, c);
+    EXPECT_TRUE(r.top >= 0 && r.bottom <= Form1->ClientHeight())
+        << Called(c) << " at " << Text(r) << " of a client area " << Form1->ClientHeight() << " high";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"  // with menus.h: both use the owner-draw state set
@@ -1275,6 +1276,48 @@ TEST_F(FormsCore, AFormThatFitsTheWorkAreaOpensUnchanged) {
     EXPECT_EQ(InForm(t.onStrip), places.back());
     t.form->Free();
   }
+}
+
+// A form of strips around a box that scrolls its own content, asked larger than the work area, shown as it is or
+// maximised: it lays out to its window, the box giving way, the strips along the bottom in view, and no vertical
+// bar; a tool strip whose buttons are wider than the window scrolls it across, and only across.
+TEST_F(FormsCore, AFormFittedToTheWorkAreaLaysOutToItsWindow) {
+  const win::RECT work{0, 40, 1000, 700};  // a panel above
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+  rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+  for (const bool maximised : {false, true})
+    for (const int tools : {800, 1300}) {  // where the tool strip's last button ends
+      SCOPED_TRACE(std::to_string(tools) + (maximised ? " maximised" : ""));
+      auto* form = new TForm(nullptr);
+      form->SetClientSize(1400, 1200);
+      if (maximised) form->SetWindowState(TWindowState::wsMaximized);
+      auto strip = [form](TAlign align, int height) {
+        auto* p = new Panel(form);
+        p->SetParent(form);
+        p->SetAlign(align);
+        p->SetHeight(height);
+        return p;
+      };
+      auto* toolStrip = strip(TAlign::alTop, 40);
+      (new TestButton(form, toolStrip))->SetBounds(tools - 75, 8, 75, 25);
+      auto* status = strip(TAlign::alBottom, 20);
+      auto* logs = strip(TAlign::alBottom, 150);
+      status->SetTop(form->ClientHeight());  // the lowest of the bottom strips
+      auto* box = new TScrollBox(form);
+      box->SetParent(form);
+      box->SetAlign(TAlign::alClient);
+      (new TestButton(form, box))->SetBounds(10, 10, 1300, 1000);  // tiles to scroll to
+      form->Show();
+      Pump();
+      TControlScrollBar *across = form->HorzScrollBar(), *down = form->VertScrollBar();
+      EXPECT_FALSE(down->IsScrollBarVisible());
+      EXPECT_EQ(across->IsScrollBarVisible(), tools > form->ClientWidth());
+      EXPECT_EQ(InForm(status).bottom, form->ClientHeight());
+      EXPECT_EQ(InForm(logs).bottom, InForm(status).top);
+      EXPECT_EQ(box->Height(), form->ClientHeight() - 210);
+      EXPECT_EQ(toolStrip->Width(), std::max(tools, form->ClientWidth()));
+      form->Free();
+    }
 }
 
 TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {

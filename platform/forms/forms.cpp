@@ -55,6 +55,22 @@ void EnableTaskWindows(const std::vector<win::HWND>& list) {
 namespace {
 constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 
+// How far a container's children reach in its content, measured from the content's origin (`scrolled`: how far the
+// bars have moved it): those placed by hand both ways, the strips along the sides across, those along the top and
+// bottom down; a client-aligned child follows the client area.
+TSize Reach(TWinControl* w, TPoint scrolled) {
+  TSize reach{0, 0};
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    TControl* c = w->Controls(i);
+    if (!c->Visible()) continue;
+    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
+      reach.cx = std::max<int>(reach.cx, c->Left() + c->Width() + scrolled.x);
+    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+      reach.cy = std::max<int>(reach.cy, c->Top() + c->Height() + scrolled.y);
+  }
+  return reach;
+}
+
 // The control under a screen point: the window's control, then its graphic children.
 TControl* ControlAtScreen(TPoint p) {
   TWinControl* w = nullptr;
@@ -207,16 +223,9 @@ void TScrollingWinControl::ScrollInView(TControl* AControl, bool Focusing) {
 TScrollingWinControl::BarsSet TScrollingWinControl::SetBars() {
   if (auto_scroll_) {
     // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
-    int right = least_.cx, bottom = least_.cy;
-    for (TControl* c : controls_) {
-      if (!c->Visible()) continue;
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
-        right = std::max(right, c->Left() + c->Width() + horz_->position_);
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
-        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_);
-    }
-    horz_->range_ = right;
-    vert_->range_ = bottom;
+    const TSize reach = Reach(this, {horz_->position_, vert_->position_});
+    horz_->range_ = std::max<int>(least_.cx, reach.cx);
+    vert_->range_ = std::max<int>(least_.cy, reach.cy);
   }
   // A control that never showed a bar and has none to show leaves its window's bars alone.
   const bool shown = horz_->IsScrollBarVisible() || vert_->IsScrollBarVisible();
@@ -723,9 +732,11 @@ TCustomForm::Extent TCustomForm::MeasureExtent() {
     e.window = {wp.rcNormalPosition.right - wp.rcNormalPosition.left,
                 wp.rcNormalPosition.bottom - wp.rcNormalPosition.top};
   }
-  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
-  e.window = {std::max<int>(e.window.cx, asked_client_.cx + e.frame.cx),
-              std::max<int>(e.window.cy, asked_client_.cy + e.frame.cy)};
+  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked,
+  // and so does the room its children reach to past the client area.
+  const TSize reach = Reach(this, {HorzScrollBar()->Position(), VertScrollBar()->Position()});
+  e.window = {std::max<int>({e.window.cx, asked_client_.cx + e.frame.cx, reach.cx + e.frame.cx}),
+              std::max<int>({e.window.cy, asked_client_.cy + e.frame.cy, reach.cy + e.frame.cy})};
   return e;
 }
 

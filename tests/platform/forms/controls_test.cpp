@@ -1188,18 +1188,28 @@ TRect InForm(TControl* c) {
 // A form larger than the work area opens within it; what it cannot show scrolls: the bars' ranges reach every
 // control, the strip aligned to the bottom keeps its place below the others, the wheel scrolls, and Tab to a
 // control out of view scrolls it into view. Only the bar it needs is shown where the work area has room for the
-// other way.
+// other way, the window widened to what a control placed past its client area reaches.
 TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryControl) {
   const win::RECT work{0, 40, 1000, 700};  // a panel above
   win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
   rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
   struct Case {
     int width, height;
+    int reach;          // where a panel placed past the client area ends (0: none is)
     bool across, down;  // the bars it has
-  } cases[] = {{600, 1200, false, true}, {1400, 500, true, false}, {1400, 1200, true, true}};
+  } cases[] = {{600, 1200, 0, false, true},
+               {600, 1200, 900, false, true},
+               {600, 1200, 1100, true, true},
+               {1400, 500, 0, true, false},
+               {1400, 1200, 0, true, true}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+    SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height) + " reaching " + std::to_string(k.reach));
     TallForm t = MakeTallForm(k.width, k.height);
+    if (k.reach) {
+      auto* past = new Panel(t.form);
+      past->SetParent(t.form);
+      past->SetBounds(k.reach - 100, 10, 100, 25);
+    }
     t.form->Constraints()->SetMinHeight(t.form->Height());  // a least size as large as the form gives way
     t.form->Show();
     Pump();
@@ -1211,6 +1221,9 @@ TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryContro
     EXPECT_EQ(across->IsScrollBarVisible(), k.across);
     EXPECT_EQ(down->IsScrollBarVisible(), k.down);
     EXPECT_EQ(!!(win::GetWindowLongW(t.form->Handle(), win::GWL_STYLE) & win::WS_VSCROLL), k.down);
+    if (!k.across) {
+      EXPECT_GE(t.form->ClientWidth(), std::max(k.width, k.reach));
+    }
     // The content keeps its extent: the strip lies below the last button, at the content's bottom.
     EXPECT_EQ(InForm(t.strip).bottom + down->Position(), k.height);
     EXPECT_GT(InForm(t.strip).top, InForm(t.buttons.back()).bottom);

@@ -152,17 +152,25 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
   EXPECT_EQ(controls[3]->Top(), 0);
 }
 
+// Two panels on a host: one anchored to its top right corner, one to all its edges.
+struct Anchored {
+  Panel *right, *stretch;
+};
+Anchored PutAnchored(Panel& host, TRect right, TRect stretch) {
+  Anchored a{new Panel(&host), new Panel(&host)};
+  a.right->SetParent(&host);
+  a.right->SetBounds(right.left, right.top, right.right - right.left, right.bottom - right.top);
+  a.right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
+  a.stretch->SetParent(&host);
+  a.stretch->SetBounds(stretch.left, stretch.top, stretch.right - stretch.left, stretch.bottom - stretch.top);
+  a.stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+  return a;
+}
+
 TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
   Panel host(nullptr);
   host.SetBounds(0, 0, 200, 100);
-  auto* right = new Panel(&host);
-  right->SetParent(&host);
-  right->SetBounds(150, 10, 40, 20);
-  right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
-  auto* stretch = new Panel(&host);
-  stretch->SetParent(&host);
-  stretch->SetBounds(10, 40, 100, 50);
-  stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+  const auto [right, stretch] = PutAnchored(host, {150, 10, 190, 30}, {10, 40, 110, 90});
   host.SetBounds(0, 0, 260, 130);
   EXPECT_EQ(right->Left(), 210);
   EXPECT_EQ(right->Width(), 40);
@@ -185,14 +193,7 @@ TEST_F(FormsCore, AnchorsKeepTheirScaledMarginsWhenTheParentScales) {
     auto at = [ppi](int length) { return MulDiv(length, ppi, 96); };
     Panel host(nullptr);
     host.SetBounds(0, 0, 640, 480);
-    auto* right = new Panel(&host);
-    right->SetParent(&host);
-    right->SetBounds(532, 6, 100, 27);
-    right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
-    auto* stretch = new Panel(&host);
-    stretch->SetParent(&host);
-    stretch->SetBounds(8, 40, 624, 432);
-    stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+    const auto [right, stretch] = PutAnchored(host, {532, 6, 632, 33}, {8, 40, 632, 472});
     host.ChangeScale(ppi, 96);
     EXPECT_EQ(stretch->BoundsRect(), (TRect{at(8), at(40), at(632), at(472)}));
     EXPECT_EQ(right->Left(), at(532));

@@ -1086,12 +1086,17 @@ TSize TWinControl::LeastContentSize() {
       case TAlign::alClient: client = own; break;
       default: {
         // A child placed by hand keeps its place, and its margin to an edge it is anchored to or that a strip
-        // lies along.
+        // lies along; one anchored to both edges of a way stretches between them and gives way down to its own
+        // least size, its margins kept. One way: from `start` with `size`, the far edge `extent` away.
+        const auto need = [](bool nearEdge, bool farEdge, bool strip, int start, int size, int least, int extent) {
+          if (nearEdge && farEdge) return extent - size + least;
+          return farEdge || strip ? extent : start + size;
+        };
         const TAnchors a = c->Anchors();
-        w = std::max(w, a.Contains(TAnchorKind::akRight) || rightStrip ? r.right - r.left
-                                                                       : c->Left() + c->Width() - r.left);
-        h = std::max(h, a.Contains(TAnchorKind::akBottom) || bottomStrip ? r.bottom - r.top
-                                                                         : c->Top() + c->Height() - r.top);
+        w = std::max(w, need(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), rightStrip,
+                             c->Left() - r.left, c->Width(), own.cx, r.right - r.left));
+        h = std::max(h, need(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), bottomStrip,
+                             c->Top() - r.top, c->Height(), own.cy, r.bottom - r.top));
         break;
       }
     }

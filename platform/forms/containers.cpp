@@ -101,6 +101,13 @@ void TLabel::AdjustBounds() {
   SetBounds(x, Top(), w, s.cy);
 }
 
+void TLabel::ChangeScale(int M, int D) {
+  TGraphicControl::ChangeScale(M, D);
+  // A label is made with a font of the screen's density and measured in it before its window is scaled to that
+  // density: the box scaled with the layout would run on past its caption.
+  AdjustBounds();
+}
+
 void TLabel::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CM_TEXTCHANGED:

@@ -28,6 +28,8 @@ class TLabel : public TGraphicControl {
   void SetFocusControl(TWinControl* Value);
   // With AutoSize, the bounds follow the caption (the width too unless KeepsWidth).
   void AdjustBounds();
+  // Scaled with its window, an auto-sized label measures its caption again.
+  void ChangeScale(int M, int D) override;
 
  protected:
   void Dispatch(TMessage& Message) override;

@@ -1057,6 +1057,60 @@ void TWinControl::EnableAlign() {
     Realign();
 }
 
+TSize TWinControl::LeastContentSize() {
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  int w = 0, h = 0, strips = 0, sides = 0, sideHeight = 0;
+  TSize client{0, 0};
+  bool rightStrip = false, bottomStrip = false;
+  for (TControl* c : controls_) {
+    rightStrip = rightStrip || (c->Visible() && c->Align() == TAlign::alRight);
+    bottomStrip = bottomStrip || (c->Visible() && c->Align() == TAlign::alBottom);
+  }
+  for (TControl* c : controls_) {
+    if (!c->Visible()) continue;
+    auto* wc = dynamic_cast<TWinControl*>(c);
+    TSize own = wc ? wc->LeastSize() : TSize{0, 0};
+    own = {std::max<int>(own.cx, c->Constraints()->MinWidth()), std::max<int>(own.cy, c->Constraints()->MinHeight())};
+    switch (c->Align()) {
+      case TAlign::alTop:
+      case TAlign::alBottom:
+        strips += c->Height();
+        w = std::max<int>(w, own.cx);
+        break;
+      case TAlign::alLeft:
+      case TAlign::alRight:
+        sides += c->Width();
+        sideHeight = std::max<int>(sideHeight, own.cy);
+        break;
+      case TAlign::alClient: client = own; break;
+      default: {
+        // A child placed by hand keeps its place, and its margin to an edge it is anchored to or that a strip
+        // lies along; one anchored to both edges of a way stretches between them and gives way down to its own
+        // least size, its margins kept. One way: from `start` with `size`, the far edge `extent` away.
+        const auto need = [](bool nearEdge, bool farEdge, bool strip, int start, int size, int least, int extent) {
+          if (nearEdge && farEdge) return extent - size + least;
+          return farEdge || strip ? extent : start + size;
+        };
+        const TAnchors a = c->Anchors();
+        w = std::max(w, need(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), rightStrip,
+                             c->Left() - r.left, c->Width(), own.cx, r.right - r.left));
+        h = std::max(h, need(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), bottomStrip,
+                             c->Top() - r.top, c->Height(), own.cy, r.bottom - r.top));
+        break;
+      }
+    }
+  }
+  return {std::max<int>(w, sides + client.cx), std::max<int>(h, strips + std::max<int>(sideHeight, client.cy))};
+}
+
+TSize TWinControl::LeastSize() {
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  const TSize content = LeastContentSize();
+  return {content.cx + Width() - (r.right - r.left), content.cy + Height() - (r.bottom - r.top)};
+}
+
 void TWinControl::Realign() {
   realign_pending_ = false;
   AlignNow(nullptr);
@@ -1622,8 +1676,17 @@ void TWinControl::Update() {
 void TWinControl::ChangeScale(int M, int D) {
   if (M == D) return;
   DisableAlign();
+  const TRect client = ClientRect();
   for (TControl* c : std::vector<TControl*>(controls_)) c->ChangeScale(M, D);
   TControl::ChangeScale(M, D);
+  // The children were scaled while this control still had its old size: each anchored one measures its margins from
+  // the client area scaled as it was, or the realignment below would add the whole growth to them once more.
+  const TSize scaled{MulDiv(client.right, M, D), MulDiv(client.bottom, M, D)};
+  for (TControl* c : controls_) {
+    if (c->anchor_parent_.cx == 0 && c->anchor_parent_.cy == 0) continue;
+    c->anchor_origin_ = c->BoundsRect();
+    c->anchor_parent_ = scaled;
+  }
   EnableAlign();
 }
 

@@ -487,6 +487,12 @@ class TWinControl : public TControl {
   void DisableAlign();
   void EnableAlign();  // the last call realigns when something asked for it meanwhile
   void Realign();
+  // The least size of the content its alignment lays out: the strips aligned to an edge keep their thickness and
+  // need along it what their own children need, the client-aligned child gives way down to its own least size, and
+  // a child placed by hand keeps its extent.
+  TSize LeastContentSize();
+  // The least size the control itself may be given with its content laid out whole.
+  virtual TSize LeastSize();
   bool AlignDisabled() const { return align_level_ > 0; }
 
   int TabOrder() const;

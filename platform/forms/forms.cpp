@@ -55,6 +55,22 @@ void EnableTaskWindows(const std::vector<win::HWND>& list) {
 namespace {
 constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 
+// How far a container's children reach in its content, measured from the content's origin (`scrolled`: how far the
+// bars have moved it): those placed by hand both ways, the strips along the sides across, those along the top and
+// bottom down; a client-aligned child follows the client area.
+TSize Reach(TWinControl* w, TPoint scrolled) {
+  TSize reach{0, 0};
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    TControl* c = w->Controls(i);
+    if (!c->Visible()) continue;
+    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
+      reach.cx = std::max<int>(reach.cx, c->Left() + c->Width() + scrolled.x);
+    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+      reach.cy = std::max<int>(reach.cy, c->Top() + c->Height() + scrolled.y);
+  }
+  return reach;
+}
+
 // The control under a screen point: the window's control, then its graphic children.
 TControl* ControlAtScreen(TPoint p) {
   TWinControl* w = nullptr;
@@ -159,6 +175,11 @@ void TScrollingWinControl::ChangeScale(int M, int D) {
   TWinControl::ChangeScale(M, D);
 }
 
+TSize TScrollingWinControl::LeastSize() {
+  if (!auto_scroll_) return TWinControl::LeastSize();
+  return {Width() - ClientWidth(), Height() - ClientHeight()};
+}
+
 void TScrollingWinControl::CreateWnd() {
   TWinControl::CreateWnd();
   UpdateScrollBars();
@@ -180,13 +201,16 @@ void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
   Invalidate();
 }
 
-void TScrollingWinControl::ScrollInView(TControl* AControl) {
+void TScrollingWinControl::ScrollInView(TControl* AControl, bool Focusing) {
   if (!AControl || AControl == this || !ContainsControl(AControl)) return;
   // Where the control lies in this control's client area, through the panels and groups between them.
   int left = 0, top = 0;
   for (TControl* c = AControl; c != this; c = c->Parent()) left += c->Left(), top += c->Top();
   TRect r = ClientRect();
-  auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
+  auto follow = [Focusing](TControlScrollBar* bar, int lo, int hi, int extent) {
+    // A page of a page control taller than the view lies under its tab row: showing its top would scroll away
+    // the tab just clicked, and no scrolling shows it whole.
+    if (Focusing && hi - lo > extent && hi > 0 && lo < extent) return;
     if (lo < 0)
       bar->SetPosition(bar->Position() + lo);
     else if (hi > extent)
@@ -199,16 +223,9 @@ void TScrollingWinControl::ScrollInView(TControl* AControl) {
 TScrollingWinControl::BarsSet TScrollingWinControl::SetBars() {
   if (auto_scroll_) {
     // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
-    int right = least_.cx, bottom = least_.cy;
-    for (TControl* c : controls_) {
-      if (!c->Visible()) continue;
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
-        right = std::max(right, c->Left() + c->Width() + horz_->position_);
-      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
-        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_);
-    }
-    horz_->range_ = right;
-    vert_->range_ = bottom;
+    const TSize reach = Reach(this, {horz_->position_, vert_->position_});
+    horz_->range_ = std::max<int>(least_.cx, reach.cx);
+    vert_->range_ = std::max<int>(least_.cy, reach.cy);
   }
   // A control that never showed a bar and has none to show leaves its window's bars alone.
   const bool shown = horz_->IsScrollBarVisible() || vert_->IsScrollBarVisible();
@@ -715,9 +732,11 @@ TCustomForm::Extent TCustomForm::MeasureExtent() {
     e.window = {wp.rcNormalPosition.right - wp.rcNormalPosition.left,
                 wp.rcNormalPosition.bottom - wp.rcNormalPosition.top};
   }
-  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked.
-  e.window = {std::max<int>(e.window.cx, asked_client_.cx + e.frame.cx),
-              std::max<int>(e.window.cy, asked_client_.cy + e.frame.cy)};
+  // A client area asked for larger than the screen lets a window be (the window manager's limit) counts as asked,
+  // and so does the room its children reach to past the client area.
+  const TSize reach = Reach(this, {HorzScrollBar()->Position(), VertScrollBar()->Position()});
+  e.window = {std::max<int>({e.window.cx, asked_client_.cx + e.frame.cx, reach.cx + e.frame.cx}),
+              std::max<int>({e.window.cy, asked_client_.cy + e.frame.cy, reach.cy + e.frame.cy})};
   return e;
 }
 
@@ -726,7 +745,7 @@ std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, cons
   int w = e.window.cx, h = e.window.cy;
   if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return std::nullopt;
   Fitting f;
-  // The content keeps the extent it was laid out in, and the bars reach what the window cannot show.
+  // The content as it was laid out: the most it needs, and the bars reach what the window cannot show of it.
   f.content = {w - e.frame.cx, h - e.frame.cy};
   // A window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
   if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
@@ -741,7 +760,11 @@ void TCustomForm::FitWorkArea() {
   const Extent e = MeasureExtent();
   const std::optional<Fitting> f = FitExtent(e, wa);
   if (!f) return;
-  SetLeastExtent({std::max<int>(f->content.cx, LeastExtent().cx), std::max<int>(f->content.cy, LeastExtent().cy)});
+  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
+  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
+  const TSize least = LeastContentSize();
+  SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
+                  std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
   SetAutoScroll(true);
   if (e.zoomed) return;  // the work area holds it already
   // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
@@ -945,7 +968,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     // The control the focus reached (by Tab, a click or from code) is shown: each scrolling control it lies in,
     // the form too, scrolls it into its view, so the user sees the field he types into.
     for (TWinControl* p = Control->Parent(); p; p = p == this ? nullptr : p->Parent())
-      if (auto* box = dynamic_cast<TScrollingWinControl*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
+      if (auto* box = dynamic_cast<TScrollingWinControl*>(p); box && box->AutoScroll())
+        box->ScrollInView(Control, true);
   }
   return true;
 }

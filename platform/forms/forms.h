@@ -61,12 +61,16 @@ class TScrollingWinControl : public TWinControl {
   void SetAutoScroll(bool Value);
   // Moves the children by the difference (positive: content moves right/down).
   void ScrollBy(int DeltaX, int DeltaY);
-  // Scrolls so that the control is inside the client area.
-  void ScrollInView(TControl* AControl);
+  // Scrolls the least that brings the control inside the client area; one larger than the area shows its top and
+  // left edges. With Focusing (the control just got the focus, often by a click on it), one larger than the area
+  // that already shows in part stays where it is: scrolling it would take away what the user clicked.
+  void ScrollInView(TControl* AControl, bool Focusing = false);
   // Recomputes the ranges from the children (AutoScroll) and shows or hides the bars.
   void UpdateScrollBars();
   // The least extent scales with the children.
   void ChangeScale(int M, int D) override;
+  // One that scrolls its content gives way down to its constraints and its frame.
+  TSize LeastSize() override;
 
  protected:
   void CreateWnd() override;
@@ -240,7 +244,8 @@ class TCustomForm : public TScrollingWinControl {
 
  private:
   void PlaceByPosition();
-  // A window larger than the work area is made to fit it; its content keeps its extent and scrolls.
+  // A window larger than the work area is made to fit it; its content lays out to it down to its least size and
+  // scrolls beyond that.
   void FitWorkArea();
   // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
   // window's new size (nothing when it fits already, or the work area is empty).

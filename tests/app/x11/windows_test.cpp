@@ -27,6 +27,7 @@
 
 #include "console/Ob_Fr.h"
 #include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "console/ltr40.h"
@@ -272,23 +273,43 @@ forms::TRect Place(forms::TCustomForm* f, forms::TControl* c) {
   return {};
 }
 
-// Brings the control into the form's view as a user does: the wheel over the form scrolls it up or down, a click
-// on the horizontal bar's track beside the thumb scrolls it a page left or right.
+// Brings the control into view as a user does, by whichever box scrolls it (the box of tiles inside the main
+// window, the window itself): the wheel over the box's vertical bar scrolls it up or down, a click on its horizontal
+// bar's track beside the thumb scrolls it a page left or right. A box whose bar lies out of the view of a box around
+// it has that one scrolled to its bar first.
 bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
-  for (int i = 0; i < 40; ++i) {
-    const forms::TRect r = Place(f, c);
-    const bool across = r.left < 0 || r.right > f->ClientWidth(), down = r.top < 0 || r.bottom > f->ClientHeight();
-    if (!across && !down) return true;
-    if (down) {
-      if (!f->VertScrollBar()->IsScrollBarVisible()) return false;
-      // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
-      Turn(At(f, f->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, f->ClientHeight() / 2),
-           r.top < 0 ? -1 : 1);
-    } else {
-      if (!f->HorzScrollBar()->IsScrollBarVisible()) return false;
-      const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
-      Click(At(f, r.left < 0 ? arrow + 2 : f->ClientWidth() - arrow - 2, f->ClientHeight() + bar / 2));
+  // The boxes that scroll the control, the innermost first, the form last.
+  std::vector<forms::TScrollingWinControl*> boxes;
+  for (forms::TWinControl* p = c->Parent(); p && p != f; p = p->Parent())
+    if (auto* box = dynamic_cast<forms::TScrollingWinControl*>(p); box && box->AutoScroll()) boxes.push_back(box);
+  boxes.push_back(f);
+  const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
+  for (int i = 0; i < 80; ++i) {
+    // What is to show on the screen: the control, or the bar of a box that hides it.
+    const forms::TPoint o = c->Parent()->ClientToScreen({c->Left(), c->Top()});
+    forms::TRect wanted{o.x, o.y, o.x + ShownWidth(c), o.y + c->Height()};
+    std::function<void()> step;  // what the user does next: to the outermost box that hides what is wanted
+    for (forms::TScrollingWinControl* box : boxes) {
+      const forms::TPoint v = box->ClientToScreen({0, 0});
+      const bool down = wanted.top < v.y || wanted.bottom > v.y + box->ClientHeight(),
+                 across = wanted.left < v.x || wanted.right > v.x + box->ClientWidth();
+      if (!down && !across) continue;
+      win::POINT spot{};
+      if (down) {
+        if (!box->VertScrollBar()->IsScrollBarVisible()) return false;
+        // Over the bar itself: a list or a memo under the pointer would take the wheel for itself.
+        spot = At(box, box->ClientWidth() + win::GetSystemMetrics(win::SM_CXVSCROLL) / 2, box->ClientHeight() / 2);
+        const int notches = wanted.top < v.y ? -1 : 1;
+        step = [spot, notches] { Turn(spot, notches); };
+      } else {
+        if (!box->HorzScrollBar()->IsScrollBarVisible()) return false;
+        spot = At(box, wanted.left < v.x ? arrow + 2 : box->ClientWidth() - arrow - 2, box->ClientHeight() + bar / 2);
+        step = [spot] { Click(spot); };
+      }
+      wanted = {spot.x, spot.y, spot.x + 1, spot.y + 1};
     }
+    if (!step) return true;
+    step();
   }
   return false;
 }
@@ -367,15 +388,28 @@ void CheckWindow(Peer& peer, forms::TCustomForm* f) {
   SCOPED_TRACE("window \"" + Utf8(f->Caption()) + "\"");
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
   Pass(1000);  // any opening animation over
-  // A window of pages is looked at on its first, as the user turns to it with a click on its tab.
+  // A window of pages is looked at on its first, as the user turns to it with a click on its tab; a tab clicked
+  // keeps the row of tabs in view, where the next click finds it.
   for (const Seen& s : SeenControls(f))
     if (auto* pages = dynamic_cast<forms::TPageControl*>(s.control); pages && pages->PageCount() > 0) {
+      const auto tabsInView = [f, pages] {
+        const forms::TRect tab = pages->TabRect(0);
+        const int top = pages->ClientToScreen({0, tab.top}).y - f->ClientToScreen({0, 0}).y;
+        return top >= 0 && top + tab.bottom - tab.top <= f->ClientHeight();
+      };
+      if (pages->PageCount() > 1 && pages->ActivePage() == pages->Pages(0)) {
+        const forms::TRect tab = pages->TabRect(1);
+        Click(At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        EXPECT_TRUE(SettleUntil([&] { return pages->ActivePage() == pages->Pages(1); }));
+        EXPECT_TRUE(tabsInView()) << "a click on a tab scrolls the tabs out of view";
+      }
       if (pages->ActivePage() != pages->Pages(0)) {
         const forms::TRect tab = pages->TabRect(0);
         Click(At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
         EXPECT_TRUE(SettleUntil([&] { return pages->ActivePage() == pages->Pages(0); }))
             << "a click on the first tab does not turn to it";
       }
+      EXPECT_TRUE(tabsInView()) << "a click on a tab scrolls the tabs out of view";
       break;
     }
   Keep(f->Handle());
@@ -497,6 +531,44 @@ TEST_P(Windows, TheMainWindowItsDialogsAndItsBoxesAreWholeAndUsable) {
     SCOPED_TRACE("the port held by another program");
     Start();
   }
+}
+
+// The maximised main window lays out to the work area: its status bar and its logs in view, and no vertical bar.
+TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
+  ASSERT_TRUE(SettleUntil([] { return win::IsZoomed(Form1->Handle()); }));
+  Keep(Form1->Handle());
+  EXPECT_FALSE(Form1->VertScrollBar()->IsScrollBarVisible());
+  for (forms::TControl* c :
+       std::initializer_list<forms::TControl*>{Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sStatusBar1}) {
+    const forms::TRect r = Place(Form1, c);
+    EXPECT_TRUE(r.top >= 0 && r.bottom <= Form1->ClientHeight())
+        << Called(c) << " at " << Text(r) << " of a client area " << Form1->ClientHeight() << " high";
+  }
+}
+
+// The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.
+TEST_P(Windows, TheFileEditorsMemoLiesInsideItsWindow) {
+  forms::TCustomForm* const f = console::Form7;
+  const auto inside = [f] {
+    const forms::TRect r = Place(f, console::Form7->sRichEdit1);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f->ClientWidth() && r.bottom <= f->ClientHeight())
+        << "the memo at " << Text(r) << " of a client area " << f->ClientWidth() << " x " << f->ClientHeight();
+  };
+  const bool opened =
+      WhileOpen([f] { f->ShowModal(); }, [f] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
+                [&] {
+                  Pass(1000);  // any opening animation over
+                  Keep(f->Handle());
+                  inside();
+                  win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
+                  EXPECT_TRUE(SettleUntil([f] { return win::IsZoomed(f->Handle()); }));
+                  Pass(500);
+                  inside();
+                  win::ShowWindow(f->Handle(), win::SW_RESTORE);
+                  f->SetModalResult(forms::mrCancel);
+                });
+  EXPECT_TRUE(opened) << "the file editor did not open";
+  EXPECT_TRUE(SettleUntil([f] { return !f->Visible(); }));
 }
 
 // The controller's window and each field device's, opened from its tile: "Пуск" made the controller's tile (the port

@@ -363,6 +363,24 @@ TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {
   EXPECT_EQ(label->FocusControl(), nullptr);
 }
 
+// Scaled with its window to twice the density while its font stays as it was measured in (a font of the screen's
+// density already), an auto-sized label keeps to its caption; one that does not auto-size scales its box.
+TEST_F(Buttons, AnAutoSizedLabelScaledWithItsWindowKeepsToItsCaption) {
+  TForm* form = NewForm();
+  for (const bool autoSize : {true, false}) {
+    SCOPED_TRACE(autoSize ? "auto-sized" : "fixed");
+    auto* label = Put<TLabel>(form, 10, 10, 10, 10);
+    label->SetAutoSize(autoSize);
+    label->SetCaption(u"Устройство");
+    const TRect before = label->BoundsRect();
+    label->ChangeScale(192, 96);
+    EXPECT_EQ(label->Left(), 2 * before.left);
+    EXPECT_EQ(label->Top(), 2 * before.top);
+    EXPECT_EQ(label->Width(), (autoSize ? 1 : 2) * (before.right - before.left));
+    EXPECT_EQ(label->Height(), (autoSize ? 1 : 2) * (before.bottom - before.top));
+  }
+}
+
 TEST_F(Buttons, AcceleratorChars) {
   struct Case {
     const char16_t* caption;

@@ -1,6 +1,7 @@
 // Splitters dragged by the mouse, scroll boxes whose bars follow their children, panels' client areas.
 #include <gtest/gtest.h>
 
+#include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
 #include "platform/win/scrollbar.h"
@@ -129,6 +130,44 @@ TEST_F(Containers, FocusScrollsTheControlIntoTheBoxsView) {
   top->SetFocus();
   Pump();
   EXPECT_TRUE(inView(top));
+}
+
+// A form smaller than its pages: a change of page with the focus on a field of the old one (Ctrl+Tab, or a click
+// on a tab) passes the focus to the new page and its first field, and the tab row stays where it was. A control
+// larger than the view, out of it, is brought in with its top and left edges first.
+TEST_F(Containers, AChangeOfPageInAScrolledFormKeepsTheTabsInView) {
+  TForm* form = NewForm(400, 300);
+  form->SetAutoScroll(true);
+  auto* pc = Put<TPageControl>(form, 0, 0, 600, 700);
+  TEdit* field[3];
+  for (int i = 0; i < 3; ++i) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetCaption(u"Page");
+    sheet->SetPageControl(pc);
+    field[i] = Put<TEdit>(sheet, 8, 200, 80, 20);
+  }
+  auto* below = Put<TPanel>(form, 20, 900, 500, 400);  // larger than the view, wholly under it
+  Pump();
+  ASSERT_TRUE(form->VertScrollBar()->IsScrollBarVisible());
+  auto tabTop = [&] { return pc->ClientToScreen({0, pc->TabRect(0).top}).y - form->ClientToScreen({0, 0}).y; };
+  const int top = tabTop();
+  field[0]->SetFocus();
+  Pump();
+  Key(win::VK_TAB, display::kControl);
+  Pump();
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_TRUE(field[1]->Focused());
+  EXPECT_EQ(tabTop(), top);
+  const TRect tab = pc->TabRect(2);
+  ClickAt(pc, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  Pump();
+  EXPECT_EQ(pc->ActivePageIndex(), 2);
+  EXPECT_EQ(tabTop(), top);
+
+  form->ScrollInView(below);
+  Pump();
+  EXPECT_EQ(below->Top(), 0);
+  EXPECT_EQ(below->Left(), 0);
 }
 
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {

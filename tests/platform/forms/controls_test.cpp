@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"  // with menus.h: both use the owner-draw state set
@@ -151,17 +152,25 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
   EXPECT_EQ(controls[3]->Top(), 0);
 }
 
+// Two panels on a host: one anchored to its top right corner, one to all its edges.
+struct Anchored {
+  Panel *right, *stretch;
+};
+Anchored PutAnchored(Panel& host, TRect right, TRect stretch) {
+  Anchored a{new Panel(&host), new Panel(&host)};
+  a.right->SetParent(&host);
+  a.right->SetBounds(right.left, right.top, right.right - right.left, right.bottom - right.top);
+  a.right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
+  a.stretch->SetParent(&host);
+  a.stretch->SetBounds(stretch.left, stretch.top, stretch.right - stretch.left, stretch.bottom - stretch.top);
+  a.stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+  return a;
+}
+
 TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
   Panel host(nullptr);
   host.SetBounds(0, 0, 200, 100);
-  auto* right = new Panel(&host);
-  right->SetParent(&host);
-  right->SetBounds(150, 10, 40, 20);
-  right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
-  auto* stretch = new Panel(&host);
-  stretch->SetParent(&host);
-  stretch->SetBounds(10, 40, 100, 50);
-  stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+  const auto [right, stretch] = PutAnchored(host, {150, 10, 190, 30}, {10, 40, 110, 90});
   host.SetBounds(0, 0, 260, 130);
   EXPECT_EQ(right->Left(), 210);
   EXPECT_EQ(right->Width(), 40);
@@ -174,6 +183,24 @@ TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
   stretch->SetWidth(5);
   stretch->Constraints()->SetMinWidth(20);
   EXPECT_EQ(stretch->Width(), 20) << "a new limit applies at once";
+}
+
+// A parent scaled to a denser desktop scales its anchored children with it: each keeps its scaled margins to the
+// parent's edges, and follows the parent's size from there.
+TEST_F(FormsCore, AnchorsKeepTheirScaledMarginsWhenTheParentScales) {
+  for (const int ppi : {120, 144, 192}) {
+    SCOPED_TRACE(ppi);
+    auto at = [ppi](int length) { return MulDiv(length, ppi, 96); };
+    Panel host(nullptr);
+    host.SetBounds(0, 0, 640, 480);
+    const auto [right, stretch] = PutAnchored(host, {532, 6, 632, 33}, {8, 40, 632, 472});
+    host.ChangeScale(ppi, 96);
+    EXPECT_EQ(stretch->BoundsRect(), (TRect{at(8), at(40), at(632), at(472)}));
+    EXPECT_EQ(right->Left(), at(532));
+    host.SetBounds(0, 0, at(640) + 50, at(480) + 30);
+    EXPECT_EQ(stretch->BoundsRect(), (TRect{at(8), at(40), at(632) + 50, at(472) + 30}));
+    EXPECT_EQ(right->Left(), at(532) + 50);
+  }
 }
 
 TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
@@ -1162,18 +1189,28 @@ TRect InForm(TControl* c) {
 // A form larger than the work area opens within it; what it cannot show scrolls: the bars' ranges reach every
 // control, the strip aligned to the bottom keeps its place below the others, the wheel scrolls, and Tab to a
 // control out of view scrolls it into view. Only the bar it needs is shown where the work area has room for the
-// other way.
+// other way, the window widened to what a control placed past its client area reaches.
 TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryControl) {
   const win::RECT work{0, 40, 1000, 700};  // a panel above
   win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
   rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
   struct Case {
     int width, height;
+    int reach;          // where a panel placed past the client area ends (0: none is)
     bool across, down;  // the bars it has
-  } cases[] = {{600, 1200, false, true}, {1400, 500, true, false}, {1400, 1200, true, true}};
+  } cases[] = {{600, 1200, 0, false, true},
+               {600, 1200, 900, false, true},
+               {600, 1200, 1100, true, true},
+               {1400, 500, 0, true, false},
+               {1400, 1200, 0, true, true}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+    SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height) + " reaching " + std::to_string(k.reach));
     TallForm t = MakeTallForm(k.width, k.height);
+    if (k.reach) {
+      auto* past = new Panel(t.form);
+      past->SetParent(t.form);
+      past->SetBounds(k.reach - 100, 10, 100, 25);
+    }
     t.form->Constraints()->SetMinHeight(t.form->Height());  // a least size as large as the form gives way
     t.form->Show();
     Pump();
@@ -1185,6 +1222,9 @@ TEST_F(FormsCore, AFormLargerThanTheWorkAreaOpensWithinItAndScrollsToEveryContro
     EXPECT_EQ(across->IsScrollBarVisible(), k.across);
     EXPECT_EQ(down->IsScrollBarVisible(), k.down);
     EXPECT_EQ(!!(win::GetWindowLongW(t.form->Handle(), win::GWL_STYLE) & win::WS_VSCROLL), k.down);
+    if (!k.across) {
+      EXPECT_GE(t.form->ClientWidth(), std::max(k.width, k.reach));
+    }
     // The content keeps its extent: the strip lies below the last button, at the content's bottom.
     EXPECT_EQ(InForm(t.strip).bottom + down->Position(), k.height);
     EXPECT_GT(InForm(t.strip).top, InForm(t.buttons.back()).bottom);
@@ -1249,6 +1289,72 @@ TEST_F(FormsCore, AFormThatFitsTheWorkAreaOpensUnchanged) {
     for (std::size_t i = 0; i < t.buttons.size(); ++i) EXPECT_EQ(InForm(t.buttons[i]), places[i]) << i;
     EXPECT_EQ(InForm(t.onStrip), places.back());
     t.form->Free();
+  }
+}
+
+// A form of strips around a box that scrolls its own content, asked larger than the work area, shown as it is or
+// maximised: it lays out to its window, the box giving way, the strips along the bottom in view, and no vertical
+// bar; a tool strip whose buttons are wider than the window scrolls it across, and only across.
+TEST_F(FormsCore, AFormFittedToTheWorkAreaLaysOutToItsWindow) {
+  const win::RECT work{0, 40, 1000, 700};  // a panel above
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+  rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+  for (const bool maximised : {false, true})
+    for (const int tools : {800, 1300}) {  // where the tool strip's last button ends
+      SCOPED_TRACE(std::to_string(tools) + (maximised ? " maximised" : ""));
+      auto* form = new TForm(nullptr);
+      form->SetClientSize(1400, 1200);
+      if (maximised) form->SetWindowState(TWindowState::wsMaximized);
+      auto strip = [form](TAlign align, int height) {
+        auto* p = new Panel(form);
+        p->SetParent(form);
+        p->SetAlign(align);
+        p->SetHeight(height);
+        return p;
+      };
+      auto* toolStrip = strip(TAlign::alTop, 40);
+      (new TestButton(form, toolStrip))->SetBounds(tools - 75, 8, 75, 25);
+      auto* status = strip(TAlign::alBottom, 20);
+      auto* logs = strip(TAlign::alBottom, 150);
+      status->SetTop(form->ClientHeight());  // the lowest of the bottom strips
+      auto* box = new TScrollBox(form);
+      box->SetParent(form);
+      box->SetAlign(TAlign::alClient);
+      (new TestButton(form, box))->SetBounds(10, 10, 1300, 1000);  // tiles to scroll to
+      form->Show();
+      Pump();
+      TControlScrollBar *across = form->HorzScrollBar(), *down = form->VertScrollBar();
+      EXPECT_FALSE(down->IsScrollBarVisible());
+      EXPECT_EQ(across->IsScrollBarVisible(), tools > form->ClientWidth());
+      EXPECT_EQ(InForm(status).bottom, form->ClientHeight());
+      EXPECT_EQ(InForm(logs).bottom, InForm(status).top);
+      EXPECT_EQ(box->Height(), form->ClientHeight() - 210);
+      EXPECT_EQ(toolStrip->Width(), std::max(tools, form->ClientWidth()));
+      form->Free();
+    }
+}
+
+// A form whose memo is anchored to its four edges, asked larger than the work area, shown as it is or maximised:
+// the memo gives way with the window, its margins kept, and no bar is needed.
+TEST_F(FormsCore, AFittedFormsStretchingControlGivesWay) {
+  const win::RECT work{0, 40, 1000, 700};
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+  rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "as it is");
+    auto* form = new TForm(nullptr);
+    form->SetClientSize(900, 960);
+    if (maximised) form->SetWindowState(TWindowState::wsMaximized);
+    (new TestButton(form, form))->SetBounds(684, 12, 200, 54);
+    auto* memo = new Panel(form);
+    memo->SetParent(form);
+    memo->SetBounds(16, 80, 868, 864);
+    memo->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+    form->Show();
+    Pump();
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
+    form->Free();
   }
 }
 

@@ -488,8 +488,9 @@ class TWinControl : public TControl {
   void EnableAlign();  // the last call realigns when something asked for it meanwhile
   void Realign();
   // The least size of the content its alignment lays out: the strips aligned to an edge keep their thickness and
-  // need along it what their own children need, the client-aligned child gives way down to its own least size, and
-  // a child placed by hand keeps its extent.
+  // need along it what their own children need, the client-aligned child gives way down to its own least size, a
+  // child placed by hand keeps its extent, and one anchored to both edges of a way gives way down to its own least
+  // size with its margins kept.
   TSize LeastContentSize();
   // The least size the control itself may be given with its content laid out whole.
   virtual TSize LeastSize();

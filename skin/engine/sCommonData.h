@@ -102,6 +102,9 @@ struct TacCommonDataServices {
   std::function<forms::TWndMethod(TacSkinnedFormProvider* Provider)> ProviderWndProc;
   // Whether a window image is being captured (child refreshes wait then); default: WindowAnimationActive.
   std::function<bool()> CapturingWindow;
+  // Beyond the client area, the room the skinned scroll bars of Wnd's scroll handler take while they show: x the
+  // vertical bar's thickness, y the horizontal one's. Unset, or a window without such a handler: none.
+  std::function<TPoint(win::HWND Wnd)> ScrollBarsRoom;
 };
 TacCommonDataServices& CommonDataServices();
 

@@ -322,11 +322,11 @@ bool MouseInControlArea(TsCommonData* Data) {
     area = TRect{0, 0, cr.right, cr.bottom};
     p = TPoint{cursor.x - wr.left, cursor.y - wr.top};
   }
-  if (SendSkinCommand(wnd, skcGetHandler, 0) != 0) {
-    // A skinned scroll handler: its scroll bars belong to the area.
-    const auto style = static_cast<std::uint32_t>(win::GetWindowLongW(wnd, win::GWL_STYLE));
-    if (style & win::WS_HSCROLL) area.bottom += win::GetSystemMetrics(win::SM_CYHSCROLL);
-    if (style & win::WS_VSCROLL) area.right += win::GetSystemMetrics(win::SM_CXVSCROLL);
+  // The bars of a skinned scroll handler belong to the area, as thick as the skin draws them.
+  if (auto& room = CommonDataServices().ScrollBarsRoom) {
+    const TPoint bars = room(wnd);
+    area.right += bars.x;
+    area.bottom += bars.y;
   }
   if (!win::PtInRect(&area, p)) return false;
   win::HDC dc = win::GetWindowDC(wnd);

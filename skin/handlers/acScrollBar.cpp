@@ -535,6 +535,16 @@ void ResetScrollTracking() {
 }
 
 // ---- The handler ------------------------------------------------------------------------------------------------
+namespace {
+// The room the shown skinned bars of Wnd's scroll handler take beyond its client area.
+TPoint ScrollBarsRoom(win::HWND Wnd) {
+  TPoint room{0, 0};
+  if (TacScrollBar* v = GetWndScrollBar(Wnd, 1); v && v->fScrollVisible) room.x = GetScrollBarSize(v, true);
+  if (TacScrollBar* h = GetWndScrollBar(Wnd, 0); h && h->fScrollVisible) room.y = GetScrollBarSize(h, true);
+  return room;
+}
+}  // namespace
+
 TacScrollWnd::~TacScrollWnd() { FreeScrollBars(); }
 
 void TacScrollWnd::BeforeDestruction() {
@@ -555,6 +565,7 @@ void TacScrollWnd::CreateSkinData() {
 }
 
 void TacScrollWnd::CreateScrollBars() {
+  CommonDataServices().ScrollBarsRoom = ScrollBarsRoom;
   FreeScrollBars();
   sBarHorz = new TacScrollBar();
   sBarVert = new TacScrollBar();

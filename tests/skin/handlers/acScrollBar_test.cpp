@@ -13,6 +13,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/host.h"
 #include "platform/win/scrollbar.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
@@ -324,6 +325,29 @@ TEST_F(ScrollWndTest, ThicknessAndArrowLengthComeFromTheControlThenTheManager) {
   EXPECT_EQ(GetScrollBarSize(v, true), 9);
   EXPECT_EQ(GetScrollBarSize(handler->sBarHorz, true), system);  // the other bar keeps its own
   manager->ScrollsOptions()->FButtonsSize = -1;
+}
+
+TEST_F(ScrollWndTest, TheMouseOverABarThickerThanTheSystemsIsStillInTheControl) {
+  Make();
+  auto* data = dynamic_cast<TsScrollWndData*>(handler->SkinData);
+  data->VertScrollData()->FScrollWidth = 40;
+  data->HorzScrollData()->FScrollWidth = 36;
+  win::SetWindowPos(raw, nullptr, 0, 0, 0, 0, 0x737);
+  Pump();
+  ASSERT_GT(40, win::GetSystemMetrics(win::SM_CXVSCROLL) + 2);
+  // Points of the window (its top-left at 0, 0) on the outer part of each bar, and just beyond them.
+  auto at = [&](int X, int Y) {
+    TRect w{};
+    win::GetWindowRect(raw, &w);
+    win::SetCursorPos(w.left + X, w.top + Y);
+    return MouseInControlArea(handler->SkinData);
+  };
+  TRect client{};
+  win::GetClientRect(raw, &client);
+  EXPECT_TRUE(at(client.right + 36, 10)) << "the vertical bar";
+  EXPECT_TRUE(at(10, client.bottom + 32)) << "the horizontal bar";
+  EXPECT_FALSE(at(client.right + 41, 10));
+  EXPECT_FALSE(at(10, client.bottom + 37));
 }
 
 TEST_F(ScrollWndTest, BarThatDoesNotFitIsHiddenButKeepsItsFlag) {

@@ -893,6 +893,8 @@ void TForm3::obrabotka_konf(const String& otvet) {
     for (int c = 0; c < 4; ++c) sgKonfig->SetCells(c, r, u"");
   temp_kol_prib = 0;
   Integer n;
+  // A count that is no number leaves the grid empty and no count: a count kept from before over the emptied rows
+  // would have "Установить" send rows with no kind or speed.
   if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return;
   // only whole entries count; the grid grows to hold them
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
@@ -1340,6 +1342,8 @@ void TForm3::ToriKZapisat() {
   k += rbAnalog->Checked() ? u"0" : u"1";
   k += IntToStr(rgRezhimUpr->ItemIndex()) + IntToStr(cbKanalK->ItemIndex() + 1) + flag(cbUpravlenieK->Checked());
   String zad, maks;
+  // A delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would set the
+  // controller to a number nobody typed.
   if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks))
     return forms::ShowMessage(u"Ошибка записи");
   k += zad;
@@ -1393,6 +1397,8 @@ void TForm3::ToriPCZapisat() {
   if (telefon().empty()) return;
   String k = u"!LTRP" + flag(cbRotaciyaPC->Checked());
   bool ok = true;
+  // The command's fields are digits at fixed places: a text with anything else in it is refused, as a letter would
+  // shift every field the controller reads after it.
   auto dobavit = [&](const String& t, std::size_t n) {
     String v;
     ok = ok && cifry(t) && vPole(t, n, v);

@@ -740,16 +740,23 @@ TCustomForm::Extent TCustomForm::MeasureExtent() {
   return e;
 }
 
-std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, const TRect& wa) {
+std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, TSize least, const TRect& wa) {
   const int aw = wa.right - wa.left, ah = wa.bottom - wa.top;
   int w = e.window.cx, h = e.window.cy;
   if (aw <= 0 || ah <= 0 || (w <= aw && h <= ah)) return std::nullopt;
   Fitting f;
   // The content as it was laid out: the most it needs, and the bars reach what the window cannot show of it.
   f.content = {w - e.frame.cx, h - e.frame.cy};
-  // A window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it.
-  if (h > ah) h = ah, w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
-  if (w > aw) w = aw, h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
+  // A window short one way only is widened (or heightened) by the bar it gains, where the work area has room for it;
+  // it gains none where its content gives way to the room there is.
+  if (h > ah) {
+    h = ah;
+    if (least.cy > ah - e.frame.cy) w = std::min(w + win::GetSystemMetrics(win::SM_CXVSCROLL), std::max(w, aw));
+  }
+  if (w > aw) {
+    w = aw;
+    if (least.cx > aw - e.frame.cx) h = std::min(h + win::GetSystemMetrics(win::SM_CYHSCROLL), ah);
+  }
   f.window = {w, h};
   return f;
 }
@@ -758,11 +765,11 @@ void TCustomForm::FitWorkArea() {
   if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
   const TRect wa = Screen->WorkAreaRect();
   const Extent e = MeasureExtent();
-  const std::optional<Fitting> f = FitExtent(e, wa);
+  const TSize least = LeastContentSize();
+  const std::optional<Fitting> f = FitExtent(e, least, wa);
   if (!f) return;
   // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
   // log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
-  const TSize least = LeastContentSize();
   SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
                   std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
   SetAutoScroll(true);

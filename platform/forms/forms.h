@@ -257,7 +257,7 @@ class TCustomForm : public TScrollingWinControl {
     TSize content, window;
   };
   Extent MeasureExtent();
-  static std::optional<Fitting> FitExtent(const Extent& e, const TRect& workArea);
+  static std::optional<Fitting> FitExtent(const Extent& e, TSize least, const TRect& workArea);
   void ApplyAlpha();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;

@@ -1335,7 +1335,7 @@ TEST_F(FormsCore, AFormFittedToTheWorkAreaLaysOutToItsWindow) {
 }
 
 // A form whose memo is anchored to its four edges, asked larger than the work area, shown as it is or maximised:
-// the memo gives way with the window, its margins kept, and no bar is needed.
+// the memo gives way with the window, its margins kept, and no bar is needed, so none is made room for.
 TEST_F(FormsCore, AFittedFormsStretchingControlGivesWay) {
   const win::RECT work{0, 40, 1000, 700};
   win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
@@ -1353,6 +1353,9 @@ TEST_F(FormsCore, AFittedFormsStretchingControlGivesWay) {
     form->Show();
     Pump();
     EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    if (!maximised) {
+      EXPECT_EQ(form->ClientWidth(), 900);
+    }
     EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
     form->Free();
   }

@@ -1073,8 +1073,10 @@ void TForm9::sButton6Click(rtl::TObject*) {
 
 void TForm9::sButton13Click(rtl::TObject*) {
   Integer v = 0;
-  const rtl::Int64 sotye = rtl::TryStrToInt(rtl::Trim(sEdit[53]->Text()), v) ? rtl::Int64(v) * 100 : -1;
-  if (sotye < 0 || sotye > std::numeric_limits<Integer>::max()) {
+  const bool chislo = rtl::TryStrToInt(rtl::Trim(sEdit[53]->Text()), v);
+  // The unit keeps the hundredths as a signed 32-bit value and the page reads them back so.
+  const rtl::Int64 sotye = rtl::Int64(v) * 100;
+  if (!chislo || sotye < std::numeric_limits<Integer>::min() || sotye > std::numeric_limits<Integer>::max()) {
     forms::ShowMessage(u"Ошибка. Счетчик электроэнергии");
     return;
   }

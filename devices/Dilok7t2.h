@@ -4,7 +4,8 @@
 //
 // Where the page deliberately differs from a plain reading of its protocol (each is covered by the tests):
 //  - values that do not fit a 16-bit register (−32768..65535) are refused with the field's error instead of
-//    being sent as their low 16 bits; an energy value whose hundredths do not fit 32 bits is refused too;
+//    being sent as their low 16 bits; an energy value whose hundredths do not fit a signed 32-bit value is
+//    refused too;
 //  - a reply file is checked before it is parsed: it must be a read reply of the right block whose register
 //    count matches the register map now in force (and whose LRC is right), else it is refused with a message
 //    and nothing changes, so a file from other firmware can no longer shift the RS-485 speed, address and

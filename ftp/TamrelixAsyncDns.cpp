@@ -7,6 +7,7 @@
 #include "ftp/TamrelixCharsetUtils.h"
 #include "ftp/TamrelixThreadTimer.h"
 #include "ftp/TamrelixWSocket.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 
 namespace tmx {
@@ -197,7 +198,7 @@ void TTmxAsyncDnsLookupThread::Execute() {
       continue;
     }
     if (wr == rtl::TWaitResult::wrAbandoned) break;
-    if (wr != rtl::TWaitResult::wrSignaled) throw rtl::EThread(u"Lookup worker: wait failed");
+    if (wr != rtl::TWaitResult::wrSignaled) throw rtl::EThread(rtl::SysErrorMessage(rtl::GetLastError()));
     TTmxAsyncDnsLookupRequest* req = FDnsLookup->NextRequest(this);
     if (!req) continue;
     try {

@@ -1082,11 +1082,20 @@ void TCustomFtpCli::QuitAsync() {
 }
 
 void TCustomFtpCli::RestAsync() {
-  if (FRequestType != TFtpRequest::ftpRestPutAsync && FRequestType != TFtpRequest::ftpRestartPutAsync &&
-      !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
+  const bool upload = FRequestType == TFtpRequest::ftpRestPutAsync || FRequestType == TFtpRequest::ftpRestartPutAsync;
+  if (!upload && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
-  if (ResumeAt > 0)
+  if (ResumeAt > 0) {
+    // An upload whose local data ends before the position would send nothing after it: it fails here, before the
+    // server is given a position that would stay pending for the session's next transfer. A missing file is left
+    // to the upload step, which reports it.
+    const std::int64_t local = FStreamFlag ? FLocalStream->Size() : FileSizeByName(FLocalFileName);
+    if (upload && local >= 0 && local < ResumeAt) {
+      FRequestDoneFlag = false;
+      return ResumePositionUnreachable();
+    }
     return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
+  }
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpRestAsync;
   FRequestDoneFlag = false;
   FRequestResult = 0;
@@ -1341,6 +1350,12 @@ void TCustomFtpCli::CloseDataSocket() {
   FDataSocket->Close();
 }
 
+void TCustomFtpCli::ResumePositionUnreachable() {
+  DestroyLocalStream();
+  CloseDataSocket();
+  EndWithError(550, u"Unable to set resume position in local file");
+}
+
 void TCustomFtpCli::PortAsync() {
   if (!FConnected) return HandleError(u"FTP component not connected");
   CloseDataSocket();
@@ -1538,11 +1553,8 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
           FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenWrite | ShareFlags());
           // A file shorter than the position would take the rest of the server's file behind a gap that no byte
           // of it fills: the position is taken only within the file.
-          if (FLocalStream->Size() < ResumeAt || FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
-            DestroyLocalStream();
-            CloseDataSocket();
-            return EndWithError(550, u"Unable to set resume position in local file");
-          }
+          if (FLocalStream->Size() < ResumeAt || FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt)
+            return ResumePositionUnreachable();
         } else {
           FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate | ShareFlags());
         }
@@ -1746,10 +1758,10 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     DestroyLocalStream();
     FEofFlag = false;
     if (!FStreamFlag) FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenRead | ShareFlags());
-    if (ResumeAt > 0 && FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
-      CloseDataSocket();
-      return EndWithError(550, u"Unable to set resume position in local file");
-    }
+    // Positioned past its end, the stream would give nothing to send: a STOR would empty the server's file, and
+    // one after a REST would leave it as it was, both ending as a success.
+    if (ResumeAt > 0 && (FLocalStream->Size() < ResumeAt || FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt))
+      return ResumePositionUnreachable();
   } catch (rtl::Exception& E) {
     FLastResponse = u"Unable to open local file " + FLocalFileName + u": " + String(E.Message());
     FStatusCode = FRequestResult = 426;

@@ -544,6 +544,8 @@ class TCustomFtpCli : public TTmxWndControl {
   rtl::TStream* FModeZStream = nullptr;
   String FZCompFileName, FZError;
   void CloseDataSocket();
+  // The local file or stream does not reach ResumeAt: the transfer ends with 550 before any byte moves.
+  void ResumePositionUnreachable();
   void ApplyDataBufSize(bool Send);
   bool DataConnectFailed(std::uint16_t Error);
   rtl::Word ShareFlags() const;  // ShareMode as the file-open share bits

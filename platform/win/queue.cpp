@@ -211,7 +211,8 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
 // One pass over the queue in the platform's order, but for a timer due that has waited kTimerPatience messages: it
 // goes first. Sent messages are delivered on the way. Ready descriptors (the display, sockets) are looked at only
 // when no posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no
-// system call.
+// system call. Posted messages are looked at again after each step that can post more (the descriptors' callbacks,
+// the display's own events), so what those post comes before input, paints and timers.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);

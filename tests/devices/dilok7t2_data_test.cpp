@@ -275,16 +275,32 @@ TEST_F(Dk72DataTest, EnergyMeter) {
   form->Peredacha_ustavok_DK7_2();
   EXPECT_EQ(link.sent.back(), Prepared({17, 6, 0, 84, 0x30, 0x0C}));
   EXPECT_EQ(ochered_DK72[1], u16(Prepared({17, 6, 0, 85, 0, 0})));
-  for (const char* bad : {"x", "", "21474837", "-1"}) {
+  // Hundredths go out as a signed 32-bit value, low word first: negative ones too, as the unit's meter is read.
+  struct Case {
+    const char* typed;
+    std::uint8_t low[2], high[2];
+  } cases[] = {{"21474836", {0xFF, 0xD0}, {0x7F, 0xFF}},
+               {"-123", {0xCF, 0xF4}, {0xFF, 0xFF}},
+               {"-21474836", {0x00, 0x30}, {0x80, 0x00}}};
+  for (const Case& c : cases) {
+    link.dials.clear();
+    Type(53, c.typed);
+    form->sButton[13]->Click();
+    ASSERT_EQ(link.dials.size(), 1u) << c.typed;
+    EXPECT_EQ(ochered_DK72[0], u16(Prepared({17, 6, 0, 84, c.low[0], c.low[1]}))) << c.typed;
+    EXPECT_EQ(ochered_DK72[1], u16(Prepared({17, 6, 0, 85, c.high[0], c.high[1]}))) << c.typed;
+  }
+  link.dials.clear();
+  for (const char* bad : {"x", "", "21474837", "-21474837"}) {
     Type(53, bad);
     form->sButton[13]->Click();
   }
   EXPECT_EQ(messages, std::vector<std::string>(4, "Ошибка. Счетчик электроэнергии"));
-  EXPECT_EQ(link.dials.size(), 2u);
+  EXPECT_TRUE(link.dials.empty());
   schetchiki_DK72[2] = 5000;
   Type(53, "50");
   form->sButton[13]->Click();
-  EXPECT_EQ(link.dials.size(), 2u) << "equal to the value last read";
+  EXPECT_TRUE(link.dials.empty()) << "equal to the value last read";
 }
 
 TEST_F(Dk72DataTest, SettingsAndCalibrationFilesRoundTrip) {

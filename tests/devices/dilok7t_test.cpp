@@ -246,6 +246,14 @@ TEST_F(Dilok7tTest, NoTelephoneNoCommand) {
   f5->Upravlenie(TForm5::Komanda::Sbros);
   EXPECT_EQ(prepared(), "");
   EXPECT_TRUE(dialogs.empty());
+
+  // A write with nothing to send it through keeps what the operator typed.
+  f5->edits[4]->SetText(u"120");
+  f5->edits[21]->SetText(u"00002000");
+  f5->Ustanovit();
+  EXPECT_EQ(utf8(f5->edits[4]->Text()), "120");
+  EXPECT_EQ(utf8(f5->edits[21]->Text()), "00002000");
+  EXPECT_TRUE(dialogs.empty());
 }
 
 }  // namespace

@@ -97,6 +97,21 @@ TEST_F(VlTest, SettingsReplyInEachUnit) {
   EXPECT_EQ(utf8(f8->kanaly[1].p_maks->Caption()), "16,32 атм");
 }
 
+// The limits' masks are those of the units the window opens with, whatever unit was chosen last: a limit read in
+// shows, and goes back, as the value it is.
+TEST_F(VlTest, LimitMasksFollowTheUnitShown) {
+  otkryt(1);  // channel 1 in MPa
+  const rtl::Integer id = vybrat(DilokVL1, u"006");
+  console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 0;  // metres
+  f8->FormShow(nullptr);
+  f8->poluchili_otvet_VL(u"~006u1100672288016080016011");
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
+  EXPECT_EQ(utf8(f8->kanaly[0].min->EditText()), "20,4");
+  f8->kanaly[0].vybor->SetChecked(true);
+  f8->Ustanovit();
+  EXPECT_EQ(utf8(f8->stroka_dlia_vtoroi_peredachi()), ramka("#VLN006W1672288"));
+}
+
 // Each channel block heads its stored values "Память" and its unit values "Устройство".
 TEST_F(VlTest, ChannelColumnsHaveTheirHeaders) {
   using console::test::ChildWithCaption;

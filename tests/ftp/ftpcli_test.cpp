@@ -221,10 +221,34 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
   EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 0}));
   EXPECT_EQ(cli->ByteCount(), 180000);
   EXPECT_TRUE(server->Read("up.bin") == big);
+
+  // An upload resumed past the end of its local file would send nothing of it and report success: it fails, and
+  // before the server is given the position (left pending, it would shift that session's next upload).
+  server->Write("up3.bin", big.substr(0, 120000));
+  cli->HostFileName = u"up3.bin";
+  cli->SetLocalFileName(localName("short.bin"));
+  cli->ResumeAt = 110000;
+  std::vector<String> sent;
+  cli->OnCommand = [&](rtl::TObject*, String& c) { sent.push_back(c.substr(0, 4)); };
+  EXPECT_FALSE(cli->RestPut());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpRestPutAsync, 550}));
+  EXPECT_EQ(cli->ErrorMessage(), u"Unable to set resume position in local file");
+  EXPECT_EQ(sent, std::vector<String>{GetParam() ? u"PASV" : u"PORT"});
+  EXPECT_TRUE(server->Read("up3.bin") == big.substr(0, 120000));
+  // Without a REST, the STOR of nothing would empty the server's file.
+  sent.clear();
+  cli->ResumeAt = 110000;
+  EXPECT_FALSE(cli->Put());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 550}));
+  EXPECT_EQ(cli->ErrorMessage(), u"Unable to set resume position in local file");
+  EXPECT_EQ(sent, std::vector<String>{GetParam() ? u"PASV" : u"PORT"});
+  EXPECT_TRUE(server->Read("up3.bin") == big.substr(0, 120000));
+  cli->OnCommand = nullptr;
   EXPECT_TRUE(cli->Quit());
 
   server->Write("up2.bin", big.substr(0, 7));
   cli->HostFileName = u"up2.bin";
+  cli->SetLocalFileName(localName("whole.bin"));
   cli->ResumeAt = 7;
   ASSERT_TRUE(cli->RestartPut()) << rtl::StringToAnsi(cli->ErrorMessage());
   EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 0}));

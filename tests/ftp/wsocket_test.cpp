@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftp/TamrelixWSocket.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "tests/ftp/sockettest.h"
 
@@ -758,6 +759,24 @@ TEST_F(LookupService, AWorkersExceptionGoesToTheDebuggerOutput) {
   s->Free();
   EXPECT_FALSE(IsWinsockLoaded()) << "the worker gave its use of the library back";
   EXPECT_EQ(written.rfind("[ESocketAPIException] Winsock startup error", 0), 0u) << written;
+}
+
+// A worker whose wait on its event fails (here the event's handle was closed under it) ends with the system's
+// message for the error.
+TEST_F(LookupService, AFailedWaitEndsTheWorkerWithTheSystemsMessage) {
+  TTmxAsyncDnsLookup service(1, 0, 60);
+  auto* worker = rtl::TThread::Create<TTmxAsyncDnsLookupThread>(&service);
+  ASSERT_TRUE(win::CloseHandle(worker->FEvent.Handle()));
+  worker->Start();
+  worker->WaitFor();
+  String message = u"(none)";
+  try {
+    if (worker->FatalException()) std::rethrow_exception(worker->FatalException());
+  } catch (rtl::Exception& E) {
+    message = E.Message();
+  }
+  delete worker;
+  EXPECT_EQ(message, rtl::SysErrorMessage(rtl::ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -468,6 +468,32 @@ TEST_F(BorderFormTest, AClickInTheOuterShadowReachesTheWindowBehind) {
   EXPECT_EQ(behind->Presses, 1);
 }
 
+// A mouse move that the border window takes in its outer shadow cuts a one-pixel hole under the mouse so that the
+// next one falls through; the mouse entering the form closes it.
+TEST_F(BorderFormTest, TheHoleUnderTheMouseInTheShadowClosesWhenTheMouseEntersTheForm) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::HWND b = BorderWnd(p);
+  const win::RECT br = WindowRect(b);
+  const int midY = (br.bottom - br.top) / 2;
+  ASSERT_TRUE(InRegion(b, 1, midY));
+  win::SendMessageW(b, win::WM_MOUSEMOVE, 0, At(1, midY));
+  ASSERT_FALSE(InRegion(b, 1, midY));
+  ASSERT_TRUE(InRegion(b, 1, midY + 1));
+  // While a new size is applied the region is left to the sizing.
+  p->FFormState |= skin::fsResizing;
+  f->Perform(forms::CM_MOUSEENTER, 0, 0);
+  EXPECT_FALSE(InRegion(b, 1, midY));
+  p->FFormState &= ~skin::fsResizing;
+  const win::RECT fr = WindowRect(f->Handle());
+  Mouse(display::EventKind::MouseMove, (fr.left + fr.right) / 2, (fr.top + fr.bottom) / 2);
+  RunFor(50);
+  EXPECT_TRUE(InRegion(b, 1, midY));
+  EXPECT_FALSE(p->BorderForm->ResetRgn);
+}
+
 TEST_F(BorderFormTest, GoesWithTheProviderAndWithTheSkin) {
   StartExtended();
   forms::TForm* f = NewForm();

@@ -350,6 +350,35 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
   }
 }
 
+// A form whose skin draws neither its frame nor its client area is painted by the platform and by itself: shown
+// with its drawing held, it is released and painted as it shows.
+TEST_F(HideTest, AFormTheSkinDoesNotPaintIsReleasedAndPaintedAsItShows) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true);
+  for (const bool frameOff : {true, false}) {
+    SCOPED_TRACE(frameOff ? "frame off" : "client off");
+    auto* f = new forms::TForm(forms::Application);
+    f->AfterConstruction();
+    f->SetBounds(40, 30, 300, 200);
+    f->HandleNeeded();
+    TsSkinProvider* p = Attach(f);
+    if (frameOff)
+      p->SetDrawNonClientArea(false);
+    else
+      p->DrawClientArea = false;
+    int paints = 0;
+    f->OnPaint = [&](rtl::TObject*) { ++paints; };
+    f->Perform(win::WM_SETREDRAW, 0, 0);
+    ASSERT_EQ(p->LockCount, 1);
+    f->Show();
+    EXPECT_EQ(p->LockCount, 0);
+    EXPECT_GE(paints, 1);  // before the message loop runs
+    EXPECT_TRUE(win::IsWindowVisible(f->Handle()));
+    f->Free();
+    Pump();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -51,9 +51,12 @@ bool ShowAnimationApplies(TsSkinProvider* p) {
   return m->Effects()->AllowAnimation() && show->Active() && show->Time() / 12 > 0 && f->Handle() != PreviewHandle;
 }
 
+// The engine's output window is left alone: it shows a frozen picture of a control and is hidden by the animation
+// that put it up, and redrawing switched on again would show it anew (it sets the window's visible style).
 void SetChildrenRedraw(forms::TWinControl* Parent, bool On) {
   for (int i = 0; i < Parent->ControlCount(); ++i)
-    if (auto* w = dynamic_cast<forms::TWinControl*>(Parent->Controls(i)); w && w->Visible() && w->HandleAllocated())
+    if (auto* w = dynamic_cast<forms::TWinControl*>(Parent->Controls(i));
+        w && w->Visible() && w->HandleAllocated() && !dynamic_cast<TOutputWindow*>(w))
       win::SendMessageW(w->Handle(), win::WM_SETREDRAW, On ? 1 : 0, 0);
 }
 

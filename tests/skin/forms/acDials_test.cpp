@@ -971,19 +971,56 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   EXPECT_EQ(moved.top, w.top + 10);
 }
 
+// What a dialog saw of its moves: the flags, when, and the opacity its border window showed meanwhile; and when
+// its border window last took a place.
+struct MoveSeen {
+  win::UINT flags;
+  std::uint64_t at;
+  int borderAlpha;
+};
+std::vector<MoveSeen> movesSeen;
+win::HWND seenBorder = nullptr;
+std::uint64_t borderPlacedAt = 0;
+
+int SurfaceAlpha(win::HWND Wnd) {
+  auto state = display::Headless().State(win::DisplaySurfaceOf(Wnd));
+  return state ? state->config.alpha : -1;
+}
+
+win::INT_PTR CALLBACK_MoveRecorder(win::HWND, win::UINT Msg, win::WPARAM, win::LPARAM L) {
+  if (Msg == win::WM_INITDIALOG) return 1;
+  const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(L);
+  if (Msg == win::WM_WINDOWPOSCHANGED && pos && !(pos->flags & win::SWP_NOMOVE))
+    movesSeen.push_back({pos->flags, rtl::clock::NowMs(), seenBorder ? SurfaceAlpha(seenBorder) : -1});
+  return 0;
+}
+
 // With a border window it is the border window, carrying the whole dialog's picture, that fades and moves; the
-// dialog waits unseen behind it.
+// dialog waits unseen behind it. Dropped, the border window is opaque at once, the dialog goes to its place without
+// a redraw of its own and is redrawn, and the border window is put behind it once that painting has settled.
 TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog) {
   StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
   manager->SetExtendedBorders(true);
   auto* blend = manager->AnimEffects()->BlendOnMoving();
   blend->SetActive(true);
   blend->BlendValue = 150;
-  win::HWND d = Fixed();
+  win::HWND d =
+      win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Fixed").get(), nullptr, CALLBACK_MoveRecorder, 0);
+  ASSERT_NE(d, nullptr);
+  dialogs.push_back(d);
+  win::ShowWindow(d, win::SW_SHOW);
+  Pump();
   TacDialogWnd* h = Handler(d);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);
   const win::HWND border = h->BorderForm->AForm->Handle();
+  seenBorder = border;
+  movesSeen.clear();
+  forms::TWndMethod own = h->BorderForm->AForm->WindowProc;
+  h->BorderForm->AForm->WindowProc = [own](forms::TMessage& m) {
+    if (m.Msg == win::WM_WINDOWPOSCHANGED) borderPlacedAt = rtl::clock::NowMs();
+    own(m);
+  };
   win::RECT b{};
   win::GetWindowRect(border, &b);
   // A point of the border window's caption that the border window takes.
@@ -995,9 +1032,9 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
     win::BYTE a = 0;
     win::DWORD flags = 0;
     if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) dialogAlpha = a;
-    auto state = display::Headless().State(win::DisplaySurfaceOf(border));
-    if (state) borderAlpha = state->config.alpha;
+    borderAlpha = SurfaceAlpha(border);
   });
+  seenBorder = nullptr;
   EXPECT_EQ(dialogAlpha, 0);
   EXPECT_LT(borderAlpha, 255);
   EXPECT_GE(borderAlpha, 150);
@@ -1005,8 +1042,13 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
   win::GetWindowRect(border, &after);
   EXPECT_EQ(after.left, b.left + 40);
   EXPECT_EQ(after.top, b.top + 10);
+  ASSERT_EQ(movesSeen.size(), 1u);
+  EXPECT_EQ(movesSeen[0].borderAlpha, 255);
+  EXPECT_EQ(movesSeen[0].flags & 0x7FF,
+            win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  EXPECT_GE(borderPlacedAt, movesSeen[0].at + 40);
   EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
-  EXPECT_EQ(display::Headless().State(win::DisplaySurfaceOf(border))->config.alpha, 255);
+  EXPECT_EQ(SurfaceAlpha(border), 255);
 }
 
 TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {

@@ -110,6 +110,9 @@ void TacDialogWnd::InitParams() {
   dwStyle = win::GetWindowLongW(CtrlHandle, win::GWL_STYLE);
   dwExStyle = win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE);
   const bool tool = dwExStyle & win::WS_EX_TOOLWINDOW;
+  // A tool window takes the tool-window styles, from which its small caption and small glyphs follow; a window with
+  // neither a sizing nor a modal frame has a single one: taken for a sizeable window it would get a sizing frame's
+  // width and a working "Size" item in its system menu.
   if ((dwStyle & (win::WS_POPUP | win::WS_CAPTION)) == win::WS_POPUP)
     BorderStyle = TacBorderStyle::acbsNone;
   else if (dwStyle & win::WS_THICKFRAME)

@@ -317,7 +317,7 @@ TEST_F(DialogTest, ClassWithoutCloseGivesNoCloseCode) {
 }
 
 TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
-  StartDialogSkin();
+  StartDialogSkin("TITLEHEIGHT=24\r\nBICONNORM=@0000@0000@0016@0016@1@0\r\n");  // the restore glyph: the square
   win::HWND d = NewDialog(Template(kSizeable, u"Sizeable"));
   TacDialogWnd* h = Handler(d);
   ASSERT_NE(h, nullptr);
@@ -334,6 +334,11 @@ TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMove->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMaximize->Enabled());
+  // The button, which restores now, shows the restore glyph as a working button, not faded.
+  ASSERT_TRUE(h->FFormActive);
+  const skin::TRect r = h->ButtonMax.cpRect;
+  EXPECT_EQ(Pixel(h->SkinData->FCacheBmp, (r.left + r.right) / 2, (r.top + r.bottom) / 2),
+            formtest::SquareGlyphColor());
   // Its outer pixels let the mouse through to what lies behind.
   win::RECT w{};
   win::GetWindowRect(d, &w);
@@ -873,6 +878,38 @@ TEST_F(DialogTest, CaptionTextFollowsTheWindowTextAndItsReadingOrder) {
   ASSERT_NE(r, nullptr);
   EXPECT_GT(CaptionTextLeft(r), width / 2);
   EXPECT_LT(CaptionTextLeft(r), r->ButtonClose.cpRect.left);
+}
+
+// A long caption ends, with its ellipsis, where the caption buttons begin: before the spacing that stands beside
+// spaced buttons, right before buttons laid out side by side (a tool window's).
+TEST_F(DialogTest, ALongCaptionEndsWhereTheButtonsBegin) {
+  StartDialogSkin("TITLEHEIGHT=24\r\nBISPACE=20\r\n");
+  const std::u16string text = u"A caption long enough to run on into the caption buttons of the dialog box";
+  for (const bool tool : {false, true}) {
+    SCOPED_TRACE(tool ? "tool window" : "dialog");
+    win::HWND d = NewDialog(Template(kSizeable, text, tool ? win::WS_EX_TOOLWINDOW : 0));
+    TacDialogWnd* h = Handler(d);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->ButtonsSpaced(), !tool);
+    forms::TBitmap* image = h->SkinData->FCacheBmp;
+    int buttonsLeft = image->Width(), widths = 0;
+    for (const skin::TsCaptionButton* b : {&h->ButtonClose, &h->ButtonMax, &h->ButtonMin})
+      if (b->cpState >= 0) {
+        buttonsLeft = std::min<int>(buttonsLeft, b->cpRect.left);
+        widths += b->cpRect.right - b->cpRect.left;
+      }
+    // The rightmost ink of the caption text.
+    int textRight = -1;
+    for (int x = 0; x < buttonsLeft + 60 && x < image->Width(); ++x)
+      for (int y = h->FrameWidth(); y < h->CaptionBottom(); ++y)
+        if (Pixel(image, x, y) == 0xFFFFFF) textRight = x;
+    ASSERT_GT(textRight, 0);
+    EXPECT_LT(textRight, buttonsLeft);
+    if (tool) {
+      EXPECT_LE(textRight, image->Width() - widths - 6);
+      EXPECT_GT(textRight, image->Width() - widths - 6 - 20);
+    }
+  }
 }
 
 TEST_F(DialogTest, HoveredButtonFadesOrIsRepaintedInTheImage) {

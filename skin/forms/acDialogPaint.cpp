@@ -215,7 +215,7 @@ bool TacDialogWnd::PaintAll() {
     }
     if (!extDrawing && NCSkinned()) PaintCaption();
     if (BorderForm) {
-      PaintExBorderShadow(BorderForm, FFormActive, index, image);
+      PaintExBorderShadow(BorderForm, FFormActive, index, TitleIndex, image);
       if (extDrawing && NCSkinned()) PaintCaption();
     }
     // A frame without states looks the same active or not: its top is kept.

@@ -156,24 +156,14 @@ TEST_F(BorderFormTest, TheSkinsOwnBorderImageIsDrawnAroundTheFormInTheFormsActiv
 }
 
 // The cut-round corners of the form's frame show the shadow under the window: each takes the shadow template's own
-// pixels at its place, counted from the template's matching corner (the template: the skin's 30 x 10 border image
-// of three 10-pixel colour columns, with 5 and 15 pixels at the left and right).
+// pixels at its place.
 TEST_F(BorderFormTest, TheFramesCutCornersShowTheShadowTemplateAtTheirPlace) {
-  StartExtended("FORMOFFSET=0\r\nEXBORDER=^0064^0016^0094^0026^0005^0003^0015^0003^1^0^01\r\n");
+  StartExtended(formtest::kColumnsExBorder);
   forms::TForm* f = NewForm();
   skin::TsSkinProvider* p = Skinned(f);
   ASSERT_NE(p->BorderForm, nullptr);
-  forms::TBitmap* image = p->SkinData()->FCacheBmp;
-  const win::RECT sh = p->ShadowSize();
-  ASSERT_EQ(sh, (win::RECT{5, 3, 15, 3}));
-  const int W = image->Width(), H = image->Height();
-  for (const bool right : {false, true})
-    for (const bool bottom : {false, true}) {
-      SCOPED_TRACE(right * 2 + bottom);
-      const int x = right ? W - sh.right - 1 : sh.left, y = bottom ? H - sh.bottom - 1 : sh.top;
-      const int tx = right ? 30 - sh.right - 1 : sh.left, ty = bottom ? 10 - sh.bottom - 1 : sh.top;
-      EXPECT_EQ(Pixel(image, x, y), testskin::MasterPixel(64 + tx, 16 + ty));
-    }
+  ASSERT_EQ(p->ShadowSize(), (win::RECT{5, 3, 15, 3}));
+  formtest::ExpectCornersShowTheColumnsTemplate(p->SkinData()->FCacheBmp, p->ShadowSize());
 }
 
 TEST_F(BorderFormTest, TheRegionFollowsANewSizeAMoveAboveTheWorkAreaAndMaximising) {

@@ -135,8 +135,9 @@ class DialogTest : public formtest::FormTest {
     ASSERT_NE(skin::CBTHookHandle(), nullptr);
   }
 
-  win::HWND NewDialog(const Template& T, bool Show = true, win::HWND Owner = nullptr) {
-    win::HWND d = win::CreateDialogIndirectParamW(nullptr, T.get(), Owner, CALLBACK_Recorder, 0);
+  win::HWND NewDialog(const Template& T, bool Show = true, win::HWND Owner = nullptr,
+                      win::DLGPROC Proc = CALLBACK_Recorder) {
+    win::HWND d = win::CreateDialogIndirectParamW(nullptr, T.get(), Owner, Proc, 0);
     EXPECT_NE(d, nullptr);
     dialogs.push_back(d);
     if (Show) {
@@ -788,36 +789,20 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
 // The images of the client's right corners were drawn where the client ended: a dialog whose client became smaller
 // paints their places there again, even when its window (and image) kept its size.
 // The cut-round corners of the dialog's frame show the shadow under the window: each takes the shadow template's
-// own pixels at its place, counted from the template's matching corner. The template is the skin's 30 x 10 border
-// image of three 10-pixel colour columns with 5 and 15 pixels at the left and right. A title with a border image of
-// its own (here one without cut corners) decides for the top corners.
+// own pixels at its place. A title with a border image of its own (here one without cut corners) decides for the
+// top corners.
 class CutCorners : public DialogTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(CutCorners, TheFramesCutCornersShowTheShadowTemplateAtTheirPlace) {
   const bool squareTitle = GetParam();
-  StartDialogSkin(
-      "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\nFORMOFFSET=0\r\n"
-      "EXBORDER=^0064^0016^0094^0026^0005^0003^0015^0003^1^0^01\r\n",
-      "", squareTitle ? "BORDERSMASK=^0000^0000^0016^0016^0003^0003^0003^0003^1^0^01\r\n" : "");
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n" + formtest::kColumnsExBorder, "",
+                  squareTitle ? "BORDERSMASK=^0000^0000^0016^0016^0003^0003^0003^0003^1^0^01\r\n" : "");
   manager->SetExtendedBorders(true);
-  win::HWND d = Fixed();
-  TacDialogWnd* h = Handler(d);
+  TacDialogWnd* h = Handler(Fixed());
   ASSERT_NE(h, nullptr);
   ASSERT_NE(h->BorderForm, nullptr);
-  forms::TBitmap* image = h->SkinData->FCacheBmp;
-  const skin::TRect sh = h->ShadowSize();
-  ASSERT_EQ(sh, (skin::TRect{5, 3, 15, 3}));
-  const int W = image->Width(), H = image->Height();
-  for (const bool right : {false, true})
-    for (const bool bottom : {false, true}) {
-      SCOPED_TRACE(right * 2 + bottom);
-      const int x = right ? W - sh.right - 1 : sh.left, y = bottom ? H - sh.bottom - 1 : sh.top;
-      const int tx = right ? 30 - sh.right - 1 : sh.left, ty = bottom ? 10 - sh.bottom - 1 : sh.top;
-      if (squareTitle && !bottom)
-        EXPECT_NE(Pixel(image, x, y), testskin::MasterPixel(64 + tx, 16 + ty));
-      else
-        EXPECT_EQ(Pixel(image, x, y), testskin::MasterPixel(64 + tx, 16 + ty));
-    }
+  ASSERT_EQ(h->ShadowSize(), (skin::TRect{5, 3, 15, 3}));
+  formtest::ExpectCornersShowTheColumnsTemplate(h->SkinData->FCacheBmp, h->ShadowSize(), !squareTitle);
 }
 INSTANTIATE_TEST_SUITE_P(Dialog, CutCorners, testing::Bool());
 
@@ -1075,12 +1060,7 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
   auto* blend = manager->AnimEffects()->BlendOnMoving();
   blend->SetActive(true);
   blend->BlendValue = 150;
-  win::HWND d =
-      win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Fixed").get(), nullptr, CALLBACK_MoveRecorder, 0);
-  ASSERT_NE(d, nullptr);
-  dialogs.push_back(d);
-  win::ShowWindow(d, win::SW_SHOW);
-  Pump();
+  win::HWND d = NewDialog(Template(kFixed, u"Fixed"), true, nullptr, CALLBACK_MoveRecorder);
   TacDialogWnd* h = Handler(d);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);

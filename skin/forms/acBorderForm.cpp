@@ -956,7 +956,8 @@ void CheckExBorders(TsSkinProvider* Provider, bool Allow) {
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
   if (!Provider) return;
   if (!Provider->UWPMode()) {
-    PaintExBorderShadow(Provider->BorderForm, Provider->FormActive, Provider->SkinData()->SkinIndex, Image);
+    PaintExBorderShadow(Provider->BorderForm, Provider->FormActive, Provider->SkinData()->SkinIndex,
+                        Provider->FTitleSkinIndex, Image);
     return;
   }
   // UWP mode: no frame is drawn; the window shadow lies around the client area, the rest of the image is empty.
@@ -988,7 +989,7 @@ void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
   }
 }
 
-void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image) {
+void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, int TitleIndex, forms::TBitmap* Image) {
   TacBorderForm* b = Border;
   TacSkinData* sd = SkinOf(b);
   if (!b || !sd || !Image) return;
@@ -1025,23 +1026,32 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, form
       row[x] = from[templateX(x)];
     }
   }
-  // Where the frame's corners are cut round (left without alpha), the shadow under the window shows through.
-  const int index = SkinIndex;
-  if (index < 0 || index >= static_cast<int>(sd->gd.size())) return;
-  const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
-  if (border < 0 || border >= static_cast<int>(sd->ma.size())) return;
-  const TsMaskData& m = sd->ma[static_cast<size_t>(border)];
-  const TRect corners[] = {{sh.left, sh.top, sh.left + m.WL, sh.top + m.WT},
-                           {W - sh.right - m.WR, sh.top, W - sh.right, sh.top + m.WT},
-                           {sh.left, H - sh.bottom - m.WB, sh.left + m.WL, H - sh.bottom},
-                           {W - sh.right - m.WR, H - sh.bottom - m.WB, W - sh.right, H - sh.bottom}};
-  const std::uint32_t under = GetPixel32(t, std::clamp(sh.left, 0, tw - 1), std::clamp(sh.top, 0, th - 1));
-  for (const TRect& c : corners)
-    for (int y = std::max(0, c.top); y < std::min(H, c.bottom); ++y) {
-      std::uint32_t* row = img.Row(y);
-      for (int x = std::max(0, c.left); x < std::min(W, c.right); ++x)
-        if ((row[x] >> 24) == 0) row[x] = under;
-    }
+  // Where the frame's corners are cut round (the key colour in the skin's border image: the title's for the top
+  // corners when it has one), the shadow under the window shows through: those pixels take the template's own
+  // pixels there, from its matching corner. A border the skin draws itself (extended drawing) has its corners.
+  if (sd->ExDrawMode == 1) return;
+  auto borderImage = [&](int Section) {
+    if (Section < 0 || Section >= static_cast<int>(sd->gd.size())) return -1;
+    const int i = sd->gd[static_cast<size_t>(Section)].BorderIndex;
+    return i >= 0 && i < static_cast<int>(sd->ma.size()) ? i : -1;
+  };
+  const int frame = borderImage(SkinIndex);
+  TsSkinManager* m = b->SkinData ? b->SkinData->SkinManager() : nullptr;
+  int title = m && TitleIndex >= 0 && TitleIndex < static_cast<int>(sd->gd.size())
+                  ? m->GetMaskIndex(TitleIndex, u"BORDERSMASK", sd)
+                  : -1;
+  if (title >= static_cast<int>(sd->ma.size())) title = -1;
+  const TRect f{sh.left, sh.top, W - sh.right, H - sh.bottom};
+  for (const int corner : {13, 14, 16, 17}) {
+    const bool right = corner == 14 || corner == 17, bottom = corner >= 16;
+    const int image = bottom || title < 0 ? frame : title;
+    if (image < 0) continue;
+    const TsMaskData& k = sd->ma[static_cast<size_t>(image)];
+    const int cw = right ? k.WR : k.WL, ch = bottom ? k.WB : k.WT;
+    const int left = right ? f.right - cw : f.left, top = bottom ? f.bottom - ch : f.top;
+    const TPoint from{right ? tw - (W - left) : left, bottom ? th - (H - top) : top};
+    CopyKeyedPixels(Image, t, TRect{left, top, left + cw, top + ch}, corner, sd, image, from);
+  }
 }
 
 // ---- Registration ----------------------------------------------------------------------------------------------------

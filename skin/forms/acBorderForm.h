@@ -107,7 +107,7 @@ class TacBorderForm : public rtl::TPersistent {
 void CheckExBorders(TsSkinProvider* Provider, bool Allow);
 // Draws the skin's shadow (its own border image with the shadow, when it has one) around a provider's form image.
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image);
-// The same for any owner of a border window: its activity and the skin section of its frame.
-void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image);
+// The same for any owner of a border window: its activity and the skin sections of its frame and of its title.
+void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, int TitleIndex, forms::TBitmap* Image);
 
 }  // namespace skin

@@ -117,19 +117,29 @@ TRect TacDialogWnd::IconRect() {
   return r;
 }
 
+// The room of the caption buttons at the caption's right end: their widths and, where they are laid out with the
+// skin's spacing, that spacing beside each, so that the caption text stops short of them instead of running on
+// between them.
 int TacDialogWnd::ButtonsWidth() {
   if (!HasSysMenu()) return 0;
   TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
+  const int gap = sd && ButtonsSpaced() ? sd->BISpacing : 0;
   int w = 0;
   auto add = [&](const TsCaptionButton& b) {
     const TsMaskData* img = GlyphImage(b.cpGlyphType);
-    w += (img ? img->Width : 21) + (sd ? sd->BISpacing : 0);
+    w += (img ? img->Width : 21) + gap;
   };
   if (GlyphImage(ButtonClose.cpGlyphType)) add(ButtonClose);
   if (HasMaxBox()) add(ButtonMax);
   if (HasMinBox()) add(ButtonMin);
   if (HasHelp()) add(ButtonHelp);
   return w;
+}
+
+bool TacDialogWnd::ButtonsSpaced() {
+  using B = TacBorderStyle;
+  return BorderStyle == B::acbsDialog || BorderStyle == B::acbsSingle || BorderStyle == B::acbsSizeable ||
+         ButtonClose.cpGlyphType == TacTitleGlyph::tgClose;
 }
 
 // ---- Window region -----------------------------------------------------------------------------------------------------------
@@ -205,7 +215,7 @@ bool TacDialogWnd::PaintAll() {
     }
     if (!extDrawing && NCSkinned()) PaintCaption();
     if (BorderForm) {
-      PaintExBorderShadow(BorderForm, FFormActive, index, image);
+      PaintExBorderShadow(BorderForm, FFormActive, index, TitleIndex, image);
       if (extDrawing && NCSkinned()) PaintCaption();
     }
     // A frame without states looks the same active or not: its top is kept.
@@ -353,9 +363,7 @@ void TacDialogWnd::PaintCaptionButtons() {
   TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
   if (!image || !sd || !m) return;
   for (TsCaptionButton* b : {&ButtonClose, &ButtonMax, &ButtonMin, &ButtonHelp}) b->cpRect = TRect{};
-  using B = TacBorderStyle;
-  const bool spacing = BorderStyle == B::acbsDialog || BorderStyle == B::acbsSingle || BorderStyle == B::acbsSizeable ||
-                       ButtonClose.cpGlyphType == TacTitleGlyph::tgClose;
+  const bool spacing = ButtonsSpaced();
   const TRect sh = ShadowSize();
   int x = image->Width() - sd->BIRightMargin - sh.right - std::max(4, FrameWidth());
   if (!spacing) x -= std::max(0, 2 - GetExtraBorderWidth(BorderForm, CtrlHandle));
@@ -383,6 +391,7 @@ void TacDialogWnd::PaintCaptionButtons() {
     place(ButtonClose, ButtonClose.cpGlyphType, CloseEnabled());
   else
     ButtonClose.cpState = -1;
+  // Maximised, the button restores the dialog (its hit test answers for it): it is drawn enabled, not faded.
   if (HasMaxBox())
     place(ButtonMax, ButtonMax.cpGlyphType, MaxEnabled() || RestoreEnabled());
   else

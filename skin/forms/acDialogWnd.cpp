@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/forms/controls.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/dialog.h"
 #include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
@@ -109,6 +110,9 @@ void TacDialogWnd::InitParams() {
   dwStyle = win::GetWindowLongW(CtrlHandle, win::GWL_STYLE);
   dwExStyle = win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE);
   const bool tool = dwExStyle & win::WS_EX_TOOLWINDOW;
+  // A tool window takes the tool-window styles, from which its small caption and small glyphs follow; a window with
+  // neither a sizing nor a modal frame has a single one: taken for a sizeable window it would get a sizing frame's
+  // width and a working "Size" item in its system menu.
   if ((dwStyle & (win::WS_POPUP | win::WS_CAPTION)) == win::WS_POPUP)
     BorderStyle = TacBorderStyle::acbsNone;
   else if (dwStyle & win::WS_THICKFRAME)
@@ -1025,19 +1029,23 @@ void TacDialogWnd::StartBlendMove() {
     SetLayeredAlpha(h, 0);
     timer->SetEnabled(true);
     win::SendMessageW(border, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
-    // The dialog goes where the border window was dropped.
+    // Dropped, the border window shows the whole dialog opaque again while the dialog, still unseen, goes where the
+    // border window was dropped (without a redraw of its own: it is redrawn whole below).
+    ShowBitmapOnLayeredWindow(border, SkinData->FCacheBmp, 255);
     win::RECT b{};
     win::GetWindowRect(border, &b);
     const int x = b.left + ShadowSize().left + GetExBorderWidth(BorderForm) - SysBorderWidth(h, BorderForm, false);
     const int y = b.top + BorderForm->OffsetY();
     win::SetWindowPos(h, nullptr, x, y, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOOWNERZORDER |
                           win::SWP_NOSENDCHANGING);
     win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
     FormState &= ~fsBlendMoving;
     RemoveLayeredStyle(h);
     win::SetFocus(h);
     win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
+    // The dialog's own painting settles before the border window is put right behind it.
+    rtl::clock::Sleep(40);
     win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
   } else {
     TacGlowForm* cover = CreateSnapshotForm(h, nullptr);

@@ -110,6 +110,8 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   int CaptionBottom();
   TRect IconRect() override;
   int ButtonsWidth();
+  // The caption buttons stand apart by the skin's spacing (big buttons, or a close button beside others).
+  bool ButtonsSpaced();
   // The window region.
   void CalcRgnRects();
   win::HRGN MakeRgn(int X, int Y);

@@ -157,6 +157,9 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       biClicked = false;
       PassOn(Message);
       if (manager) manager->SetActiveControl(h);
+      // The mouse is back over the form: the one-pixel hole the border window cut under it to let a shadow click
+      // through closes now, not only when the mouse next crosses the border window (not while a size is applied).
+      if (BorderForm && !(FFormState & fsResizing)) BorderForm->CheckResetRgn();
       return;
     default: PassOn(Message); return;
   }

@@ -51,9 +51,12 @@ bool ShowAnimationApplies(TsSkinProvider* p) {
   return m->Effects()->AllowAnimation() && show->Active() && show->Time() / 12 > 0 && f->Handle() != PreviewHandle;
 }
 
+// The engine's output window is left alone: it shows a frozen picture of a control and is hidden by the animation
+// that put it up, and redrawing switched on again would show it anew (it sets the window's visible style).
 void SetChildrenRedraw(forms::TWinControl* Parent, bool On) {
   for (int i = 0; i < Parent->ControlCount(); ++i)
-    if (auto* w = dynamic_cast<forms::TWinControl*>(Parent->Controls(i)); w && w->Visible() && w->HandleAllocated())
+    if (auto* w = dynamic_cast<forms::TWinControl*>(Parent->Controls(i));
+        w && w->Visible() && w->HandleAllocated() && !dynamic_cast<TOutputWindow*>(w))
       win::SendMessageW(w->Handle(), win::WM_SETREDRAW, On ? 1 : 0, 0);
 }
 
@@ -211,18 +214,20 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   auto adaptControls = [this] {
     if (Adapter) Adapter->AddAllItems(nullptr);
   };
-  if (!NonClientSkinned() && FormHasBorder(this)) {
+  const bool showing = FForm->HandleAllocated() && FForm->Visible();
+  if ((!NonClientSkinned() && FormHasBorder(this)) || !DrawClientArea) {
     if (DrawClientArea) adaptControls();
     PassOn(Message);
+    // The platform or the form paints what the skin does not: a form shown with its drawing held (a skin change, a
+    // caller's lock) is released and painted at once.
+    const bool composition = IsDwmCompositionEnabled();
+    if (composition && showing) FForm->Perform(win::WM_SETREDRAW, 1, 0);
     FCommonData->SetUpdating(false);
+    if (composition && FForm->HandleAllocated())
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
     return;
   }
-  if (!DrawClientArea) {
-    PassOn(Message);
-    FCommonData->SetUpdating(false);
-    return;
-  }
-  const bool showing = FForm->HandleAllocated() && FForm->Visible();
   if (!showing) {
     if (BorderForm && HideAnimationApplies()) {
       // The border window shows the form's last picture until the hide animation takes it over.

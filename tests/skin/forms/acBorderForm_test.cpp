@@ -155,6 +155,17 @@ TEST_F(BorderFormTest, TheSkinsOwnBorderImageIsDrawnAroundTheFormInTheFormsActiv
   EXPECT_EQ(Pixel(p->SkinData()->FCacheBmp, 3, H / 2), inactive);
 }
 
+// The cut-round corners of the form's frame show the shadow under the window: each takes the shadow template's own
+// pixels at its place.
+TEST_F(BorderFormTest, TheFramesCutCornersShowTheShadowTemplateAtTheirPlace) {
+  StartExtended(formtest::kColumnsExBorder);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_EQ(p->ShadowSize(), (win::RECT{5, 3, 15, 3}));
+  formtest::ExpectCornersShowTheColumnsTemplate(p->SkinData()->FCacheBmp, p->ShadowSize());
+}
+
 TEST_F(BorderFormTest, TheRegionFollowsANewSizeAMoveAboveTheWorkAreaAndMaximising) {
   StartExtended();
   forms::TForm* f = NewForm();
@@ -466,6 +477,32 @@ TEST_F(BorderFormTest, AClickInTheOuterShadowReachesTheWindowBehind) {
   Mouse(display::EventKind::ButtonUp, shadow.x, shadow.y);
   Pump();
   EXPECT_EQ(behind->Presses, 1);
+}
+
+// A mouse move that the border window takes in its outer shadow cuts a one-pixel hole under the mouse so that the
+// next one falls through; the mouse entering the form closes it.
+TEST_F(BorderFormTest, TheHoleUnderTheMouseInTheShadowClosesWhenTheMouseEntersTheForm) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::HWND b = BorderWnd(p);
+  const win::RECT br = WindowRect(b);
+  const int midY = (br.bottom - br.top) / 2;
+  ASSERT_TRUE(InRegion(b, 1, midY));
+  win::SendMessageW(b, win::WM_MOUSEMOVE, 0, At(1, midY));
+  ASSERT_FALSE(InRegion(b, 1, midY));
+  ASSERT_TRUE(InRegion(b, 1, midY + 1));
+  // While a new size is applied the region is left to the sizing.
+  p->FFormState |= skin::fsResizing;
+  f->Perform(forms::CM_MOUSEENTER, 0, 0);
+  EXPECT_FALSE(InRegion(b, 1, midY));
+  p->FFormState &= ~skin::fsResizing;
+  const win::RECT fr = WindowRect(f->Handle());
+  Mouse(display::EventKind::MouseMove, (fr.left + fr.right) / 2, (fr.top + fr.bottom) / 2);
+  RunFor(50);
+  EXPECT_TRUE(InRegion(b, 1, midY));
+  EXPECT_FALSE(p->BorderForm->ResetRgn);
 }
 
 TEST_F(BorderFormTest, GoesWithTheProviderAndWithTheSkin) {

@@ -135,8 +135,9 @@ class DialogTest : public formtest::FormTest {
     ASSERT_NE(skin::CBTHookHandle(), nullptr);
   }
 
-  win::HWND NewDialog(const Template& T, bool Show = true, win::HWND Owner = nullptr) {
-    win::HWND d = win::CreateDialogIndirectParamW(nullptr, T.get(), Owner, CALLBACK_Recorder, 0);
+  win::HWND NewDialog(const Template& T, bool Show = true, win::HWND Owner = nullptr,
+                      win::DLGPROC Proc = CALLBACK_Recorder) {
+    win::HWND d = win::CreateDialogIndirectParamW(nullptr, T.get(), Owner, Proc, 0);
     EXPECT_NE(d, nullptr);
     dialogs.push_back(d);
     if (Show) {
@@ -317,7 +318,7 @@ TEST_F(DialogTest, ClassWithoutCloseGivesNoCloseCode) {
 }
 
 TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
-  StartDialogSkin();
+  StartDialogSkin("TITLEHEIGHT=24\r\nBICONNORM=@0000@0000@0016@0016@1@0\r\n");  // the restore glyph: the square
   win::HWND d = NewDialog(Template(kSizeable, u"Sizeable"));
   TacDialogWnd* h = Handler(d);
   ASSERT_NE(h, nullptr);
@@ -334,6 +335,11 @@ TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
   EXPECT_TRUE(h->SystemMenu->ItemRestore->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMove->Enabled());
   EXPECT_FALSE(h->SystemMenu->ItemMaximize->Enabled());
+  // The button, which restores now, shows the restore glyph as a working button, not faded.
+  ASSERT_TRUE(h->FFormActive);
+  const skin::TRect r = h->ButtonMax.cpRect;
+  EXPECT_EQ(Pixel(h->SkinData->FCacheBmp, (r.left + r.right) / 2, (r.top + r.bottom) / 2),
+            formtest::SquareGlyphColor());
   // Its outer pixels let the mouse through to what lies behind.
   win::RECT w{};
   win::GetWindowRect(d, &w);
@@ -782,6 +788,24 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
 
 // The images of the client's right corners were drawn where the client ended: a dialog whose client became smaller
 // paints their places there again, even when its window (and image) kept its size.
+// The cut-round corners of the dialog's frame show the shadow under the window: each takes the shadow template's
+// own pixels at its place. A title with a border image of its own (here one without cut corners) decides for the
+// top corners.
+class CutCorners : public DialogTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CutCorners, TheFramesCutCornersShowTheShadowTemplateAtTheirPlace) {
+  const bool squareTitle = GetParam();
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n" + formtest::kColumnsExBorder, "",
+                  squareTitle ? "BORDERSMASK=^0000^0000^0016^0016^0003^0003^0003^0003^1^0^01\r\n" : "");
+  manager->SetExtendedBorders(true);
+  TacDialogWnd* h = Handler(Fixed());
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->BorderForm, nullptr);
+  ASSERT_EQ(h->ShadowSize(), (skin::TRect{5, 3, 15, 3}));
+  formtest::ExpectCornersShowTheColumnsTemplate(h->SkinData->FCacheBmp, h->ShadowSize(), !squareTitle);
+}
+INSTANTIATE_TEST_SUITE_P(Dialog, CutCorners, testing::Bool());
+
 TEST_F(DialogTest, AShrunkClientOfADialogWithABorderWindowRepaintsItsRightCornerImages) {
   StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n",
                   "IMGTOPRIGHT=@0000@0000@0020@0010@1@0\r\nIMGBTMRIGHT=@0000@0000@0012@0014@1@0\r\n");
@@ -873,6 +897,38 @@ TEST_F(DialogTest, CaptionTextFollowsTheWindowTextAndItsReadingOrder) {
   ASSERT_NE(r, nullptr);
   EXPECT_GT(CaptionTextLeft(r), width / 2);
   EXPECT_LT(CaptionTextLeft(r), r->ButtonClose.cpRect.left);
+}
+
+// A long caption ends, with its ellipsis, where the caption buttons begin: before the spacing that stands beside
+// spaced buttons, right before buttons laid out side by side (a tool window's).
+TEST_F(DialogTest, ALongCaptionEndsWhereTheButtonsBegin) {
+  StartDialogSkin("TITLEHEIGHT=24\r\nBISPACE=20\r\n");
+  const std::u16string text = u"A caption long enough to run on into the caption buttons of the dialog box";
+  for (const bool tool : {false, true}) {
+    SCOPED_TRACE(tool ? "tool window" : "dialog");
+    win::HWND d = NewDialog(Template(kSizeable, text, tool ? win::WS_EX_TOOLWINDOW : 0));
+    TacDialogWnd* h = Handler(d);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->ButtonsSpaced(), !tool);
+    forms::TBitmap* image = h->SkinData->FCacheBmp;
+    int buttonsLeft = image->Width(), widths = 0;
+    for (const skin::TsCaptionButton* b : {&h->ButtonClose, &h->ButtonMax, &h->ButtonMin})
+      if (b->cpState >= 0) {
+        buttonsLeft = std::min<int>(buttonsLeft, b->cpRect.left);
+        widths += b->cpRect.right - b->cpRect.left;
+      }
+    // The rightmost ink of the caption text.
+    int textRight = -1;
+    for (int x = 0; x < buttonsLeft + 60 && x < image->Width(); ++x)
+      for (int y = h->FrameWidth(); y < h->CaptionBottom(); ++y)
+        if (Pixel(image, x, y) == 0xFFFFFF) textRight = x;
+    ASSERT_GT(textRight, 0);
+    EXPECT_LT(textRight, buttonsLeft);
+    if (tool) {
+      EXPECT_LE(textRight, image->Width() - widths - 6);
+      EXPECT_GT(textRight, image->Width() - widths - 6 - 20);
+    }
+  }
 }
 
 TEST_F(DialogTest, HoveredButtonFadesOrIsRepaintedInTheImage) {
@@ -971,19 +1027,51 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   EXPECT_EQ(moved.top, w.top + 10);
 }
 
+// What a dialog saw of its moves: the flags, when, and the opacity its border window showed meanwhile; and when
+// its border window last took a place.
+struct MoveSeen {
+  win::UINT flags;
+  std::uint64_t at;
+  int borderAlpha;
+};
+std::vector<MoveSeen> movesSeen;
+win::HWND seenBorder = nullptr;
+std::uint64_t borderPlacedAt = 0;
+
+int SurfaceAlpha(win::HWND Wnd) {
+  auto state = display::Headless().State(win::DisplaySurfaceOf(Wnd));
+  return state ? state->config.alpha : -1;
+}
+
+win::INT_PTR CALLBACK_MoveRecorder(win::HWND, win::UINT Msg, win::WPARAM, win::LPARAM L) {
+  if (Msg == win::WM_INITDIALOG) return 1;
+  const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(L);
+  if (Msg == win::WM_WINDOWPOSCHANGED && pos && !(pos->flags & win::SWP_NOMOVE))
+    movesSeen.push_back({pos->flags, rtl::clock::NowMs(), seenBorder ? SurfaceAlpha(seenBorder) : -1});
+  return 0;
+}
+
 // With a border window it is the border window, carrying the whole dialog's picture, that fades and moves; the
-// dialog waits unseen behind it.
+// dialog waits unseen behind it. Dropped, the border window is opaque at once, the dialog goes to its place without
+// a redraw of its own and is redrawn, and the border window is put behind it once that painting has settled.
 TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog) {
   StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
   manager->SetExtendedBorders(true);
   auto* blend = manager->AnimEffects()->BlendOnMoving();
   blend->SetActive(true);
   blend->BlendValue = 150;
-  win::HWND d = Fixed();
+  win::HWND d = NewDialog(Template(kFixed, u"Fixed"), true, nullptr, CALLBACK_MoveRecorder);
   TacDialogWnd* h = Handler(d);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(h->BorderForm && h->BorderForm->AForm);
   const win::HWND border = h->BorderForm->AForm->Handle();
+  seenBorder = border;
+  movesSeen.clear();
+  forms::TWndMethod own = h->BorderForm->AForm->WindowProc;
+  h->BorderForm->AForm->WindowProc = [own](forms::TMessage& m) {
+    if (m.Msg == win::WM_WINDOWPOSCHANGED) borderPlacedAt = rtl::clock::NowMs();
+    own(m);
+  };
   win::RECT b{};
   win::GetWindowRect(border, &b);
   // A point of the border window's caption that the border window takes.
@@ -995,9 +1083,9 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
     win::BYTE a = 0;
     win::DWORD flags = 0;
     if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) dialogAlpha = a;
-    auto state = display::Headless().State(win::DisplaySurfaceOf(border));
-    if (state) borderAlpha = state->config.alpha;
+    borderAlpha = SurfaceAlpha(border);
   });
+  seenBorder = nullptr;
   EXPECT_EQ(dialogAlpha, 0);
   EXPECT_LT(borderAlpha, 255);
   EXPECT_GE(borderAlpha, 150);
@@ -1005,8 +1093,13 @@ TEST_F(DialogTest, CaptionDragWithABorderWindowFadesTheBorderWindowNotTheDialog)
   win::GetWindowRect(border, &after);
   EXPECT_EQ(after.left, b.left + 40);
   EXPECT_EQ(after.top, b.top + 10);
+  ASSERT_EQ(movesSeen.size(), 1u);
+  EXPECT_EQ(movesSeen[0].borderAlpha, 255);
+  EXPECT_EQ(movesSeen[0].flags & 0x7FF,
+            win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  EXPECT_GE(borderPlacedAt, movesSeen[0].at + 40);
   EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
-  EXPECT_EQ(display::Headless().State(win::DisplaySurfaceOf(border))->config.alpha, 255);
+  EXPECT_EQ(SurfaceAlpha(border), 255);
 }
 
 TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {

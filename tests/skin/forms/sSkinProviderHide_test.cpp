@@ -350,6 +350,68 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
   }
 }
 
+// While the show animation plays the form's controls keep still (their drawing is held), all but the engine's
+// output window over one of them, which shows a frozen picture of its own.
+TEST_F(HideTest, TheShowHoldsTheDrawingOfTheControlsButNotOfTheOutputWindow) {
+  TsSkinProvider* p = Skinned(0);
+  manager->AnimEffects()->FormShow()->SetTime(48);
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 100, 24);
+  auto* out = new skin::TOutputWindow(form);
+  out->SetParent(form);
+  out->SetBounds(10, 10, 100, 24);
+  out->SetVisible(true);
+  Pump();
+  std::vector<win::WPARAM> editHeard, outHeard;
+  auto listen = [](forms::TWinControl* c, std::vector<win::WPARAM>& Heard) {
+    forms::TWndMethod own = c->WindowProc;
+    c->WindowProc = [own, &Heard](forms::TMessage& m) {
+      if (m.Msg == win::WM_SETREDRAW) Heard.push_back(m.WParam);
+      own(m);
+    };
+  };
+  listen(edit, editHeard);
+  listen(out, outHeard);
+  form->Hide();
+  Pump();
+  form->Show();
+  Pump();
+  ASSERT_FALSE(p->fAnimating);
+  EXPECT_EQ(editHeard, (std::vector<win::WPARAM>{0, 1}));
+  EXPECT_TRUE(outHeard.empty());
+  EXPECT_TRUE(win::IsWindowVisible(out->Handle()));
+}
+
+// A form whose skin draws neither its frame nor its client area is painted by the platform and by itself: shown
+// with its drawing held, it is released and painted as it shows.
+TEST_F(HideTest, AFormTheSkinDoesNotPaintIsReleasedAndPaintedAsItShows) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true);
+  for (const bool frameOff : {true, false}) {
+    SCOPED_TRACE(frameOff ? "frame off" : "client off");
+    auto* f = new forms::TForm(forms::Application);
+    f->AfterConstruction();
+    f->SetBounds(40, 30, 300, 200);
+    f->HandleNeeded();
+    TsSkinProvider* p = Attach(f);
+    if (frameOff)
+      p->SetDrawNonClientArea(false);
+    else
+      p->DrawClientArea = false;
+    int paints = 0;
+    f->OnPaint = [&](rtl::TObject*) { ++paints; };
+    f->Perform(win::WM_SETREDRAW, 0, 0);
+    ASSERT_EQ(p->LockCount, 1);
+    f->Show();
+    EXPECT_EQ(p->LockCount, 0);
+    EXPECT_GE(paints, 1);  // before the message loop runs
+    EXPECT_TRUE(win::IsWindowVisible(f->Handle()));
+    f->Free();
+    Pump();
+  }
+}
+
 }  // namespace
 
 namespace {

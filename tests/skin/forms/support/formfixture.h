@@ -3,6 +3,8 @@
 // see-through, a two-state title section and caption-button glyphs, loaded by a manager; forms shown on the
 // headless display; and pixel reads of the form image. Header only: a test using it links the engine's test skin
 // and manager fixture (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +41,30 @@ inline std::string Replace(std::string s, const std::string& from, const std::st
 inline std::string Bgr(std::uint32_t rgb) {  // a TColor in decimal, as the skin options write colours
   const std::uint32_t c = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
   return std::to_string(c);
+}
+
+// Extended borders whose shadow template is the master bitmap's 30 x 10 image of three 10-pixel colour columns,
+// with 5 and 15 pixels at the left and right and 3 above and below; the frame starts right inside the shadow.
+inline const std::string kColumnsExBorder =
+    "FORMOFFSET=0\r\nEXBORDER=^0064^0016^0094^0026^0005^0003^0015^0003^1^0^01\r\n";
+
+// Expects the outer pixel of each cut-round frame corner of an image made with kColumnsExBorder (shadow Sh around
+// the frame) to show the template's own pixel at its place, counted from the template's matching corner; with
+// TopFilled false the top corners must not.
+inline void ExpectCornersShowTheColumnsTemplate(forms::TBitmap* Image, const win::RECT& Sh, bool TopFilled = true) {
+  const int W = Image->Width(), H = Image->Height();
+  for (const bool right : {false, true})
+    for (const bool bottom : {false, true}) {
+      SCOPED_TRACE(right * 2 + bottom);
+      const int x = right ? W - Sh.right - 1 : Sh.left, y = bottom ? H - Sh.bottom - 1 : Sh.top;
+      const int tx = right ? 30 - Sh.right - 1 : Sh.left, ty = bottom ? 10 - Sh.bottom - 1 : Sh.top;
+      const std::uint32_t shown = skin::GetPixel32(Image, x, y) & 0xFFFFFF,
+                          own = testskin::MasterPixel(64 + tx, 16 + ty);
+      if (bottom || TopFilled)
+        EXPECT_EQ(shown, own);
+      else
+        EXPECT_NE(shown, own);
+    }
 }
 
 class FormTest : public managertest::ManagerTest {

@@ -9,7 +9,10 @@
 #include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 #include "skin/forms/acMDIForm.h"
+#include "skin/controls/sPanel.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acScrollBar.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -20,8 +23,8 @@ using skin::TsSkinProvider;
 
 class MDIFormTest : public formtest::FormTest {
  protected:
-  void Start(bool Active = true) {
-    StartSkin(Active);
+  void Start(bool Active = true, const std::string& Sections = "") {
+    StartSkin(Active, "TITLEHEIGHT=24\r\n", Sections);
     forms::Application->CreateForm(main);
     ASSERT_EQ(forms::Application->MainForm(), main);
     main->SetFormStyle(forms::TFormStyle::fsMDIForm);
@@ -323,6 +326,33 @@ TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
   Child(u"Far", 700, 20);
   Pump();
   EXPECT_TRUE(win::GetWindowLongW(client, win::GWL_STYLE) & win::WS_HSCROLL);
+}
+
+// The hover glow of a control on a child is a window of the screen: it goes just above the frame, under a form that
+// lies over the frame, as it would for a control on the frame itself.
+TEST_F(MDIFormTest, TheHoverGlowOfAControlOnAChildLiesJustAboveTheFrame) {
+  Start(true,
+        "[GLOWBOX]\r\nSTATES=2\r\nGLOW=1\r\nGLOWMARGIN=0\r\n"
+        "GLOW0=^0000^0016^0020^0036^0004^0004^0004^0004^1^0^00\r\n");
+  auto* other = new forms::TForm(forms::Application);
+  other->SetBounds(700, 500, 100, 80);
+  other->Show();
+  Pump();
+  ASSERT_EQ(win::GetWindow(main->Handle(), win::GW_HWNDPREV), other->Handle());
+  auto* panel = new skin::TsPanel(a);
+  panel->SetParent(a);
+  panel->SetBounds(2, 2, 40, 20);
+  panel->SkinData()->SetSkinSection(u"GLOWBOX");
+  Pump();
+  const forms::TPoint p = panel->ClientToScreen(forms::TPoint{3, 3});
+  win::SetCursorPos(p.x, p.y);
+  skin::UpdateHoverGlow(panel->SkinData(), false, nullptr, 255, false);
+  const int id = panel->SkinData()->GlowID;
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(win::GetWindow(main->Handle(), win::GW_HWNDPREV),
+            skin::GlowEffects[static_cast<size_t>(id)]->Wnd->Handle());
+  skin::HideGlow(panel->SkinData()->GlowID, false);
+  other->Free();
 }
 
 }  // namespace

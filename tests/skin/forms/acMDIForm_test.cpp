@@ -4,6 +4,8 @@
 // lists the children as the form's own items.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
@@ -11,6 +13,7 @@
 #include "skin/forms/acMDIForm.h"
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/sGraphUtils.h"
@@ -354,5 +357,32 @@ TEST_F(MDIFormTest, TheHoverGlowOfAControlOnAChildLiesJustAboveTheFrame) {
   skin::HideGlow(panel->SkinData()->GlowID, false);
   other->Free();
 }
+
+// The frame's picture in a bitmap (for an animation, say) shows its children at their places, the upper one over the
+// lower.
+class MDIFramePicture : public MDIFormTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MDIFramePicture, ShowsTheChildrenAtTheirPlaces) {
+  Start(GetParam());
+  a->SetColor(0x2040E0);
+  b->SetColor(0x30C050);
+  Pump();
+  std::unique_ptr<forms::TBitmap> bmp(skin::NewBitmap32(main->Width(), main->Height()));
+  skin::PaintControlToBitmap(bmp.get(), main, 0, 0);
+  // A point of the screen as a pixel of the picture, and the colour shown there.
+  const auto shown = [&](forms::TForm* f, int X, int Y) {
+    const forms::TPoint p = f->ClientToScreen(forms::TPoint{X, Y});
+    win::RECT r{};
+    win::GetWindowRect(main->Handle(), &r);
+    return skin::GetPixel32(bmp.get(), p.x - r.left, p.y - r.top) & 0xFFFFFF;
+  };
+  const std::uint32_t red = 0xE04020, green = 0x50C030;  // as 0xRRGGBB
+  ASSERT_EQ(win::GetWindow(b->Handle(), win::GW_HWNDNEXT), a->Handle()) << "b lies over a";
+  EXPECT_EQ(shown(a, 5, 5), red);
+  EXPECT_EQ(shown(b, 5, 5), green);
+  EXPECT_EQ(shown(b, 100, 60), green);
+  EXPECT_EQ(shown(a, 190, 100), green) << "where b covers a";
+}
+INSTANTIATE_TEST_SUITE_P(SkinnedOrNot, MDIFramePicture, testing::Bool());
 
 }  // namespace

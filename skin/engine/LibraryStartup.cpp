@@ -47,12 +47,12 @@ std::vector<Unit> OwnUnits() {
       {16, StartGlyphUtils, StopGlyphUtils},                   // standard glyph lists
       {19, StartGlyphPainter, StopGlyphPainter},               // forms left alone by form skinning
       {22, StartPngUnit, StopPngUnit},                         // the PNG reader for pictures loaded by extension
-      {24, StartVclUtils, StopVclUtils},        // style services, visual-style and monitor PPI entry points
-      {25, StartStyleSimply, StopStyleSimply},  // the program's icons, the registry of skinned forms
-      {26, StartDCUtils, StopDCUtils},          // layout and layered-window entry points, check-box size
-      {28, StartColorUnit, StopColorUnit},      // eyedropper cursor, custom colours
-      {30, InitGeneralHelpers, nullptr},        // process and WOW64 queries, shell icons
-      {31, StartSkinManager, StopSkinManager},  // default skin data, "/acver"
+      {24, StartVclUtils, StopVclUtils},             // the monitor PPI entry point, the window routines' services
+      {25, StartStyleSimply, StopStyleSimply},       // the program's icons, the registry of skinned forms
+      {26, StartDCUtils, StopDCUtils},               // layout and layered-window entry points, check-box size
+      {28, StartColorUnit, StopColorUnit},           // eyedropper cursor, custom colours
+      {30, InitGeneralHelpers, DoneGeneralHelpers},  // process and WOW64 queries, shell icons
+      {31, StartSkinManager, StopSkinManager},       // default skin data, "/acver"
   };
 }
 

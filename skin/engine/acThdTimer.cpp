@@ -370,7 +370,9 @@ void PaintOwnerWindow(TsCommonData* d, TacThreadedTimer* t) {
   }
   if (wnd) {
     win::HDC dc = win::GetWindowDC(wnd);
-    if (d->FOwnerControl && d->FOwnerControl->BiDiMode() == forms::TBiDiMode::bdRightToLeft) CallSetLayout(dc, 0);
+    // A right-to-left application may get its window DCs mirrored: the frame is put on the window as it is. This
+    // platform hands out every window DC left-to-right, so here the reset only states the layout again.
+    if (forms::Application && forms::Application->BiDiMode() == forms::TBiDiMode::bdRightToLeft) CallSetLayout(dc, 0);
     win::BitBlt(dc, 0, 0, t->BmpOut->Width(), t->BmpOut->Height(), t->BmpOut->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     win::ReleaseDC(wnd, dc);
   }

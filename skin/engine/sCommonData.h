@@ -105,6 +105,8 @@ struct TacCommonDataServices {
   // Beyond the client area, the room the skinned scroll bars of Wnd's scroll handler take while they show: x the
   // vertical bar's thickness, y the horizontal one's. Unset, or a window without such a handler: none.
   std::function<TPoint(win::HWND Wnd)> ScrollBarsRoom;
+  // The form of the MDI frame's skin provider, nil while there is none (unset: none).
+  std::function<forms::TCustomForm*()> MDIFrameForm;
 };
 TacCommonDataServices& CommonDataServices();
 

@@ -276,6 +276,10 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
   if (owner->ControlState().Contains(forms::TControlStateFlag::csLButtonDown)) return;
   if (KeepShown && Data->GlowID >= 0) return;
   forms::TCustomForm* form = forms::GetParentForm(owner);
+  // An MDI child is a window inside its frame's client: the glow, a window of the screen, is placed by the frame.
+  if (form && form->FormStyle() == forms::TFormStyle::fsMDIChild)
+    if (auto& frame = CommonDataServices().MDIFrameForm)
+      if (forms::TCustomForm* f = frame()) form = f;
   win::HWND parentWnd = nullptr;
   if (form) parentWnd = form->Parent() ? form->Parent()->Handle() : form->Handle();
   if (!m->Effects()->AllowAnimation()) Animate = false;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/buttons.h"
+#include "platform/forms/comctrls.h"
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/flagsets.h"
@@ -295,6 +298,41 @@ void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd) {
 }
 
 // ---- Painting controls into bitmaps ---------------------------------------------------------------------------
+namespace {
+
+// The children of an MDI frame lie in its client window, which paints only its own background: each shown child is
+// painted at its place (the lowest first), and the places are then kept from the frame's own painting. DC is the
+// bitmap's, with the frame's origin at (X, Y).
+void PaintMDIChildrenFirst(TBitmap* Bitmap, forms::TCustomForm* Frame, int X, int Y, win::HDC DC) {
+  const win::HWND client = Frame->ClientHandle();
+  if (!client) return;
+  TRect frame{}, area{};
+  win::GetWindowRect(Frame->Handle(), &frame);
+  win::GetClientRect(client, &area);
+  win::MapWindowPoints(client, nullptr, reinterpret_cast<win::POINT*>(&area), 2);
+  win::OffsetRect(&area, -frame.left, -frame.top);
+  std::vector<std::pair<forms::TWinControl*, TRect>> shown;  // top first
+  for (win::HWND w = win::GetWindow(client, win::GW_CHILD); w; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+    auto* child = dynamic_cast<forms::TCustomForm*>(forms::FindControl(w));
+    if (!child || !win::IsWindowVisible(w)) continue;
+    TRect r{};
+    win::GetWindowRect(w, &r);
+    win::OffsetRect(&r, -frame.left, -frame.top);
+    shown.emplace_back(child, r);
+  }
+  const int saved = win::SaveDC(DC);
+  win::IntersectClipRect(DC, area.left, area.top, area.right, area.bottom);
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    PaintControlToBitmap(Bitmap, it->first, X + it->second.left, Y + it->second.top);
+  win::RestoreDC(DC, saved);
+  for (const auto& [child, r] : shown) {
+    TRect seen{};
+    if (win::IntersectRect(&seen, &r, &area)) win::ExcludeClipRect(DC, seen.left, seen.top, seen.right, seen.bottom);
+  }
+}
+
+}  // namespace
+
 void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y, TacSkinnedFormProvider* Provider,
                           bool Flag) {
   if (!Bitmap || !Control) return;
@@ -321,6 +359,9 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
   win::SetWindowOrgEx(dc, -X, -Y, nullptr);
   win::IntersectClipRect(dc, 0, 0, Control->Width(), Control->Height());
   const auto dcParam = reinterpret_cast<win::LPARAM>(dc);
+  if (auto* form = dynamic_cast<forms::TCustomForm*>(Control);
+      form && form->FormStyle() == forms::TFormStyle::fsMDIForm && form->HandleAllocated())
+    PaintMDIChildrenFirst(Bitmap, form, X, Y, dc);
   if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
     win::LRESULT printed = 0;
     if (SendSkinCommandToControl(w, skcSetPrintDC, dcParam) == 1 || WndIsSkinned(w->Handle())) {
@@ -331,6 +372,11 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
       // The control's own painting: background, face and graphic children.
       w->Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(dc));
       w->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
+    }
+    // A tab sheet keeps its border width as a frame outside its client area, where its children are placed.
+    if (dynamic_cast<forms::TTabSheet*>(w)) {
+      const TRect client = GetClientRectInWindow(w->Handle());
+      win::OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
     }
     if (printed != -2) PaintChildWindowsToBitmap(w, Bitmap);
   } else {

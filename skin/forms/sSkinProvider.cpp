@@ -935,6 +935,9 @@ void StartSkinProvider() {
     if (!sp || !sp->Form()) return nullptr;
     return [sp](forms::TMessage& m) { sp->NewWndProc(m); };
   };
+  CommonDataServices().MDIFrameForm = []() -> forms::TCustomForm* {
+    return MainMDIProvider ? MainMDIProvider->Form() : nullptr;
+  };
   // The engine's show and hide animations end with the form's OnAfterAnimation (0 shown, 1 hidden).
   AfterWindowAnimation = [](win::HWND Wnd, int Kind) {
     TsSkinProvider* p = GetFormProvider(forms::FindControl(Wnd));
@@ -943,6 +946,7 @@ void StartSkinProvider() {
 }
 void StopSkinProvider() {
   CommonDataServices().ProviderWndProc = nullptr;
+  CommonDataServices().MDIFrameForm = nullptr;
   AfterWindowAnimation = nullptr;
   MainMDIProvider = MaxChildProvider = nullptr;
   PreviewRequested = false;

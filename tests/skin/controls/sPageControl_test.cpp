@@ -1060,6 +1060,30 @@ TEST_F(PageControlTest, PaddingMovesSheetsAndTheirBackgroundInTheCache) {
   EXPECT_EQ(WindowPixel(s, 1, 1), kSheet);
 }
 
+// A sheet's picture in a bitmap (for an animation, say) has its children where the sheet shows them: inside its
+// border.
+class BorderedSheetPicture : public PageControlTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(BorderedSheetPicture, HasTheChildrenInsideTheBorder) {
+  constexpr TColor kChild = 0x2040E0;
+  StartWith(GetParam());
+  TsTabSheet* s = NewPages(1)->GetPage(0);
+  s->SetBorderWidth(5);
+  auto* child = new forms::TPanel(s);
+  child->SetParent(s);
+  child->SetBevelOuter(forms::TPanelBevel::bvNone);
+  child->SetColor(kChild);
+  child->SetBounds(0, 0, 20, 10);
+  Pump();
+  std::unique_ptr<TBitmap> bmp(NewBitmap32(s->Width(), s->Height()));
+  PaintControlToBitmap(bmp.get(), s, 0, 0);
+  EXPECT_EQ(Pixel(bmp.get(), 5, 5), kChild);
+  EXPECT_EQ(Pixel(bmp.get(), 24, 14), kChild);
+  EXPECT_NE(Pixel(bmp.get(), 4, 4), kChild);
+  EXPECT_NE(Pixel(bmp.get(), 25, 15), kChild);
+}
+INSTANTIATE_TEST_SUITE_P(SkinnedOrNot, BorderedSheetPicture, testing::Bool());
+
 TEST_F(PageControlTest, PageMarginsMoveThePageArea) {
   StartWith(false);
   TsPageControl* pc = NewPages(2);

@@ -13,6 +13,7 @@
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/sGlyphUtils.h"
 
@@ -82,6 +83,23 @@ TEST_F(LibraryStartup, NestedStartsRunTheUnitsOnceAndShutdownFreesWhatStartUpMad
   EXPECT_EQ(acDefaultSkinData[0], nullptr);
   StopSkinLibrary();  // one stop too many changes nothing
   EXPECT_EQ(stops, 1);
+}
+
+// The general helpers' shutdown lets go of the system entry points at its place in the order: a unit stopping just
+// before it still finds them, the unit stopping after it no longer does (the debugger query then cannot tell).
+TEST_F(LibraryStartup, TheGeneralHelpersLetGoOfTheSystemEntriesWhereTheOrderStopsThem) {
+  static std::vector<std::string> seen;
+  const auto tell = [](const char* Name) {
+    seen.push_back(std::string(Name) + (IsDebuggerAttached() ? " ?" : " bound"));
+  };
+  RegisterSkinUnit(
+      supCheckBox, [tell] { tell("start 29"); }, [tell] { tell("stop 29"); });
+  RegisterSkinUnit(
+      30, [tell] { tell("start 30"); }, [tell] { tell("stop 30"); });
+  StartSkinLibrary();
+  StopSkinLibrary();
+  const std::vector<std::string> expected = {"start 29 ?", "start 30 bound", "stop 30 bound", "stop 29 ?"};
+  EXPECT_EQ(seen, expected);
 }
 
 // Whether any pixel of the window (right and bottom exclusive) is drawn at more than half its strength.

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/host.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
 #include "skin/paint/acGlow.h"
 #include "tests/skin/engine/support/animfixture.h"
 
@@ -200,6 +203,44 @@ TEST_F(AnimTimer, AHotStateCrossFadesFromTheOldFaceToTheNewFrameByFrame) {
   AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
   EXPECT_EQ(t->State, 1);
   EXPECT_EQ(c->Prepares, 4);
+}
+
+// The layouts set on DCs through the library's binding of SetLayout, which then sets them as the system does.
+std::vector<win::DWORD> layouts;
+win::DWORD RecordingSetLayout(win::HDC DC, win::DWORD Layout) {
+  layouts.push_back(Layout);
+  return win::SetLayout(DC, Layout);
+}
+
+// Each frame goes on the window DC left-to-right when the application reads from right to left, whatever the
+// control's own reading order; in a left-to-right application the DC's layout is left as it comes.
+TEST_F(AnimTimer, AFramesWindowDCIsSetLeftToRightByTheApplicationsReadingOrder) {
+  win::RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<win::FARPROC>(&RecordingSetLayout));
+  StartDCUtils();
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  using forms::TBiDiMode;
+  struct Case {
+    TBiDiMode application, control;
+    std::vector<win::DWORD> set;
+  } cases[] = {
+      {TBiDiMode::bdLeftToRight, TBiDiMode::bdRightToLeft, {}},
+      {TBiDiMode::bdRightToLeft, TBiDiMode::bdLeftToRight, {0}},
+  };
+  int state = 1;
+  for (const Case& k : cases) {
+    forms::Application->SetBiDiMode(k.application);
+    c->SetBiDiMode(k.control);
+    layouts.clear();
+    c->Face ^= 0xFFFF00;
+    AnimateControlState(c->SkinData, state, WindowBlendStep, false, false, true);  // the first frame at once
+    EXPECT_EQ(layouts, k.set) << "application " << static_cast<int>(k.application);
+    FinishTimerAnimation(c->SkinData->AnimTimer);
+    state = 1 - state;
+  }
+  forms::Application->SetBiDiMode(TBiDiMode::bdLeftToRight);
+  win::RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<win::FARPROC>(&win::SetLayout));
+  StartDCUtils();
 }
 
 // A skinned graphic control: its cache is painted in Face when asked; it records the commands it gets.

@@ -4,12 +4,18 @@
 // lists the children as the form's own items.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 #include "skin/forms/acMDIForm.h"
+#include "skin/controls/sPanel.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acScrollBar.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -20,8 +26,8 @@ using skin::TsSkinProvider;
 
 class MDIFormTest : public formtest::FormTest {
  protected:
-  void Start(bool Active = true) {
-    StartSkin(Active);
+  void Start(bool Active = true, const std::string& Sections = "") {
+    StartSkin(Active, "TITLEHEIGHT=24\r\n", Sections);
     forms::Application->CreateForm(main);
     ASSERT_EQ(forms::Application->MainForm(), main);
     main->SetFormStyle(forms::TFormStyle::fsMDIForm);
@@ -324,5 +330,59 @@ TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
   Pump();
   EXPECT_TRUE(win::GetWindowLongW(client, win::GWL_STYLE) & win::WS_HSCROLL);
 }
+
+// The hover glow of a control on a child is a window of the screen: it goes just above the frame, under a form that
+// lies over the frame, as it would for a control on the frame itself.
+TEST_F(MDIFormTest, TheHoverGlowOfAControlOnAChildLiesJustAboveTheFrame) {
+  Start(true,
+        "[GLOWBOX]\r\nSTATES=2\r\nGLOW=1\r\nGLOWMARGIN=0\r\n"
+        "GLOW0=^0000^0016^0020^0036^0004^0004^0004^0004^1^0^00\r\n");
+  auto* other = new forms::TForm(forms::Application);
+  other->SetBounds(700, 500, 100, 80);
+  other->Show();
+  Pump();
+  ASSERT_EQ(win::GetWindow(main->Handle(), win::GW_HWNDPREV), other->Handle());
+  auto* panel = new skin::TsPanel(a);
+  panel->SetParent(a);
+  panel->SetBounds(2, 2, 40, 20);
+  panel->SkinData()->SetSkinSection(u"GLOWBOX");
+  Pump();
+  const forms::TPoint p = panel->ClientToScreen(forms::TPoint{3, 3});
+  win::SetCursorPos(p.x, p.y);
+  skin::UpdateHoverGlow(panel->SkinData(), false, nullptr, 255, false);
+  const int id = panel->SkinData()->GlowID;
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(win::GetWindow(main->Handle(), win::GW_HWNDPREV),
+            skin::GlowEffects[static_cast<size_t>(id)]->Wnd->Handle());
+  skin::HideGlow(panel->SkinData()->GlowID, false);
+  other->Free();
+}
+
+// The frame's picture in a bitmap (for an animation, say) shows its children at their places, the upper one over the
+// lower.
+class MDIFramePicture : public MDIFormTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MDIFramePicture, ShowsTheChildrenAtTheirPlaces) {
+  Start(GetParam());
+  a->SetColor(0x2040E0);
+  b->SetColor(0x30C050);
+  Pump();
+  std::unique_ptr<forms::TBitmap> bmp(skin::NewBitmap32(main->Width(), main->Height()));
+  skin::PaintControlToBitmap(bmp.get(), main, 0, 0);
+  // A point of the screen as a pixel of the picture, and the colour shown there.
+  const auto shown = [&](forms::TForm* f, int X, int Y) {
+    const forms::TPoint p = f->ClientToScreen(forms::TPoint{X, Y});
+    win::RECT r{};
+    win::GetWindowRect(main->Handle(), &r);
+    return skin::GetPixel32(bmp.get(), p.x - r.left, p.y - r.top) & 0xFFFFFF;
+  };
+  const std::uint32_t red = 0xE04020, green = 0x50C030;  // as 0xRRGGBB
+  ASSERT_EQ(win::GetWindow(b->Handle(), win::GW_HWNDNEXT), a->Handle()) << "b lies over a";
+  EXPECT_EQ(shown(a, 5, 5), red);
+  EXPECT_EQ(shown(b, 5, 5), green);
+  EXPECT_EQ(shown(b, 100, 60), green);
+  EXPECT_EQ(shown(a, 190, 100), green) << "where b covers a";
+}
+INSTANTIATE_TEST_SUITE_P(SkinnedOrNot, MDIFramePicture, testing::Bool());
 
 }  // namespace

@@ -525,8 +525,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     return r;
   }
   const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-  win::HWND arrows =
-      FOwner->HandleAllocated() ? win::FindWindowExW(FOwner->Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+  const win::HWND arrows = FOwner->ScrollArrows();
   if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
     win::RECT wr{};
     win::GetWindowRect(arrows, &wr);
@@ -1912,8 +1911,18 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
   return false;
 }
 
+win::HWND TsPageControl::ScrollArrows() {
+  return HandleAllocated() ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+}
+
+// The scroll arrows are a window, no control, so the broadcast to the children misses them: their handler learns of a
+// new skin here, else it goes on with the sections of the skin it was made under.
+void TsPageControl::SendToScrollArrows(TMessage& Message) {
+  if (const win::HWND arrows = ScrollArrows()) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
+}
+
 void TsPageControl::PrintScrollArrows(win::HDC DC) {
-  const win::HWND arrows = DC ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+  const win::HWND arrows = DC ? ScrollArrows() : nullptr;
   if (!arrows || !win::IsWindowVisible(arrows)) return;
   win::RECT r{};
   win::GetWindowRect(arrows, &r);
@@ -1934,7 +1943,7 @@ void TsPageControl::CheckUpDown() {
     return;
   }
   UpDownChecking = true;
-  win::HWND arrows = win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr);
+  win::HWND arrows = ScrollArrows();
   const bool o = TabsOverflow();
   if (!(arrows && o)) {
     if (arrows && !FShowNextPrev) win::DestroyWindow(arrows);
@@ -2251,6 +2260,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
           Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
         FTabsLineIndex = m && !FTabsLineSkin.empty() ? m->GetSkinIndex(FTabsLineSkin) : -1;
       }
+      SendToScrollArrows(Message);
       BroadcastToChildControls(this, Message);
       return true;
     case skcSkinRemoved:
@@ -2281,6 +2291,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       if (ActivePage()) AdaptChildControls(ActivePage());
       CheckUpDown();
+      SendToScrollArrows(Message);
       BroadcastToChildControls(this, Message);
       return true;
     case skcParentUpdated:

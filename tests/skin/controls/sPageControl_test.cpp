@@ -34,26 +34,32 @@ std::string Num(TColor c) { return std::to_string(static_cast<long>(c)); }
 
 class PageControlTest : public controltest::SkinnedForm {
  protected:
-  // Active: the fixture's skin with plain-coloured tab and page sections. Extra options are appended.
-  void StartWith(bool Active, const std::string& Extra = "") {
+  // The standard skin with plain-coloured tab and page sections. TabKeys come first among the top tabs' keys (the
+  // first of a key counts); Extra options are appended (a section named again gets the keys it lacked).
+  static testskin::Skin TabsSkin(const std::string& Extra = "", const std::string& TabKeys = "") {
+    // The standard skin's top tabs have a border image; these tests want plain colours per state.
+    testskin::Skin s = testskin::StandardSkin();
+    const std::string old =
+        "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
+    const std::string now = "[TABTOP]\r\n" + TabKeys +
+                            "TABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
+                            "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
+                            "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+    s.options = controltest::detail::Replace(s.options, old, now);
+    s.options += "[PAGECONTROL]\r\nCOLOR=" + Num(kPage) + "\r\n[SHEETAREA]\r\nCOLOR=" + Num(kSheet) + "\r\n" + Extra;
+    return s;
+  }
+  // Active: the manager takes TabsSkin (Extra, TabKeys), written as "Tabs" into skinDir.
+  void StartWith(bool Active, const std::string& Extra = "", const std::string& TabKeys = "") {
     if (!Active) {
       Start(false);
       form->SetBounds(0, 0, 400, 260);
       return;
     }
-    // The standard skin's top tabs have a border image; these tests want plain colours per state.
-    testskin::Skin s = testskin::StandardSkin();
-    const std::string old =
-        "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
-    const std::string now = "[TABTOP]\r\nTABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
-                            "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
-                            "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
-    s.options = controltest::detail::Replace(s.options, old, now);
-    s.options += "[PAGECONTROL]\r\nCOLOR=" + Num(kPage) + "\r\n[SHEETAREA]\r\nCOLOR=" + Num(kSheet) + "\r\n" + Extra;
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Tabs");
+    skinDir = TempFolder();
+    testskin::WriteFolder(TabsSkin(Extra, TabKeys), rtl::StringToUtf8(skinDir), "Tabs");
     manager = NewManager();
-    manager->SetSkinDirectory(dir);
+    manager->SetSkinDirectory(skinDir);
     manager->SetSkinName(u"Tabs");
     ASSERT_TRUE(manager->IsActive());
     form = new forms::TForm(forms::Application);
@@ -100,6 +106,14 @@ class PageControlTest : public controltest::SkinnedForm {
   }
   // A point inside a tab's painted rectangle that no caption covers.
   static TPoint QuietPoint(const TRect& R) { return TPoint{R.left + 3, R.top + 3}; }
+  // The parent's background that the control's cache is laid over, at a point of the cache.
+  static TColor BackgroundPixel(TsPageControl* pc, int x, int y) {
+    TCacheInfo ci;
+    QueryParentBackground(pc->SkinData(), ci);
+    return ci.Ready && ci.Bmp ? Pixel(ci.Bmp, ci.X + x, ci.Y + y) : ci.FillColor;
+  }
+
+  std::u16string skinDir;
 };
 
 // ---- Geometry ----------------------------------------------------------------------------------------------------
@@ -836,6 +850,34 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   manager->SetActive(false);
   Pump();
   EXPECT_EQ(pc->SpinWnd, nullptr);
+}
+
+// A skin switched to while the arrows show reaches their handler: it paints them with the new skin's sections.
+TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
+  constexpr TColor kOldFace = 0x2080C0, kNewFace = 0xC08020;
+  auto arrows_section = [](TColor c) { return "[UPDOWNBTN]\r\nCOLOR=" + Num(c) + "\r\nHOTCOLOR=" + Num(c) + "\r\n"; };
+  StartWith(true, arrows_section(kOldFace));
+  TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  const int old_index = manager->GetSkinIndex(u"UPDOWNBTN");
+  // In the new skin the arrows' section comes later.
+  testskin::WriteFolder(TabsSkin("[SPARE]\r\nCOLOR=0\r\n" + arrows_section(kNewFace)), rtl::StringToUtf8(skinDir),
+                        "Tabs2");
+  manager->SetSkinName(u"Tabs2");
+  Pump();
+  ASSERT_TRUE(manager->IsActive());
+  ASSERT_NE(manager->GetSkinIndex(u"UPDOWNBTN"), old_index);
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  EXPECT_EQ(pc->SpinWnd->SkinData->SkinIndex, manager->GetSkinIndex(u"UPDOWNBTN"));
+  const win::HWND arrows = pc->ScrollArrows();
+  win::RedrawWindow(arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  Pump();
+  win::RECT r{};
+  win::GetClientRect(arrows, &r);
+  const win::HDC dc = win::GetDC(arrows);
+  const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
+  win::ReleaseDC(arrows, dc);
+  EXPECT_EQ(face, kNewFace);
 }
 
 // Printing the control shows its scroll arrows where they stand, inside the padding of the window image.

@@ -1693,10 +1693,10 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
           forms::Application->ActivateHint(ClientToScreen(P));
         }
         if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
-        // Coming from another tab onto the active one leaves no tab hot.
-        if (i == active && !FShowCloseBtns) i = -1;
+        // Coming from another tab onto the active one leaves no tab hot; the next move enters it.
+        if (i == active) i = -1;
       }
-      if (OnTabMouseEnter && i >= 0) OnTabMouseEnter(this, i);
+      if (OnTabMouseEnter) OnTabMouseEnter(this, i);
       SetCurItem(i);
     }
     if (FCurItem >= 0) {
@@ -1709,11 +1709,15 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
     return false;
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
-  if (FCurItem >= 0 && (FCurItem != ActivePageIndex() || FShowCloseBtns)) {
-    if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
+  if (FCurItem < 0) return false;
+  // A tab left for the page area is left: without this its handler would see the next tab entered, or the same one
+  // entered again, with no leave between.
+  if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
+  if (FCurItem != ActivePageIndex() || FShowCloseBtns) {
     SetCurItem(-1);
     FClosePressed = false;
-  } else if (FCurItem >= 0) {
+  } else {
+    // The active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left hot.
     FCurItem = -1;
   }
   return false;
@@ -1845,7 +1849,8 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
       return true;
     case TacTabType::ttTab: break;
   }
-  const TRect c = FShowCloseBtns && page->UseCloseBtn() ? CloseRectOnControl(i) : TRect{0, 0, 0, 0};
+  const bool closable = FShowCloseBtns && page->UseCloseBtn();
+  const TRect c = closable ? CloseRectOnControl(i) : TRect{0, 0, 0, 0};
   if (!IsEmpty(c) && win::PtInRect(&c, P)) {
     if (down) {
       FPressedBtnIndex = i;
@@ -1860,7 +1865,13 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
     }
     return true;
   }
-  if (down) {
+  if (down && closable) {
+    // Beside close buttons a press reports only on a page that may become the active one.
+    if (CanSelectPage(page)) {
+      MouseDown(left, shift, P.x, P.y);
+      ChangeActivePage(page);
+    }
+  } else if (down) {
     MouseDown(left, shift, P.x, P.y);
     if (CanSelectPage(page)) ChangeActivePage(page);
   } else {
@@ -1902,6 +1913,8 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
       return true;
     }
   }
+  // Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn until one
+  // takes it, so without the test the first page control of the form would switch, whichever one the operator is in.
   if (Message.Msg == forms::CM_DIALOGKEY && Message.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 &&
       HandleAllocated() && (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
     SelectNeighbour(win::GetKeyState(win::VK_SHIFT) >= 0, true);

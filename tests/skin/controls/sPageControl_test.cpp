@@ -18,6 +18,8 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/acAlphaImageList.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -514,6 +516,26 @@ TEST_F(PageControlTest, ArrowKeysSkipHiddenTabsAndStopAtARefusedPage) {
   EXPECT_EQ(pc->ActivePageIndex(), 0);
 }
 
+// Ctrl+Tab goes to the page control the focus is in, not to the first one of the form that the key is offered to.
+TEST_F(PageControlTest, CtrlTabSwitchesThePageControlTheFocusIsIn) {
+  StartWith(false);
+  TsPageControl* first = NewPages(3, TRect{10, 10, 190, 200});
+  TsPageControl* second = NewPages(3, TRect{200, 10, 390, 200});
+  second->SetFocus();
+  Pump();
+  ASSERT_TRUE(second->Focused());
+  formstest::InjectKey(win::VK_TAB, display::kControl);
+  Pump();
+  EXPECT_EQ(second->ActivePageIndex(), 1);
+  EXPECT_EQ(first->ActivePageIndex(), 0);
+  // With Shift it goes back, from the first page to the last.
+  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
+  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
+  Pump();
+  EXPECT_EQ(second->ActivePageIndex(), 2);
+  EXPECT_EQ(first->ActivePageIndex(), 0);
+}
+
 // ---- Close buttons -----------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, CloseButtonsCloseTheRightTabAndKeepTheRightPageActive) {
@@ -681,21 +703,71 @@ TEST_F(PageControlTest, LeavingAHalfFadedTabGoesOnFromTheEquivalentPoint) {
   EXPECT_EQ(s->AnimTimer->Iteration, 12 - 2 * done + 1);
 }
 
-TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
+// The tab events of mouse moves and presses, with and without close buttons. Moving from another tab onto the active
+// one leaves no tab hot (the handler sees -1 entered) and the next move enters it; a tab left for the page area is
+// left, the active one too; beside close buttons a press reports only on a page that may become the active one.
+TEST_F(PageControlTest, TabEventsOfMovesAndPresses) {
+  StartWith(true);
+  struct Case {
+    const char* name;
+    bool closeButtons;
+    const char* steps;  // m<tab> moves onto a tab's centre, p to the page area, d<tab> presses and lets go
+    std::vector<std::string> log;
+    int hot;
+  } cases[] = {
+      {"onto the active tab",
+       false,
+       "m0 m1 m0 m0",
+       {"enter 0", "leave 0", "enter 1", "leave 1", "enter -1", "enter 0"},
+       0},
+      {"onto the active tab beside close buttons",
+       true,
+       "m0 m1 m0 m0",
+       {"enter 0", "leave 0", "enter 1", "leave 1", "enter -1", "enter 0"},
+       0},
+      {"to the page area and back",
+       false,
+       "m1 p m1 m0 m0 p m0",
+       {"enter 1", "leave 1", "enter 1", "leave 1", "enter -1", "enter 0", "leave 0", "enter 0"},
+       0},
+      {"presses", false, "d2 d1", {"down", "ask 2", "down", "ask 1"}, -1},
+      {"presses beside close buttons", true, "d2 d1", {"ask 2", "ask 1", "down"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsPageControl* pc = NewPages(3);
+    pc->SetShowCloseBtns(c.closeButtons);
+    Pump();
+    std::vector<std::string> log;
+    pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { log.push_back("enter " + std::to_string(i)); };
+    pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { log.push_back("leave " + std::to_string(i)); };
+    pc->OnMouseDown = [&](rtl::TObject*, forms::TMouseButton, forms::TShiftState, int, int) { log.push_back("down"); };
+    pc->OnPageChanging = [&](rtl::TObject*, TsTabSheet* p, bool& allow) {
+      log.push_back("ask " + std::to_string(p->PageIndex()));
+      allow = p->PageIndex() != 2;
+    };
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == ' ') continue;
+      const char what = *step;
+      const TPoint at =
+          what == 'p' ? TPoint{pc->ClientWidth() / 2, pc->ClientHeight() / 2} : TabCentre(pc, *++step - '0');
+      if (what == 'd')
+        Click(pc, at);
+      else
+        MoveTo(pc, at);
+    }
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(pc->FCurItem, c.hot);
+    pc->Free();
+  }
+}
+
+// The mouse leaving the window takes the hot tab back.
+TEST_F(PageControlTest, LeavingTheWindowLeavesTheHotTab) {
   StartWith(true);
   TsPageControl* pc = NewPages(3);
-  std::vector<int> entered, left;
-  pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { entered.push_back(i); };
+  std::vector<int> left;
   pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { left.push_back(i); };
-  MoveTo(pc, TabCentre(pc, 0));  // the active tab, entered from outside the strip
-  EXPECT_EQ(pc->FCurItem, 0);
-  MoveTo(pc, TabCentre(pc, 1));
-  EXPECT_EQ(pc->FCurItem, 1);
-  MoveTo(pc, TabCentre(pc, 0));
-  EXPECT_EQ(pc->FCurItem, -1);
-  EXPECT_EQ(entered, (std::vector<int>{0, 1}));
-  EXPECT_EQ(left, (std::vector<int>{0, 1}));
-  // The mouse leaving the window takes the hot tab back.
   MoveTo(pc, TabCentre(pc, 2));
   EXPECT_EQ(pc->FCurItem, 2);
   const TPoint away = form->ClientToScreen(TPoint{form->ClientWidth() - 2, form->ClientHeight() - 2});
@@ -706,7 +778,7 @@ TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
   display::Headless().Inject(e);
   Pump();
   EXPECT_EQ(pc->FCurItem, -1);
-  EXPECT_EQ(left.back(), 2);
+  EXPECT_EQ(left, std::vector<int>{2});
 }
 
 TEST_F(PageControlTest, PressingACloseButtonFadesFast) {

@@ -108,6 +108,21 @@ class PageControlTest : public controltest::SkinnedForm {
   }
   // A point inside a tab's painted rectangle that no caption covers.
   static TPoint QuietPoint(const TRect& R) { return TPoint{R.left + 3, R.top + 3}; }
+  // The up-down section of the arrows in one plain colour (grey-free, so that it reads the same as TColor and RGB).
+  static std::string ArrowsSection(TColor Face) {
+    return "[UPDOWNBTN]\r\nCOLOR=" + Num(Face) + "\r\nHOTCOLOR=" + Num(Face) + "\r\n";
+  }
+  // The face of the scroll arrows as they paint themselves now.
+  TColor ArrowsFace(win::HWND Arrows) {
+    win::RedrawWindow(Arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    Pump();
+    win::RECT r{};
+    win::GetClientRect(Arrows, &r);
+    const win::HDC dc = win::GetDC(Arrows);
+    const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
+    win::ReleaseDC(Arrows, dc);
+    return face;
+  }
   // The parent's background that the control's cache is laid over, at a point of the cache.
   static TColor BackgroundPixel(TsPageControl* pc, int x, int y) {
     TCacheInfo ci;
@@ -901,8 +916,8 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
 // The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is
 // skinned, and its handler goes with the skin.
 TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
-  constexpr TColor kArrowFace = 0x2080C0;  // grey-free, so that it reads the same as TColor and as RGB
-  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  constexpr TColor kArrowFace = 0x2080C0;
+  StartWith(true, ArrowsSection(kArrowFace));
   TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
   ASSERT_TRUE(pc->TabsOverflow());
   const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
@@ -911,14 +926,7 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   EXPECT_EQ(pc->SpinWnd->CtrlHandle, arrows);
   EXPECT_EQ(pc->SpinWnd->OwnerWnd, pc);
   EXPECT_TRUE(pc->SpinWnd->Skinned);
-  win::RedrawWindow(arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-  Pump();
-  win::RECT r{};
-  win::GetClientRect(arrows, &r);
-  const win::HDC dc = win::GetDC(arrows);
-  const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
-  win::ReleaseDC(arrows, dc);
-  EXPECT_EQ(face, kArrowFace);
+  EXPECT_EQ(ArrowsFace(arrows), kArrowFace);
   manager->SetActive(false);
   Pump();
   EXPECT_EQ(pc->SpinWnd, nullptr);
@@ -927,13 +935,12 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
 // A skin switched to while the arrows show reaches their handler: it paints them with the new skin's sections.
 TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
   constexpr TColor kOldFace = 0x2080C0, kNewFace = 0xC08020;
-  auto arrows_section = [](TColor c) { return "[UPDOWNBTN]\r\nCOLOR=" + Num(c) + "\r\nHOTCOLOR=" + Num(c) + "\r\n"; };
-  StartWith(true, arrows_section(kOldFace));
+  StartWith(true, ArrowsSection(kOldFace));
   TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
   ASSERT_NE(pc->SpinWnd, nullptr);
   const int old_index = manager->GetSkinIndex(u"UPDOWNBTN");
   // In the new skin the arrows' section comes later.
-  testskin::WriteFolder(TabsSkin("[SPARE]\r\nCOLOR=0\r\n" + arrows_section(kNewFace)), rtl::StringToUtf8(skinDir),
+  testskin::WriteFolder(TabsSkin("[SPARE]\r\nCOLOR=0\r\n" + ArrowsSection(kNewFace)), rtl::StringToUtf8(skinDir),
                         "Tabs2");
   manager->SetSkinName(u"Tabs2");
   Pump();
@@ -941,21 +948,13 @@ TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
   ASSERT_NE(manager->GetSkinIndex(u"UPDOWNBTN"), old_index);
   ASSERT_NE(pc->SpinWnd, nullptr);
   EXPECT_EQ(pc->SpinWnd->SkinData->SkinIndex, manager->GetSkinIndex(u"UPDOWNBTN"));
-  const win::HWND arrows = pc->ScrollArrows();
-  win::RedrawWindow(arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-  Pump();
-  win::RECT r{};
-  win::GetClientRect(arrows, &r);
-  const win::HDC dc = win::GetDC(arrows);
-  const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
-  win::ReleaseDC(arrows, dc);
-  EXPECT_EQ(face, kNewFace);
+  EXPECT_EQ(ArrowsFace(pc->ScrollArrows()), kNewFace);
 }
 
 // Printing the control shows its scroll arrows where they stand, inside the padding of the window image.
 TEST_F(PageControlTest, PrintingShowsTheScrollArrows) {
   constexpr TColor kArrowFace = 0x2080C0;
-  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  StartWith(true, ArrowsSection(kArrowFace));
   for (const int pad : {0, 40}) {
     SCOPED_TRACE(pad);
     TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});

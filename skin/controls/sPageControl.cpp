@@ -1026,7 +1026,7 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   };
   out.Close = shown ? close_rect(cw, ch) : TRect{W + cover - 4, 0, W + cover - 4, 0};
   out.CloseShown = shown;
-  out.Arrow.left = out.Close.left - close_gap - aw - (menu ? m : 0);
+  out.Arrow.left = out.Close.left - close_gap - aw - m;
   out.Arrow.top = (H - ah) / 2;
   out.Arrow.right = out.Arrow.left + aw;
   out.Arrow.bottom = out.Arrow.top + ah;
@@ -1061,9 +1061,11 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     const int tl = (out.Close.left - out.TextWidth) / 2;
     out.Text = TRect{tl, out.Image.bottom + s, tl + out.TextWidth, out.Image.bottom + s + out.TextHeight};
   }
-  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow and the tab's edge.
+  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the close
+  // button's gap (the tab's edge without one).
+  const int text_end = menu ? out.Arrow.left - arrow_gap : out.Close.left - close_gap;
   out.Text.left = std::max<int>(out.Text.left, 0);
-  out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, out.Arrow.left - arrow_gap));
+  out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, text_end));
   // A hidden close button still has its place where the mouse may find it, without reserving room.
   if (!shown && may_close &&
       (State == 1 ||
@@ -1168,8 +1170,10 @@ void TsPageControl::PaintTabContent(TBitmap* Bmp, TsTabSheet* Sheet, int PageInd
       blend = Section >= 0 ? FCommonData->CommonSkinData()->gd[static_cast<size_t>(Section)].Props[0].Color
                            : forms::ColorToRGB(forms::clBtnFace);
     forms::TSize size{};
-    PaintImageItem(Images(), Bmp, l.Image.left, l.Image.top, Sheet->ImageIndex(), enabled ? 0 : DisabledBlendValue,
-                   blend, 0, 1, FReflectedGlyphs, ppi, size);
+    // A skinned disabled tab fades whole, glyph included, when it is blended over the strip.
+    const int fade = enabled || !Standard ? 0 : DisabledBlendValue;
+    PaintImageItem(Images(), Bmp, l.Image.left, l.Image.top, Sheet->ImageIndex(), fade, blend, 0, 1, FReflectedGlyphs,
+                   ppi, size);
   }
   if (IsEmpty(l.Arrow) || Standard) flags |= 0x48000;
   // Caption.
@@ -1257,6 +1261,7 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
   if (FActiveIsBold && PageIndex == ActivePageIndex())
     c->Font()->SetStyle(c->Font()->Style() + forms::TFontStyles{forms::TFontStyle::fsBold});
   c->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+  // A section with fewer states shows the tab in its last one, and so do the content's layout, caption and arrow.
   int state = State;
   if (sec >= 0) state = std::clamp(std::min(State, sd->gd[static_cast<size_t>(sec)].States - 1), 0, 2);
   const int cover = GetTabCovering(PageIndex);
@@ -1271,10 +1276,14 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
                    state);
     }
   }
+  // The content keeps off the part that covers the neighbours.
   TRect content{0, 0, w, h};
-  if (cover > 0 && !SideTabs(TabPosition())) win::InflateRect(&content, -2 * cover, 0);
+  if (SideTabs(TabPosition()))
+    win::InflateRect(&content, 0, -2 * cover);
+  else
+    win::InflateRect(&content, -2 * cover, 0);
   if (!OwnerDraw()) {
-    PaintTabContent(bmp.get(), sheet, PageIndex, State, ts, sec, content, false);
+    PaintTabContent(bmp.get(), sheet, PageIndex, state, ts, sec, content, false);
     const bool disabled = !sheet->Enabled() || !Enabled();
     if (disabled && PageIndex != ActivePageIndex() && FCommonData->FCacheBmp) {
       std::unique_ptr<TBitmap> under(CopyPart(FCommonData->FCacheBmp, TRect{at.x, at.y, at.x + w, at.y + h}));
@@ -1287,7 +1296,7 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
       forms::TCanvas* own = Canvas();
       win::HDC saved = own->Handle();
       own->SetHandle(DC);
-      OnDrawTab(this, sheet->TabIndex(), R, State != 0);
+      OnDrawTab(this, sheet->TabIndex(), R, state != 0);
       own->SetHandle(saved);
     }
   }
@@ -1373,6 +1382,14 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
   }
   const TRect strip = GetTabsBGRect();
   win::HDC dc = Bmp->Canvas()->Handle();
+  // The active tab joins its page over the parent's background: the page frame's edge must not show through where
+  // the tab's image is not opaque.
+  if (const int active = ActivePageIndex(); active >= 0) {
+    const TRect tab = MovedRect(GetTabRect(active, true), FAddedPadding.left, FAddedPadding.top);
+    const TRect frame = GetPageFrameRect();
+    TRect join{};
+    if (win::IntersectRect(&join, &tab, &frame)) FillFromBackground(Bmp, join, ci);
+  }
   if (skinned && FTabsLineIndex >= 0 && IsValidSection(FCommonData->CommonSkinData(), FTabsLineIndex)) {
     FillFromBackground(Bmp, strip, ci);
     PaintSection(FTabsLineIndex, BitmapToCacheInfo(Bmp, 0, 0), -1, -1, FCommonData->CommonSkinData(), Bmp,
@@ -1385,17 +1402,22 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     TabsBG = CopyPart(Bmp, strip);
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
+  // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
+  const int saved = win::SaveDC(dc);
+  win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
+                         FAddedPadding.top + ClientHeight());
   if (!skinned) {
     PaintStdTabs(dc);
-    return;
+  } else {
+    const int active = ActivePageIndex();
+    for (int i = PageCount() - 1; i >= 0; --i) {
+      if (i == active && !IsButtonTab(i)) continue;
+      const int state = i == DroppedDownItem || (i == FPressedBtnIndex && IsButtonTab(i)) ? 2 : i == FCurItem ? 1 : 0;
+      PaintTab(i, state, dc);
+    }
+    if (active >= 0 && !IsButtonTab(active)) PaintTab(active, 2, dc);
   }
-  const int active = ActivePageIndex();
-  for (int i = PageCount() - 1; i >= 0; --i) {
-    if (i == active && !IsButtonTab(i)) continue;
-    const int state = i == DroppedDownItem || (i == FPressedBtnIndex && IsButtonTab(i)) ? 2 : i == FCurItem ? 1 : 0;
-    PaintTab(i, state, dc);
-  }
-  if (active >= 0 && !IsButtonTab(active)) PaintTab(active, 2, dc);
+  win::RestoreDC(dc, saved);
 }
 
 bool TsPageControl::PreparePageCache() {
@@ -1410,8 +1432,14 @@ bool TsPageControl::PreparePageCache() {
     FillFromBackground(cache, all, ci);
     TacSkinData* sd = FCommonData->CommonSkinData();
     if (IsValidSection(sd, FCommonData->SkinIndex)) {
-      PaintSection(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{F.left, F.top}, F,
-                   0);
+      // The page frame's border image shows in its second state; background and corners in the first.
+      const TsGeneralData& g = sd->gd[static_cast<size_t>(FCommonData->SkinIndex)];
+      PaintSectionBackground(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), 0, 0xFF00FF, -1, -1, sd, cache,
+                             TPoint{F.left, F.top}, F);
+      if (IsValidImage(sd, g.BorderIndex))
+        PaintSkinImage(cache, F, BitmapToCacheInfo(cache, F.left, F.top), true, 1,
+                       sd->ma[static_cast<size_t>(g.BorderIndex)]);
+      PaintCornerImages(g, sd, cache, F, 0);
     }
     if (TsTabSheet* p = ActivePage(); p && !p->SkinData()->SkinSection().empty()) {
       const int s = sd->SectionIndex(p->SkinData()->SkinSection());

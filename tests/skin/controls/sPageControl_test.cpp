@@ -407,6 +407,121 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
 }
 
+// The active tab joins its page over the parent's background: where its image lets the background through, the page
+// frame's edge under it does not show.
+TEST_F(PageControlTest, ActiveTabJoinsItsPageOverTheParentsBackground) {
+  StartWith(true, "[TABTOP]\r\nTRANSPARENCY2=100\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect f = pc->GetPageFrameRect(), tab = pc->GetTabRect(0, true);
+  ASSERT_GT(tab.bottom, f.top);
+  const int x = std::max<int>(tab.left, 0) + 3;
+  for (int y = f.top; y < tab.bottom; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(Pixel(cache, x, y), BackgroundPixel(pc, x, y));
+  }
+  // Beside the tabs the frame is whole.
+  EXPECT_EQ(Pixel(cache, f.right - 10, f.top + 1), kPage);
+}
+
+// Tabs reaching past the client area stay out of the padding around it.
+TEST_F(PageControlTest, TabsStayOutOfThePadding) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->Padding()->SetLeft(10);
+  Pump();
+  ASSERT_EQ(pc->FAddedPadding.left, 10);
+  const TRect tab = pc->GetTabRect(0, true);
+  ASSERT_LT(tab.left, 0);  // its covering reaches left of the client area
+  ASSERT_TRUE(pc->PreparePageCache());
+  const int y = tab.top + 3;
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), 9, y), BackgroundPixel(pc, 9, y));
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), 10, y), kTab2);
+}
+
+// A tab section with fewer states than the tab's paints the tab in its last state: the caption too takes that state's
+// colour (here the active tab of a two-state section is hot).
+TEST_F(PageControlTest, ASectionOfFewerStatesPaintsTheCaptionInItsLastState) {
+  constexpr TColor kHotText = 0xFFFFFF, kActiveText = 0x00FFFF;  // blue only in the hot caption
+  StartWith(true, "", "STATES=2\r\nHOTFONTCOLOR=" + Num(kHotText) + "\r\nFONTCOLOR2=" + Num(kActiveText) + "\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(0, true);
+  EXPECT_EQ(Pixel(cache, std::max<int>(tab.left, 0) + 3, tab.top + 3), kTab1);
+  int blue = 0;
+  for (int y = tab.top; y < tab.bottom; ++y)
+    for (int x = std::max(0, tab.left); x < tab.right; ++x) blue += (Pixel(cache, x, y) >> 16) > 0x80 ? 1 : 0;
+  EXPECT_GT(blue, 0);
+}
+
+// The content of a side tab that covers its neighbour keeps off the covering at both ends, as a top tab's does: its
+// caption is centred on the tab.
+TEST_F(PageControlTest, SideTabContentKeepsOffTheCovering) {
+  StartWith(true, "[TABLEFT]\r\nSTATES=3\r\nCOLOR=" + Num(kTab0) + "\r\nHOTCOLOR=" + Num(kTab1) +
+                      "\r\nCOLOR2=" + Num(kTab2) + "\r\nFONTCOLOR=16777215\r\nHOTFONTCOLOR=16777215\r\n");
+  TsPageControl* pc = NewPages(3);
+  pc->SetTabPosition(forms::TTabPosition::tpLeft);
+  Pump();
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(1, false);
+  ASSERT_GT(tab.bottom, pc->GetItemRect(1).bottom);  // the covering
+  int top = tab.bottom, bottom = tab.top;
+  for (int y = tab.top; y < tab.bottom; ++y)
+    for (int x = tab.left; x < tab.right; ++x)
+      if ((Pixel(cache, x, y) >> 16) > 0x40) {  // the white caption on the blue-free tab
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+  ASSERT_LT(top, bottom);
+  EXPECT_LE(std::abs((top + bottom) - (tab.top + tab.bottom)), 3);
+}
+
+// A disabled tab is faded once, glyph and all, by its blend over the strip.
+TEST_F(PageControlTest, ADisabledTabsGlyphIsFadedOnce) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  // The library's list: the platform's own takes no fade.
+  auto* images = new TsAlphaImageList(form);
+  images->AfterConstruction();
+  images->SetWidth(16);
+  images->SetHeight(16);
+  std::unique_ptr<TBitmap> square(FilledBitmap(16, 16, forms::clRed));
+  FillAlphaRect(square.get(), TRect{0, 0, 16, 16}, 255);
+  ASSERT_EQ(images->Add(square.get(), nullptr), 0);
+  pc->SetImages(images);
+  pc->GetPage(2)->SetImageIndex(0);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(2, false);
+  TPoint red{-1, -1};
+  for (int y = tab.top; y < tab.bottom && red.x < 0; ++y)
+    for (int x = tab.left; x < tab.right && red.x < 0; ++x)
+      if ((Pixel(cache, x, y) & 0xFF) > 0xF0) red = TPoint{x, y};
+  ASSERT_GE(red.x, 0);
+  const TColor glyph = Pixel(cache, red.x, red.y);
+  pc->GetPage(2)->SetEnabled(false);
+  ASSERT_TRUE(pc->PreparePageCache());
+  // The red glyph blended once over the strip under it.
+  std::unique_ptr<TBitmap> once(FilledBitmap(1, 1, glyph)), under(FilledBitmap(1, 1, Pixel(pc->TabsBG, red.x, red.y)));
+  BlendBitmapRectKeyed(once.get(), 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, 1, 1}, under.get());
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), red.x, red.y), Pixel(once.get(), 0, 0));
+}
+
+// The page frame's border image shows in its second state.
+TEST_F(PageControlTest, PageFrameBorderShowsItsSecondState) {
+  StartWith(true, "[PAGECONTROL]\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  const TRect f = pc->GetPageFrameRect();
+  // The image's frames (10 pixels wide each, one colour) from (64, 16) of the master bitmap.
+  const std::uint32_t rgb = testskin::MasterPixel(64 + 10, 16);
+  const auto second = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), f.left, (f.top + f.bottom) / 2), second);
+}
+
 TEST_F(PageControlTest, SkinSwitchedOffAndOnRepaintsTheFace) {
   StartWith(true);
   TsPageControl* pc = NewPages(3);
@@ -663,6 +778,27 @@ TEST_F(PageControlTest, CaptionWiderThanItsTabIsCutAtTheTabsEdge) {
     EXPECT_GE(l.Text.left, 0);
     EXPECT_LE(l.Text.right, 40 - 4);
     EXPECT_GT(l.Text.right, l.Text.left);
+  }
+}
+
+// A word-wrapped caption is measured in the room the margins leave on both sides of the (empty) arrow: a caption
+// wider than that wraps.
+TEST_F(PageControlTest, WrappedCaptionsAreMeasuredInsideTheMargins) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  pc->SetWordWrap(true);
+  TsTabSheet* s = pc->GetPage(1);
+  s->SetCaption(u"Ab Cd");
+  std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
+  b->Canvas()->Font()->Assign(pc->Font());
+  const int whole = CanvasTextWidth(b->Canvas(), s->Caption());
+  const int line = CanvasTextHeight(b->Canvas(), s->Caption());
+  // The room: the tab less 4 at its end, a margin (3) on each side of the arrow and one before the caption.
+  const struct { int width, lines; } cases[] = {{whole + 4 + 9, 1}, {whole + 4 + 8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TacTabContentLayout l = pc->CalcTabLayout(b->Canvas(), s, false, 0, TRect{0, 0, c.width, 40});
+    EXPECT_EQ(l.TextHeight, c.lines * line);
   }
 }
 

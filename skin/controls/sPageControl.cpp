@@ -525,8 +525,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     return r;
   }
   const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-  win::HWND arrows =
-      FOwner->HandleAllocated() ? win::FindWindowExW(FOwner->Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+  const win::HWND arrows = FOwner->ScrollArrows();
   if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
     win::RECT wr{};
     win::GetWindowRect(arrows, &wr);
@@ -1027,7 +1026,7 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   };
   out.Close = shown ? close_rect(cw, ch) : TRect{W + cover - 4, 0, W + cover - 4, 0};
   out.CloseShown = shown;
-  out.Arrow.left = out.Close.left - close_gap - aw - (menu ? m : 0);
+  out.Arrow.left = out.Close.left - close_gap - aw - m;
   out.Arrow.top = (H - ah) / 2;
   out.Arrow.right = out.Arrow.left + aw;
   out.Arrow.bottom = out.Arrow.top + ah;
@@ -1062,9 +1061,11 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     const int tl = (out.Close.left - out.TextWidth) / 2;
     out.Text = TRect{tl, out.Image.bottom + s, tl + out.TextWidth, out.Image.bottom + s + out.TextHeight};
   }
-  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow and the tab's edge.
+  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the close
+  // button's gap (the tab's edge without one).
+  const int text_end = menu ? out.Arrow.left - arrow_gap : out.Close.left - close_gap;
   out.Text.left = std::max<int>(out.Text.left, 0);
-  out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, out.Arrow.left - arrow_gap));
+  out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, text_end));
   // A hidden close button still has its place where the mouse may find it, without reserving room.
   if (!shown && may_close &&
       (State == 1 ||
@@ -1169,8 +1170,10 @@ void TsPageControl::PaintTabContent(TBitmap* Bmp, TsTabSheet* Sheet, int PageInd
       blend = Section >= 0 ? FCommonData->CommonSkinData()->gd[static_cast<size_t>(Section)].Props[0].Color
                            : forms::ColorToRGB(forms::clBtnFace);
     forms::TSize size{};
-    PaintImageItem(Images(), Bmp, l.Image.left, l.Image.top, Sheet->ImageIndex(), enabled ? 0 : DisabledBlendValue,
-                   blend, 0, 1, FReflectedGlyphs, ppi, size);
+    // A skinned disabled tab fades whole, glyph included, when it is blended over the strip.
+    const int fade = enabled || !Standard ? 0 : DisabledBlendValue;
+    PaintImageItem(Images(), Bmp, l.Image.left, l.Image.top, Sheet->ImageIndex(), fade, blend, 0, 1, FReflectedGlyphs,
+                   ppi, size);
   }
   if (IsEmpty(l.Arrow) || Standard) flags |= 0x48000;
   // Caption.
@@ -1258,6 +1261,7 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
   if (FActiveIsBold && PageIndex == ActivePageIndex())
     c->Font()->SetStyle(c->Font()->Style() + forms::TFontStyles{forms::TFontStyle::fsBold});
   c->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+  // A section with fewer states shows the tab in its last one, and so do the content's layout, caption and arrow.
   int state = State;
   if (sec >= 0) state = std::clamp(std::min(State, sd->gd[static_cast<size_t>(sec)].States - 1), 0, 2);
   const int cover = GetTabCovering(PageIndex);
@@ -1272,10 +1276,14 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
                    state);
     }
   }
+  // The content keeps off the part that covers the neighbours.
   TRect content{0, 0, w, h};
-  if (cover > 0 && !SideTabs(TabPosition())) win::InflateRect(&content, -2 * cover, 0);
+  if (SideTabs(TabPosition()))
+    win::InflateRect(&content, 0, -2 * cover);
+  else
+    win::InflateRect(&content, -2 * cover, 0);
   if (!OwnerDraw()) {
-    PaintTabContent(bmp.get(), sheet, PageIndex, State, ts, sec, content, false);
+    PaintTabContent(bmp.get(), sheet, PageIndex, state, ts, sec, content, false);
     const bool disabled = !sheet->Enabled() || !Enabled();
     if (disabled && PageIndex != ActivePageIndex() && FCommonData->FCacheBmp) {
       std::unique_ptr<TBitmap> under(CopyPart(FCommonData->FCacheBmp, TRect{at.x, at.y, at.x + w, at.y + h}));
@@ -1288,7 +1296,7 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
       forms::TCanvas* own = Canvas();
       win::HDC saved = own->Handle();
       own->SetHandle(DC);
-      OnDrawTab(this, sheet->TabIndex(), R, State != 0);
+      OnDrawTab(this, sheet->TabIndex(), R, state != 0);
       own->SetHandle(saved);
     }
   }
@@ -1374,6 +1382,14 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
   }
   const TRect strip = GetTabsBGRect();
   win::HDC dc = Bmp->Canvas()->Handle();
+  // The active tab joins its page over the parent's background: the page frame's edge must not show through where
+  // the tab's image is not opaque.
+  if (const int active = ActivePageIndex(); active >= 0) {
+    const TRect tab = MovedRect(GetTabRect(active, true), FAddedPadding.left, FAddedPadding.top);
+    const TRect frame = GetPageFrameRect();
+    TRect join{};
+    if (win::IntersectRect(&join, &tab, &frame)) FillFromBackground(Bmp, join, ci);
+  }
   if (skinned && FTabsLineIndex >= 0 && IsValidSection(FCommonData->CommonSkinData(), FTabsLineIndex)) {
     FillFromBackground(Bmp, strip, ci);
     PaintSection(FTabsLineIndex, BitmapToCacheInfo(Bmp, 0, 0), -1, -1, FCommonData->CommonSkinData(), Bmp,
@@ -1386,17 +1402,22 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     TabsBG = CopyPart(Bmp, strip);
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
+  // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
+  const int saved = win::SaveDC(dc);
+  win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
+                         FAddedPadding.top + ClientHeight());
   if (!skinned) {
     PaintStdTabs(dc);
-    return;
+  } else {
+    const int active = ActivePageIndex();
+    for (int i = PageCount() - 1; i >= 0; --i) {
+      if (i == active && !IsButtonTab(i)) continue;
+      const int state = i == DroppedDownItem || (i == FPressedBtnIndex && IsButtonTab(i)) ? 2 : i == FCurItem ? 1 : 0;
+      PaintTab(i, state, dc);
+    }
+    if (active >= 0 && !IsButtonTab(active)) PaintTab(active, 2, dc);
   }
-  const int active = ActivePageIndex();
-  for (int i = PageCount() - 1; i >= 0; --i) {
-    if (i == active && !IsButtonTab(i)) continue;
-    const int state = i == DroppedDownItem || (i == FPressedBtnIndex && IsButtonTab(i)) ? 2 : i == FCurItem ? 1 : 0;
-    PaintTab(i, state, dc);
-  }
-  if (active >= 0 && !IsButtonTab(active)) PaintTab(active, 2, dc);
+  win::RestoreDC(dc, saved);
 }
 
 bool TsPageControl::PreparePageCache() {
@@ -1411,8 +1432,14 @@ bool TsPageControl::PreparePageCache() {
     FillFromBackground(cache, all, ci);
     TacSkinData* sd = FCommonData->CommonSkinData();
     if (IsValidSection(sd, FCommonData->SkinIndex)) {
-      PaintSection(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{F.left, F.top}, F,
-                   0);
+      // The page frame's border image shows in its second state; background and corners in the first.
+      const TsGeneralData& g = sd->gd[static_cast<size_t>(FCommonData->SkinIndex)];
+      PaintSectionBackground(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), 0, 0xFF00FF, -1, -1, sd, cache,
+                             TPoint{F.left, F.top}, F);
+      if (IsValidImage(sd, g.BorderIndex))
+        PaintSkinImage(cache, F, BitmapToCacheInfo(cache, F.left, F.top), true, 1,
+                       sd->ma[static_cast<size_t>(g.BorderIndex)]);
+      PaintCornerImages(g, sd, cache, F, 0);
     }
     if (TsTabSheet* p = ActivePage(); p && !p->SkinData()->SkinSection().empty()) {
       const int s = sd->SectionIndex(p->SkinData()->SkinSection());
@@ -1694,10 +1721,10 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
           forms::Application->ActivateHint(ClientToScreen(P));
         }
         if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
-        // Coming from another tab onto the active one leaves no tab hot.
-        if (i == active && !FShowCloseBtns) i = -1;
+        // Coming from another tab onto the active one leaves no tab hot; the next move enters it.
+        if (i == active) i = -1;
       }
-      if (OnTabMouseEnter && i >= 0) OnTabMouseEnter(this, i);
+      if (OnTabMouseEnter) OnTabMouseEnter(this, i);
       SetCurItem(i);
     }
     if (FCurItem >= 0) {
@@ -1710,11 +1737,15 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
     return false;
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
-  if (FCurItem >= 0 && (FCurItem != ActivePageIndex() || FShowCloseBtns)) {
-    if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
+  if (FCurItem < 0) return false;
+  // A tab left for the page area is left: without this its handler would see the next tab entered, or the same one
+  // entered again, with no leave between.
+  if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
+  if (FCurItem != ActivePageIndex() || FShowCloseBtns) {
     SetCurItem(-1);
     FClosePressed = false;
-  } else if (FCurItem >= 0) {
+  } else {
+    // The active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left hot.
     FCurItem = -1;
   }
   return false;
@@ -1846,7 +1877,8 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
       return true;
     case TacTabType::ttTab: break;
   }
-  const TRect c = FShowCloseBtns && page->UseCloseBtn() ? CloseRectOnControl(i) : TRect{0, 0, 0, 0};
+  const bool closable = FShowCloseBtns && page->UseCloseBtn();
+  const TRect c = closable ? CloseRectOnControl(i) : TRect{0, 0, 0, 0};
   if (!IsEmpty(c) && win::PtInRect(&c, P)) {
     if (down) {
       FPressedBtnIndex = i;
@@ -1861,7 +1893,13 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
     }
     return true;
   }
-  if (down) {
+  if (down && closable) {
+    // Beside close buttons a press reports only on a page that may become the active one.
+    if (CanSelectPage(page)) {
+      MouseDown(left, shift, P.x, P.y);
+      ChangeActivePage(page);
+    }
+  } else if (down) {
     MouseDown(left, shift, P.x, P.y);
     if (CanSelectPage(page)) ChangeActivePage(page);
   } else {
@@ -1903,6 +1941,8 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
       return true;
     }
   }
+  // Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn until one
+  // takes it, so without the test the first page control of the form would switch, whichever one the operator is in.
   if (Message.Msg == forms::CM_DIALOGKEY && Message.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 &&
       HandleAllocated() && (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
     SelectNeighbour(win::GetKeyState(win::VK_SHIFT) >= 0, true);
@@ -1912,8 +1952,18 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
   return false;
 }
 
+win::HWND TsPageControl::ScrollArrows() {
+  return HandleAllocated() ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+}
+
+// The scroll arrows are a window, no control, so the broadcast to the children misses them: their handler learns of a
+// new skin here, else it goes on with the sections of the skin it was made under.
+void TsPageControl::SendToScrollArrows(TMessage& Message) {
+  if (const win::HWND arrows = ScrollArrows()) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
+}
+
 void TsPageControl::PrintScrollArrows(win::HDC DC) {
-  const win::HWND arrows = DC ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
+  const win::HWND arrows = DC ? ScrollArrows() : nullptr;
   if (!arrows || !win::IsWindowVisible(arrows)) return;
   win::RECT r{};
   win::GetWindowRect(arrows, &r);
@@ -1934,7 +1984,7 @@ void TsPageControl::CheckUpDown() {
     return;
   }
   UpDownChecking = true;
-  win::HWND arrows = win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr);
+  win::HWND arrows = ScrollArrows();
   const bool o = TabsOverflow();
   if (!(arrows && o)) {
     if (arrows && !FShowNextPrev) win::DestroyWindow(arrows);
@@ -2251,6 +2301,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
           Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
         FTabsLineIndex = m && !FTabsLineSkin.empty() ? m->GetSkinIndex(FTabsLineSkin) : -1;
       }
+      SendToScrollArrows(Message);
       BroadcastToChildControls(this, Message);
       return true;
     case skcSkinRemoved:
@@ -2281,6 +2332,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       if (ActivePage()) AdaptChildControls(ActivePage());
       CheckUpDown();
+      SendToScrollArrows(Message);
       BroadcastToChildControls(this, Message);
       return true;
     case skcParentUpdated:

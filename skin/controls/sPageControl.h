@@ -219,6 +219,8 @@ class TsPageControl : public forms::TPageControl {
   bool ChangeActivePage(TsTabSheet* Page);
   void SetCurItem(int Value);
   void CheckUpDown();
+  // The tab control's scroll arrows (a child window, no control), nullptr while it has none.
+  win::HWND ScrollArrows();
   // The visible scroll arrows into DC, which holds the control's window image.
   void PrintScrollArrows(win::HDC DC);
   // Where a dragged tab would land under the cursor, -1 none.
@@ -322,6 +324,7 @@ class TsPageControl : public forms::TPageControl {
   bool HandleKeys(forms::TMessage& Message);
   bool SelectNeighbour(bool Forward, bool Wrap);
   bool HandlePageCommand(forms::TMessage& Message);
+  void SendToScrollArrows(forms::TMessage& Message);
   void CallInherited(forms::TMessage& Message);
   bool Designing() const;
   bool LoadingOrDestroying() const;

@@ -225,20 +225,6 @@ Look StateLook(const TsGenState& p, int TextureIndex) {
   return k;
 }
 
-void PaintCornerImages(const TsGeneralData& s, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect, int State) {
-  const TCacheInfo self = BitmapToCacheInfo(Bmp, 0, 0);
-  auto corner = [&](int index, bool right, bool bottom) {
-    if (!IsValidImage(sd, index)) return;
-    const TsMaskData& m = sd->ma[index];
-    const TPoint p{right ? Rect.right - m.Width : Rect.left, bottom ? Rect.bottom - m.Height : Rect.top};
-    PaintSkinGlyph(Bmp, p, State, self, m, 1);
-  };
-  corner(s.ImgTL, false, false);
-  corner(s.ImgTR, true, false);
-  corner(s.ImgBL, false, true);
-  corner(s.ImgBR, true, true);
-}
-
 // PaintSectionBackground leaving out Covered where the look is a plain colour.
 void SectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor, int HotTextureIndex,
                        int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap, const TPoint& Offset,
@@ -280,6 +266,20 @@ TRect BorderCovers(TacSkinData* sd, const TsGeneralData& s, TBitmap* Bitmap, con
 }
 
 }  // namespace
+
+void PaintCornerImages(const TsGeneralData& s, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect, int State) {
+  const TCacheInfo self = BitmapToCacheInfo(Bmp, 0, 0);
+  auto corner = [&](int index, bool right, bool bottom) {
+    if (!IsValidImage(sd, index)) return;
+    const TsMaskData& m = sd->ma[index];
+    const TPoint p{right ? Rect.right - m.Width : Rect.left, bottom ? Rect.bottom - m.Height : Rect.top};
+    PaintSkinGlyph(Bmp, p, State, self, m, 1);
+  };
+  corner(s.ImgTL, false, false);
+  corner(s.ImgTR, true, false);
+  corner(s.ImgBL, false, true);
+  corner(s.ImgBR, true, true);
+}
 
 void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor,
                             int HotTextureIndex, int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap,

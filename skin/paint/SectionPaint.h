@@ -17,6 +17,7 @@ using forms::TRect;
 
 struct TCacheInfo;
 struct TsMaskData;
+struct TsGeneralData;
 class TacSkinData;
 class TsCommonData;
 
@@ -27,6 +28,8 @@ class TsCommonData;
 void PaintSectionBackground(int SkinIndex, const TCacheInfo& CacheInfo, int State, TColor CustomColor,
                             int HotTextureIndex, int TextureIndex, TacSkinData* SkinData, TBitmap* Bitmap,
                             const TPoint& Offset, const TRect& Rect);
+// The corner images of section S (ImgTL, ImgTR, ImgBL, ImgBR) at Rect's corners in State.
+void PaintCornerImages(const TsGeneralData& S, TacSkinData* SkinData, TBitmap* Bmp, const TRect& Rect, int State);
 // Background, corner images and border image. Rect must lie inside the bitmap.
 void PaintSection(int SkinIndex, const TCacheInfo& CacheInfo, int HotTextureIndex, int TextureIndex,
                   TacSkinData* SkinData, TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State);

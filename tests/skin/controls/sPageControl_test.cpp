@@ -18,6 +18,8 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/acAlphaImageList.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -34,26 +36,32 @@ std::string Num(TColor c) { return std::to_string(static_cast<long>(c)); }
 
 class PageControlTest : public controltest::SkinnedForm {
  protected:
-  // Active: the fixture's skin with plain-coloured tab and page sections. Extra options are appended.
-  void StartWith(bool Active, const std::string& Extra = "") {
+  // The standard skin with plain-coloured tab and page sections. TabKeys come first among the top tabs' keys (the
+  // first of a key counts); Extra options are appended (a section named again gets the keys it lacked).
+  static testskin::Skin TabsSkin(const std::string& Extra = "", const std::string& TabKeys = "") {
+    // The standard skin's top tabs have a border image; these tests want plain colours per state.
+    testskin::Skin s = testskin::StandardSkin();
+    const std::string old =
+        "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
+    const std::string now = "[TABTOP]\r\n" + TabKeys +
+                            "TABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
+                            "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
+                            "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+    s.options = controltest::detail::Replace(s.options, old, now);
+    s.options += "[PAGECONTROL]\r\nCOLOR=" + Num(kPage) + "\r\n[SHEETAREA]\r\nCOLOR=" + Num(kSheet) + "\r\n" + Extra;
+    return s;
+  }
+  // Active: the manager takes TabsSkin (Extra, TabKeys), written as "Tabs" into skinDir.
+  void StartWith(bool Active, const std::string& Extra = "", const std::string& TabKeys = "") {
     if (!Active) {
       Start(false);
       form->SetBounds(0, 0, 400, 260);
       return;
     }
-    // The standard skin's top tabs have a border image; these tests want plain colours per state.
-    testskin::Skin s = testskin::StandardSkin();
-    const std::string old =
-        "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
-    const std::string now = "[TABTOP]\r\nTABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
-                            "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
-                            "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
-    s.options = controltest::detail::Replace(s.options, old, now);
-    s.options += "[PAGECONTROL]\r\nCOLOR=" + Num(kPage) + "\r\n[SHEETAREA]\r\nCOLOR=" + Num(kSheet) + "\r\n" + Extra;
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Tabs");
+    skinDir = TempFolder();
+    testskin::WriteFolder(TabsSkin(Extra, TabKeys), rtl::StringToUtf8(skinDir), "Tabs");
     manager = NewManager();
-    manager->SetSkinDirectory(dir);
+    manager->SetSkinDirectory(skinDir);
     manager->SetSkinName(u"Tabs");
     ASSERT_TRUE(manager->IsActive());
     form = new forms::TForm(forms::Application);
@@ -100,6 +108,29 @@ class PageControlTest : public controltest::SkinnedForm {
   }
   // A point inside a tab's painted rectangle that no caption covers.
   static TPoint QuietPoint(const TRect& R) { return TPoint{R.left + 3, R.top + 3}; }
+  // The up-down section of the arrows in one plain colour (grey-free, so that it reads the same as TColor and RGB).
+  static std::string ArrowsSection(TColor Face) {
+    return "[UPDOWNBTN]\r\nCOLOR=" + Num(Face) + "\r\nHOTCOLOR=" + Num(Face) + "\r\n";
+  }
+  // The face of the scroll arrows as they paint themselves now.
+  TColor ArrowsFace(win::HWND Arrows) {
+    win::RedrawWindow(Arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    Pump();
+    win::RECT r{};
+    win::GetClientRect(Arrows, &r);
+    const win::HDC dc = win::GetDC(Arrows);
+    const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
+    win::ReleaseDC(Arrows, dc);
+    return face;
+  }
+  // The parent's background that the control's cache is laid over, at a point of the cache.
+  static TColor BackgroundPixel(TsPageControl* pc, int x, int y) {
+    TCacheInfo ci;
+    QueryParentBackground(pc->SkinData(), ci);
+    return ci.Ready && ci.Bmp ? Pixel(ci.Bmp, ci.X + x, ci.Y + y) : ci.FillColor;
+  }
+
+  std::u16string skinDir;
 };
 
 // ---- Geometry ----------------------------------------------------------------------------------------------------
@@ -376,6 +407,121 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
 }
 
+// The active tab joins its page over the parent's background: where its image lets the background through, the page
+// frame's edge under it does not show.
+TEST_F(PageControlTest, ActiveTabJoinsItsPageOverTheParentsBackground) {
+  StartWith(true, "[TABTOP]\r\nTRANSPARENCY2=100\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect f = pc->GetPageFrameRect(), tab = pc->GetTabRect(0, true);
+  ASSERT_GT(tab.bottom, f.top);
+  const int x = std::max<int>(tab.left, 0) + 3;
+  for (int y = f.top; y < tab.bottom; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(Pixel(cache, x, y), BackgroundPixel(pc, x, y));
+  }
+  // Beside the tabs the frame is whole.
+  EXPECT_EQ(Pixel(cache, f.right - 10, f.top + 1), kPage);
+}
+
+// Tabs reaching past the client area stay out of the padding around it.
+TEST_F(PageControlTest, TabsStayOutOfThePadding) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->Padding()->SetLeft(10);
+  Pump();
+  ASSERT_EQ(pc->FAddedPadding.left, 10);
+  const TRect tab = pc->GetTabRect(0, true);
+  ASSERT_LT(tab.left, 0);  // its covering reaches left of the client area
+  ASSERT_TRUE(pc->PreparePageCache());
+  const int y = tab.top + 3;
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), 9, y), BackgroundPixel(pc, 9, y));
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), 10, y), kTab2);
+}
+
+// A tab section with fewer states than the tab's paints the tab in its last state: the caption too takes that state's
+// colour (here the active tab of a two-state section is hot).
+TEST_F(PageControlTest, ASectionOfFewerStatesPaintsTheCaptionInItsLastState) {
+  constexpr TColor kHotText = 0xFFFFFF, kActiveText = 0x00FFFF;  // blue only in the hot caption
+  StartWith(true, "", "STATES=2\r\nHOTFONTCOLOR=" + Num(kHotText) + "\r\nFONTCOLOR2=" + Num(kActiveText) + "\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(0, true);
+  EXPECT_EQ(Pixel(cache, std::max<int>(tab.left, 0) + 3, tab.top + 3), kTab1);
+  int blue = 0;
+  for (int y = tab.top; y < tab.bottom; ++y)
+    for (int x = std::max(0, tab.left); x < tab.right; ++x) blue += (Pixel(cache, x, y) >> 16) > 0x80 ? 1 : 0;
+  EXPECT_GT(blue, 0);
+}
+
+// The content of a side tab that covers its neighbour keeps off the covering at both ends, as a top tab's does: its
+// caption is centred on the tab.
+TEST_F(PageControlTest, SideTabContentKeepsOffTheCovering) {
+  StartWith(true, "[TABLEFT]\r\nSTATES=3\r\nCOLOR=" + Num(kTab0) + "\r\nHOTCOLOR=" + Num(kTab1) +
+                      "\r\nCOLOR2=" + Num(kTab2) + "\r\nFONTCOLOR=16777215\r\nHOTFONTCOLOR=16777215\r\n");
+  TsPageControl* pc = NewPages(3);
+  pc->SetTabPosition(forms::TTabPosition::tpLeft);
+  Pump();
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(1, false);
+  ASSERT_GT(tab.bottom, pc->GetItemRect(1).bottom);  // the covering
+  int top = tab.bottom, bottom = tab.top;
+  for (int y = tab.top; y < tab.bottom; ++y)
+    for (int x = tab.left; x < tab.right; ++x)
+      if ((Pixel(cache, x, y) >> 16) > 0x40) {  // the white caption on the blue-free tab
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+  ASSERT_LT(top, bottom);
+  EXPECT_LE(std::abs((top + bottom) - (tab.top + tab.bottom)), 3);
+}
+
+// A disabled tab is faded once, glyph and all, by its blend over the strip.
+TEST_F(PageControlTest, ADisabledTabsGlyphIsFadedOnce) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  // The library's list: the platform's own takes no fade.
+  auto* images = new TsAlphaImageList(form);
+  images->AfterConstruction();
+  images->SetWidth(16);
+  images->SetHeight(16);
+  std::unique_ptr<TBitmap> square(FilledBitmap(16, 16, forms::clRed));
+  FillAlphaRect(square.get(), TRect{0, 0, 16, 16}, 255);
+  ASSERT_EQ(images->Add(square.get(), nullptr), 0);
+  pc->SetImages(images);
+  pc->GetPage(2)->SetImageIndex(0);
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TRect tab = pc->GetTabRect(2, false);
+  TPoint red{-1, -1};
+  for (int y = tab.top; y < tab.bottom && red.x < 0; ++y)
+    for (int x = tab.left; x < tab.right && red.x < 0; ++x)
+      if ((Pixel(cache, x, y) & 0xFF) > 0xF0) red = TPoint{x, y};
+  ASSERT_GE(red.x, 0);
+  const TColor glyph = Pixel(cache, red.x, red.y);
+  pc->GetPage(2)->SetEnabled(false);
+  ASSERT_TRUE(pc->PreparePageCache());
+  // The red glyph blended once over the strip under it.
+  std::unique_ptr<TBitmap> once(FilledBitmap(1, 1, glyph)), under(FilledBitmap(1, 1, Pixel(pc->TabsBG, red.x, red.y)));
+  BlendBitmapRectKeyed(once.get(), 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, 1, 1}, under.get());
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), red.x, red.y), Pixel(once.get(), 0, 0));
+}
+
+// The page frame's border image shows in its second state.
+TEST_F(PageControlTest, PageFrameBorderShowsItsSecondState) {
+  StartWith(true, "[PAGECONTROL]\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n");
+  TsPageControl* pc = NewPages(3);
+  ASSERT_TRUE(pc->PreparePageCache());
+  const TRect f = pc->GetPageFrameRect();
+  // The image's frames (10 pixels wide each, one colour) from (64, 16) of the master bitmap.
+  const std::uint32_t rgb = testskin::MasterPixel(64 + 10, 16);
+  const auto second = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), f.left, (f.top + f.bottom) / 2), second);
+}
+
 TEST_F(PageControlTest, SkinSwitchedOffAndOnRepaintsTheFace) {
   StartWith(true);
   TsPageControl* pc = NewPages(3);
@@ -500,6 +646,26 @@ TEST_F(PageControlTest, ArrowKeysSkipHiddenTabsAndStopAtARefusedPage) {
   EXPECT_EQ(pc->ActivePageIndex(), 0);
 }
 
+// Ctrl+Tab goes to the page control the focus is in, not to the first one of the form that the key is offered to.
+TEST_F(PageControlTest, CtrlTabSwitchesThePageControlTheFocusIsIn) {
+  StartWith(false);
+  TsPageControl* first = NewPages(3, TRect{10, 10, 190, 200});
+  TsPageControl* second = NewPages(3, TRect{200, 10, 390, 200});
+  second->SetFocus();
+  Pump();
+  ASSERT_TRUE(second->Focused());
+  formstest::InjectKey(win::VK_TAB, display::kControl);
+  Pump();
+  EXPECT_EQ(second->ActivePageIndex(), 1);
+  EXPECT_EQ(first->ActivePageIndex(), 0);
+  // With Shift it goes back, from the first page to the last.
+  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
+  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
+  Pump();
+  EXPECT_EQ(second->ActivePageIndex(), 2);
+  EXPECT_EQ(first->ActivePageIndex(), 0);
+}
+
 // ---- Close buttons -----------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, CloseButtonsCloseTheRightTabAndKeepTheRightPageActive) {
@@ -615,6 +781,27 @@ TEST_F(PageControlTest, CaptionWiderThanItsTabIsCutAtTheTabsEdge) {
   }
 }
 
+// A word-wrapped caption is measured in the room the margins leave on both sides of the (empty) arrow: a caption
+// wider than that wraps.
+TEST_F(PageControlTest, WrappedCaptionsAreMeasuredInsideTheMargins) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  pc->SetWordWrap(true);
+  TsTabSheet* s = pc->GetPage(1);
+  s->SetCaption(u"Ab Cd");
+  std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
+  b->Canvas()->Font()->Assign(pc->Font());
+  const int whole = CanvasTextWidth(b->Canvas(), s->Caption());
+  const int line = CanvasTextHeight(b->Canvas(), s->Caption());
+  // The room: the tab less 4 at its end, a margin (3) on each side of the arrow and one before the caption.
+  const struct { int width, lines; } cases[] = {{whole + 4 + 9, 1}, {whole + 4 + 8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TacTabContentLayout l = pc->CalcTabLayout(b->Canvas(), s, false, 0, TRect{0, 0, c.width, 40});
+    EXPECT_EQ(l.TextHeight, c.lines * line);
+  }
+}
+
 // ---- Fades -------------------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, HoverFadesInOverSixTicksAndOutOverEighteen) {
@@ -667,21 +854,71 @@ TEST_F(PageControlTest, LeavingAHalfFadedTabGoesOnFromTheEquivalentPoint) {
   EXPECT_EQ(s->AnimTimer->Iteration, 12 - 2 * done + 1);
 }
 
-TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
+// The tab events of mouse moves and presses, with and without close buttons. Moving from another tab onto the active
+// one leaves no tab hot (the handler sees -1 entered) and the next move enters it; a tab left for the page area is
+// left, the active one too; beside close buttons a press reports only on a page that may become the active one.
+TEST_F(PageControlTest, TabEventsOfMovesAndPresses) {
+  StartWith(true);
+  struct Case {
+    const char* name;
+    bool closeButtons;
+    const char* steps;  // m<tab> moves onto a tab's centre, p to the page area, d<tab> presses and lets go
+    std::vector<std::string> log;
+    int hot;
+  } cases[] = {
+      {"onto the active tab",
+       false,
+       "m0 m1 m0 m0",
+       {"enter 0", "leave 0", "enter 1", "leave 1", "enter -1", "enter 0"},
+       0},
+      {"onto the active tab beside close buttons",
+       true,
+       "m0 m1 m0 m0",
+       {"enter 0", "leave 0", "enter 1", "leave 1", "enter -1", "enter 0"},
+       0},
+      {"to the page area and back",
+       false,
+       "m1 p m1 m0 m0 p m0",
+       {"enter 1", "leave 1", "enter 1", "leave 1", "enter -1", "enter 0", "leave 0", "enter 0"},
+       0},
+      {"presses", false, "d2 d1", {"down", "ask 2", "down", "ask 1"}, -1},
+      {"presses beside close buttons", true, "d2 d1", {"ask 2", "ask 1", "down"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsPageControl* pc = NewPages(3);
+    pc->SetShowCloseBtns(c.closeButtons);
+    Pump();
+    std::vector<std::string> log;
+    pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { log.push_back("enter " + std::to_string(i)); };
+    pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { log.push_back("leave " + std::to_string(i)); };
+    pc->OnMouseDown = [&](rtl::TObject*, forms::TMouseButton, forms::TShiftState, int, int) { log.push_back("down"); };
+    pc->OnPageChanging = [&](rtl::TObject*, TsTabSheet* p, bool& allow) {
+      log.push_back("ask " + std::to_string(p->PageIndex()));
+      allow = p->PageIndex() != 2;
+    };
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == ' ') continue;
+      const char what = *step;
+      const TPoint at =
+          what == 'p' ? TPoint{pc->ClientWidth() / 2, pc->ClientHeight() / 2} : TabCentre(pc, *++step - '0');
+      if (what == 'd')
+        Click(pc, at);
+      else
+        MoveTo(pc, at);
+    }
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(pc->FCurItem, c.hot);
+    pc->Free();
+  }
+}
+
+// The mouse leaving the window takes the hot tab back.
+TEST_F(PageControlTest, LeavingTheWindowLeavesTheHotTab) {
   StartWith(true);
   TsPageControl* pc = NewPages(3);
-  std::vector<int> entered, left;
-  pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { entered.push_back(i); };
+  std::vector<int> left;
   pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { left.push_back(i); };
-  MoveTo(pc, TabCentre(pc, 0));  // the active tab, entered from outside the strip
-  EXPECT_EQ(pc->FCurItem, 0);
-  MoveTo(pc, TabCentre(pc, 1));
-  EXPECT_EQ(pc->FCurItem, 1);
-  MoveTo(pc, TabCentre(pc, 0));
-  EXPECT_EQ(pc->FCurItem, -1);
-  EXPECT_EQ(entered, (std::vector<int>{0, 1}));
-  EXPECT_EQ(left, (std::vector<int>{0, 1}));
-  // The mouse leaving the window takes the hot tab back.
   MoveTo(pc, TabCentre(pc, 2));
   EXPECT_EQ(pc->FCurItem, 2);
   const TPoint away = form->ClientToScreen(TPoint{form->ClientWidth() - 2, form->ClientHeight() - 2});
@@ -692,7 +929,7 @@ TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
   display::Headless().Inject(e);
   Pump();
   EXPECT_EQ(pc->FCurItem, -1);
-  EXPECT_EQ(left.back(), 2);
+  EXPECT_EQ(left, std::vector<int>{2});
 }
 
 TEST_F(PageControlTest, PressingACloseButtonFadesFast) {
@@ -815,8 +1052,8 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
 // The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is
 // skinned, and its handler goes with the skin.
 TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
-  constexpr TColor kArrowFace = 0x2080C0;  // grey-free, so that it reads the same as TColor and as RGB
-  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  constexpr TColor kArrowFace = 0x2080C0;
+  StartWith(true, ArrowsSection(kArrowFace));
   TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
   ASSERT_TRUE(pc->TabsOverflow());
   const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
@@ -825,23 +1062,35 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   EXPECT_EQ(pc->SpinWnd->CtrlHandle, arrows);
   EXPECT_EQ(pc->SpinWnd->OwnerWnd, pc);
   EXPECT_TRUE(pc->SpinWnd->Skinned);
-  win::RedrawWindow(arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-  Pump();
-  win::RECT r{};
-  win::GetClientRect(arrows, &r);
-  const win::HDC dc = win::GetDC(arrows);
-  const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
-  win::ReleaseDC(arrows, dc);
-  EXPECT_EQ(face, kArrowFace);
+  EXPECT_EQ(ArrowsFace(arrows), kArrowFace);
   manager->SetActive(false);
   Pump();
   EXPECT_EQ(pc->SpinWnd, nullptr);
 }
 
+// A skin switched to while the arrows show reaches their handler: it paints them with the new skin's sections.
+TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
+  constexpr TColor kOldFace = 0x2080C0, kNewFace = 0xC08020;
+  StartWith(true, ArrowsSection(kOldFace));
+  TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  const int old_index = manager->GetSkinIndex(u"UPDOWNBTN");
+  // In the new skin the arrows' section comes later.
+  testskin::WriteFolder(TabsSkin("[SPARE]\r\nCOLOR=0\r\n" + ArrowsSection(kNewFace)), rtl::StringToUtf8(skinDir),
+                        "Tabs2");
+  manager->SetSkinName(u"Tabs2");
+  Pump();
+  ASSERT_TRUE(manager->IsActive());
+  ASSERT_NE(manager->GetSkinIndex(u"UPDOWNBTN"), old_index);
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  EXPECT_EQ(pc->SpinWnd->SkinData->SkinIndex, manager->GetSkinIndex(u"UPDOWNBTN"));
+  EXPECT_EQ(ArrowsFace(pc->ScrollArrows()), kNewFace);
+}
+
 // Printing the control shows its scroll arrows where they stand, inside the padding of the window image.
 TEST_F(PageControlTest, PrintingShowsTheScrollArrows) {
   constexpr TColor kArrowFace = 0x2080C0;
-  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  StartWith(true, ArrowsSection(kArrowFace));
   for (const int pad : {0, 40}) {
     SCOPED_TRACE(pad);
     TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});

@@ -364,9 +364,12 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
     state.counters["extra_ms"] = extraTime * 1e3;
     state.counters["reference_ms"] = work * 1e3;
     state.counters["extra_ratio"] = extraTime / work;
+    // An extra time of none or less is the machine's noise swamping the difference: it meets no aim.
     std::printf("%-44s extra %.2f ms against the plain work's %.2f ms: %.2fx (aim %.1fx, %s)\n", c.name,
                 extraTime * 1e3, work * 1e3, extraTime / work, kTimeAim,
-                extraTime / work <= kTimeAim ? "met" : "missed");
+                extraTime <= 0                 ? "not measured: the starts varied by more than the extra"
+                : extraTime / work <= kTimeAim ? "met"
+                                               : "missed");
   }
   std::printf(
       "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (%s); peak %+.1f MB "

@@ -139,8 +139,11 @@ if hostile:
         state = "loaded" if b.get("loaded") else "refused"
         if "extra_ratio" in b:
             # A skin at a bound has more to load by design: its extra time is held against the plain work of what
-            # it adds (libpng on its added images, a read and split of its options text), measured in the same run.
-            report(f"skin start, {n} ({state}): extra / plain work", b["extra_ratio"], 1.5)
+            # it adds (libpng on its added images, a plain read of the options text it adds into sections and keys),
+            # measured in the same run.
+            # An extra time of none or less is noise swamping the difference: not measured, and no aim met.
+            report(f"skin start, {n} ({state}): extra / plain work", b["extra_ratio"] if b["extra_ms"] > 0 else None,
+                   1.5)
             print(f"{'      extra and plain work, ms':<58} {b['extra_ms']:>10.2f}   {b['reference_ms']:.2f}")
             print(f"{'      start / normal (no aim)':<58} {b['ratio']:>10.2f}")
         else:

@@ -9,9 +9,9 @@
 // Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures
 // the skin's added images are made into at that density. A skin that comes to a bound has more to load by design,
 // so its start is held instead by its extra time (its start less the normal start) within 1.5x of the plain work of
-// what it added, measured in the same run: its added PNG images read and decoded by libpng, its options text read
-// and split into lines. A ratio to the normal start would be missed on a machine whose normal start is fast
-// whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
+// what it added, measured in the same run: its added PNG images read and decoded by libpng, the options text it
+// added read into sections and keys as a plain program reads an options file. A ratio to the normal start would be
+// missed on a machine whose normal start is fast whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -248,45 +249,73 @@ fs::path MakeSkins(const std::string& name, bool packed, const std::function<voi
 
 // ---- The reference: the plain work of what the spoiling added -----------------------------------------------------
 
-// The files of the spoilt skin folder that the normal one lacks or has with other bytes.
-std::vector<fs::path> AddedFiles(const fs::path& normal, const fs::path& spoilt) {
-  std::vector<fs::path> added;
+// What the spoiling added: a file of the spoilt skin folder that the normal one lacks or has with other bytes, and of
+// a text the normal one's bytes begin (the options with sections appended) only what follows them.
+struct Added {
+  fs::path path;
+  std::size_t from = 0;  // the bytes before it are the normal skin's
+};
+std::vector<Added> AddedFiles(const fs::path& normal, const fs::path& spoilt) {
+  std::vector<Added> added;
   for (const fs::directory_entry& e : fs::directory_iterator(spoilt)) {
     const fs::path same = normal / e.path().filename();
-    if (!fs::exists(same) || fs::file_size(same) != e.file_size() || ReadAll(same) != ReadAll(e.path()))
-      added.push_back(e.path());
+    const std::string before = fs::exists(same) ? ReadAll(same) : std::string();
+    const std::string now = ReadAll(e.path());
+    if (!fs::exists(same) || before != now)
+      added.push_back({e.path(), now.size() > before.size() && now.starts_with(before) ? before.size() : 0});
   }
   return added;
 }
 
-// Seconds the files take to read into memory, each PNG then decoded by libpng (inflated by zlib) into 32-bit
-// pixels of its own, as a start keeps each picture, each other file (the options text) split into its lines; the
-// pixels are let go within the time, as a start's are when the program ends.
-double ReferenceWork(const std::vector<fs::path>& files) {
+// An options text read as a plain program reads one: each section and its "name=value" lines into a map of
+// sections to maps of names to values. Lines are trimmed of blanks and those left empty or starting with ';' are
+// skipped, as the skin format reads them; a section written again continues the first, a name written again keeps
+// its first value. No chain of parents is followed: that is the loader's own work, which the aim measures.
+using PlainOptions = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;
+PlainOptions ReadPlainOptions(std::string_view text) {
+  PlainOptions options;
+  std::unordered_map<std::string, std::string>* section = nullptr;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[' && line.back() == ']') {
+      section = &options[std::string(line.substr(1, line.size() - 2))];
+    } else if (section) {
+      const std::size_t eq = line.find('=');
+      section->try_emplace(std::string(line.substr(0, eq)),
+                           eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
+    }
+  }
+  return options;
+}
+
+// Seconds the added files take to read into memory, each PNG then decoded by libpng (inflated by zlib) into 32-bit
+// pixels of its own, as a start keeps each picture, and added options text read into its sections and keys; the
+// pixels and options are let go within the time, as a start's are when the program ends.
+double ReferenceWork(const std::vector<Added>& files) {
   const auto t0 = Clock::now();
   {
     std::vector<std::vector<unsigned char>> pictures;
-    std::vector<std::string_view> lines;
-    for (const fs::path& f : files) {
-      const std::string bytes = ReadAll(f);
-      const std::string name = f.filename().string();
+    std::vector<PlainOptions> options;
+    for (const Added& f : files) {
+      const std::string bytes = ReadAll(f.path);
+      const std::string name = f.path.filename().string();
       if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-          throw std::runtime_error("libpng cannot read " + f.string());
+          throw std::runtime_error("libpng cannot read " + f.path.string());
         image.format = PNG_FORMAT_BGRA;
         std::vector<unsigned char>& pixels = pictures.emplace_back(PNG_IMAGE_SIZE(image));
         if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-          throw std::runtime_error("libpng cannot decode " + f.string());
+          throw std::runtime_error("libpng cannot decode " + f.path.string());
         benchmark::DoNotOptimize(pixels.data());
       } else {
-        for (size_t at = 0; at < bytes.size();) {
-          const size_t end = std::min(bytes.find('\n', at), bytes.size());
-          lines.emplace_back(bytes.data() + at, end - at);
-          at = end + 1;
-        }
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(&options.emplace_back(ReadPlainOptions(std::string_view(bytes).substr(f.from))));
       }
     }
   }
@@ -296,8 +325,8 @@ double ReferenceWork(const std::vector<fs::path>& files) {
 void HostileSkinStart(benchmark::State& state, const Case& c) {
   const fs::path normal = MakeSkins(std::string("normal-") + (c.packed ? "packed" : "folder"), c.packed, nullptr);
   const fs::path hostile = MakeSkins(std::to_string(&c - Cases().data()), c.packed, c.spoil);
-  const std::vector<fs::path> added =
-      c.againstReference ? AddedFiles(normal / "Opus", hostile / "Opus") : std::vector<fs::path>{};
+  const std::vector<Added> added =
+      c.againstReference ? AddedFiles(normal / "Opus", hostile / "Opus") : std::vector<Added>{};
   std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager, reference,
       extraTimes;
   Start last;
@@ -335,9 +364,12 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
     state.counters["extra_ms"] = extraTime * 1e3;
     state.counters["reference_ms"] = work * 1e3;
     state.counters["extra_ratio"] = extraTime / work;
+    // An extra time of none or less is the machine's noise swamping the difference: it meets no aim.
     std::printf("%-44s extra %.2f ms against the plain work's %.2f ms: %.2fx (aim %.1fx, %s)\n", c.name,
                 extraTime * 1e3, work * 1e3, extraTime / work, kTimeAim,
-                extraTime / work <= kTimeAim ? "met" : "missed");
+                extraTime <= 0                 ? "not measured: the starts varied by more than the extra"
+                : extraTime / work <= kTimeAim ? "met"
+                                               : "missed");
   }
   std::printf(
       "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (%s); peak %+.1f MB "

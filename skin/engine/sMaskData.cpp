@@ -292,12 +292,46 @@ std::vector<unsigned char> StreamData(rtl::TStream* Stream) {
   return data;
 }
 
+// The keys the section table reads along a chain of parents, each with a bit of its own: its place here. A section's
+// bits tell which of them it holds, so that a key is looked up only in the sections of the chain that have it: a
+// skin of many sections chained deep costs a bit test for each section a key passes, not a lookup.
+constexpr std::u16string_view kChainKeyNames[] = {
+    // The three states' (normal, hot, second hot), twelve each in the order of StateKeys.
+    u"COLOR", u"FONTCOLOR", u"TCLEFT", u"TCTOP", u"TCRIGHT", u"TCBOTTOM", u"GCOL", u"GSIZE", u"GRADIENTPERCENT",
+    u"GRADIENTDATA", u"IMAGEPERCENT", u"TRANSPARENCY", u"HOTCOLOR", u"HOTFONTCOLOR", u"HOTTCLEFT", u"HOTTCTOP",
+    u"HOTTCRIGHT", u"HOTTCBOTTOM", u"HGCOL", u"HGSIZE", u"HOTGRADIENTPERCENT", u"HOTGRADIENTDATA", u"HOTIMAGEPERCENT",
+    u"HOTTRANSPARENCY", u"COLOR2", u"FONTCOLOR2", u"TCLEFT2", u"TCTOP2", u"TCRIGHT2", u"TCBOTTOM2", u"GCOL2", u"GSIZE2",
+    u"GRADIENTPERCENT2", u"GRADIENTDATA2", u"IMAGEPERCENT2", u"TRANSPARENCY2",
+    // The section's own.
+    u"RESERVEDBOOLEAN", u"GIVEOWNFONT", u"SHIFTCLICK", u"GLOW", u"GLOWMARGIN", u"STATES", u"OUTOFFSL", u"OUTOFFST",
+    u"OUTOFFSR", u"OUTOFFSB", u"OUTOPACITY", u"OUTERMODE", u"OUTBLUR", u"OUTRADIUS", u"OUTCOLL", u"OUTCOLT", u"OUTCOLR",
+    u"OUTCOLB", u"USESTATE2"};
+// Keys outside the table share the last bit, which every section has: they are looked up in every section.
+constexpr std::uint64_t kOtherChainKeys = std::uint64_t{1} << 63;
+static_assert(std::size(kChainKeyNames) < 64);
+
+// The bit of Key (in capitals, as the loader writes it).
+constexpr std::uint64_t ChainBit(std::u16string_view Key) {
+  for (std::size_t i = 0; i < std::size(kChainKeyNames); ++i)
+    if (kChainKeyNames[i] == Key) return std::uint64_t{1} << i;
+  return kOtherChainKeys;
+}
+
+// A key read along a chain of parents, with its bit.
+struct ChainKey {
+  std::u16string_view name;
+  std::uint64_t bit;
+  // A key written in the code: its bit is found as the program is compiled, not at each read.
+  consteval ChainKey(const char16_t* Name) : ChainKey(std::u16string_view(Name)) {}
+  constexpr explicit ChainKey(std::u16string_view Name) : name(Name), bit(ChainBit(Name)) {}
+};
+
 // One section of the options read for the section table: with inheritance for the skin's own sections, from the
 // common text for appended ones.
 struct SectionReader {
-  std::function<int(std::u16string_view Key, int Default, int Max)> Int;
-  std::function<String(std::u16string_view Key, const String& Default)> Str;
-  bool Bool(std::u16string_view Key, bool Default) const {
+  std::function<int(const ChainKey& Key, int Default, int Max)> Int;
+  std::function<String(const ChainKey& Key, const String& Default)> Str;
+  bool Bool(const ChainKey& Key, bool Default) const {
     const String v = Str(Key, u"?");
     return v == u"?" ? Default : v == u"TRUE" || v == u"1";
   }
@@ -305,17 +339,14 @@ struct SectionReader {
 
 // Keys of the three states: normal, hot, second hot.
 struct StateKeys {
-  const char16_t *Color, *FontColor, *Left, *Top, *Right, *Bottom, *GlowColor, *GlowSize, *GradientPercent, *Gradient,
-      *ImagePercent, *Transparency;
+  ChainKey Color, FontColor, Left, Top, Right, Bottom, GlowColor, GlowSize, GradientPercent, Gradient, ImagePercent,
+      Transparency;
 };
-constexpr StateKeys acStateKeys[3] = {
-    {u"COLOR", u"FONTCOLOR", u"TCLEFT", u"TCTOP", u"TCRIGHT", u"TCBOTTOM", u"GCOL", u"GSIZE", u"GRADIENTPERCENT",
-     u"GRADIENTDATA", u"IMAGEPERCENT", u"TRANSPARENCY"},
-    {u"HOTCOLOR", u"HOTFONTCOLOR", u"HOTTCLEFT", u"HOTTCTOP", u"HOTTCRIGHT", u"HOTTCBOTTOM", u"HGCOL", u"HGSIZE",
-     u"HOTGRADIENTPERCENT", u"HOTGRADIENTDATA", u"HOTIMAGEPERCENT", u"HOTTRANSPARENCY"},
-    {u"COLOR2", u"FONTCOLOR2", u"TCLEFT2", u"TCTOP2", u"TCRIGHT2", u"TCBOTTOM2", u"GCOL2", u"GSIZE2",
-     u"GRADIENTPERCENT2", u"GRADIENTDATA2", u"IMAGEPERCENT2", u"TRANSPARENCY2"},
-};
+consteval StateKeys KeysOfState(std::size_t State) {
+  const auto k = [&](std::size_t i) { return ChainKey(kChainKeyNames[12 * State + i]); };
+  return {k(0), k(1), k(2), k(3), k(4), k(5), k(6), k(7), k(8), k(9), k(10), k(11)};
+}
+constexpr StateKeys acStateKeys[3] = {KeysOfState(0), KeysOfState(1), KeysOfState(2)};
 
 void ReadState(const SectionReader& Rd, int Index, const TsGenState& Defaults, TsGenState& S) {
   const StateKeys& k = acStateKeys[Index];
@@ -534,57 +565,24 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
 
 namespace {
 
-// The keys the section table reads along a chain of parents, each with a bit of its own. A section's bits tell which
-// of them it holds, so that a key is looked up only in the sections of the chain that have it: a skin of many
-// sections chained deep costs a bit test for each section a key passes, not a lookup.
-class ChainKeys {
- public:
-  static const ChainKeys& Get() {
-    static const ChainKeys keys;
-    return keys;
+// The bits of the keys of the table that S holds, its names matched as the options text matches them: ignoring the
+// case of ASCII letters.
+std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
+  constexpr std::size_t kLongest =
+      std::max_element(std::begin(kChainKeyNames), std::end(kChainKeyNames), [](auto a, auto b) {
+        return a.size() < b.size();
+      })->size();
+  std::uint64_t bits = kOtherChainKeys;
+  std::array<char16_t, kLongest> upper;
+  for (const auto& line : S.lines) {
+    const String& name = line.name;
+    if (name.size() > kLongest) continue;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
+    bits |= ChainBit(std::u16string_view(upper.data(), name.size()));
   }
-  // The bit of Key (as the loader writes it, in capitals). Keys outside the table share the last bit, which every
-  // section has: they are looked up in every section.
-  std::uint64_t Bit(std::u16string_view Key) const {
-    const auto it = bits_.find(Key);
-    return it == bits_.end() ? kOthers : it->second;
-  }
-  // The bits of the keys S holds, its names matched as the options text matches them: ignoring the case of ASCII
-  // letters.
-  std::uint64_t BitsOf(const TMemIniFile::Section& S) const {
-    std::uint64_t bits = kOthers;
-    std::array<char16_t, kLongest> upper;
-    for (const auto& line : S.lines) {
-      const String& name = line.name;
-      if (name.size() > kLongest) continue;
-      for (std::size_t i = 0; i < name.size(); ++i)
-        upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
-      if (const auto it = bits_.find(std::u16string_view(upper.data(), name.size())); it != bits_.end())
-        bits |= it->second;
-    }
-    return bits;
-  }
-
- private:
-  static constexpr std::size_t kLongest = 24;
-  static constexpr std::uint64_t kOthers = std::uint64_t{1} << 63;
-  ChainKeys() {
-    for (const StateKeys& k : acStateKeys)
-      for (const char16_t* key : {k.Color, k.FontColor, k.Left, k.Top, k.Right, k.Bottom, k.GlowColor, k.GlowSize,
-                                  k.GradientPercent, k.Gradient, k.ImagePercent, k.Transparency})
-        Add(key);
-    for (const char16_t* key : {u"RESERVEDBOOLEAN", u"GIVEOWNFONT", u"SHIFTCLICK", u"GLOW", u"GLOWMARGIN", u"STATES",
-                                u"OUTOFFSL", u"OUTOFFST", u"OUTOFFSR", u"OUTOFFSB", u"OUTOPACITY", u"OUTERMODE",
-                                u"OUTBLUR", u"OUTRADIUS", u"OUTCOLL", u"OUTCOLT", u"OUTCOLR", u"OUTCOLB", u"USESTATE2"})
-      Add(key);
-  }
-  // The literals live as long as the program: the table holds views of them.
-  void Add(std::u16string_view Key) {
-    if (bits_.size() == 63 || Key.size() > kLongest) return;  // looked up in every section
-    bits_.emplace(Key, std::uint64_t{1} << bits_.size());
-  }
-  std::unordered_map<std::u16string_view, std::uint64_t> bits_;
-};
+  return bits;
+}
 
 // A section of a chain and the keys of the table it holds.
 struct ChainSection {
@@ -637,7 +635,7 @@ class SectionChains {
     const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
     if (!S) return nullptr;
     const auto [it, added] = nodes_.try_emplace(S, Node{S, 0});
-    if (added) it->second.bits = ChainKeys::Get().BitsOf(*S);
+    if (added) it->second.bits = ChainBitsOf(*S);
     return &it->second;
   }
 
@@ -657,22 +655,20 @@ class SectionChains {
 };
 
 // Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
-int ChainInt(const IniSections& Chain, std::u16string_view Key, int Default, int Max, bool NoDefault = false) {
-  const std::uint64_t bit = ChainKeys::Get().Bit(Key);
-  if (Chain.bits & bit)
+int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max, bool NoDefault = false) {
+  if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
-      if (s.bits & bit)
-        if (const String* text = TMemIniFile::FindValue(s.section, Key))
+      if (s.bits & Key.bit)
+        if (const String* text = TMemIniFile::FindValue(s.section, Key.name))
           if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
-String ChainString(const IniSections& Chain, std::u16string_view Key, const String& Default) {
-  const std::uint64_t bit = ChainKeys::Get().Bit(Key);
-  if (Chain.bits & bit)
+String ChainString(const IniSections& Chain, const ChainKey& Key, const String& Default) {
+  if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
-      if (s.bits & bit)
-        if (const String* value = TMemIniFile::FindValue(s.section, Key); value && *value != u"?") return *value;
+      if (s.bits & Key.bit)
+        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return *value;
   return Default;
 }
 
@@ -680,11 +676,11 @@ String ChainString(const IniSections& Chain, std::u16string_view Key, const Stri
 
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault) {
-  return ChainInt(SectionChains(Ini).Chain(Section), Key, Default, Max, NoDefault);
+  return ChainInt(SectionChains(Ini).Chain(Section), ChainKey(Key), Default, Max, NoDefault);
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(SectionChains(Ini).Chain(Section), Key, Default);
+  return ChainString(SectionChains(Ini).Chain(Section), ChainKey(Key), Default);
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -715,9 +711,17 @@ bool IsImageValue(const String& Value) {
 }
 
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
-  const AnsiString field = rtl::Copy(Text, Pos, Count);
-  if (field.empty()) return 0;
-  return rtl::StrToInt(field);
+  const std::size_t start = static_cast<std::size_t>(std::max(Pos, 1) - 1);
+  if (start >= Text.size() || Count <= 0) return 0;
+  // A field of digits is read where it lies: a load reads a dozen fields of every image. Any other field goes to the
+  // conversion, which says why it is no number.
+  const std::string_view field = std::string_view(Text).substr(start, static_cast<std::size_t>(Count));
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9' || field.size() > 9) return rtl::StrToInt(AnsiString(field));
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 TRect DescriptorRect4(const AnsiString& Text) {
@@ -1415,11 +1419,18 @@ int TacSkinData::SectionIndex(const String& Name) const {
 }
 
 TacSkinData::ParentWalk TacSkinData::WalkParents(int Index) const {
+  CatchUpIndexes();
   ParentWalk walk;
-  while (Index >= 0 && Index < static_cast<int>(gd.size()) && walk.count < kMaxParentDepth &&
-         std::find(walk.begin(), walk.end(), Index) == walk.end()) {
+  // A section this walk has passed closes a loop. Each section met sets a bit of its index, so that the walk is
+  // searched for a section only when its bit was set before.
+  std::uint64_t met = 0;
+  while (Index >= 0 && Index < static_cast<int>(gd.size()) && walk.count < kMaxParentDepth) {
+    const std::uint64_t bit = std::uint64_t{1} << (Index & 63);
+    if ((met & bit) && std::find(walk.begin(), walk.end(), Index) != walk.end()) break;
+    met |= bit;
     walk.sections[walk.count++] = Index;
-    Index = ParentIndex(Index);
+    const int known = parentOf_[Index];
+    Index = known >= 0 ? known : ParentIndex(Index);
   }
   return walk;
 }
@@ -1435,6 +1446,30 @@ int FindAlongParents(const TacSkinData& D, const Walk& Sections, const std::vect
         ++D.LookupSteps;
         if (match(D.ma[i])) return i;
       }
+  return -1;
+}
+
+// By section: its first image of PropertyName, -1 when none. Made once for a property every section looks up, so
+// that a lookup along a walk of parents is a step for each section, not a look at each of its images.
+std::vector<int> FirstImages(const TacSkinData& D, const String& PropertyName) {
+  std::vector<int> first(D.gd.size(), -1);
+  for (std::size_t i = 0; i < D.ma.size(); ++i) {
+    const TsMaskData& m = D.ma[i];
+    ++D.LookupSteps;
+    if (m.SkinIndex >= 0 && static_cast<std::size_t>(m.SkinIndex) < first.size() && first[m.SkinIndex] < 0 &&
+        m.PropertyName == PropertyName)
+      first[m.SkinIndex] = static_cast<int>(i);
+  }
+  return first;
+}
+
+// The first of First along Walk, -1 when none.
+template <class Walk>
+int FirstImageAlong(const TacSkinData& D, const Walk& Sections, const std::vector<int>& First) {
+  for (const int section : Sections) {
+    ++D.LookupSteps;
+    if (First[section] >= 0) return First[section];
+  }
   return -1;
 }
 }  // namespace
@@ -1531,15 +1566,16 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
-  rtl::TStringList sections, keys;
+  rtl::TStringList sections;
   ini->ReadSections(&sections);
   for (int i = 0; i < sections.Count(); ++i) {
     const String section = sections[i];
-    ini->ReadSection(section, &keys);
     const TMemIniFile::Section* values = ini->FindSection(section);
+    if (!values) continue;
     bool masterSeen = false;
-    for (int k = 0; k < keys.Count(); ++k) {
-      const String key = keys[k];
+    // The section's keys in order, as written (a name written again is read as the first of it).
+    for (const auto& line : values->lines) {
+      const String& key = line.name;
       if (Contains(key, u"*")) continue;
       if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
         masterSeen = true;
@@ -1652,9 +1688,9 @@ void TacSkinData::AppendCommonSections() {
     g.ClassName = section;
     const TsGeneralData defaults = g;
     SectionReader rd{
-        [&](std::u16string_view Key, int Default, int) { return CommonInt(*common, section, String(Key), Default); },
-        [&](std::u16string_view Key, const String& Default) {
-          return common->ReadString(section, String(Key), Default);
+        [&](const ChainKey& Key, int Default, int) { return CommonInt(*common, section, String(Key.name), Default); },
+        [&](const ChainKey& Key, const String& Default) {
+          return common->ReadString(section, String(Key.name), Default);
         }};
     g.States = rd.Int(u"STATES", defaults.States, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", defaults.UseState2 ? 1 : 0, INT_MAX) == 1;
@@ -1686,10 +1722,11 @@ void TacSkinData::LoadAllGeneralData() {
     const String section = sections[i];
     TsGeneralData g;
     g.ClassName = section;
-    g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
+    if (const String* parent = TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS"))
+      g.ParentClass = *parent;
     const IniSections chain = chains.Chain(section);
-    SectionReader rd{[&](std::u16string_view Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
-                     [&](std::u16string_view Key, const String& Default) { return ChainString(chain, Key, Default); }};
+    SectionReader rd{[&](const ChainKey& Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
+                     [&](const ChainKey& Key, const String& Default) { return ChainString(chain, Key, Default); }};
     g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", false);
     g.ShiftOnClick = rd.Bool(u"SHIFTCLICK", false);
@@ -1697,7 +1734,7 @@ void TacSkinData::LoadAllGeneralData() {
     g.GlowMargin = rd.Int(u"GLOWMARGIN", 0, 255);
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
     g.States = rd.Int(u"STATES", 3, 255);
-    auto offset = [&](const char16_t* Key) {
+    auto offset = [&](const ChainKey& Key) {
       const int v = ChainInt(chain, Key, -1, 255, true);
       return FOwner ? FOwner->ScaleInt(v) : v;
     };
@@ -1716,7 +1753,7 @@ void TacSkinData::LoadAllGeneralData() {
     g.OuterColorB = rd.Int(u"OUTCOLB", 0, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", 0, INT_MAX) == 1;
     ReadStates(rd, defaults, g);
-    gd.push_back(g);
+    gd.push_back(std::move(g));
   }
   AppendCommonSections();
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
@@ -2031,23 +2068,31 @@ void TacSkinData::MakeOuterImage(int SectionIndex) {
 
 void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
+  // Each property's images found once for all the sections that look it up along their parents.
+  const std::vector<int> borders = FirstImages(*this, u"BORDERSMASK"), topLeft = FirstImages(*this, u"IMGTOPLEFT"),
+                         topRight = FirstImages(*this, u"IMGTOPRIGHT"), bottomLeft = FirstImages(*this, u"IMGBTMLEFT"),
+                         bottomRight = FirstImages(*this, u"IMGBTMRIGHT");
+  std::vector<int> outer = FirstImages(*this, u"OUTERMASK");
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;
     const ParentWalk walk = WalkParents(s);
-    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = MaskIndex(walk, u"BORDERSMASK");
+    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = FirstImageAlong(*this, walk, borders);
     TsGeneralData& g = gd[s];
-    g.ImgTL = MaskIndex(walk, u"IMGTOPLEFT");
-    g.ImgTR = MaskIndex(walk, u"IMGTOPRIGHT");
-    g.ImgBL = MaskIndex(walk, u"IMGBTMLEFT");
-    g.ImgBR = MaskIndex(walk, u"IMGBTMRIGHT");
+    g.ImgTL = FirstImageAlong(*this, walk, topLeft);
+    g.ImgTR = FirstImageAlong(*this, walk, topRight);
+    g.ImgBL = FirstImageAlong(*this, walk, bottomLeft);
+    g.ImgBR = FirstImageAlong(*this, walk, bottomRight);
     switch (g.OuterMode) {
       case 0: g.OuterMask = -1; break;
       case 1:
-      case 2: g.OuterMask = MaskIndex(walk, u"OUTERMASK"); break;
+      case 2: g.OuterMask = FirstImageAlong(*this, walk, outer); break;
       case 3:
       case 4:
-        g.OuterMask = MaskIndex(walk, u"OUTERMASK");
-        if (g.OuterMask < 0) MakeOuterImage(s);
+        g.OuterMask = FirstImageAlong(*this, walk, outer);
+        if (g.OuterMask < 0) {
+          MakeOuterImage(s);
+          outer[s] = gd[s].OuterMask;  // the sections below find it
+        }
         break;
       default: break;
     }

@@ -27,6 +27,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/acPNG.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -1712,12 +1713,15 @@ int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   const int count = std::max<int>(1, MD.ImageCount);
   const int frameW = (R.right - R.left) / count;
   const int frameH = (R.bottom - R.top) / (std::max<int>(0, MD.MaskType) + 1);
-  const int maxX = bmp->Width() - 1, maxY = bmp->Height() - 1;
+  // Read where the rows lie, each found by a step from the first rather than a lookup of the bitmap.
+  PixelRows rows;
+  if (!rows.OpenToRead(bmp)) return 0;
+  const int maxX = rows.width - 1, maxY = rows.height - 1;
   auto keyed = [&](int x0, int x1, int y0, int y1) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, maxX), y1 = std::min(y1, maxY);
     for (int y = y0; y < y1; ++y) {
-      const auto* row = static_cast<const std::uint32_t*>(bmp->ScanLine(y));
+      const std::uint32_t* row = rows.Row(y);
       for (int x = x0; x < x1; ++x)
         if ((row[x] & 0xFFFFFF) == acTransparentColor) return true;
     }

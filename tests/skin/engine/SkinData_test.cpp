@@ -286,7 +286,7 @@ TEST(SkinData, OuterEffectsAndDrawnOuterImages) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.options +=
       "[POPUP]\r\nOUTERMODE=3\r\nOUTOFFSL=4\r\nOUTOFFST=2\r\nOUTOFFSR=4\r\nOUTOFFSB=6\r\nOUTRADIUS=3\r\nOUTBLUR=2\r\n"
-      "OUTCOLL=255\r\n";
+      "OUTCOLL=255\r\n[POPUPCHILD]\r\nPARENTCLASS=POPUP\r\n";
   Loaded l(skin, false);
   ASSERT_EQ(l.data->oe.size(), 2u);
   // The shadow: drawn from radius 9 and blur 5, grown by the offsets (3 + 3 across, 2 + 5 down).
@@ -314,6 +314,7 @@ TEST(SkinData, OuterEffectsAndDrawnOuterImages) {
   EXPECT_EQ(o.R, (TRect{0, 0, 15, 30}));
   EXPECT_EQ((std::array<int, 4>{o.WL, o.WT, o.WR, o.WB}), (std::array<int, 4>{7, 5, 7, 9}));
   EXPECT_EQ(GetPixel32(o.Bmp, 7, 7), 0xFFFF0000u);
+  EXPECT_EQ(l.gd(u"POPUPCHILD").OuterMask, popup) << "a child takes its parent's drawn image rather than drawing one";
   EXPECT_EQ(l.gd(u"BUTTON").OuterMask, -1);
 }
 

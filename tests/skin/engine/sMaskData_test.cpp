@@ -188,6 +188,10 @@ TEST(OptionsReading, InheritedValuesFollowParentsAndStop) {
   EXPECT_FALSE(ReadInheritedBool(*ini, u"LEAF", u"FLAG", true));  // only "TRUE" and "1" are true
   EXPECT_TRUE(ReadInheritedBool(*ini, u"MID", u"FLAG", false));
   EXPECT_TRUE(ReadInheritedBool(*ini, u"CYCA", u"FLAG", true));
+  // A skin's options match names in any letter case.
+  auto anyCase = Ini(u"[BASE]\nStates=2\n[LEAF]\nparentclass=base\n");
+  anyCase->SetCaseSensitive(false);
+  EXPECT_EQ(ReadInheritedInt(*anyCase, u"LEAF", u"STATES", 3, 255), 2);
 }
 
 // A chain of `length` sections C0 -> C1 -> ..., the last one holding VALUE; `cycleTo` >= 0 makes the last one's

@@ -155,11 +155,9 @@ void TsCheckBox::DrawCaption() {
   r.left = s / 2 + FMargin + g.cx + FTextIndent;
   r.right = r.left + tw;
   if (!caption.empty()) {
-    // Only sideways: the caption's cell stays centred on the height as the glyph is, where the standard look puts
-    // it too (the text cell has no leading above the letters to make up for).
-    if (WordWrap()) win::OffsetRect(&r, -1, 0);
+    win::OffsetRect(&r, WordWrap() ? -1 : 0, -1);
     if (GetControlsAlignment() == TAlignment::taLeftJustify) MirrorRect(r, Width(), Height(), true);
-    const win::UINT flags = wrap | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
+    const win::UINT flags = wrap | (UseRightToLeftReading() ? win::DT_RTLREADING : 0);
     WriteControlText(canvas, caption, IsEnabledInParents() || d->Skinned(), true, d->SkinManager(),
                      CurrentState() > 0 ? 1 : 0, d, flags, r);
   }

@@ -117,11 +117,9 @@ void TsRadioButton::DrawCaption() {
     r.left = Width() - a - FMargin;
     r.right = r.left + tw;
   }
-  // Only sideways: the caption's cell stays centred on the height as the glyph is, where the standard look puts
-  // it too (the text cell has no leading above the letters to make up for).
-  if (WordWrap()) win::OffsetRect(&r, -1, 0);
+  win::OffsetRect(&r, WordWrap() ? -1 : 0, -1);
   const int state = GetCtrlState(d) != 0 && !FReadOnly ? 1 : 0;
-  const win::UINT flags = wrap | extra | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
+  const win::UINT flags = wrap | extra | (UseRightToLeftReading() ? win::DT_RTLREADING : 0);
   WriteControlText(canvas, caption, IsEnabledInParents() || d->Skinned(), true, d->SkinManager(), state, d, flags, r);
   canvas->Pen()->SetStyle(forms::TPenStyle::psClear);
   canvas->Brush()->SetStyle(forms::TBrushStyle::bsSolid);

@@ -404,15 +404,9 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
                                    b->DisabledGlyphKind(), gd.Grayed);
   } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
-    const int state = fromButton(b);
-    TsSkinManager* m = data->SkinManager();
+    fromButton(b);
     gd.R = b->ImgRect(true);
-    if (m)
-      gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
-                  ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
-    else
-      gd.Grayed = b->Grayed();
-    gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
+    gd.Grayed = b->GlyphGrayed();
   } else {
     return;
   }

@@ -227,7 +227,14 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
       FInherited(M);
       SendSetRedraw(FWindow->Handle(), 1);
       *FFocusReentry = false;
-      d->Invalidate(false);
+      if (StateAnimationActive(d)) {
+        // A paint during a fade shows the fade's start image: the frame it has come to is made again at once
+        // instead, and the focused face is made once the fade is over.
+        d->SetBGChanged(true);
+        d->AnimTimer->TimeHandler();
+      } else {
+        d->Invalidate(false);
+      }
     } else {
       FInherited(M);
     }

@@ -152,6 +152,21 @@ TEST_F(ButtonTest, GlyphAndCaptionPlaces) {
   EXPECT_EQ(b->SplitWidth(), 24);
 }
 
+// The caption reads from right to left in every right-to-left mode; its alignment stays the window style's.
+TEST_F(ButtonTest, CaptionReadsInTheButtonsReadingOrder) {
+  TsButton* b = NewButton();
+  for (auto [mode, rtl] :
+       {std::pair{forms::TBiDiMode::bdLeftToRight, false}, std::pair{forms::TBiDiMode::bdRightToLeft, true},
+        std::pair{forms::TBiDiMode::bdRightToLeftNoAlign, true},
+        std::pair{forms::TBiDiMode::bdRightToLeftReadingOnly, true}}) {
+    SCOPED_TRACE(int(mode));
+    b->SetBiDiMode(mode);
+    const win::UINT flags = b->CaptionFlags();
+    EXPECT_EQ((flags & win::DT_RTLREADING) != 0, rtl);
+    EXPECT_EQ(flags & ~win::DT_RTLREADING, win::DT_EXPANDTABS | win::DT_VCENTER | win::DT_WORDBREAK | win::DT_CENTER);
+  }
+}
+
 TEST_F(ButtonTest, ModalResultColouring) {
   TsButton* b = NewButton();
   TacColoring c;

@@ -251,6 +251,7 @@ win::UINT TsButton::CaptionFlags() const {
   flags |= (style & kBsLeft) && !(style & kBsRight)   ? win::DT_LEFT
            : (style & kBsRight) && !(style & kBsLeft) ? win::DT_RIGHT
                                                       : win::DT_CENTER;
+  if (UseRightToLeftReading()) flags |= win::DT_RTLREADING;
   return flags;
 }
 

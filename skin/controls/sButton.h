@@ -63,6 +63,9 @@ class TsButton : public forms::TButton {
   // Places of the glyph and the caption in the button (shifted by one pixel while pressed when the skin says so).
   TRect GlyphRect();
   TRect TextRect();
+  // How the caption of a push button or split button is written: aligned as the window style says, read from
+  // right to left where the button reads so.
+  win::UINT CaptionFlags() const;
   // The width of a split button's drop-down part at the right edge.
   int SplitWidth() const;
   // The space between a command link's glyph and its text, and between its caption and its hint.
@@ -99,7 +102,6 @@ class TsButton : public forms::TButton {
   void DropDown();
   forms::TSize GlyphSize();
   forms::TSize TextRectSize();
-  win::UINT CaptionFlags() const;
   bool Destroying() const { return ComponentState() & rtl::csDestroying; }
   bool Designing() const { return ComponentState() & rtl::csDesigning; }
 

@@ -227,7 +227,14 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
       FInherited(M);
       SendSetRedraw(FWindow->Handle(), 1);
       *FFocusReentry = false;
-      d->Invalidate(false);
+      if (StateAnimationActive(d)) {
+        // A paint during a fade shows the fade's start image: the frame it has come to is made again at once
+        // instead, and the focused face is made once the fade is over.
+        d->SetBGChanged(true);
+        d->AnimTimer->TimeHandler();
+      } else {
+        d->Invalidate(false);
+      }
     } else {
       FInherited(M);
     }
@@ -404,15 +411,9 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
                                    b->DisabledGlyphKind(), gd.Grayed);
   } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
-    const int state = fromButton(b);
-    TsSkinManager* m = data->SkinManager();
+    fromButton(b);
     gd.R = b->ImgRect(true);
-    if (m)
-      gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
-                  ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
-    else
-      gd.Grayed = b->Grayed();
-    gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
+    gd.Grayed = b->GlyphGrayed();
   } else {
     return;
   }

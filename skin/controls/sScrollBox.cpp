@@ -368,8 +368,14 @@ void TsScrollBox::Print(win::HDC DC) {
   win::HDC src = d->FCacheBmp->Canvas()->Handle();
   win::BitBlt(DC, 0, 0, w, h, src, 0, 0, win::SRCCOPY);
   if (ListSW) ListSW->PaintScrollBars(Handle(), -1, DC);
+  // The client begins after the vertical bar where the bar stands at the left (a right-to-left box's). The bar's
+  // side is the window's, not the reading order's: this platform leaves the bar of a right-to-left window at the
+  // right unless the window asks for it at the left, and a shift by the bar there would misplace the whole client.
+  int dx = fw;
+  if (ListSW && ListSW->fLeftScrollbar && ListSW->sBarVert && ListSW->sBarVert->fScrollVisible)
+    dx += GetScrollBarSize(ListSW->sBarVert, true);
   const int saved = win::SaveDC(DC);
-  win::OffsetWindowOrgEx(DC, -fw, -fw, nullptr);
+  win::OffsetWindowOrgEx(DC, -dx, -fw, nullptr);
   win::IntersectClipRect(DC, 0, 0, ClientWidth(), ClientHeight());
   d->HalfVisible = false;
   Paint(DC, true);

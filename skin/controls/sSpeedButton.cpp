@@ -471,8 +471,10 @@ void TsSpeedButton::DrawCaption() {
 
 bool TsSpeedButton::GlyphGrayed() {
   TsSkinManager* m = FCommonData->SkinManager();
-  bool grayed = m ? FGrayedMode == TacGrayedMode::gmAlways ||
-                        ((FGrayed || m->Effects()->DiscoloredGlyphs()) && CurrentState() == 0)
+  const bool resting = CurrentState() == 0;
+  // GrayedMode says when Grayed holds (in every state or only at rest); without Grayed the glyph keeps its colours.
+  bool grayed = m ? (FGrayed && (FGrayedMode == TacGrayedMode::gmAlways || resting)) ||
+                        (m->Effects()->DiscoloredGlyphs() && resting)
                   : FGrayed;
   if (!IsEnabledInParents() && (FDisabledKind.Contains(TsDisabledKindItem::dkGrayed) ||
                                 FDisabledGlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)))

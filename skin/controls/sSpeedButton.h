@@ -106,6 +106,8 @@ class TsSpeedButton : public forms::TSpeedButton {
   TRect ImgRect(bool ShiftClicked);
   // The drop-down arrow of tbsDropDown; empty for other styles.
   TRect ArrowRect();
+  // Whether the glyph painter draws the glyph grey in the current state.
+  bool GlyphGrayed();
   // Paints the face onto the control at once (the button has no paint messages of its own).
   void PaintNow();
   // Marks the face stale and paints it now.
@@ -138,7 +140,6 @@ class TsSpeedButton : public forms::TSpeedButton {
   void DrawArrow(const TRect& R, int State);
   void DoPrepareCache(const TCacheInfo& CacheInfo);
   bool ContentShifted();
-  bool GlyphGrayed();
   void PopupDropDown();
   // A, B: the arrow part at the right (with OnClick) and the arrow that makes the whole button open the menu.
   void ArrowParts(int& A1, int& A2);

@@ -104,6 +104,10 @@ void PrepareCacheBitmap(TsCommonData* Data) {
     const int w = std::max(0, c->Width()), h = std::max(0, c->Height());
     if (Data->FCacheBmp->Width() != w || Data->FCacheBmp->Height() != h) Data->FCacheBmp->SetSize(w, h);
   }
+  // The picture of a window wholly out of view (a tile scrolled out of its box) serves what asks for it now and goes,
+  // with those of the window's children, before the next paint: a box of many tiles would hold them for each tile.
+  if (win::HWND h = Data->OwnerHandle(); h && WndOutOfView(h))
+    win::PostMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcDropCache), 0);
 }
 
 void CopyCacheExcludingChildren(forms::TWinControl* Control, TsCommonData* Data, const TRect& Src,

@@ -9,7 +9,6 @@
 #include "platform/rtl/strings.h"
 #include "platform/win/flagsets.h"
 #include "skin/engine/sCommonData.h"
-#include "skin/engine/sCommonDataCache.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
@@ -322,15 +321,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       } else if (d->FCustomColor || !w) {
         Message.Result = 0;
       } else if (CacheEmpty(d) || d->BGChanged) {
-        // A control wholly out of view makes no picture to answer: nothing of it can show, and a box of many
-        // tiles would hold one for each. Its children wait, as for a picture that could not be made, until it is
-        // painted in view and tells them (skcParentUpdated).
-        if (w->HandleAllocated() && WndOutOfView(w->Handle())) {
-          Message.Result = 1;
-        } else {
-          SendSkinCommandToControl(w, skcPrepareCache, 0);
-          Message.Result = CacheEmpty(d) ? 1 : 0;
-        }
+        SendSkinCommandToControl(w, skcPrepareCache, 0);
+        Message.Result = CacheEmpty(d) ? 1 : 0;
       } else {
         Message.Result = d->FCacheBmp->Width() != w->Width() || d->FCacheBmp->Height() != w->Height() ? 1 : 0;
       }

@@ -8,6 +8,7 @@
 #include "platform/forms/stdctl.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/flagsets.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -340,10 +341,11 @@ void TacEditWnd::NCPaintMsg(TMessage& Message) {
   Message.Result = 0;
   if (!IsWindowVisible(CtrlHandle) || bPreventStyleChange || WindowAnimationActive || StdNCPaint) return;
   GetWindowAndParentRects(this);
-  if (CheckUpdating(SkinData)) return;
   HDC dc = GetWindowDC(CtrlHandle);
   if (!dc) return;
-  if (dc != SkinData->PrintDC && ClipBoxEmpty(dc)) {
+  // A frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its parent for
+  // no picture to paint it over.
+  if ((dc != SkinData->PrintDC && (ClipBoxEmpty(dc) || WndOutOfView(CtrlHandle))) || CheckUpdating(SkinData)) {
     ReleaseDC(CtrlHandle, dc);
     return;
   }

@@ -179,8 +179,10 @@ TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
 }
 
 // A box of many tiles keeps no picture of a tile wholly out of its view: neither the frame nor its caption strip
-// nor its grid makes one, whether the tiles came under the skin or the skin came (its fade printing the window) over
-// the tiles. A tile scrolled into view paints, and shows what it paints afresh.
+// nor its grid keeps one, whether the tiles came under the skin or the skin came (its fade printing the window) over
+// the tiles. Asked whether it is still making its picture, a tile out of view makes it and answers that it is
+// ready, and the picture goes again before the next paint; the grid's frame out of view is not painted and asks
+// for none. A tile scrolled into view paints, and shows what it paints afresh.
 TEST_F(Skinned, TilesOutOfTheBoxsViewHoldNoPictureUntilScrolledIntoIt) {
   for (const bool tilesFirst : {false, true}) {
     SCOPED_TRACE(tilesFirst ? "the skin over the tiles" : "the tiles under the skin");
@@ -211,6 +213,12 @@ TEST_F(Skinned, TilesOutOfTheBoxsViewHoldNoPictureUntilScrolledIntoIt) {
     console::TFrame2* last = console::Form1->plitki.back();
     ASSERT_GT(last->Top(), box->ClientHeight()) << "the last tile lies below the box's view";
     EXPECT_EQ(pictures(first), 3);
+    EXPECT_EQ(pictures(last), 0);
+    win::SendMessageW(last->StringGrid1->Handle(), win::WM_NCPAINT, 1, 0);
+    EXPECT_EQ(pictures(last), 0) << "the grid's frame out of view asks for no picture";
+    EXPECT_EQ(win::SendMessageW(last->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcIsUpdating), 0), 0);
+    EXPECT_EQ(pictures(last), 1);
+    forms::Application->ProcessMessages();
     EXPECT_EQ(pictures(last), 0);
 
     skin::SendScrollMessage(box->Handle(), win::WM_VSCROLL, win::SB_BOTTOM, 0);

@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sButton.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -151,6 +152,21 @@ TEST_F(ButtonTest, GlyphAndCaptionPlaces) {
   EXPECT_EQ(b->SplitWidth(), 24);
 }
 
+// The caption reads from right to left in every right-to-left mode; its alignment stays the window style's.
+TEST_F(ButtonTest, CaptionReadsInTheButtonsReadingOrder) {
+  TsButton* b = NewButton();
+  for (auto [mode, rtl] :
+       {std::pair{forms::TBiDiMode::bdLeftToRight, false}, std::pair{forms::TBiDiMode::bdRightToLeft, true},
+        std::pair{forms::TBiDiMode::bdRightToLeftNoAlign, true},
+        std::pair{forms::TBiDiMode::bdRightToLeftReadingOnly, true}}) {
+    SCOPED_TRACE(int(mode));
+    b->SetBiDiMode(mode);
+    const win::UINT flags = b->CaptionFlags();
+    EXPECT_EQ((flags & win::DT_RTLREADING) != 0, rtl);
+    EXPECT_EQ(flags & ~win::DT_RTLREADING, win::DT_EXPANDTABS | win::DT_VCENTER | win::DT_WORDBREAK | win::DT_CENTER);
+  }
+}
+
 TEST_F(ButtonTest, ModalResultColouring) {
   TsButton* b = NewButton();
   TacColoring c;
@@ -252,6 +268,33 @@ TEST_F(ButtonTest, SkinnedPressCycleClicksOnceAndEndsHot) {
   RunFor(400);
   EXPECT_FALSE(b->SkinData()->MouseAbove());
   EXPECT_EQ(b->CurrentState(), 1);  // the click gave it the focus: it stays hot
+}
+
+// A focus that arrives while the hover fades in shows the frame the fade has come to, not the fade's start image,
+// and leaves the face to be made anew once the fade is over.
+TEST_F(ButtonTest, FocusDuringAFadeShowsTheFadesFrame) {
+  LoadSkin();
+  TsButton* other = NewButton({10, 50, 85, 75});
+  TsButton* b = NewButton();
+  b->SetAnimatEvents({TacAnimatEvent::aeMouseEnter});
+  b->SetCaption(u"");
+  form->Show();
+  form->SetActiveControl(other);
+  Pump();
+  ASSERT_EQ(b->CurrentState(), 0);
+  b->Perform(forms::CM_MOUSEENTER, 0, 0);
+  RunFor(24);  // two of the fade's six frames
+  ASSERT_TRUE(StateAnimationActive(b->SkinData()));
+  TacThreadedTimer* fade = b->SkinData()->AnimTimer;
+  const std::uint32_t start = GetPixel32(fade->BmpFrom, 30, 1) & 0xFFFFFF;
+  win::SetFocus(b->Handle());
+  win::UpdateWindow(b->Handle());  // what a paint shows now, before the fade's next frame
+  ASSERT_TRUE(b->Focused());
+  ASSERT_TRUE(StateAnimationActive(b->SkinData()));
+  const std::uint32_t frame = GetPixel32(fade->BmpOut, 30, 1) & 0xFFFFFF;
+  EXPECT_NE(frame, start);
+  EXPECT_EQ(controltest::WindowPixel(b->Handle(), 30, 1), frame) << std::hex << frame << " " << start;
+  EXPECT_TRUE(b->SkinData()->BGChanged);
 }
 
 TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
+#include "platform/win/flagsets.h"
 #include "skin/controls/sEdit.h"
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sPanel.h"
@@ -231,6 +233,44 @@ TEST_F(ScrollBoxTest, BarsRepaintedInPlaceMakeTheCacheOnlyOverAShownFrame) {
     ASSERT_TRUE(b->ListSW->FramePainted());
     ASSERT_EQ(b->ListSW->sBarVert->fScrollVisible, barShown);
     EXPECT_EQ(made(), barShown);
+  }
+}
+
+// A print shows the client where the window has it: after the frame, and after the vertical bar where the bar
+// stands at the left (the side a right-to-left box may ask for).
+TEST_F(ScrollBoxTest, APrintShowsTheClientWhereTheWindowHasIt) {
+  Start(true);
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left ? "bar at the left" : "bar at the right");
+    TsScrollBox* b = NewBox();
+    auto* mark = new forms::TShape(form);  // painted with the client, at its left edge
+    mark->SetParent(b);
+    mark->SetBounds(0, 0, 20, 80);
+    if (left) {
+      b->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+      const auto ex = static_cast<win::DWORD>(win::GetWindowLongW(b->Handle(), win::GWL_EXSTYLE));
+      win::SetWindowLongW(b->Handle(), win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LEFTSCROLLBAR));
+      win::SetWindowPos(b->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
+    }
+    win::RedrawWindow(b->Handle(), nullptr, nullptr,
+                      win::RDW_FRAME | win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+    forms::Application->ProcessMessages();
+    ASSERT_NE(b->ListSW, nullptr);
+    ASSERT_EQ(b->ListSW->fLeftScrollbar, left);
+    ASSERT_TRUE(b->ListSW->sBarVert->fScrollVisible);
+    win::RECT window{};
+    win::GetWindowRect(b->Handle(), &window);
+    win::POINT client{0, 0};
+    win::ClientToScreen(b->Handle(), &client);
+    const int cx = client.x - window.left, y = client.y - window.top + 40;
+    forms::TBitmap* printed = FilledBitmap(b->Width(), b->Height(), 0xFF00FF);
+    win::SendMessageW(b->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(printed->Canvas()->Handle()),
+                      win::PRF_NONCLIENT | win::PRF_CLIENT | win::PRF_ERASEBKGND);
+    int differing = 0;
+    for (int x = cx; x < cx + 40; ++x)
+      differing += controltest::Rgb(Pixel(printed, x, y)) != controltest::WindowPixel(b->Handle(), x, y);
+    EXPECT_EQ(differing, 0);
+    printed->Free();
   }
 }
 

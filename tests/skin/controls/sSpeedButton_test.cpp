@@ -321,22 +321,37 @@ TEST_F(SpeedButtonTest, SkinnedHoverAndPressRunThroughTheStates) {
   EXPECT_EQ(b->CurrentState(), 0);
 }
 
-TEST_F(SpeedButtonTest, SkinnedGrayedGlyphTakesItsColourWhenHot) {
+// Grayed greys the glyph at rest (the glyph painter greys no hot or pressed glyph); without Grayed the glyph keeps
+// its colours whatever GrayedMode says.
+TEST_F(SpeedButtonTest, SkinnedGlyphIsGreyAsGrayedAndItsModeSay) {
   Start(true);
   TsSpeedButton* b = NewButton(10, 10, 40, 40);
   b->SetImages(controltest::RedSquareImages(form));
   b->SetImageIndex(0);
-  b->SetGrayed(true);
-  auto glyph = [&] {
-    EXPECT_TRUE(b->PrepareCache());
-    const TRect g = b->ImgRect(true);
-    return CachePixel(b, g.left + 8, g.top + 8);
-  };
   auto isGrey = [](std::uint32_t p) { return ((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF); };
-  const std::uint32_t normal = glyph();
-  EXPECT_TRUE(isGrey(normal)) << std::hex << normal;
-  b->SkinData()->FMouseAbove = true;
-  EXPECT_EQ(glyph(), 0xFF0000u);
+  using skin::TacGrayedMode;
+  struct Case {
+    const char* name;
+    bool grayed;
+    TacGrayedMode mode;
+    bool hot, grey;
+  } cases[] = {
+      {"grayed at rest", true, TacGrayedMode::gmInactive, false, true},
+      {"grayed, hot", true, TacGrayedMode::gmInactive, true, false},
+      {"not grayed, always, at rest", false, TacGrayedMode::gmAlways, false, false},
+      {"not grayed, always, hot", false, TacGrayedMode::gmAlways, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b->SetGrayed(c.grayed);
+    b->SetGrayedMode(c.mode);
+    b->SkinData()->FMouseAbove = c.hot;
+    ASSERT_TRUE(b->PrepareCache());
+    const TRect g = b->ImgRect(true);
+    const std::uint32_t p = CachePixel(b, g.left + 8, g.top + 8);
+    EXPECT_EQ(p == 0xFF0000u, !c.grey) << std::hex << p;
+    EXPECT_EQ(isGrey(p), c.grey) << std::hex << p;
+  }
 }
 
 }  // namespace

@@ -331,7 +331,9 @@ TacArrowsStyle TacOptions::ActualArrowStyle() const {
 
 void TacOptions::SetScaleMode(TacScaleMode Value) {
   ChangeScaleMode(FScaleMode, Value, 0, 0);
-  if (FOwner->IsDefault()) LibraryScaleMode = ScaleMode();
+  // The forms get the mode asked for: smVCL hands their scaling to the class library while the skin is drawn as in
+  // smAuto.
+  if (FOwner->IsDefault()) LibraryScaleMode = Value;
 }
 
 void TacOptions::SetPixelsPerInch(TacPixelsPerInch Value) {

@@ -1108,7 +1108,8 @@ String TsSkinManager::GetFullSkinDirectory() const {
 bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
   // Folder, options and packed file are found as their names are written in any letter case.
-  SkinCommonInfo.SkinPath = FindSkinFile(GetFullSkinDirectory() + FSkinName) + u"/";
+  // Without a name the skin folder itself is the skin's: its options and images are taken from it.
+  SkinCommonInfo.SkinPath = rtl::IncludeTrailingPathDelimiter(FindSkinFile(GetFullSkinDirectory() + FSkinName));
   SkinIsPacked = false;
   // The previous skin's packed reader goes with it: a folder skin's separate images must not be found in it.
   delete sc;
@@ -1121,14 +1122,14 @@ bool TsSkinManager::InitSkinFile() {
   // A skin is used only when it can be read whole: any file of it that cannot refuses the skin (ESkinRefused).
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
-  } else if (!FSkinName.empty() && rtl::FileExists(optionsFile)) {
+  } else if (rtl::FileExists(optionsFile)) {
     OptionsSource = optionsFile;
     rtl::TMemoryStream text;
     if (const TacFileRead read = ReadSkinFile(optionsFile, text, kMaxOptionsFileSize); read != TacFileRead::frRead)
       ThrowRefusal(optionsFile, FaultOfRead(read));
     OptionsFromStream(&text, options);
     if (const auto fault = OptionsFault(&text, *options)) ThrowRefusal(optionsFile, *fault);
-  } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
+  } else if (rtl::FileExists(packed)) {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
     if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);

@@ -94,6 +94,29 @@ TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
   EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
 }
 
+// Without a skin name the skin folder itself holds the skin: its options file, else a packed file named only ".asz".
+TEST_F(SkinActivation, SkinWithoutANameIsTheSkinFolderItself) {
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "options file");
+    const std::u16string dir = TempFolder();
+    if (packed)
+      testskin::WriteFile(Utf8(dir) + ".asz", testskin::Pack(testskin::StandardSkin()));
+    else
+      testskin::WriteFolder(testskin::StandardSkin(), Utf8(dir), "");
+    TsSkinManager* m = ManagerIn(dir);
+    m->InternalSkins()->Add()->SetName(u"Inner");  // what a skin name not found falls back on
+    m->SetSkinName(u"");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_EQ(m->SkinName(), u"");
+    EXPECT_EQ(m->SkinIsPacked, packed);
+    EXPECT_EQ(m->SkinCommonInfo.SkinPath, dir);
+    EXPECT_FALSE(m->MasterBitmap->Empty());
+    const int pattern = m->GetTextureIndex(m->GetSkinIndex(u"FORM"), u"FORM", u"PATTERN");
+    ASSERT_GE(pattern, 0);
+    EXPECT_NE(m->ma()[pattern].Bmp, nullptr) << "the separate image is read beside the options";
+  }
+}
+
 TEST_F(SkinActivation, FolderSkinAfterAPackedSkinReadsItsOwnImages) {
   testskin::Skin folder = testskin::StandardSkin();
   folder.Find("FORMBG.BMP")->data = testskin::Bmp24(8, 8, [](int, int) { return 0x102030u; });

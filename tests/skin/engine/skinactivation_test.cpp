@@ -789,6 +789,30 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
     }
 }
 
+// A picture named in a file kind the skin format has no reader for is left out, as a missing one is, and the skin
+// loads with the rest.
+TEST_F(SkinActivation, APictureOfAnUnreadKindIsLeftOutAndTheSkinLoads) {
+  testskin::Skin more;
+  more.options = "[GIFPANEL]\r\nCOLOR=13421772\r\nPATTERN=!ANIM.GIF!1!0!1\r\n";
+  more.files = {{"ANIM.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13)}};
+  const testskin::Skin skin = testskin::With(testskin::StandardSkin(), more);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "folder");
+    TsSkinManager* m = ManagerIn(SkinsWith(!packed, packed, skin));
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    m->SetSkinName(u"Std");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_TRUE(refusals.empty());
+    const int section = m->GetSkinIndex(u"GIFPANEL");
+    ASSERT_GE(section, 0);
+    EXPECT_EQ(m->GetTextureIndex(section, u"GIFPANEL", u"PATTERN"), -1);
+    const int panel = m->GetTextureIndex(m->GetSkinIndex(u"PANEL"), u"PANEL", u"PATTERN");
+    ASSERT_GE(panel, 0) << "the other pictures are there";
+    EXPECT_NE(m->ma()[panel].Bmp, nullptr);
+  }
+}
+
 // A skin may leave out standard sections (the small test skin has a handful): it is taken whole, and a missing
 // section reads as absent unless it has a fallback.
 TEST_F(SkinActivation, ASkinWithoutStandardSectionsIsTakenAndTheyReadAbsent) {

@@ -400,8 +400,13 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
   EnumSkinnedForms(
       m,
       [](TacSkinnedFormProvider* p, std::intptr_t) {
+        // The border window shows the whole form as it stands, client area included, while the frozen form changes
+        // size under it: the place a shrinking form leaves shows its old picture until the release, not what lies
+        // behind the form.
+        p->CaptureCover();
         p->SetFormState(p->FormState() | 0x1180);
         p->SetFormState(p->FormState() | 0x10000);
+        p->ShowCover();
         if (p->Form()->BorderStyle() != forms::TFormBorderStyle::bsNone)
           win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
       },

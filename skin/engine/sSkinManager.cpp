@@ -1887,7 +1887,9 @@ void TsSkinManager::InitSkinParams() {
   ApplyHueOffset(FHueOffset);
   ApplySaturation(FSaturation);
   ApplyBrightness(FBrightness);
-  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette.
+  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette: made
+  // before the filters, they would erase windows and answer the system's window brush in colours the skin no longer
+  // has.
   MakeBrushes();
 }
 

@@ -349,6 +349,9 @@ TEST_F(SkinActivation, ColourSettingsRecolourTheLoadedSkin) {
   EXPECT_EQ(m->Palette, palette) << "brightness leaves the palette";
   EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].Color,
             static_cast<TColor>(AdjustColorBrightness(static_cast<std::uint32_t>(button), 40)));
+  // A darker skin gets no text contour where the skin has none.
+  m->SetBrightness(-40);
+  EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].FontColor.Left, -1);
 }
 
 TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) {

@@ -217,37 +217,53 @@ int FindBytes(std::string_view Pattern, std::string_view Text) {
   return 0;
 }
 
-bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
-  const AnsiString text = StreamBytes(Packed);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  // The block follows the entries: the marker is looked for only after those that can be read, so that marker bytes
-  // in their names or compressed data are never taken for it. Bytes may follow the block.
-  size_t from = 0;
-  if (IsPacked(data, text.size())) {
-    from = 8;
-    WalkEntries(data, text.size(), Packed, from, nullptr);
-  }
-  const std::string_view marker(kPreviewMarker), rest(text);
+namespace {
+
+struct PreviewBlock {
+  size_t at = 0;  // the first byte of the image
+  std::uint32_t length = 0;
+};
+
+// The first preview block of Text from `from` on whose stated size reaches exactly to the end of the data (AtEnd),
+// or else lies within it; a block that would run past the data is no block.
+std::optional<PreviewBlock> FindPreviewBlock(std::string_view Text, size_t from, bool AtEnd) {
+  const std::string_view marker(kPreviewMarker);
   // Each candidate is searched for in a view of the rest: a file of many marker bytes is not copied once for each.
-  while (from < text.size()) {
-    int found = FindBytes(marker, rest.substr(from));
-    if (found == 0) return false;
+  while (from < Text.size()) {
+    const int found = FindBytes(marker, Text.substr(from));
+    if (found == 0) return std::nullopt;
     const size_t at = from + static_cast<size_t>(found) - 1;
     const size_t sizeAt = at + kMarkerLength;
-    // A block that would run past the data is no block.
-    if (text.size() - sizeAt >= 4) {
-      const std::uint32_t length = ReadLE32(data + sizeAt);
-      if (std::uint64_t(length) <= text.size() - sizeAt - 4) {
-        Target->SetSize(length);
-        Target->SetPosition(0);
-        if (length) Target->WriteBuffer(text.data() + sizeAt + 4, length);
-        Target->SetPosition(0);
-        return true;
-      }
+    if (Text.size() - sizeAt >= 4) {
+      const std::uint32_t length = ReadLE32(reinterpret_cast<const std::uint8_t*>(Text.data() + sizeAt));
+      const std::uint64_t left = Text.size() - sizeAt - 4;
+      if (AtEnd ? length == left : length <= left) return PreviewBlock{sizeAt + 4, length};
     }
     from = at + 1;
   }
-  return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
+  const AnsiString text = StreamBytes(Packed);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  // The usual layout, a block that ends the data, is taken without unpacking anything.
+  std::optional<PreviewBlock> block = FindPreviewBlock(text, 0, true);
+  // Otherwise more bytes may follow the block: it is looked for after the entries, found by inflating them, so that
+  // marker bytes in their names or compressed data are never taken for it.
+  if (!block && IsPacked(data, text.size()) && FindBytes(kPreviewMarker, text) > 0) {
+    size_t from = 8;
+    WalkEntries(data, text.size(), Packed, from, nullptr);
+    block = FindPreviewBlock(text, from, false);
+  }
+  if (!block) return false;
+  Target->SetSize(block->length);
+  Target->SetPosition(0);
+  if (block->length) Target->WriteBuffer(text.data() + block->at, block->length);
+  Target->SetPosition(0);
+  return true;
 }
 
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName) {

@@ -215,6 +215,8 @@ TEST(PackedSkin, PreviewImageIsTheBlockAfterTheEntries) {
     bool found;
   } cases[] = {
       {"more bytes after the block", testskin::Pack(testskin::StandardSkin(), &image) + "more bytes", true},
+      {"a marker in compressed data, then the block and more bytes",
+       PackEntries({{"Options.dat", "[A]"}, {"NOISE.BIN", chance}}, &image) + "more bytes", true},
       {"a marker in compressed data, then the block",
        PackEntries({{"Options.dat", "[A]"}, {"NOISE.BIN", chance}}, &image), true},
       {"a marker in compressed data and no block", withChance, false},

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/files.h"
@@ -39,21 +42,27 @@ bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
   return expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
-// Inflates the zlib stream that starts at pos of Packed into exactly `expected` bytes of `out`; pos moves past the
-// stream.
+// Inflates the zlib stream that starts at pos of Packed into exactly `expected` bytes of `out`, or, without out,
+// into a small buffer that is overwritten (only to find where the stream ends); pos moves past the stream.
 bool InflateEntry(rtl::TStream* Packed, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
   Packed->SetPosition(static_cast<rtl::Int64>(pos));
   // The entry's own stream grows with what really comes out, so that no second copy of it is made; one spare byte
   // tells a stream that inflates to more than stated.
   size_t done = 0;
+  std::vector<std::uint8_t> scratch(out ? 0 : kInflateStep);
   try {
     TZDecompressionStream z(Packed);
     while (!z.Ended() && done <= expected) {
-      if (done == static_cast<size_t>(out->Size()))
-        out->SetSize(
-            static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
-      const rtl::Integer got = z.Read(static_cast<std::uint8_t*>(out->Memory()) + done,
-                                      static_cast<rtl::Integer>(static_cast<size_t>(out->Size()) - done));
+      std::uint8_t* to = scratch.data();
+      size_t room = std::min(scratch.size(), size_t(expected) + 1 - done);
+      if (out) {
+        if (done == static_cast<size_t>(out->Size()))
+          out->SetSize(
+              static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
+        to = static_cast<std::uint8_t*>(out->Memory()) + done;
+        room = static_cast<size_t>(out->Size()) - done;
+      }
+      const rtl::Integer got = z.Read(to, static_cast<rtl::Integer>(room));
       if (got <= 0) break;  // the data ran out before the stream's end
       done += static_cast<size_t>(got);
     }
@@ -62,8 +71,10 @@ bool InflateEntry(rtl::TStream* Packed, size_t& pos, std::uint32_t expected, rtl
     return false;
   }
   // Freed, the inflate stream has left Packed right after the compressed data.
-  out->SetSize(expected);
-  out->SetPosition(0);
+  if (out) {
+    out->SetSize(expected);
+    out->SetPosition(0);
+  }
   pos = static_cast<size_t>(Packed->Position());
   return true;
 }
@@ -73,6 +84,40 @@ AnsiString StreamBytes(rtl::TStream* Stream) {
   Stream->SetPosition(0);
   if (!bytes.empty()) bytes.resize(static_cast<size_t>(Stream->Read(bytes.data(), static_cast<int>(bytes.size()))));
   return bytes;
+}
+
+bool IsPacked(const std::uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, kMagic, 4) == 0; }
+
+// Walks the entries of a packed skin (data, size bytes, also read as Packed) from pos, each checked against the
+// bounds above and inflated. Take gets each entry's name and stream, owned by it from then on; without Take an entry
+// is inflated only to find where it ends. pos ends right after the last entry, or at the start of the entry that
+// stopped the walk: sfPackTooLarge (found before that entry is inflated) or sfDamagedPack.
+std::optional<TacSkinFault> WalkEntries(const std::uint8_t* data, size_t size, rtl::TStream* Packed, size_t& pos,
+                                        const std::function<void(const AnsiString&, rtl::TMemoryStream*)>& Take) {
+  const std::uint32_t count = ReadLE32(data + 4);
+  const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    size_t at = pos;
+    if (size - at < 4) return TacSkinFault::sfDamagedPack;
+    const std::uint32_t nameLength = ReadLE32(data + at);
+    at += 4;
+    if (nameLength > size - at || size - at - nameLength < 4) return TacSkinFault::sfDamagedPack;
+    const AnsiString rawName(reinterpret_cast<const char*>(data + at), nameLength);
+    at += nameLength;
+    const std::uint32_t unpacked = ReadLE32(data + at);
+    at += 4;
+    if (!PlausibleEntrySize(size, at, unpacked)) return TacSkinFault::sfDamagedPack;
+    // A file unpacking to more than any skin, or an entry larger than any picture of one, is refused whole, before
+    // the entry that passes the limit is read.
+    total += unpacked;
+    if (unpacked > kMaxEntrySize || total > maxTotal) return TacSkinFault::sfPackTooLarge;
+    std::unique_ptr<rtl::TMemoryStream> stream(Take ? new rtl::TMemoryStream : nullptr);
+    if (!InflateEntry(Packed, at, unpacked, stream.get())) return TacSkinFault::sfDamagedPack;
+    pos = at;
+    if (Take) Take(rawName, stream.release());
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,44 +165,19 @@ std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
   const auto* data = static_cast<const std::uint8_t*>(packed->Memory());
   const size_t size = static_cast<size_t>(packed->Size());
   packed->SetPosition(0);
-  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return TacSkinFault::sfNotPacked;
-  const std::uint32_t count = ReadLE32(data + 4);
-  const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
-  std::uint64_t total = 0;
+  if (!IsPacked(data, size)) return TacSkinFault::sfNotPacked;
   size_t pos = 8;
-  std::optional<TacSkinFault> fault;
-  for (std::uint32_t i = 0; i < count && !fault; ++i) {
-    fault = TacSkinFault::sfDamagedPack;
-    if (size - pos < 4) break;
-    const std::uint32_t nameLength = ReadLE32(data + pos);
-    pos += 4;
-    if (nameLength > size - pos || size - pos - nameLength < 4) break;
-    AnsiString rawName(reinterpret_cast<const char*>(data + pos), nameLength);
-    pos += nameLength;
-    const std::uint32_t unpacked = ReadLE32(data + pos);
-    pos += 4;
-    if (!PlausibleEntrySize(size, pos, unpacked)) break;
-    // A file unpacking to more than any skin, or an entry larger than any picture of one, is refused whole, before
-    // the entry that passes the limit is read.
-    total += unpacked;
-    if (unpacked > kMaxEntrySize || total > maxTotal) {
-      Convertor->ClearEntries();
-      return TacSkinFault::sfPackTooLarge;
-    }
-    auto* stream = new rtl::TMemoryStream;
-    if (!InflateEntry(packed, pos, unpacked, stream)) {
-      delete stream;
-      break;
-    }
-    fault.reset();
-    String name = rtl::AnsiToString(rawName);
-    if (rtl::SameText(name, u"Options.dat")) {
-      delete Convertor->Options;  // a second options entry replaces the first
-      Convertor->Options = stream;
-    } else {
-      Convertor->Files.push_back({name, PackedFileType(name), stream});
-    }
-  }
+  const std::optional<TacSkinFault> fault =
+      WalkEntries(data, size, packed, pos, [Convertor](const AnsiString& rawName, rtl::TMemoryStream* stream) {
+        String name = rtl::AnsiToString(rawName);
+        if (rtl::SameText(name, u"Options.dat")) {
+          delete Convertor->Options;  // a second options entry replaces the first
+          Convertor->Options = stream;
+        } else {
+          Convertor->Files.push_back({name, PackedFileType(name), stream});
+        }
+      });
+  if (fault == TacSkinFault::sfPackTooLarge) Convertor->ClearEntries();
   Convertor->FileCount = static_cast<int>(Convertor->Files.size());
   packed->SetPosition(static_cast<rtl::Int64>(pos));
   return fault;
@@ -197,29 +217,53 @@ int FindBytes(std::string_view Pattern, std::string_view Text) {
   return 0;
 }
 
-bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
-  const AnsiString text = StreamBytes(Packed);
-  const std::string_view marker(kPreviewMarker), rest(text);
-  size_t from = 0;
+namespace {
+
+struct PreviewBlock {
+  size_t at = 0;  // the first byte of the image
+  std::uint32_t length = 0;
+};
+
+// The first preview block of Text from `from` on whose stated size reaches exactly to the end of the data (AtEnd),
+// or else lies within it; a block that would run past the data is no block.
+std::optional<PreviewBlock> FindPreviewBlock(std::string_view Text, size_t from, bool AtEnd) {
+  const std::string_view marker(kPreviewMarker);
   // Each candidate is searched for in a view of the rest: a file of many marker bytes is not copied once for each.
-  while (from < text.size()) {
-    int found = FindBytes(marker, rest.substr(from));
-    if (found == 0) return false;
+  while (from < Text.size()) {
+    const int found = FindBytes(marker, Text.substr(from));
+    if (found == 0) return std::nullopt;
     const size_t at = from + static_cast<size_t>(found) - 1;
     const size_t sizeAt = at + kMarkerLength;
-    if (text.size() - sizeAt >= 4) {
-      const std::uint32_t length = ReadLE32(reinterpret_cast<const std::uint8_t*>(text.data() + sizeAt));
-      if (std::uint64_t(length) == text.size() - sizeAt - 4) {
-        Target->SetSize(length);
-        Target->SetPosition(0);
-        if (length) Target->WriteBuffer(text.data() + sizeAt + 4, length);
-        Target->SetPosition(0);
-        return true;
-      }
+    if (Text.size() - sizeAt >= 4) {
+      const std::uint32_t length = ReadLE32(reinterpret_cast<const std::uint8_t*>(Text.data() + sizeAt));
+      const std::uint64_t left = Text.size() - sizeAt - 4;
+      if (AtEnd ? length == left : length <= left) return PreviewBlock{sizeAt + 4, length};
     }
     from = at + 1;
   }
-  return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
+  const AnsiString text = StreamBytes(Packed);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  // The usual layout, a block that ends the data, is taken without unpacking anything.
+  std::optional<PreviewBlock> block = FindPreviewBlock(text, 0, true);
+  // Otherwise more bytes may follow the block: it is looked for after the entries, found by inflating them, so that
+  // marker bytes in their names or compressed data are never taken for it.
+  if (!block && IsPacked(data, text.size()) && FindBytes(kPreviewMarker, text) > 0) {
+    size_t from = 8;
+    WalkEntries(data, text.size(), Packed, from, nullptr);
+    block = FindPreviewBlock(text, from, false);
+  }
+  if (!block) return false;
+  Target->SetSize(block->length);
+  Target->SetPosition(0);
+  if (block->length) Target->WriteBuffer(text.data() + block->at, block->length);
+  Target->SetPosition(0);
+  return true;
 }
 
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName) {

@@ -56,8 +56,9 @@ extern const char16_t* const acNotPackedMessage;
 // Nothing (false) when the file does not exist or is larger than a skin file; else reads it and extracts its
 // preview image into Stream.
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName);
-// Copies the preview image of a packed skin into Target (rewound); false when there is none. Only a marker whose
-// block fits and ends the data counts, so marker bytes inside entry names or compressed data are passed over.
+// Copies the preview image of a packed skin into Target (rewound); false when there is none. A block that ends the
+// data is taken; otherwise the first block after the entries that can be read whose stated size fits in the data
+// (more bytes may follow it; marker bytes inside the entries' names or compressed data are passed over).
 bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed);
 // 1-based position of the first occurrence of Pattern in Text, 0 when none.
 int FindBytes(std::string_view Pattern, std::string_view Text);

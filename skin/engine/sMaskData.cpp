@@ -978,6 +978,10 @@ namespace {
 bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
                        TacSkinDataOwner* Owner, bool KeepColors, const String& Source) {
   Mask.Bmp = nullptr;
+  // A picture of a kind the skin format has no reader for is left out, as a missing one is: the rest of the skin
+  // loads.
+  const ImageKind kind = KindOfName(FileName);
+  if (kind == ImageKind::None) return false;
   const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
   const auto refuse = [&](TacSkinFault Fault) {
     Stream ? Refuse(Source.empty() ? FileName : Source, Fault, FileName) : Refuse(path, Fault);
@@ -989,8 +993,7 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
   if (Contains(rtl::UpperCase(FileName), u".PNG") && (!Owner || Owner->SkinBrightness() <= 0) &&
       Mask.ImgType != TacImgType::itisaBorder)
     premultiply = [cap = PremultiplyCaps()](std::uint32_t* Row, int Width) { PremultiplyRow(Row, Width, cap); };
-  std::unique_ptr<TBitmap> bmp(
-      ReadImage(KindOfName(FileName), path, Stream, &fault, RoomAt(Mask.MulPPi, used), premultiply));
+  std::unique_ptr<TBitmap> bmp(ReadImage(kind, path, Stream, &fault, RoomAt(Mask.MulPPi, used), premultiply));
   if (fault) refuse(*fault);
   if (!bmp) return false;
   Mask.R = TRect{0, 0, bmp->Width(), bmp->Height()};

@@ -332,7 +332,9 @@ TacArrowsStyle TacOptions::ActualArrowStyle() const {
 
 void TacOptions::SetScaleMode(TacScaleMode Value) {
   ChangeScaleMode(FScaleMode, Value, 0, 0);
-  if (FOwner->IsDefault()) LibraryScaleMode = ScaleMode();
+  // The forms get the mode asked for: smVCL hands their scaling to the class library while the skin is drawn as in
+  // smAuto.
+  if (FOwner->IsDefault()) LibraryScaleMode = Value;
 }
 
 void TacOptions::SetPixelsPerInch(TacPixelsPerInch Value) {
@@ -399,8 +401,13 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
   EnumSkinnedForms(
       m,
       [](TacSkinnedFormProvider* p, std::intptr_t) {
+        // The border window shows the whole form as it stands, client area included, while the frozen form changes
+        // size under it: the place a shrinking form leaves shows its old picture until the release, not what lies
+        // behind the form.
+        p->CaptureCover();
         p->SetFormState(p->FormState() | 0x1180);
         p->SetFormState(p->FormState() | 0x10000);
+        p->ShowCover();
         if (p->Form()->BorderStyle() != forms::TFormBorderStyle::bsNone)
           win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
       },
@@ -1107,7 +1114,8 @@ String TsSkinManager::GetFullSkinDirectory() const {
 bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
   // Folder, options and packed file are found as their names are written in any letter case.
-  SkinCommonInfo.SkinPath = FindSkinFile(GetFullSkinDirectory() + FSkinName) + u"/";
+  // Without a name the skin folder itself is the skin's: its options and images are taken from it.
+  SkinCommonInfo.SkinPath = rtl::IncludeTrailingPathDelimiter(FindSkinFile(GetFullSkinDirectory() + FSkinName));
   SkinIsPacked = false;
   // The previous skin's packed reader goes with it: a folder skin's separate images must not be found in it.
   delete sc;
@@ -1120,14 +1128,14 @@ bool TsSkinManager::InitSkinFile() {
   // A skin is used only when it can be read whole: any file of it that cannot refuses the skin (ESkinRefused).
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
-  } else if (!FSkinName.empty() && rtl::FileExists(optionsFile)) {
+  } else if (rtl::FileExists(optionsFile)) {
     OptionsSource = optionsFile;
     rtl::TMemoryStream text;
     if (const TacFileRead read = ReadSkinFile(optionsFile, text, kMaxOptionsFileSize); read != TacFileRead::frRead)
       ThrowRefusal(optionsFile, FaultOfRead(read));
     OptionsFromStream(&text, options);
     if (const auto fault = OptionsFault(&text, *options)) ThrowRefusal(optionsFile, *fault);
-  } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
+  } else if (rtl::FileExists(packed)) {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
     if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);
@@ -1883,7 +1891,9 @@ void TsSkinManager::InitSkinParams() {
   ApplyHueOffset(FHueOffset);
   ApplySaturation(FSaturation);
   ApplyBrightness(FBrightness);
-  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette.
+  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette: made
+  // before the filters, they would erase windows and answer the system's window brush in colours the skin no longer
+  // has.
   MakeBrushes();
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -193,6 +194,38 @@ TEST(PackedSkin, PreviewImage) {
   ASSERT_TRUE(LoadPreviewFromFile(&target, rtl::AnsiToString(dir.path() + "P.asz", rtl::CP_UTF8)));
   EXPECT_EQ(Text(&target), image);
   EXPECT_EQ(target.Position(), 0);
+}
+
+// The block is the one after the entries, wherever the data ends; marker bytes that deflate left as they were inside
+// an entry's compressed data (with a size that would fit) are not taken for it.
+TEST(PackedSkin, PreviewImageIsTheBlockAfterTheEntries) {
+  const std::string image = "\x89PNG-preview-bytes";
+  std::mt19937 random(7);
+  const auto noise = [&random] {
+    std::string bytes(600, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    return bytes;
+  };
+  const std::string chance = noise() + "previewimg" + testskin::LE32(4) + "WXYZ" + noise();
+  const std::string withChance = PackEntries({{"Options.dat", "[A]"}, {"NOISE.BIN", chance}});
+  ASSERT_NE(withChance.find("previewimg"), std::string::npos) << "the marker is stored as it was";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool found;
+  } cases[] = {
+      {"more bytes after the block", testskin::Pack(testskin::StandardSkin(), &image) + "more bytes", true},
+      {"a marker in compressed data, then the block and more bytes",
+       PackEntries({{"Options.dat", "[A]"}, {"NOISE.BIN", chance}}, &image) + "more bytes", true},
+      {"a marker in compressed data, then the block",
+       PackEntries({{"Options.dat", "[A]"}, {"NOISE.BIN", chance}}, &image), true},
+      {"a marker in compressed data and no block", withChance, false},
+  };
+  for (const auto& c : cases) {
+    bool found = false;
+    EXPECT_EQ(Extract(c.bytes, found), c.found ? image : std::string()) << c.what;
+    EXPECT_EQ(found, c.found) << c.what;
+  }
 }
 
 TEST(PackedSkin, FindBytes) {

@@ -94,6 +94,29 @@ TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
   EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
 }
 
+// Without a skin name the skin folder itself holds the skin: its options file, else a packed file named only ".asz".
+TEST_F(SkinActivation, SkinWithoutANameIsTheSkinFolderItself) {
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "options file");
+    const std::u16string dir = TempFolder();
+    if (packed)
+      testskin::WriteFile(Utf8(dir) + ".asz", testskin::Pack(testskin::StandardSkin()));
+    else
+      testskin::WriteFolder(testskin::StandardSkin(), Utf8(dir), "");
+    TsSkinManager* m = ManagerIn(dir);
+    m->InternalSkins()->Add()->SetName(u"Inner");  // what a skin name not found falls back on
+    m->SetSkinName(u"");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_EQ(m->SkinName(), u"");
+    EXPECT_EQ(m->SkinIsPacked, packed);
+    EXPECT_EQ(m->SkinCommonInfo.SkinPath, dir);
+    EXPECT_FALSE(m->MasterBitmap->Empty());
+    const int pattern = m->GetTextureIndex(m->GetSkinIndex(u"FORM"), u"FORM", u"PATTERN");
+    ASSERT_GE(pattern, 0);
+    EXPECT_NE(m->ma()[pattern].Bmp, nullptr) << "the separate image is read beside the options";
+  }
+}
+
 TEST_F(SkinActivation, FolderSkinAfterAPackedSkinReadsItsOwnImages) {
   testskin::Skin folder = testskin::StandardSkin();
   folder.Find("FORMBG.BMP")->data = testskin::Bmp24(8, 8, [](int, int) { return 0x102030u; });
@@ -326,6 +349,9 @@ TEST_F(SkinActivation, ColourSettingsRecolourTheLoadedSkin) {
   EXPECT_EQ(m->Palette, palette) << "brightness leaves the palette";
   EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].Color,
             static_cast<TColor>(AdjustColorBrightness(static_cast<std::uint32_t>(button), 40)));
+  // A darker skin gets no text contour where the skin has none.
+  m->SetBrightness(-40);
+  EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].FontColor.Left, -1);
 }
 
 TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) {
@@ -764,6 +790,30 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       }
       delete form;
     }
+}
+
+// A picture named in a file kind the skin format has no reader for is left out, as a missing one is, and the skin
+// loads with the rest.
+TEST_F(SkinActivation, APictureOfAnUnreadKindIsLeftOutAndTheSkinLoads) {
+  testskin::Skin more;
+  more.options = "[GIFPANEL]\r\nCOLOR=13421772\r\nPATTERN=!ANIM.GIF!1!0!1\r\n";
+  more.files = {{"ANIM.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13)}};
+  const testskin::Skin skin = testskin::With(testskin::StandardSkin(), more);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "folder");
+    TsSkinManager* m = ManagerIn(SkinsWith(!packed, packed, skin));
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    m->SetSkinName(u"Std");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_TRUE(refusals.empty());
+    const int section = m->GetSkinIndex(u"GIFPANEL");
+    ASSERT_GE(section, 0);
+    EXPECT_EQ(m->GetTextureIndex(section, u"GIFPANEL", u"PATTERN"), -1);
+    const int panel = m->GetTextureIndex(m->GetSkinIndex(u"PANEL"), u"PANEL", u"PATTERN");
+    ASSERT_GE(panel, 0) << "the other pictures are there";
+    EXPECT_NE(m->ma()[panel].Bmp, nullptr);
+  }
 }
 
 // A skin may leave out standard sections (the small test skin has a handful): it is taken whole, and a missing

@@ -169,9 +169,13 @@ TEST_F(SkinManager, OptionObjectsKeepTheirRules) {
   TsSkinManager* m = NewManager();
   TacOptions* o = m->Options();
 
+  LibraryScaleMode = TacScaleMode::sm100;  // whatever an earlier test left
   o->SetScaleMode(TacScaleMode::smVCL);
   EXPECT_EQ(o->ScaleMode(), TacScaleMode::smAuto);
   EXPECT_EQ(o->FScaleMode, TacScaleMode::smAuto) << "smVCL is never stored";
+  EXPECT_EQ(LibraryScaleMode, TacScaleMode::smVCL) << "the default manager's forms are scaled by the class library";
+  NewManager()->Options()->SetScaleMode(TacScaleMode::sm150);
+  EXPECT_EQ(LibraryScaleMode, TacScaleMode::smVCL) << "only the default manager sets it";
 
   // In smAuto a PPI is only stored; in smCustomPPI it rescales.
   double changes = 0;

@@ -1,5 +1,6 @@
-// A skin change seen on a skinned form: the old look stays on the border window until the new skin is painted, a
-// maximised form whose title height changed takes its new maximised place, and the program's own icons.
+// A skin change seen on a skinned form: the old look stays on the border window until the new skin is painted (and
+// while a scale change resizes the form), a maximised form whose title height changed takes its new maximised place,
+// and the program's own icons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,6 +107,68 @@ TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
   EXPECT_EQ(p->FFormState & (skin::kFormStateCapturing | skin::kFormStateLocked), 0u);
   EXPECT_FALSE(p->FInAnimation);
   EXPECT_FALSE(skin::WindowAnimationActive);
+}
+
+// A form that notes what the screen shows when it is rescaled (command 68).
+class RescaledForm : public forms::TForm {
+ public:
+  RescaledForm() : forms::TForm(forms::Application) {}
+  std::function<void()> OnRescaled;
+
+ protected:
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == skin::SM_ALPHACMD && skin::AlphaCmdOf(Message) == skin::skcSetPPI && OnRescaled) OnRescaled();
+    forms::TForm::WndProc(Message);
+  }
+};
+
+// A scale change that shrinks a form with a border window: while the form is frozen and takes its new size, the border
+// window shows the form's whole old picture, so the place the form leaves does not show what lies behind it; after
+// the change the border window fits the form again with its hole over the client area.
+TEST_F(SkinChangeTest, WhileAScaleChangeShrinksTheFormTheBorderWindowShowsItsOldPicture) {
+  display::Headless().SetCompositionEnabled(true);
+  StartBorderedSkin();
+  auto* form = new RescaledForm;
+  form->AfterConstruction();
+  form->SetBounds(40, 30, 300, 200);
+  form->Show();
+  TsSkinProvider* p = Attach(form);
+  manager->Options()->SetScaleMode(skin::TacScaleMode::sm150);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  const win::HWND border = p->BorderForm->AForm->Handle(), h = form->Handle();
+  const auto screen = [](win::POINT At) {
+    const auto px = display::Headless().ReadScreen(win::RECT{At.x, At.y, At.x + 1, At.y + 1}, nullptr);
+    return std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0];
+  };
+  // Near the bottom right corner of the client area at 150 %: outside the form at 100 %.
+  win::RECT c{};
+  win::GetClientRect(h, &c);
+  win::POINT corner{c.right - 5, c.bottom - 5};
+  win::ClientToScreen(h, &corner);
+  constexpr std::uint32_t kClient = 0xF0F0F0;
+  ASSERT_EQ(screen(corner), kClient);
+  std::vector<std::uint32_t> frozen;
+  form->OnRescaled = [&] { frozen.push_back(screen(corner)); };
+
+  manager->Options()->SetScaleMode(skin::TacScaleMode::sm100);
+  Pump();
+
+  EXPECT_EQ(frozen, std::vector<std::uint32_t>{kClient});
+  EXPECT_EQ(screen(corner), 0u) << "the desktop, once the change is over";
+  ASSERT_TRUE(win::IsWindowVisible(border));
+  win::RECT b{}, f{};
+  win::GetWindowRect(border, &b);
+  win::GetWindowRect(h, &f);
+  EXPECT_EQ(b.left, f.left - p->BorderForm->OffsetX());
+  EXPECT_EQ(b.top, f.top - p->BorderForm->OffsetY());
+  win::POINT inside{c.right / 4, c.bottom / 4};
+  win::ClientToScreen(h, &inside);
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(win::GetWindowRgn(border, rgn), win::ERROR);
+  EXPECT_FALSE(win::PtInRegion(rgn, inside.x - b.left, inside.y - b.top)) << "the hole over the client area is back";
+  win::DeleteObject(rgn);
 }
 
 // An animated skin change of a form with an extended border window: the new look fades in over the old one in frames

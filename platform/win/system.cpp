@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdiplus.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
+#include "platform/win/locale.h"
 #include "platform/win/shell.h"
 
 namespace win::detail {
@@ -243,7 +245,26 @@ int TableMetricForDpi(int index, UINT dpi) {
 UINT ScreenDpi() { return static_cast<UINT>(gdi::Ppi()); }
 }  // namespace
 
+namespace {
+// The languages written from right to left: Arabic, Hebrew, Persian, Urdu, Yiddish, Pashto, Sindhi, Uyghur, Dhivehi,
+// Syriac and Central Kurdish.
+bool MiddleEastLocale() {
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(name); v && *v) {
+      locale = v;
+      break;
+    }
+  if (!locale) return false;
+  const std::string lang(locale, std::strcspn(locale, "_.@"));
+  for (const char* rtl : {"ar", "he", "iw", "fa", "ur", "yi", "ps", "sd", "ug", "dv", "syr", "ckb"})
+    if (lang == rtl) return true;
+  return false;
+}
+}  // namespace
+
 int GetSystemMetrics(int index) {
+  if (index == SM_MIDEASTENABLED) return MiddleEastLocale() ? 1 : 0;
   auto& d = display::Current();
   SIZE scr = d.ScreenSize();
   RECT work = WorkArea();

@@ -541,9 +541,10 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
   if (p.y <= caption + sh.top + OwnerMenuHeight()) return win::HTMENU;
   if (p.x < sh.left || p.y < sh.top || p.x >= W - sh.right || p.y >= H - sh.bottom) return -1;
   // Size grip.
-  if (sp && sd && sp->GripMode == TsGripMode::gmRightBottom && !zoomed &&
-      sp->FForm->BorderStyle() == forms::TFormBorderStyle::bsSizeable && sd->GripRightBottom >= 0 &&
-      sd->GripRightBottom < static_cast<int>(sd->ma.size())) {
+  const bool grip = sp && ((sp->GripMode == TsGripMode::gmRightBottom && !zoomed &&
+                            sp->FForm->BorderStyle() == forms::TFormBorderStyle::bsSizeable) ||
+                           sp->InScrollCorner(win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)));
+  if (grip && sd && sd->GripRightBottom >= 0 && sd->GripRightBottom < static_cast<int>(sd->ma.size())) {
     const TPoint g = sp->GripPos(sd->GripRightBottom);
     if (p.x >= g.x && p.y >= g.y) return win::HTBOTTOMRIGHT;
   }
@@ -679,7 +680,8 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (!sp || !sp->FForm || Has(sp, rtl::csDestroying) || Has(sp->FForm, rtl::csDestroying) || !owner ||
           !win::IsWindow(owner))
         return;
-      if (win::IsIconic(owner) && !(OwnerFormState() & fsMinimizing)) {
+      // A running minimise or restore flight keeps the picture it started with.
+      if (!sp->FormTimer && win::IsIconic(owner) && !(OwnerFormState() & fsMinimizing)) {
         SkinData->SetBGChanged(true);
         UpdateExBordersPos(false, 255);
       }

@@ -133,6 +133,7 @@ win::LRESULT CBTHookProc(int Code, win::WPARAM WParam, win::LPARAM LParam) {
         if (OSMajorVersion > 5 && m && m->SkinnedPopups() && !WndIsSkinned(wnd)) {
           TacSkinParams p;
           p.SkinSection = u"MAINMENU";
+          p.UseSkinColor = p.UseSkinFontColor = true;
           TacMnuWnd* h = NewWndHandler<TacMnuWnd>(wnd, nullptr, m, p, false);
           h->CtrlHandle = wnd;
           MenuWnds.push_back(h);

@@ -249,6 +249,10 @@ void TacMinTimer::EndFlightOut() {
     // rather than going off the screen, so no border window is put up for the minimised form.)
     BorderForm->FreeForm();
     AnimForm = nullptr;
+    // The main form stands for the application on the taskbar: it takes the activation the minimised form gave up.
+    if (forms::Application && forms::Application->MainFormOnTaskBar())
+      if (forms::TCustomForm* main = forms::Application->MainForm(); main && main->HandleAllocated())
+        win::SetActiveWindow(main->Handle());
     BorderForm->ExBorderShowing = false;
     if (!win::IsIconic(FormHandle)) BorderForm->UpdateExBordersPos(true, 255);
   } else {

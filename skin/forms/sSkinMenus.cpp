@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/locale.h"
 #include "skin/controls/sButton.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
@@ -174,6 +175,25 @@ UINT AlignmentFlag(forms::TAlignment Alignment) {
   return Alignment == forms::TAlignment::taRightJustify ? DT_RIGHT
          : Alignment == forms::TAlignment::taCenter     ? DT_CENTER
                                                         : DT_LEFT;
+}
+
+// A menu laid out from right to left: the menu asks for it and the system writes that way. Its items, glyphs, check
+// marks, text and background are mirrored here; the side a submenu opens on is the platform menu's, which opens
+// every submenu to the right of its item (and draws no arrow beside an owner-drawn one).
+bool RightToLeft(TMenuItem* Item) {
+  forms::TMenu* menu = Item ? Item->GetParentMenu() : nullptr;
+  return menu && menu->BiDiMode() == forms::TBiDiMode::bdRightToLeft && GetSystemMetrics(SM_MIDEASTENABLED) != 0;
+}
+
+// Turns a 32-bit bitmap round its vertical axis.
+void MirrorBitmap(forms::TBitmap* Bmp) {
+  std::uint8_t* first = nullptr;
+  std::ptrdiff_t stride = 0;
+  if (!GetScanLineInfo(Bmp, first, stride)) return;
+  for (int y = 0; y < Bmp->Height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(first + y * stride);
+    std::reverse(row, row + Bmp->Width());
+  }
 }
 
 void CopyRect(forms::TBitmap* Src, int SrcX, int SrcY, HDC Dst, int X, int Y, int W, int H) {
@@ -456,15 +476,21 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
     col->Free();
   }
   if (border) PaintSkinImage(Info.Bmp, TRect{0, 0, Width, Height}, acEmptyCacheInfo, true, 0, *border);
-  if (extra > 0 && Height - 2 * B > 0) {
-    const int lineIndex = sd->SectionIndex(ExtraSection);
-    if (IsValidSection(sd, lineIndex))
-      PaintSection(lineIndex, self, -1, -1, sd, Info.Bmp, TPoint{B, B}, TRect{B, B, B + extra, Height - B}, 0);
+  const bool line = extra > 0 && Height - 2 * B > 0;
+  const int lineIndex = line ? sd->SectionIndex(ExtraSection) : -1;
+  if (line && IsValidSection(sd, lineIndex))
+    PaintSection(lineIndex, self, -1, -1, sd, Info.Bmp, TPoint{B, B}, TRect{B, B, B + extra, Height - B}, 0);
+  // A menu read from right to left has its icon column and extra line on the right; the line's content is written
+  // upright over the turned image.
+  const bool rtl = RightToLeft(FirstItem);
+  if (rtl) MirrorBitmap(Info.Bmp);
+  if (line) {
+    const int lineLeft = rtl ? Width - B - extra : B;
     // The line's content: the glyph at the bottom, the caption running upwards above it.
     int offset = 12;
     if (ExtraGlyph && !ExtraGlyph->Empty()) {
       offset += ExtraGlyph->Height() + 8;
-      const int gx = B + (extra - ExtraGlyph->Width()) / 2, gy = Height - B - sd->Spacing - ExtraGlyph->Height();
+      const int gx = lineLeft + (extra - ExtraGlyph->Width()) / 2, gy = Height - B - sd->Spacing - ExtraGlyph->Height();
       if (ExtraGlyph->PixelFormat() == forms::TPixelFormat::pf32bit)
         BlendBitmapRectAlpha(Info.Bmp, ExtraGlyph, TRect{0, 0, ExtraGlyph->Width() - 1, ExtraGlyph->Height() - 1}, 255,
                              TPoint{gx, gy});
@@ -481,7 +507,7 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
       c->Font()->SetQuality(forms::TFontQuality::fqAntialiased);
       SetBkMode(c->Handle(), TRANSPARENT);
       const int th = c->TextHeight(ExtraCaption);
-      c->TextOut(B + (extra - th) / 2 + th, Height - offset, ExtraCaption);
+      c->TextOut(lineLeft + (extra - th) / 2 + th, Height - offset, ExtraCaption);
       c->Font()->SetOrientation(0);
     }
     if (ExtraGlyph) {
@@ -677,7 +703,9 @@ void TsSkinableMenus::PaintDivider(TMenuItem* Item, TCanvas* Canvas, const TRect
   if (!IsValidSection(sd, icoIndex) ||
       (sd->gd[static_cast<size_t>(icoIndex)].Props[0].Transparency >= 100 && !BorderOf(sd, icoIndex)))
     ico = 0;
-  const int left = GetMargin() + ExtraLineWidth(Info, Item) + ico, right = w - GetMargin();
+  const int inset = ExtraLineWidth(Info, Item) + ico;
+  const bool rtl = RightToLeft(Item);
+  const int left = GetMargin() + (rtl ? 0 : inset), right = w - GetMargin() - (rtl ? inset : 0);
   forms::TBitmap* work = NewBitmap32(w, h);
   CopyRect(Info->Bmp, E + R.left, E + R.top, work->Canvas()->Handle(), 0, 0, w, h);
   const int divIndex = SectionIndex(TacSection::ssDividerV);
@@ -701,16 +729,17 @@ void TsSkinableMenus::PaintCaptionItem(TMenuItem* Item, TCanvas* Canvas, const T
   forms::TBitmap* work = NewBitmap32(w, h);
   CopyRect(Info->Bmp, E + R.left, E + R.top, work->Canvas()->Handle(), 0, 0, w, h);
   const int extra = ExtraLineWidth(Info, Item);
+  const TRect content = RightToLeft(Item) ? TRect{0, 0, w - extra, h} : TRect{extra, 0, w, h};
   const int capIndex = SectionIndex(TacSection::ssMenuCaption);
   if (IsValidSection(sd, capIndex))
-    PaintSection(capIndex, BitmapToCacheInfo(Info->Bmp, 0, 0), -1, -1, sd, work, TPoint{E + R.left + extra, E + R.top},
-                 TRect{extra, 0, w, h}, 0);
+    PaintSection(capIndex, BitmapToCacheInfo(Info->Bmp, 0, 0), -1, -1, sd, work,
+                 TPoint{E + R.left + content.left, E + R.top}, content, 0);
   PrepareFont(work->Canvas(), Item, true, false);
   SetBkMode(work->Canvas()->Handle(), TRANSPARENT);
   const String& c = Item->Caption();
   const int m = GetMargin() + 2;
   DrawSectionText(work->Canvas(), c.substr(1, c.size() - 2), true, FOwner, 0, capIndex,
-                  DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_HIDEPREFIX, TRect{extra, m, w, h - m});
+                  DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_HIDEPREFIX, TRect{content.left, m, content.right, h - m});
   CopyRect(work, 0, 0, Canvas->Handle(), R.left, R.top, w, h);
   work->Free();
 }
@@ -748,22 +777,23 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   CopyRect(work, 0, 0, bg->Canvas()->Handle(), 0, 0, w, h);
   const bool first = InFirstColumn(Item);
   const int extra = first ? ExtraLineWidth(Info, Item) : 0;
-  const TRect content{extra, 0, w, h};
+  const bool rtl = RightToLeft(Item);
+  const TRect content = rtl ? TRect{0, 0, w - extra, h} : TRect{extra, 0, w, h};
   const bool selected = State.Contains(TOwnerDrawStateFlag::odSelected);
   const bool enabled = Item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = selected && enabled ? 1 : 0;
   // The keys reach grayed items too: one that holds the selection shows it with a lit plate, its text and glyph
   // staying grey, so the eye can follow where the keys stand. The disabled blend below then keeps that plate whole.
   if (IsValidSection(sd, itemIndex) && (selected || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
-    PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work, TPoint{E + R.left + extra, E + R.top},
-                 content, selected ? 1 : 0);
+    PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work,
+                 TPoint{E + R.left + content.left, E + R.top}, content, selected ? 1 : 0);
   if (selected && !enabled) CopyRect(work, 0, 0, bg->Canvas()->Handle(), 0, 0, w, h);
   const TColor fontColor = SectionFontColor(sd, itemIndex, state);
   const TSize g = GlyphSize(Item);
   const int m = GetMargin(), sp = GetSpacing();
   const int column = g.cx + m + sp;
   auto glyphRect = [&](int gw, int gh) {
-    const int x = content.left + (column - gw) / 2, y = (h - gh) / 2;
+    const int x = (rtl ? content.right - column : content.left) + (column - gw) / 2, y = (h - gh) / 2;
     return TRect{x, y, x + gw, y + gh};
   };
   forms::TCustomImageList* images = parent && parent->SubMenuImages() ? parent->SubMenuImages()
@@ -842,7 +872,9 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   // A colour of the application's own goes before the skin's: the text is then written in the canvas font's colour.
   const int textIndex = AskItemData(FOwner, c, Item, State) ? -1 : itemIndex;
   SetBkMode(c->Handle(), TRANSPARENT);
-  TRect tr{content.left + g.cx + 2 * m + sp, m, content.right, h - m};
+  const int textInset = g.cx + 2 * m + sp;
+  TRect tr = rtl ? TRect{content.left, m, content.right - textInset, h - m}
+                 : TRect{content.left + textInset, m, content.right, h - m};
   String caption = Item->Caption(), afterTab;
   UINT align = AlignmentFlag(FAlignment);
   if (const auto tab = caption.find(u'\t'); tab != String::npos) {
@@ -856,14 +888,15 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   UINT flags = align | DT_EXPANDTABS | DT_NOCLIP | DT_VCENTER |
                (caption.find(u'\r') != String::npos ? DT_WORDBREAK : DT_SINGLELINE);
   if (State.Contains(TOwnerDrawStateFlag::odNoAccel)) flags |= DT_HIDEPREFIX;
+  if (rtl) flags |= DT_RIGHT | DT_RTLREADING;
   const int textState = enabled && (selected || State.Contains(TOwnerDrawStateFlag::odHotLight)) ? 1 : 0;
   DrawSectionText(c, caption, enabled, FOwner, textState, textIndex, flags, tr);
   TRect lastRect = tr;
   if (Item->ShortCut()) {
     const String sc = forms::ShortCutToText(Item->ShortCut());
     const int sw = c->TextWidth(sc);
-    const int right = content.right - 2 * sd->Spacing;
-    lastRect = TRect{right - sw, tr.top, right, tr.bottom};
+    const int right = content.right - 2 * sd->Spacing, left = content.left + 2 * sd->Spacing;
+    lastRect = rtl ? TRect{left, tr.top, left + sw, tr.bottom} : TRect{right - sw, tr.top, right, tr.bottom};
     DrawSectionText(c, sc, enabled, FOwner, textState, textIndex, DT_LEFT | DT_SINGLELINE | DT_VCENTER, lastRect);
   }
   if (!afterTab.empty()) {
@@ -964,7 +997,8 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
     d.ImageIndex = hasImage ? item->ImageIndex() : -1;
     d.Glyph = hasImage ? nullptr : own;
     d.DstBmp = work;
-    d.R = TRect{3, (h - gh) / 2, 3 + gw, (h - gh) / 2 + gh};
+    const int gx = RightToLeft(item) ? w - 3 - gw : 3;
+    d.R = TRect{gx, (h - gh) / 2, gx + gw, (h - gh) / 2 + gh};
     d.Canvas = work->Canvas();
     d.Enabled = enabled;
     d.CurrentState = state;
@@ -983,7 +1017,7 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   if (bidi == forms::TBiDiMode::bdRightToLeft || bidi == forms::TBiDiMode::bdRightToLeftReadingOnly)
     flags |= DT_RTLREADING;
   if (State.Contains(TOwnerDrawStateFlag::odNoAccel)) flags |= DT_HIDEPREFIX;
-  const TRect tr{m + textLeft, m, w - m, h - m};
+  const TRect tr = RightToLeft(item) ? TRect{m, m, w - m - textLeft, h - m} : TRect{m + textLeft, m, w - m, h - m};
   const int lineIndex = SectionIndex(TacSection::ssMenuLine);
   // On the border window the image's alpha shows: the text is drawn with it, opaque where ink lands.
   if (p->BorderForm)

@@ -409,6 +409,9 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TPoint GripPos(int ImageIndex);
   // The size grip shows in the bottom-right corner of a sizeable form that is not maximised.
   bool GripVisible();
+  // The form's skinned scroll bars are both shown and the screen point lies in the square between their ends: there
+  // the size grip's hit code counts even where the grip is not shown.
+  bool InScrollCorner(int X, int Y);
   int PaddedBorder();
   bool ExtBordersAllowed(bool Check);
   int ExtraTitleHeight(bool Maximized);

@@ -154,7 +154,7 @@ int TsSkinProvider::HitTest(int X, int Y) {
   const int menuBottom = C + D + (lines > 0 && mlh > 0 ? lines * mlh + 1 : 0);
   if (p.y >= menuBottom) {
     TacSkinData* sd = FCommonData->CommonSkinData();
-    const bool grip = GripVisible();
+    const bool grip = GripVisible() || InScrollCorner(X, Y);
     // Before the first image there is no grip to hit (its place is measured from the image).
     const bool imageBuilt = FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() > 0;
     if (grip && imageBuilt && sd && ImageOf(sd, sd->GripRightBottom)) {

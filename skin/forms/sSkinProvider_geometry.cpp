@@ -8,6 +8,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acScrollBar.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -343,6 +344,10 @@ TPoint TsSkinProvider::GripPos(int ImageIndex) {
 bool TsSkinProvider::GripVisible() {
   return GripMode == TsGripMode::gmRightBottom && !Zoomed() && FForm->HandleAllocated() &&
          IsSizeableWindow(FForm->Handle());
+}
+
+bool TsSkinProvider::InScrollCorner(int X, int Y) {
+  return ListSW && !ListSW->Destroyed && ListSW->InCorner(win::POINT{X, Y});
 }
 
 bool TsSkinProvider::ExtBordersAllowed(bool Check) {

@@ -707,6 +707,14 @@ bool TacScrollWnd::CornerAtParentGrip() {
   return v.right == br.x && h.bottom == br.y;
 }
 
+bool TacScrollWnd::InCorner(const win::POINT& P) {
+  if (!sBarHorz || !sBarVert || !sBarHorz->fScrollVisible || !sBarVert->fScrollVisible) return false;
+  TRect h{}, v{};
+  HorzBarRect(CtrlHandle, h);
+  VertBarRect(CtrlHandle, v);
+  return Inside(TRect{v.left, h.top, v.right, h.bottom}, P);
+}
+
 void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   TsSkinManager* m = ManagerOf(this);
   if (!m || !m->IsActive() || !SkinData) return;
@@ -858,7 +866,7 @@ void TacScrollWnd::NCHitTest(forms::TMessage& Message) {
     Message.Result = IsScrollEnabled(sBarHorz) && OwnerEnabled(this) ? win::HTHSCROLL : win::HTNOWHERE;
   } else if (sBarVert && sBarVert->fScrollVisible && Inside(v, p)) {
     Message.Result = IsScrollEnabled(sBarVert) && OwnerEnabled(this) ? win::HTVSCROLL : win::HTNOWHERE;
-  } else if (Inside(TRect{h.right, h.top, v.right, h.bottom}, p) && CornerAtParentGrip()) {
+  } else if (InCorner(p) && CornerAtParentGrip()) {
     Message.Result = win::HTBOTTOMRIGHT;
   } else {
     Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);

@@ -151,6 +151,8 @@ class TacScrollWnd : public TacMainWnd {
   void UpdateScrolls(bool Repaint);
   // The corner between the bars lies at the bottom-right of a top-level parent's client area.
   bool CornerAtParentGrip();
+  // Both bars are shown and the screen point lies in the square between their ends.
+  bool InCorner(const win::POINT& P);
 
   void NCHitTest(forms::TMessage& Message);
   void NCMouseMove(forms::TMessage& Message);

@@ -7,7 +7,9 @@
 #include "platform/gdi/gdiplus.h"
 #include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/locale.h"
 #include "tests/platform/gdi/support/gdi_fixture.h"
+#include "tests/platform/win/support/locale.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -63,6 +65,32 @@ TEST_F(System, NonClientMetricsAndFlags) {
   EXPECT_EQ(anim[1], 1u);
   anim[1] = 0;
   SystemParametersInfoW(SPI_SETANIMATION, 8, anim, 0);
+}
+
+// The system writes from right to left when the user's locale names a language written so; the first variable set
+// of LC_ALL, LC_MESSAGES and LANG decides.
+TEST_F(System, MiddleEastMetricFollowsTheLocalesLanguage) {
+  struct {
+    const char *all, *messages, *lang;
+    int expected;
+  } cases[] = {
+      {"ar_EG.UTF-8", "", "", 1},
+      {"he_IL", "", "", 1},
+      {"fa", "", "", 1},
+      {"ckb_IQ.UTF-8", "", "", 1},
+      {"en_GB.UTF-8", "", "", 0},
+      {"ru_RU.UTF-8", "", "", 0},
+      {"", "ur_PK.UTF-8", "de_DE", 1},
+      {"", "", "yi_US", 1},
+      {"C", "", "ar_EG", 0},
+      {"", "", "", 0},
+      {"arn_CL", "", "", 0},
+      {"ar@latin", "", "", 1},
+  };
+  for (const auto& c : cases) {
+    wintest::ScopedLocale locale(c.all, c.messages, c.lang);
+    EXPECT_EQ(GetSystemMetrics(SM_MIDEASTENABLED), c.expected) << c.all << "|" << c.messages << "|" << c.lang;
+  }
 }
 
 TEST_F(System, VersionAndCursors) {

@@ -12,6 +12,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
+#include "skin/forms/acMinTimer.h"
 #include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -237,6 +238,29 @@ TEST_F(BorderFormTest, FollowsMovesSizesHidingAndMinimising) {
   EXPECT_EQ(WindowRect(BorderWnd(p)).top, 80 - offY);
 }
 
+// The border window of a minimised form renews its picture when it is moved, except while a minimise or restore
+// flight of the form is under way.
+TEST_F(BorderFormTest, AMinimisedFormsBorderWindowRenewsItsPictureOnlyWithoutAFlight) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  f->SetWindowState(forms::TWindowState::wsMinimized);
+  Pump();
+  ASSERT_TRUE(win::IsIconic(f->Handle()));
+  ASSERT_NE(BorderWnd(p), nullptr);
+  auto moved = [&] {
+    p->SkinData()->SetBGChanged(false);
+    win::WINDOWPOS wp{BorderWnd(p), nullptr, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER};
+    win::SendMessageW(BorderWnd(p), win::WM_WINDOWPOSCHANGED, 0, reinterpret_cast<win::LPARAM>(&wp));
+    return p->SkinData()->BGChanged;
+  };
+  EXPECT_TRUE(moved());
+  p->FormTimer = new skin::TacMinTimer(p, true);
+  EXPECT_FALSE(moved());
+  delete p->FormTimer;
+  p->FormTimer = nullptr;
+}
+
 TEST_F(BorderFormTest, ActivationRepaintsTheCaption) {
   StartExtended();
   forms::TForm* f = NewForm();
@@ -300,6 +324,24 @@ TEST_F(BorderFormTest, HitCodesAtCharacteristicPoints) {
   EXPECT_EQ(HitAt(p, close.x, close.y), -1);
   EXPECT_EQ(HitAt(p, W / 2, st - 5), -1);
   f->SetEnabled(true);
+}
+
+// A form without a grip mode: the square between the ends of both its skinned scroll bars is the grip.
+TEST_F(BorderFormTest, TheSquareBetweenBothScrollBarsIsTheGrip) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::RECT corner = ShowScrollBars(p);
+  ASSERT_GT(corner.right, corner.left);
+  auto hit = [&](int X, int Y) {
+    forms::TMessage m{win::WM_NCHITTEST, 0, At(X, Y), 0};
+    return p->BorderForm->Ex_WMNCHitTest(m);
+  };
+  EXPECT_EQ(hit(corner.right - 2, corner.bottom - 2), win::HTBOTTOMRIGHT);
+  EXPECT_EQ(hit(corner.left - 20, corner.top - 20), -1);
+  ShowScrollBars(p, false);
+  EXPECT_EQ(hit(corner.right - 2, corner.bottom - 2), -1);
 }
 
 TEST_F(BorderFormTest, TheCursorShowsTheSizingDirectionOfTheBand) {

@@ -677,6 +677,10 @@ TEST_F(DialogTest, PopupMenuWindowsGetTheMenuHandlerWhenPopupsAreSkinned) {
   ASSERT_EQ(skin::MenuWnds.size(), 1u);
   EXPECT_EQ(skin::MenuWnds[0]->CtrlHandle, menu);
   EXPECT_TRUE(skin::WndIsSkinned(menu));
+  // The menu window takes its colours from the skin.
+  ASSERT_NE(skin::MenuWnds[0]->SkinData, nullptr);
+  EXPECT_FALSE(skin::MenuWnds[0]->SkinData->CustomColor());
+  EXPECT_FALSE(skin::MenuWnds[0]->SkinData->CustomFont());
   win::DestroyWindow(menu);
   skin::FreeMenuWnds();
   // Not while popups keep the platform's look, nor on platform versions before 6.

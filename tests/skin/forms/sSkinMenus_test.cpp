@@ -16,6 +16,7 @@
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "tests/platform/win/support/locale.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 using namespace skin;
@@ -200,6 +201,61 @@ TEST_F(MenuTest, ExtraLineIsPaintedAlongTheSkinSelectionMenuWithItsCaptionFreeOf
   menu->Free();
 }
 
+// On a system written from right to left, a menu laid out that way has its extra line on the right, with its caption
+// in it, and its items' backgrounds left of the line.
+TEST_F(MenuTest, ARightToLeftMenuHasItsExtraLineOnTheRight) {
+  constexpr std::uint32_t kExtraRgb = 0x7733AA;
+  StartMenus("[EXTRALINE]\r\nCOLOR=" + formtest::Bgr(kExtraRgb) + "\r\nFONTCOLOR=16777215\r\n");
+  manager->MenuSupport()->SetUseExtraLine(true);
+  manager->OnGetPopupLineData = [](forms::TMenuItem*, String&, String& Caption, forms::TBitmap*&, bool&) {
+    Caption = u"Skins";
+  };
+  wintest::ScopedLocale locale("he_IL.UTF-8");
+  forms::TPopupMenu* menu = NewPopup({u"Styles", u"One", u"-Head-"});
+  menu->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  menu->Items()->Items(0)->SetName(u"SkinSelectItem");
+  menu->Items()->Items(1)->SetShortCut(forms::ShortCut(win::VK_F4, {}));
+  painter->HookPopupMenu(menu, true);
+  const auto [w, h] = Measure(menu->Items()->Items(0));
+  Measure(menu->Items()->Items(1));
+  const int hc = Measure(menu->Items()->Items(2)).second;
+  forms::TBitmap* canvas = NewBitmap32(w, 2 * h + hc);
+  TMenuItem* item = menu->Items()->Items(1);
+  item->OnAdvancedDrawItem(item, canvas->Canvas(), TRect{0, h, w, 2 * h}, {});
+  TMenuItem* head = menu->Items()->Items(2);
+  head->OnAdvancedDrawItem(head, canvas->Canvas(), TRect{0, 2 * h, w, 2 * h + hc}, {});
+  ASSERT_EQ(MenuInfos.size(), 1u);
+  forms::TBitmap* image = MenuInfos[0]->Bmp;
+  const int W = image->Width();
+  EXPECT_EQ(Px(image, W - 2, 1), kExtraRgb);
+  EXPECT_EQ(Px(image, W - 32, 1), kExtraRgb);
+  EXPECT_EQ(Px(image, W - 33, 1), kIcoRgb) << "the icon column lies left of it";
+  EXPECT_EQ(Px(image, 1, 1), kMenuRgb);
+  // The caption is written in the line where it now lies.
+  auto white = [&](int From, int To) {
+    int n = 0;
+    for (int y = 0; y < image->Height(); ++y)
+      for (int x = From; x < To; ++x) n += Px(image, x, y) == 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(white(W - 32, W), 0);
+  EXPECT_EQ(white(0, W - 32), 0);
+  EXPECT_EQ(Px(canvas, w - 30, h + h / 2), kExtraRgb);
+  // The shortcut stands at the item's left, twice the skin's spacing in.
+  int lo = w;
+  for (int y = h; y < 2 * h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (Px(canvas, x, y) != kItemRgb) lo = std::min(lo, x);
+  EXPECT_GE(lo, 2 * painter->sd->Spacing);
+  EXPECT_LE(lo, 2 * painter->sd->Spacing + 4);
+  // A caption item's section keeps off the line too.
+  EXPECT_EQ(Px(canvas, 1, 2 * h + 1), kCaptionRgb);
+  EXPECT_EQ(Px(canvas, w - 30, 2 * h + 1), kExtraRgb);
+  canvas->Free();
+  menu->Free();
+  manager->OnGetPopupLineData = nullptr;
+}
+
 // The extra line's handler may paint the line in another section of the skin, or hide the line: the menu is then
 // built as any other, and a glyph it gave is let go.
 TEST_F(MenuTest, ExtraLineHandlerMayChangeTheLinesSectionOrHideIt) {
@@ -350,6 +406,55 @@ TEST_F(PopupPaintTest, AGrayedItemHoldingTheSelectionShowsTheLitPlateWithGreyTex
     }
   EXPECT_GT(text, 20);
   EXPECT_EQ(white, 0);
+}
+
+// A menu laid out from right to left, on a system written that way, is mirrored: the icon column and the check mark
+// on the right, the text ending at the column, a divider's line starting at the left margin.
+TEST_F(PopupPaintTest, ARightToLeftMenuOnARightToLeftSystemIsMirrored) {
+  struct {
+    const char* locale;
+    forms::TBiDiMode bidi;
+    bool mirrored;
+  } cases[] = {{"ar_EG.UTF-8", forms::TBiDiMode::bdRightToLeft, true},
+               {"ar_EG.UTF-8", forms::TBiDiMode::bdLeftToRight, false},
+               {"en_GB.UTF-8", forms::TBiDiMode::bdRightToLeft, false}};
+  const int column = 16 + 2 + 8;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.mirrored ? " mirrored" : " not mirrored"));
+    wintest::ScopedLocale locale(c.locale);
+    ClearMenuInfos();
+    menu->SetBiDiMode(c.bidi);
+    for (int i = 0; i < menu->Items()->Count(); ++i) Draw(i);
+    ASSERT_EQ(MenuInfos.size(), 1u);
+    forms::TBitmap* image = MenuInfos[0]->Bmp;
+    const int W = image->Width(), H = image->Height();
+    EXPECT_EQ(Px(image, c.mirrored ? W - 3 : 2, H / 2), kIcoRgb);
+    EXPECT_EQ(Px(image, c.mirrored ? 2 : W - 3, H / 2), kMenuRgb);
+    // The check mark stands in the column on its side only.
+    const std::uint32_t mark = testskin::MasterPixel(8, 8);
+    int markLeft = 0, markRight = 0;
+    for (int y = rects[5].top; y < rects[5].bottom; ++y)
+      for (int x = 0; x < column; ++x) {
+        markLeft += Px(canvasBmp, x, y) == mark;
+        markRight += Px(canvasBmp, width - 1 - x, y) == mark;
+      }
+    EXPECT_GT(c.mirrored ? markRight : markLeft, 0);
+    EXPECT_EQ(c.mirrored ? markLeft : markRight, 0);
+    EXPECT_EQ(Px(canvasBmp, 4, rects[2].top) == kBorderRgb, c.mirrored);
+    // The text of "Normal" starts right after the column, or ends right before it.
+    int lo = width, hi = -1;
+    for (int y = rects[1].top; y < rects[1].bottom; ++y)
+      for (int x = 0; x < width; ++x)
+        if (Px(canvasBmp, x, y) != kItemRgb) lo = std::min(lo, x), hi = std::max(hi, x);
+    const int inset = 16 + 2 * 2 + 8;
+    if (c.mirrored) {
+      EXPECT_LT(hi, width - inset);
+      EXPECT_GE(hi, width - inset - 4);
+    } else {
+      EXPECT_GE(lo, inset);
+      EXPECT_LE(lo, inset + 4);
+    }
+  }
 }
 
 // A control left hovered by the menu it opened is let go by the first item painted: the hints a press switched off
@@ -505,6 +610,27 @@ TEST_F(MenuBarTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   // Back to normal: the menu line again, not the hot item it was painted over.
   p->RepaintMenuItem(file, drawn, {});
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);
+}
+
+// A bar item's glyph stands 3 pixels in from its left, or from its right in a menu laid out from right to left on a
+// system written that way.
+TEST_F(MenuBarTest, MenuBarItemGlyphStandsOnTheSideTheMenuReadsFrom) {
+  StartBar(false);
+  forms::TBitmap* glyph = NewBitmap32(8, 8);
+  FillColorRect(glyph, TRect{0, 0, 8, 8}, 0x00C000, 255);
+  file->SetBitmap(glyph);
+  glyph->Free();
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int y = (drawn.top + drawn.bottom) / 2;
+  auto green = [](std::uint32_t P) { return (P & 0xFF00FF) == 0 && (P >> 8) > 0xA0; };
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl);
+    wintest::ScopedLocale locale("ar_EG.UTF-8");
+    form->Menu()->SetBiDiMode(rtl ? forms::TBiDiMode::bdRightToLeft : forms::TBiDiMode::bdLeftToRight);
+    p->RepaintMenuItem(file, drawn, {});
+    EXPECT_EQ(green(Pixel(image, drawn.left + 4, y)), !rtl);
+    EXPECT_EQ(green(Pixel(image, drawn.right - 4, y)), rtl);
+  }
 }
 
 // The layered border window shows the image's alpha: the bar item's text is written opaque into it, not with the

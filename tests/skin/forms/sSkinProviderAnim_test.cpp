@@ -225,6 +225,36 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   EXPECT_EQ(skin::TRect(back), skin::TRect(from));
 }
 
+// Where the main form stands for the application on the taskbar, it is the active window once another form with a
+// border window has flown down there, also when that form is not the main form's own (it was made before the main
+// form took the taskbar) and a third form lies between them.
+TEST_F(AnimTest, AfterAFlightOutWithABorderWindowTheMainFormIsActive) {
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  ASSERT_EQ(forms::Application->MainForm(), main);
+  main->Show();
+  TsSkinProvider* p = ComposedBorderedForm();
+  ASSERT_NE(p->BorderForm, nullptr);
+  forms::TForm* between = NewForm();
+  between->Show();
+  forms::Application->SetMainFormOnTaskBar(true);
+  const win::HWND h = form->Handle();
+  win::SetActiveWindow(h);
+  Pump();
+  ASSERT_EQ(win::GetActiveWindow(), h);
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  RunUntil([&] { return t->Minimized; });
+  ASSERT_TRUE(t->Minimized);
+  EXPECT_EQ(win::GetActiveWindow(), main->Handle());
+  forms::Application->SetMainFormOnTaskBar(false);
+  form->Free();
+  form = nullptr;
+  between->Free();
+  main->Free();
+}
+
 // The target is the button a panel published for the form's window, else for the main form's; where none is
 // published, the panel's strip of the screen.
 TEST_F(AnimTest, TheFlightAimsAtThePublishedTaskbarButton) {

@@ -108,6 +108,21 @@ TEST_F(CaptionTest, GripNeedsItsModeAndTheImage) {
   EXPECT_EQ(Hit(p, W / 2, H / 2), win::HTCLIENT);
 }
 
+// Without a grip mode the square between the ends of both skinned scroll bars still sizes the form.
+TEST_F(CaptionTest, TheSquareBetweenBothScrollBarsIsTheGrip) {
+  TsSkinProvider* p = SkinnedForm();
+  const win::RECT corner = ShowScrollBars(p);
+  ASSERT_NE(p->ListSW, nullptr);
+  ASSERT_GT(corner.right, corner.left);
+  EXPECT_EQ(p->HitTest(corner.right - 2, corner.bottom - 2), win::HTBOTTOMRIGHT);
+  win::RECT w{};
+  win::GetWindowRect(form->Handle(), &w);
+  EXPECT_EQ(p->HitTest((w.left + w.right) / 2, (w.top + w.bottom) / 2), win::HTCLIENT);
+  // With the vertical bar alone there is no such square.
+  ShowScrollBars(p, false);
+  EXPECT_EQ(p->HitTest(corner.right - 2, corner.bottom - 2), win::HTCLIENT);
+}
+
 TEST_F(CaptionTest, DisabledCloseKeepsTheCaptionDraggableAndCannotBePressed) {
   TsSkinProvider* p = SkinnedForm();
   win::EnableMenuItem(win::GetSystemMenu(form->Handle(), win::FALSE), static_cast<win::UINT>(win::SC_CLOSE),

@@ -16,6 +16,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acScrollBar.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
@@ -143,6 +144,26 @@ class FormTest : public managertest::ManagerTest {
       if (Border->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{X, y}) == wnd) break;
     }
     return y;
+  }
+
+  // Shows both scroll bars of a skinned form (Horz false: only the vertical one), which get their skinned handler
+  // with the form's activation; the screen square between the bars' ends, empty without both.
+  win::RECT ShowScrollBars(skin::TsSkinProvider* P, bool Horz = true) {
+    const win::HWND h = P->Form()->Handle();
+    win::SCROLLINFO si{};
+    si.fMask = win::SIF_ALL;
+    si.nMax = 999;
+    si.nPage = 10;
+    for (int bar : {win::SB_HORZ, win::SB_VERT}) win::SetScrollInfo(h, bar, &si, win::TRUE);
+    win::ShowScrollBar(h, win::SB_HORZ, Horz ? win::TRUE : win::FALSE);
+    win::ShowScrollBar(h, win::SB_VERT, win::TRUE);
+    win::SendMessageW(h, win::WM_ACTIVATE, win::WA_ACTIVE, 0);
+    Pump();
+    if (!P->ListSW || !Horz) return win::RECT{};
+    skin::TRect hr{}, vr{};
+    P->ListSW->HorzBarRect(h, hr);
+    P->ListSW->VertBarRect(h, vr);
+    return win::RECT{vr.left, hr.top, vr.right, hr.bottom};
   }
 
   // A pixel of a 32-bit bitmap as 0xRRGGBB.

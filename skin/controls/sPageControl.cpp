@@ -1403,6 +1403,8 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
   // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
+  // Page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside that area,
+  // so a clip to it would take the tabs away.
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());

@@ -1031,6 +1031,8 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, int 
   // Where the frame's corners are cut round (the key colour in the skin's border image: the title's for the top
   // corners when it has one), the shadow under the window shows through: those pixels take the template's own
   // pixels there, from its matching corner. A border the skin draws itself (extended drawing) has its corners.
+  // A title without an image of its own leaves the top corners to the frame's border image, taken whole as for a
+  // form: cut to 8 x 8 pixels, a wider corner would keep the key colour in its outer pixels on the right.
   if (sd->ExDrawMode == 1) return;
   auto borderImage = [&](int Section) {
     if (Section < 0 || Section >= static_cast<int>(sd->gd.size())) return -1;

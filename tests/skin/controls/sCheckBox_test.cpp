@@ -374,4 +374,29 @@ TEST_F(CheckBoxTest, SkinnedRadioButtonRebuildsItsFaceForANewMargin) {
   EXPECT_FALSE(Blended(printed(92), testskin::CheckImageColor(3, 0)));
 }
 
+// A skinned radio button with no parent to ask builds its face over its colour, not over its last face: a caption
+// taken away leaves nothing behind.
+TEST_F(CheckBoxTest, SkinnedRadioButtonWithoutParentBuildsItsFaceAfresh) {
+  Start(true);
+  std::unique_ptr<TsRadioButton> r(new TsRadioButton(nullptr));
+  r->AfterConstruction();
+  r->SetAutoSize(false);
+  r->SetBounds(10, 10, 100, 20);
+  r->SkinData()->SetCustomFont(true);
+  r->Font()->SetColor(forms::clWhite);
+  ASSERT_TRUE(r->SkinData()->Skinned());
+  auto caption = [&] {
+    EXPECT_TRUE(r->PrepareCache());
+    forms::TBitmap* cache = r->SkinData()->CacheBmp();
+    int white = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 20; x < 100; ++x) white += Rgb(cache, x, y) == 0xFFFFFF;
+    return white;
+  };
+  r->SetCaption(u"WWWWWW");
+  EXPECT_GT(caption(), 0);
+  r->SetCaption(u"");
+  EXPECT_EQ(caption(), 0);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
@@ -345,7 +346,7 @@ void TsGroupBox::DrawCaption(const TRect& R, const TCacheInfo& Background, int S
     win::UINT flags = FCaptionWidth == 0 || FCaptionLayout == TsGroupCaptionLayout::clTopCenter ? win::DT_CENTER
                                                                                                 : win::DT_END_ELLIPSIS;
     flags |= win::DT_VCENTER | win::DT_SINGLELINE;
-    if (BiDiMode() == forms::TBiDiMode::bdRightToLeft) flags |= win::DT_RTLREADING;
+    if (UseRightToLeftReading()) flags |= win::DT_RTLREADING;
     TRect tr = TextRect;
     if (d->CustomFont()) {
       canvas->Brush()->SetStyle(forms::TBrushStyle::bsClear);
@@ -392,6 +393,16 @@ bool TsGroupBox::PrepareCache() {
   return true;
 }
 
+bool TsGroupBox::FreeChildOverBox() {
+  const TRect box{0, 0, Width(), Height()};
+  for (int i = 0; i < ControlCount(); ++i) {
+    forms::TControl* c = Controls(i);
+    if (c->Align() == forms::TAlign::alNone && (c->Visible() || Designing()) && IsRectVisible(box, c->BoundsRect()))
+      return true;
+  }
+  return false;
+}
+
 void TsGroupBox::PaintSkinned(win::HDC DC) {
   TsCommonData* d = FCommonData;
   if (Destroying() || (!Visible() && !Designing())) return;
@@ -400,6 +411,12 @@ void TsGroupBox::PaintSkinned(win::HDC DC) {
   win::RECT clip{};
   const int region = win::GetClipBox(DC, &clip);
   if (region == win::RGN_ERROR) return;
+  if (region == win::NULLREGION && FreeChildOverBox()) {
+    // Nothing of the box shows through here while a freely placed child lies over it: the picture waits for the
+    // redraw the children's next update call brings.
+    d->SetUpdating(true);
+    return;
+  }
   const bool stale = d->HalfVisible || d->BGChanged || !d->FCacheBmp || d->FCacheBmp->Width() != Width() ||
                      d->FCacheBmp->Height() != Height();
   d->HalfVisible = d->RepaintIfMoved() && !ControlState().Contains(forms::TControlStateFlag::csPaintCopy) &&

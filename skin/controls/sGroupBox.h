@@ -111,6 +111,8 @@ class TsGroupBox : public forms::TGroupBox {
   int PaintCaptionSection(const TCacheInfo& Background);
   void PaintStandard(win::HDC DC);
   void PaintSkinned(win::HDC DC);
+  // A visible child with no alignment over some of the box.
+  bool FreeChildOverBox();
   bool CaptionInput(forms::TMessage& Message);
   void AnimateCheck(int State, bool Animate);
   // One step of the caption check box's fade on the skin data's animation timer.

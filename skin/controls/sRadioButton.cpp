@@ -8,6 +8,7 @@
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/Borders.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sStyleSimply.h"
@@ -149,9 +150,15 @@ bool TsRadioButton::PrepareCache() {
 
 void TsRadioButton::PaintHandler(win::HDC DC, bool Skinned) {
   TsCommonData* d = FCommonData;
-  // Under a skin the face is rebuilt only when stale.
+  // Under a skin the face is rebuilt only when stale; its see-through corners show the parent as it is now, which
+  // may have changed under an unchanged face.
   checkface::PaintFace(
-      this, d, DC, [this, d, Skinned] { return (Skinned && !d->BGChanged && d->FCacheBmp) || PrepareCache(); },
+      this, d, DC,
+      [this, d, Skinned] {
+        if (!Skinned || d->BGChanged || !d->FCacheBmp) return PrepareCache();
+        PaintTransparentCorners(d, 0, 15);
+        return true;
+      },
       Skinned);
 }
 

@@ -399,4 +399,24 @@ TEST_F(CheckBoxTest, SkinnedRadioButtonWithoutParentBuildsItsFaceAfresh) {
   EXPECT_EQ(caption(), 0);
 }
 
+// The see-through corners of a skinned radio button show its parent as it is at each painting, also when the face
+// itself is not rebuilt.
+TEST_F(CheckBoxTest, SkinnedRadioButtonsCornersShowTheParentAtEachPainting) {
+  Start(true, "[CORNERED]\r\nPARENTCLASS=CHECKBOX\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");
+  form->SetColor(0x00FF00);
+  auto* r = New<TsRadioButton>({10, 10, 110, 30});
+  r->SetAutoSize(false);
+  r->SetBounds(10, 10, 100, 20);
+  r->SkinData()->SetSkinSection(u"CORNERED");
+  auto corner = [&] {
+    std::unique_ptr<forms::TBitmap> bmp(Strip(100, 20, {0xFF00FF}));
+    r->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return Rgb(bmp.get(), 99, 19);
+  };
+  EXPECT_EQ(corner(), 0x00FF00u);
+  form->SetColor(0x0000FF);
+  EXPECT_FALSE(r->SkinData()->BGChanged);
+  EXPECT_EQ(corner(), 0xFF0000u);
+}
+
 }  // namespace

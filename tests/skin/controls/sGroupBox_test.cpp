@@ -215,6 +215,33 @@ TEST_F(GroupBoxTest, SkinnedCaptionCheckBoxFollowsHoverAndPress) {
   EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(1, 0)));
 }
 
+// A skinned box given nothing to paint while a freely placed child lies over it waits for its children's next update
+// call and paints then; with room to paint, or only aligned or hidden children, it paints at once.
+TEST_F(GroupBoxTest, SkinnedBoxWithNothingToPaintUnderAFreeChildWaitsForTheUpdateCall) {
+  Start(true);
+  struct Case {
+    forms::TAlign align;
+    bool visible, clipped, waits;
+  };
+  for (const Case& c :
+       {Case{forms::TAlign::alNone, true, true, true}, Case{forms::TAlign::alClient, true, true, false},
+        Case{forms::TAlign::alNone, false, true, false}, Case{forms::TAlign::alNone, true, false, false}}) {
+    auto* g = New<TsGroupBox>({10, 10, 210, 110});
+    g->SetCaption(u"Каналы");
+    auto* child = New<skin::TsCheckBox>({10, 40, 110, 60}, g);
+    child->SetAlign(c.align);
+    child->SetVisible(c.visible);
+    std::unique_ptr<forms::TBitmap> bmp(Strip(200, 100, {0xFF00FF}));
+    const win::HDC dc = bmp->Canvas()->Handle();
+    if (c.clipped) win::IntersectClipRect(dc, 0, 0, 0, 0);
+    g->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc), 0);
+    EXPECT_EQ(g->SkinData()->FUpdating, c.waits) << static_cast<int>(c.align) << c.visible << c.clipped;
+    g->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcParentUpdated), 0);
+    EXPECT_FALSE(g->SkinData()->FUpdating);
+    g->Free();
+  }
+}
+
 // ---- Radio group ---------------------------------------------------------------------------------------------------------
 
 TEST_F(GroupBoxTest, RadioGroupArrangesItemsInColumns) {

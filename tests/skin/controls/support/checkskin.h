@@ -22,11 +22,12 @@ constexpr forms::TColor kGroupBoxColor = 0xC00000;  // TColor of the "GROUPBOX" 
 
 class CheckForm : public managertest::ManagerTest {
  protected:
-  void Start(bool Skin) {
+  // Sections: more sections of the skin's options.
+  void Start(bool Skin, const std::string& Sections = {}) {
     if (Skin) {
       testskin::Skin s = testskin::StandardSkin();
       testskin::AddCheckImages(s);
-      s.options += "[GROUPBOX]\r\nCOLOR=" + std::to_string(static_cast<long>(kGroupBoxColor)) + "\r\n";
+      s.options += "[GROUPBOX]\r\nCOLOR=" + std::to_string(static_cast<long>(kGroupBoxColor)) + "\r\n" + Sections;
       const std::u16string dir = TempFolder();
       testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Checks");
       manager = NewManager();

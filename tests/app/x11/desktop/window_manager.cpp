@@ -129,6 +129,23 @@ TEST_P(Desktop, TheMainWindowMaximisedFillsTheWorkAreaToItsFirstRowAndColumn) {
   ExpectMaximised(peer, x, "minimised and brought back by the manager");
 }
 
+// A panel put up or taken down while the main window is maximised: the window fills the work area that is left
+// each time, as the manager and the program both hold it.
+TEST_P(Desktop, TheMaximisedMainWindowFollowsAPanelThatComesAndGoes) {
+  const win::HWND main = console::Form1->Handle();
+  const unsigned long x = peer.WindowOf(main);
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(x); }));
+  ExpectMaximised(peer, x, "opened");
+  const win::RECT before = WorkArea();
+  const unsigned long panel = peer.OpenPanel(64);
+  ASSERT_TRUE(SettleUntil([&] { return WorkArea().bottom == before.bottom - 64; }))
+      << "the program's work area " << Text(WorkArea()) << ", the manager's " << Text(peer.WorkArea());
+  ExpectMaximised(peer, x, "a panel came");
+  peer.Close(panel);
+  ASSERT_TRUE(SettleUntil([&] { return Text(WorkArea()) == Text(before); })) << Text(WorkArea());
+  ExpectMaximised(peer, x, "the panel went");
+}
+
 // The panel shows the main window as the program: a normal window, not transient for anything, with a button of
 // its own, its title, and the icon its caption shows (not one the manager made up).
 TEST_P(Desktop, TheMainWindowIsTheProgramsTaskbarEntryWithItsIcon) {

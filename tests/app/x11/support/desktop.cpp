@@ -591,6 +591,12 @@ unsigned long Peer::OpenPanel(int height) {
   return w;
 }
 
+void Peer::Close(unsigned long window) {
+  Display* d = X(display_);
+  XDestroyWindow(d, window);
+  XSync(d, False);
+}
+
 win::RECT Peer::WorkArea() {
   const std::vector<long> area = Longs(DefaultRootWindow(X(display_)), "_NET_WORKAREA");
   if (area.size() < 4) return {};

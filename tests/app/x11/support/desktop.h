@@ -133,6 +133,8 @@ class Peer {
   // A desktop panel along the bottom of the screen, `height` pixels high: a dock window that reserves its strip
   // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
   unsigned long OpenPanel(int height);
+  // Takes down a window OpenWindow or OpenPanel made.
+  void Close(unsigned long window);
   // The manager's work area of the current desktop; empty when it announces none.
   win::RECT WorkArea();
   // Asks the manager, as a panel does for a click on a window's button, to make the window the active one.

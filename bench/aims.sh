@@ -138,9 +138,10 @@ if hostile:
     for n, b in sorted(hostile.items(), key=lambda i: i[1]["ratio"], reverse=True):
         state = "loaded" if b.get("loaded") else "refused"
         if "extra_ratio" in b:
-            # A skin at a bound has more to load by design: its extra time is held against the plain work of what
-            # it adds (libpng on its added images, a plain read of the options text it adds into sections and keys),
-            # measured in the same run.
+            # A skin at a bound, or one whose added image is made larger for a denser screen, has more to load by
+            # design: its extra time is held against the plain work of what it adds (libpng on its added images,
+            # and at a density other than 96 a plain resampling of them to it by the skin's filter; a plain read of
+            # the options text it adds into sections and keys), measured in the same run.
             # An extra time of none or less is noise swamping the difference: not measured, and no aim met.
             report(f"skin start, {n} ({state}): extra / plain work", b["extra_ratio"] if b["extra_ms"] > 0 else None,
                    1.5)

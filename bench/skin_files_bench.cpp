@@ -7,11 +7,14 @@
 // waits for it; the manager's part is printed beside it. Each figure is the median of several starts, alternating
 // with starts of the normal skin of the same form (packed or folder) and at the same pixels per inch (LTR_PPI).
 // Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures
-// the skin's added images are made into at that density. A skin that comes to a bound has more to load by design,
-// so its start is held instead by its extra time (its start less the normal start) within 1.5x of the plain work of
-// what it added, measured in the same run: its added PNG images read and decoded by libpng, the options text it
-// added read into sections and keys as a plain program reads an options file. A ratio to the normal start would be
-// missed on a machine whose normal start is fast whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
+// the skin's added images are made into at that density. A skin that comes to a bound, or whose added image is made
+// into a larger picture for a denser screen, has more to load by design, so its start is held instead by its extra
+// time (its start less the normal start) within 1.5x of the plain work of what it added, measured in the same run:
+// its added PNG images read and decoded by libpng into 32-bit pixels and, at a density other than 96 pixels per
+// inch, scaled to it as the skin scales them (by the width and height times the density over 96, with the Mitchell
+// filter) by a plain two-pass resampling written here; the options text it added read into sections and keys as a
+// plain program reads an options file. A ratio to the normal start would be missed on a machine whose normal start
+// is fast whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -21,10 +24,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -130,7 +135,8 @@ struct Case {
   int ppi = 96;  // of both starts
   // Bytes of the pictures the load makes of the images the spoiling added, at ppi: the aim on memory is beside them.
   double pictureMB = 0;
-  // A skin at a bound: its extra time is held against the plain work of what the spoiling added.
+  // A skin at a bound, or with a picture made larger for the density: its extra time is held against the plain work
+  // of what the spoiling added.
   bool againstReference = false;
 };
 
@@ -223,7 +229,7 @@ const std::vector<Case>& Cases() {
       {"images of 2048 x 2048 a pixel past the pictures' bound", false, PicturesPastTheBound},
       {"400 images of 2048 x 2048", false, AddPictures(400, 0)},
       {"image of 2048 x 2048 at 192 PPI (made 4096 x 4096)", false, AddShadedPicture, 192,
-       4096.0 * 4096 * 4 / (1 << 20)},
+       4096.0 * 4096 * 4 / (1 << 20), true},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/BOMB.JPG").string(),
@@ -293,10 +299,74 @@ PlainOptions ReadPlainOptions(std::string_view text) {
   return options;
 }
 
+// The Mitchell filter (B = C = 1/3), the one the skin's pictures are scaled with for another density.
+double Mitchell(double x) {
+  x = std::fabs(x);
+  if (x < 1) return (7 * x * x * x - 12 * x * x + 16.0 / 3) / 6;
+  if (x < 2) return (-7.0 / 3 * x * x * x + 12 * x * x - 20 * x + 32.0 / 3) / 6;
+  return 0;
+}
+
+// The weights of each of m targets along a side of n pixels on the source pixels from first[target] on: the filter
+// centred on the target's place in the source, widened by n / m when shrinking, its weights summing to 1, the pixels
+// past an edge the edge's.
+struct Taps {
+  std::vector<int> first;
+  std::vector<std::vector<float>> weights;
+};
+Taps MitchellTaps(int n, int m) {
+  const double scale = std::max(1.0, double(n) / m), support = 2 * scale;
+  Taps taps{std::vector<int>(m), std::vector<std::vector<float>>(m)};
+  for (int i = 0; i < m; ++i) {
+    const double centre = (i + 0.5) * n / m - 0.5;
+    const int from = int(std::ceil(centre - support)), to = int(std::floor(centre + support));
+    std::vector<double> w;
+    for (int j = from; j <= to; ++j) w.push_back(Mitchell((j - centre) / scale));
+    const double sum = std::accumulate(w.begin(), w.end(), 0.0);
+    // Clamped to the edges by moving the window in and adding the weights past an edge onto the edge's pixel.
+    const int count = int(w.size()), first = std::clamp(from, 0, std::max(0, n - count));
+    std::vector<float>& weights = taps.weights[i];
+    weights.assign(std::min(count, n), 0.0f);
+    for (int j = from; j <= to; ++j) weights[std::clamp(j, 0, n - 1) - first] += float(w[j - from] / sum);
+    taps.first[i] = first;
+  }
+  return taps;
+}
+
+// W x H pixels of 4 bytes from the w x h Src by the Mitchell filter, across then down, each pass's sums rounded to
+// bytes: the plain two-pass resampling an image program does, down a row at a time over whole source rows.
+std::vector<unsigned char> ScalePlain(const std::vector<unsigned char>& Src, int w, int h, int W, int H) {
+  const Taps across = MitchellTaps(w, W), down = MitchellTaps(h, H);
+  const auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+  std::vector<unsigned char> rows(std::size_t(W) * h * 4), out(std::size_t(W) * H * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < W; ++x) {
+      const unsigned char* p = &Src[(std::size_t(y) * w + across.first[x]) * 4];
+      float sum[4] = {};
+      for (const float weight : across.weights[x]) {
+        for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
+        p += 4;
+      }
+      for (int c = 0; c < 4; ++c) rows[(std::size_t(y) * W + x) * 4 + c] = byte(sum[c]);
+    }
+  std::vector<float> sum(std::size_t(W) * 4);
+  for (int y = 0; y < H; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const unsigned char* row = &rows[std::size_t(down.first[y]) * W * 4];
+    for (const float weight : down.weights[y]) {
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += weight * row[i];
+      row += std::size_t(W) * 4;
+    }
+    for (std::size_t i = 0; i < sum.size(); ++i) out[std::size_t(y) * W * 4 + i] = byte(sum[i]);
+  }
+  return out;
+}
+
 // Seconds the added files take to read into memory, each PNG then decoded by libpng (inflated by zlib) into 32-bit
-// pixels of its own, as a start keeps each picture, and added options text read into its sections and keys; the
+// pixels of its own, as a start keeps each picture, and at another density than 96 pixels per inch scaled to it by
+// the same filter as the skin's, plainly (ScalePlain); and added options text read into its sections and keys. The
 // pixels and options are let go within the time, as a start's are when the program ends.
-double ReferenceWork(const std::vector<Added>& files) {
+double ReferenceWork(const std::vector<Added>& files, int PPI) {
   const auto t0 = Clock::now();
   {
     std::vector<std::vector<unsigned char>> pictures;
@@ -313,6 +383,10 @@ double ReferenceWork(const std::vector<Added>& files) {
         std::vector<unsigned char>& pixels = pictures.emplace_back(PNG_IMAGE_SIZE(image));
         if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
           throw std::runtime_error("libpng cannot decode " + f.path.string());
+        if (PPI != 96) {
+          const int w = int(image.width), h = int(image.height);
+          pixels = ScalePlain(pixels, w, h, w * PPI / 96, h * PPI / 96);
+        }
         benchmark::DoNotOptimize(pixels.data());
       } else {
         benchmark::DoNotOptimize(&options.emplace_back(ReadPlainOptions(std::string_view(bytes).substr(f.from))));
@@ -333,7 +407,7 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   for (auto _ : state) {
     const Start n = RunStart(normal, c.ppi);
     last = RunStart(hostile, c.ppi);
-    if (c.againstReference) reference.push_back(ReferenceWork(added));
+    if (c.againstReference) reference.push_back(ReferenceWork(added, c.ppi));
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);

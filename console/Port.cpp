@@ -222,9 +222,13 @@ void TForm2::otboi() {
 
 void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
   ustanovit_zanyatost(true);
+  const std::uint64_t now = rtl::clock::NowMs();
+  if (nachalo_serii_ == 0) nachalo_serii_ = now;
+  // A run that has outlasted the reply time-out is not waited on any longer: it would keep the call for ever.
+  const bool prodlit = now - nachalo_serii_ < std::uint64_t(Timer2->Interval());
   Timer1->SetEnabled(false);
   Timer3->SetEnabled(false);
-  Timer2->SetEnabled(false);
+  if (prodlit) Timer2->SetEnabled(false);
   AnsiString chunk;
   try {
     BComPort1->ReadStr(chunk, Count);
@@ -241,7 +245,7 @@ void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
     buf += chunk;
   }
   Timer3->SetEnabled(true);
-  Timer2->SetEnabled(true);
+  if (prodlit) Timer2->SetEnabled(true);
 }
 
 // The port failed under the link: whatever it was doing ends, as after a hang-up, and the link waits for "Пуск"
@@ -250,6 +254,7 @@ void TForm2::port_poteryan(const String& prichina, bool zakryt) {
   for (forms::TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
   buf.clear();
   musor_ = false;
+  nachalo_serii_ = 0;
   ustanovit_svyaz(false);
   ustanovit_zanyatost(true);
   ustanovit_etap(etap::PortZakryt);
@@ -322,6 +327,7 @@ void TForm2::Timer5Timer(rtl::TObject*) {
 
 void TForm2::Timer3Timer(rtl::TObject*) {
   Timer3->SetEnabled(false);
+  nachalo_serii_ = 0;
   if (std::exchange(musor_, false)) {
     v_zhurnal_obmena(S("Принято больше ") + rtl::IntToStr(Integer(kPredelBufera)) + S(" байт без паузы: отброшено"));
     buf.clear();

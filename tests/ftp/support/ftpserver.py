@@ -108,11 +108,19 @@ if sys.argv[1] == "--trickle":
             conn.sendall(replies.get(cmd, b"502 not here\r\n"))
     sys.exit(0)
 
-if sys.argv[1] == "--login":
+
+def sessions(banner):
+    """Control connections one after another, each greeted with the banner and closed once the caller is done."""
     srv = served(4)
     while True:
         conn, _ = srv.accept()
-        conn.sendall(b"220 login peer\r\n")
+        conn.sendall(banner)
+        yield conn
+        conn.close()
+
+
+if sys.argv[1] == "--login":
+    for conn in sessions(b"220 login peer\r\n"):
         user = ""
         for cmd, arg in commands(conn):
             if cmd == "USER":
@@ -128,14 +136,10 @@ if sys.argv[1] == "--login":
                 break
             else:
                 conn.sendall(b"502 not here\r\n")
-        conn.close()
 
 if sys.argv[1] == "--stall":
     import time
-    srv = served(4)
-    while True:
-        conn, _ = srv.accept()
-        conn.sendall(b"220 stall peer\r\n")
+    for conn in sessions(b"220 stall peer\r\n"):
         user = ""
         data_srv = None
         try:
@@ -146,15 +150,13 @@ if sys.argv[1] == "--stall":
                         conn.sendall(b"331-one line\r\n331 passw")
                         conn.recv(1000)  # holds the connection until the client drops it
                         break
-                    if user in ("dribble", "endless"):
-                        while True:
-                            if user == "endless":
-                                conn.sendall(b"331-and another line\r\n" * 512)
-                                time.sleep(0.002)  # lets the test's clock move, which waits while data is due
-                                continue
-                            for b in b"331-.\r\n":
-                                conn.sendall(bytes([b]))
-                                time.sleep(0.002)
+                    while user == "dribble":
+                        for b in b"331-.\r\n":
+                            conn.sendall(bytes([b]))
+                            time.sleep(0.002)
+                    while user == "endless":
+                        conn.sendall(b"331-and another line\r\n" * 512)
+                        time.sleep(0.002)  # lets the test's clock move, which waits while data is due
                     conn.sendall(b"331 password\r\n")
                 elif cmd == "PASS":
                     conn.sendall(b"230 in\r\n")
@@ -179,7 +181,6 @@ if sys.argv[1] == "--stall":
             pass
         if data_srv:
             data_srv.close()
-        conn.close()
 
 if sys.argv[1] == "--late150":
     srv = served(1)

@@ -906,22 +906,25 @@ TEST_F(FtpWindowTest, ASessionThatNeverEndsIsCutAtItsBound) {
 // A server that stalls or dribbles on the control connection: a reply stopped in the middle of its line, reply
 // lines a byte at a time for ever, continuation lines without end. None of it moves the client's time-out, which
 // only data on the way does: each session is cut at the time-out with the reply's memory bounded. A server that
-// closes right after the PASV reply, or in the middle of a listing after its 150, fails the session at once, and
-// the cut listing is not read. Each time the next poll of a sound server goes through.
+// closes right after the PASV reply, or in the middle of a listing after its 150, fails the session at once; one
+// that stops in the middle of a listing is cut at the time-out; neither cut listing is read. Each time the next
+// poll of a sound server goes through.
 TEST_F(FtpWindowTest, AServerThatStallsOrDribblesRepliesEndsTheSessionAndTheNextPollWorks) {
   struct Case {
     const char* user;
     bool timesOut;
-  } cases[] = {{"midline", true}, {"dribble", true}, {"endless", true}, {"pasvclose", false}, {"listcut", false}};
+  } cases[] = {{"midline", true},    {"dribble", true},  {"endless", true},
+               {"pasvclose", false}, {"listcut", false}, {"listfreeze", true}};
   ftptest::FtpServer stall("--stall");
   server->Write("dev1-231005143000.mtc", kStatus);
   std::uint64_t opened = 0;
   std::size_t lines = 0, seen = 0, most = 0;
   bool stalled = false;
+  const Case* user = nullptr;
   Form6->FtpClient1->OnResponse = [&](rtl::TObject*) {
     const String& last = Form6->FtpClient1->LastResponse();
     if (last.starts_with(u"220 ")) opened = clk::NowMs();
-    stalled |= last == u"331-one line";
+    stalled |= last == u"331-one line" || (last == u"150 data" && user->timesOut);
     most = std::max(most, Form6->FtpClient1->LastMultiResponse().size());
     ++lines;
   };
@@ -930,6 +933,7 @@ TEST_F(FtpWindowTest, AServerThatStallsOrDribblesRepliesEndsTheSessionAndTheNext
   std::uint64_t tick = 10000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
+    user = &c;
     view.lines.clear();
     lamp.clear();
     stalled = false;

@@ -24,7 +24,8 @@
 #                              client reads; "endless" answers USER with "331-" lines without end, 512 at a time
 #                              every 2 ms; anyone else is in after PASS and then: "pasvclose" has the connection
 #                              closed right after the PASV reply; "listcut" gets 150 to NLST, the start of a name on
-#                              the data connection, and both connections closed
+#                              the data connection, and both connections closed; "listfreeze" the same with both
+#                              connections held open and silent
 #   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
 #                              the next command has come: "150" late, then that command's own reply
 #   ftpserver.py --lateport    logs anyone in; connects to the address of a PORT only once RETR has come, and
@@ -170,6 +171,8 @@ if sys.argv[1] == "--stall":
                     conn.sendall(b"150 data\r\n")
                     d, _ = data_srv.accept()
                     d.sendall(b"dev1-2310")
+                    if user == "listfreeze":
+                        conn.recv(1000)  # holds both connections until the client drops them
                     d.close()
                     break
                 elif cmd == "QUIT":

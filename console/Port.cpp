@@ -223,7 +223,7 @@ void TForm2::otboi() {
 void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
   ustanovit_zanyatost(true);
   const std::uint64_t now = rtl::clock::NowMs();
-  if (nachalo_serii_ == 0) nachalo_serii_ = now;
+  if (!Timer3->Enabled()) nachalo_serii_ = now;  // no pause awaited: this chunk starts a run
   // A run that has outlasted the reply time-out is not waited on any longer: it would keep the call for ever.
   const bool prodlit = now - nachalo_serii_ < std::uint64_t(Timer2->Interval());
   Timer1->SetEnabled(false);
@@ -254,7 +254,6 @@ void TForm2::port_poteryan(const String& prichina, bool zakryt) {
   for (forms::TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
   buf.clear();
   musor_ = false;
-  nachalo_serii_ = 0;
   ustanovit_svyaz(false);
   ustanovit_zanyatost(true);
   ustanovit_etap(etap::PortZakryt);
@@ -327,7 +326,6 @@ void TForm2::Timer5Timer(rtl::TObject*) {
 
 void TForm2::Timer3Timer(rtl::TObject*) {
   Timer3->SetEnabled(false);
-  nachalo_serii_ = 0;
   if (std::exchange(musor_, false)) {
     v_zhurnal_obmena(S("Принято больше ") + rtl::IntToStr(Integer(kPredelBufera)) + S(" байт без паузы: отброшено"));
     buf.clear();

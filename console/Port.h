@@ -156,8 +156,8 @@ class TForm2 : public forms::TForm {
 
   int oshibok_summy_ = 0;
   bool musor_ = false;  // the run being received outgrew kPredelBufera: dropped when its pause comes
-  // Clock reading at the first byte of the run being received (bytes with no judging pause between them); 0
-  // when none is. Chunks restart the reply time-out only while the run is younger than that time-out.
+  // Clock reading at the first chunk of the run being received (chunks with no judging pause between them).
+  // Chunks restart the reply time-out only while their run is younger than that time-out.
   std::uint64_t nachalo_serii_ = 0;
   Marshrut marshrut_;
 };

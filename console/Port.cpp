@@ -222,9 +222,13 @@ void TForm2::otboi() {
 
 void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
   ustanovit_zanyatost(true);
+  const std::uint64_t now = rtl::clock::NowMs();
+  if (!Timer3->Enabled()) nachalo_serii_ = now;  // no pause awaited: this chunk starts a run
+  // A run that has outlasted the reply time-out is not waited on any longer: it would keep the call for ever.
+  const bool prodlit = now - nachalo_serii_ < std::uint64_t(Timer2->Interval());
   Timer1->SetEnabled(false);
   Timer3->SetEnabled(false);
-  Timer2->SetEnabled(false);
+  if (prodlit) Timer2->SetEnabled(false);
   AnsiString chunk;
   try {
     BComPort1->ReadStr(chunk, Count);
@@ -241,7 +245,7 @@ void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
     buf += chunk;
   }
   Timer3->SetEnabled(true);
-  Timer2->SetEnabled(true);
+  if (prodlit) Timer2->SetEnabled(true);
 }
 
 // The port failed under the link: whatever it was doing ends, as after a hang-up, and the link waits for "Пуск"

@@ -27,6 +27,9 @@
 //    says so and the component's error is shown once; "Пуск" opens the port again once the device is back;
 //  - bytes arriving without a pause are held up to kPredelBufera; a longer run is no reply but garbage, and is
 //    dropped whole when the pause comes;
+//  - a run of bytes without a pause restarts the reply time-out only during the time-out's first interval, so a
+//    peer that never pauses (a byte at a time, a modem echoing for ever) still has the call ended, at most two
+//    time-outs after the run's first byte;
 //  - a status or event time that is not six digits is never shown as a time (a damaged field would show as
 //    "1z:z:" on the tiles): a status reply with one is refused whole before it replaces the devices (the
 //    conversion error stops its handling as a bad hour does, and the reply time-out ends the call); an event line
@@ -153,6 +156,9 @@ class TForm2 : public forms::TForm {
 
   int oshibok_summy_ = 0;
   bool musor_ = false;  // the run being received outgrew kPredelBufera: dropped when its pause comes
+  // Clock reading at the first chunk of the run being received (chunks with no judging pause between them).
+  // Chunks restart the reply time-out only while their run is younger than that time-out.
+  std::uint64_t nachalo_serii_ = 0;
   Marshrut marshrut_;
 };
 

@@ -903,6 +903,69 @@ TEST_F(FtpWindowTest, ASessionThatNeverEndsIsCutAtItsBound) {
   EXPECT_FALSE(Form6->FtpClient1->Connected());
 }
 
+// A server that stalls or dribbles on the control connection: a reply stopped in the middle of its line, reply
+// lines a byte at a time for ever, continuation lines without end. None of it moves the client's time-out, which
+// only data on the way does: each session is cut at the time-out with the reply's memory bounded. A server that
+// closes right after the PASV reply, or in the middle of a listing after its 150, fails the session at once; one
+// that stops in the middle of a listing is cut at the time-out; neither cut listing is read. Each time the next
+// poll of a sound server goes through.
+TEST_F(FtpWindowTest, AServerThatStallsOrDribblesRepliesEndsTheSessionAndTheNextPollWorks) {
+  struct Case {
+    const char* user;
+    bool timesOut;
+  } cases[] = {{"midline", true},    {"dribble", true},  {"endless", true},
+               {"pasvclose", false}, {"listcut", false}, {"listfreeze", true}};
+  ftptest::FtpServer stall("--stall");
+  server->Write("dev1-231005143000.mtc", kStatus);
+  std::uint64_t opened = 0;
+  std::size_t lines = 0, seen = 0, most = 0;
+  bool stalled = false;
+  const Case* user = nullptr;
+  Form6->FtpClient1->OnResponse = [&](rtl::TObject*) {
+    const String& last = Form6->FtpClient1->LastResponse();
+    if (last.starts_with(u"220 ")) opened = clk::NowMs();
+    stalled |= last == u"331-one line" || (last == u"150 data" && user->timesOut);
+    most = std::max(most, Form6->FtpClient1->LastMultiResponse().size());
+    ++lines;
+  };
+  // Time moves while the server is stalled, or by as much as a wait lasts for each line it sends.
+  stall.AllowTimeWhen([&] { return stalled || std::exchange(seen, lines) < lines; });
+  std::uint64_t tick = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    user = &c;
+    view.lines.clear();
+    lamp.clear();
+    stalled = false;
+    most = 0;
+    nastroiki_ftp.login.set(c.user);
+    nastroiki_ftp.port.set(rtl::StringToAnsi(stall.PortText()));
+    server->AllowTime(true);  // the sound server is not in this session
+    Poll(std::exchange(tick, 30000));
+    server->AllowTime(false);
+    const std::uint64_t took = clk::NowMs() - opened;
+    EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), c.timesOut ? 1 : 0);
+    if (c.timesOut) {
+      EXPECT_GE(took, 60000u);
+      EXPECT_LE(took, 62000u);
+    } else {
+      EXPECT_LE(took, 5000u);  // no time-out waited for; time moves a wait at a time with each line
+      auto log = FtpLog();
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const String& l) { return l.starts_with(u"Ошибка = "); }));
+    }
+    EXPECT_EQ(Count(u"Всё прочитано"), 0);
+    EXPECT_EQ(lamp.back(), forms::clRed);
+    EXPECT_FALSE(Form6->FtpClient1->Connected());
+    EXPECT_LE(most, 65536u + 64);
+
+    nastroiki_ftp.login.set("user");
+    nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+    Poll(30000);
+    EXPECT_EQ(Count(u"Всё прочитано"), 1);
+  }
+  EXPECT_EQ(devices(), "9:,0:001");
+}
+
 TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {
   nastroiki_ftp.razreshit_chtenie = false;
   clk::Advance(10000);

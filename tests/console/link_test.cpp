@@ -171,6 +171,36 @@ TEST_F(LinkTest, ConnectSendsTheQueuedActionAndRepeatsResendTheFramedLine) {
   EXPECT_EQ(w.label3, "1");
 }
 
+// Bytes that never pause (a controller dribbling a byte at a time, a modem echoing lines for ever) are never
+// judged, and each chunk would restart the reply time-out: the call is still ended, with "+++" and "ath", within
+// two reply time-outs of the run's first byte; once the line is quiet the next dial goes out as usual.
+TEST_F(LinkTest, BytesThatNeverPauseStillEndTheCall) {
+  struct Case {
+    const char* peer;
+    std::string chunk;
+    std::uint32_t gapMs;
+  } cases[] = {{"dribble", "x", 200}, {"echo", "\r\nat\r\n", 100}};
+  Ready();
+  for (const Case& c : cases) {
+    ostalos_povtorov = 0;
+    ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3)) << c.peer;
+    WaitSent();
+    Modem("\r\nCONNECT 9600\r\n");
+    EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+    const std::uint64_t first = clk::NowMs();
+    std::string sent;
+    while (sent.find("ath\r") == std::string::npos && clk::NowMs() - first < 180000) {
+      Modem(c.chunk);
+      RunFor(c.gapMs);
+      sent += Sent();
+    }
+    EXPECT_EQ(sent, "+++ath\r") << c.peer;
+    EXPECT_LE(clk::NowMs() - first, 2 * 30000u + 1000 + 3000 + c.gapMs) << c.peer;
+    Modem("\r\nOK\r\n");
+    ASSERT_TRUE(RunUntil([] { return !Form2->zanayt; }, 5000)) << c.peer;
+  }
+}
+
 TEST_F(LinkTest, ModemWordsInsideAReplyDoNotEndTheCall) {
   Ready();
   kod_stranitsy = stranitsa::Redaktor;

@@ -18,6 +18,14 @@
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
 #                              and is in after ACCT; anyone else is asked for a password and refused
+#   ftpserver.py --stall       a scripted peer for stalls, one connection after another, by user name: "midline"
+#                              answers USER with "331-" and a line, then the start of the final line, and nothing
+#                              more; "dribble" answers USER with "331-" lines a byte every 2 ms, for as long as the
+#                              client reads; "endless" answers USER with "331-" lines without end, 512 at a time
+#                              every 2 ms; anyone else is in after PASS and then: "pasvclose" has the connection
+#                              closed right after the PASV reply; "listcut" gets 150 to NLST, the start of a name on
+#                              the data connection, and both connections closed; "listfreeze" the same with both
+#                              connections held open and silent
 #   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
 #                              the next command has come: "150" late, then that command's own reply
 #   ftpserver.py --lateport    logs anyone in; connects to the address of a PORT only once RETR has come, and
@@ -101,11 +109,19 @@ if sys.argv[1] == "--trickle":
             conn.sendall(replies.get(cmd, b"502 not here\r\n"))
     sys.exit(0)
 
-if sys.argv[1] == "--login":
+
+def sessions(banner):
+    """Control connections one after another, each greeted with the banner and closed once the caller is done."""
     srv = served(4)
     while True:
         conn, _ = srv.accept()
-        conn.sendall(b"220 login peer\r\n")
+        conn.sendall(banner)
+        yield conn
+        conn.close()
+
+
+if sys.argv[1] == "--login":
+    for conn in sessions(b"220 login peer\r\n"):
         user = ""
         for cmd, arg in commands(conn):
             if cmd == "USER":
@@ -121,7 +137,53 @@ if sys.argv[1] == "--login":
                 break
             else:
                 conn.sendall(b"502 not here\r\n")
-        conn.close()
+
+if sys.argv[1] == "--stall":
+    import time
+    for conn in sessions(b"220 stall peer\r\n"):
+        user = ""
+        data_srv = None
+        try:
+            for cmd, arg in commands(conn):
+                if cmd == "USER":
+                    user = arg
+                    if user == "midline":
+                        conn.sendall(b"331-one line\r\n331 passw")
+                        conn.recv(1000)  # holds the connection until the client drops it
+                        break
+                    while user == "dribble":
+                        for b in b"331-.\r\n":
+                            conn.sendall(bytes([b]))
+                            time.sleep(0.002)
+                    while user == "endless":
+                        conn.sendall(b"331-and another line\r\n" * 512)
+                        time.sleep(0.002)  # lets the test's clock move, which waits while data is due
+                    conn.sendall(b"331 password\r\n")
+                elif cmd == "PASS":
+                    conn.sendall(b"230 in\r\n")
+                elif cmd in ("CWD", "TYPE"):
+                    conn.sendall(b"200 ok\r\n")
+                elif cmd == "PASV":
+                    data_srv = passive(conn)
+                    if user == "pasvclose":
+                        break
+                elif cmd == "NLST":
+                    conn.sendall(b"150 data\r\n")
+                    d, _ = data_srv.accept()
+                    d.sendall(b"dev1-2310")
+                    if user == "listfreeze":
+                        conn.recv(1000)  # holds both connections until the client drops them
+                    d.close()
+                    break
+                elif cmd == "QUIT":
+                    conn.sendall(b"221 bye\r\n")
+                    break
+                else:
+                    conn.sendall(b"502 not here\r\n")
+        except OSError:
+            pass
+        if data_srv:
+            data_srv.close()
 
 if sys.argv[1] == "--late150":
     srv = served(1)

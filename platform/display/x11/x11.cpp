@@ -149,6 +149,11 @@ constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | Butto
                             StructureNotifyMask | PropertyChangeMask;
 constexpr auto kPeerTimeout = std::chrono::seconds(2);  // for a clipboard owner that never answers
 constexpr std::size_t kChunk = 256 * 1024;              // clipboard bytes per property write
+// A paste takes at most this much text, and waits for it this long in all: an owner handing over pieces without end
+// (or a property larger than any text pasted) would otherwise hold the program and its memory for as long as it
+// likes. Past either bound the paste gives up with no text.
+constexpr std::size_t kPasteLimit = 32 << 20;
+constexpr auto kPasteTimeout = std::chrono::seconds(8);
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
@@ -311,8 +316,9 @@ class X11Backend final : public Backend {
   bool FocusInPending();
   void Serve(const XSelectionRequestEvent& r);
   void ContinueTransfer(const XPropertyEvent& p);
-  std::string ReadProperty(Window w, Atom prop, Atom* type);
-  bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
+  std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
+  bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
+               std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
   std::optional<std::string> Convert(Atom target, bool& answered);
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
@@ -1634,12 +1640,14 @@ std::optional<std::u16string> X11Backend::ClipboardText() {
   return result;
 }
 
-// Waits (bounded) for an event matching `match`, leaving every other event queued for NextEvent.
-bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match) {
+// Waits (bounded, and no later than `end`) for an event matching `match`, leaving every other event queued for
+// NextEvent.
+bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
+                         std::chrono::steady_clock::time_point end) {
   auto predicate = [](Display*, XEvent* e, XPointer arg) -> Bool {
     return (*reinterpret_cast<const std::function<bool(const XEvent&)>*>(arg))(*e) ? True : False;
   };
-  auto deadline = std::chrono::steady_clock::now() + kPeerTimeout;
+  auto deadline = std::min(end, std::chrono::steady_clock::now() + kPeerTimeout);
   for (;;) {
     if (XCheckIfEvent(dpy_, &out, predicate,
                       reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
@@ -1652,16 +1660,22 @@ bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& 
   }
 }
 
-std::string X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
-  std::string out;
+// The property's bytes, taken off the window; none when it holds more than a paste takes (it is dropped then).
+std::optional<std::string> X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
+  std::optional<std::string> out;
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   *type = None;
-  if (XGetWindowProperty(dpy_, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
-          Success &&
-      data && format == 8)
-    out.assign(reinterpret_cast<char*>(data), n);
+  if (XGetWindowProperty(dpy_, w, prop, 0, kPasteLimit / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
+      Success) {
+    if (after > 0)
+      XDeleteProperty(dpy_, w, prop);
+    else if (data && format == 8)
+      out.emplace(reinterpret_cast<char*>(data), n);
+    else
+      out.emplace();
+  }
   if (data) XFree(data);
   return out;
 }
@@ -1709,19 +1723,25 @@ std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
       WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
   if (!answered || ev.xselection.property == None) return std::nullopt;
   Atom type;
-  std::string data = ReadProperty(helper_, prop, &type);
+  std::optional<std::string> data = ReadProperty(helper_, prop, &type);
+  if (!data) return std::nullopt;
   if (type == atoms_[kIncr]) {  // large contents come in chunks, each announced by a new property value
-    data.clear();
+    data->clear();
     DropPropertyNotices(prop);
+    const auto end = std::chrono::steady_clock::now() + kPasteTimeout;
     for (;;) {
-      if (!WaitFor(ev, [&](const XEvent& e) {
-            return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&
-                   e.xproperty.state == PropertyNewValue;
-          }))
+      if (!WaitFor(
+              ev,
+              [&](const XEvent& e) {
+                return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&
+                       e.xproperty.state == PropertyNewValue;
+              },
+              end))
         return std::nullopt;
-      std::string chunk = ReadProperty(helper_, prop, &type);
-      if (chunk.empty()) break;
-      data += chunk;
+      std::optional<std::string> chunk = ReadProperty(helper_, prop, &type);
+      if (!chunk || data->size() + chunk->size() > kPasteLimit) return std::nullopt;
+      if (chunk->empty()) break;
+      *data += *chunk;
     }
   } else if (type != target && !(type == atoms_[kUtf8String] || type == XA_STRING)) {
     return std::nullopt;

@@ -1,0 +1,115 @@
+// What other clients on the same X server control and the back end reads or answers: the clipboard's contents as
+// another owner hands them over, a request for ours naming a window of our own, and the desktop's resources. Another
+// client may be careless or hostile; the back end stays within bounds of time and memory and degrades as a desktop
+// program does. Every wait is a bounded loop on a condition.
+#include "platform/rtl/scopeexit.h"
+#include "tests/platform/display/x11/support/x11_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace x11test;
+
+// Another client owning the clipboard on a thread of its own (the back end waits for its answer inside the paste):
+// it hands over one property of `property` bytes, or pieces of `piece` bytes without end, incrementally. It stops
+// answering once it sent `most` bytes or ran for `longest`, so that a reader without bounds ends too.
+class Owner {
+ public:
+  Owner(std::size_t property, std::size_t piece, std::size_t most, std::chrono::seconds longest)
+      : property_(property), piece_(piece), most_(most), until_(std::chrono::steady_clock::now() + longest) {
+    thread_ = std::thread([this] { Run(); });
+    while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~Owner() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t Sent() const { return sent_; }
+  bool Exhausted() const { return exhausted_; }  // stopped answering at its own end
+
+ private:
+  void Run() {
+    Display* d = XOpenDisplay(nullptr);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), incr = XInternAtom(d, "INCR", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XSync(d, False);
+    ready_ = true;
+    const std::string piece(piece_, 'x');
+    Window requestor = 0;
+    Atom into = 0, type = 0;
+    auto put = [&](const std::string& bytes, int mode) {
+      XChangeProperty(d, requestor, into, type, 8, mode, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+      sent_ += bytes.size();
+    };
+    while (!stop_) {
+      if (std::chrono::steady_clock::now() > until_ || sent_ >= most_) exhausted_ = true;
+      while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionRequest && !exhausted_) {
+          const XSelectionRequestEvent& r = e.xselectionrequest;
+          requestor = r.requestor, into = r.property, type = r.target;
+          if (piece_) {
+            XSelectInput(d, requestor, PropertyChangeMask);
+            long size = static_cast<long>(piece_);
+            XChangeProperty(d, requestor, into, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+          } else {
+            const std::string part(std::min<std::size_t>(property_, 4 << 20), 'x');
+            for (std::size_t at = 0; at < property_; at += part.size())
+              put(part, at ? PropModeAppend : PropModeReplace);
+          }
+          XEvent reply{};
+          reply.xselection.type = SelectionNotify;
+          reply.xselection.requestor = r.requestor;
+          reply.xselection.selection = r.selection;
+          reply.xselection.target = r.target;
+          reply.xselection.property = r.property;
+          reply.xselection.time = r.time;
+          XSendEvent(d, r.requestor, False, 0, &reply);
+        } else if (e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == into &&
+                   e.xproperty.state == PropertyDelete && piece_ && !exhausted_) {
+          put(piece, PropModeReplace);  // the requestor took the last piece: the next, for ever
+        }
+      }
+      XFlush(d);
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+  }
+
+  const std::size_t property_, piece_, most_;
+  const std::chrono::steady_clock::time_point until_;
+  std::thread thread_;
+  std::atomic<bool> ready_{false}, stop_{false}, exhausted_{false};
+  std::atomic<std::size_t> sent_{0};
+};
+
+// An owner that hands over more than any paste takes, in one property or in pieces without end, quickly or a byte
+// at a time: the paste gives up with no text before the owner's own end, having taken a bounded amount.
+TEST_F(X11, APasteGivesUpOnAnOwnerThatHandsOverWithoutBounds) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const struct {
+    const char* name;
+    std::size_t property, piece;
+  } cases[] = {
+      {"one property of 36 MiB", 36 * kMiB, 0},
+      {"pieces of 1 MiB without end", 0, kMiB},
+      {"pieces of a byte without end", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner owner(c.property, c.piece, 96 * kMiB, std::chrono::seconds(30));
+    EXPECT_EQ(display::Current().ClipboardText(), std::nullopt);
+    EXPECT_FALSE(owner.Exhausted()) << "the paste waited for the owner's own end, " << owner.Sent() << " bytes";
+  }
+}
+
+}  // namespace

@@ -1761,6 +1761,9 @@ void X11Backend::Serve(const XSelectionRequestEvent& r) {
   if (r.selection == atoms_[kClipboard] && ownsClipboard_ && clipboard_) {
     auto put = [&](Atom type, std::string bytes) {
       if (bytes.size() > kChunk) {  // larger than a request: handed over in pieces as the requestor takes them
+        // Pieces need our notices of the requestor's property changes, in place of what we listen for on it: a
+        // request naming a window of our own (no paste of ours does) is refused rather than leave the window deaf.
+        if (r.requestor == root_ || r.requestor == helper_ || IdOf(r.requestor)) return;
         XSelectInput(dpy_, r.requestor, PropertyChangeMask);
         long size = static_cast<long>(bytes.size());
         XChangeProperty(dpy_, r.requestor, prop, atoms_[kIncr], 32, PropModeReplace,

@@ -112,4 +112,35 @@ TEST_F(X11, APasteGivesUpOnAnOwnerThatHandsOverWithoutBounds) {
   }
 }
 
+// A request for our clipboard can name any window to put the text on, ours too. Text too large for one property goes
+// in pieces, which needs the notices of the window's property changes: taking them in place of what our own windows
+// listen for would leave a window deaf to the pointer and keys, and the root to the desktop's announcements.
+TEST_F(X11, ARequestNamingOurOwnWindowLeavesWhatTheWindowListensFor) {
+  Top(u"asked", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);
+  const Window w = Shown("asked"), root = DefaultRootWindow(peer_);
+  ASSERT_TRUE(w);
+  display::Current().SetClipboardText(std::u16string(300000, u'x'));  // more than one property takes
+  const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False), utf8 = XInternAtom(peer_, "UTF8_STRING", False),
+             into = XInternAtom(peer_, "PEER_TEXT", False);
+  const Window mine = PeerWindow(-10, -10, 1, 1);
+  auto listensFor = [&](Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(peer_, window, &a);
+    return a.all_event_masks;
+  };
+  const long windowMask = listensFor(w), rootMask = listensFor(root);
+  ASSERT_TRUE(windowMask & ButtonPressMask);
+  ASSERT_TRUE(rootMask & StructureNotifyMask);
+  for (Window requestor : {w, root}) {
+    XConvertSelection(peer_, clipboard, utf8, into, requestor, CurrentTime);
+    // Answered in order: once the peer's own request is, the one naming our window was served.
+    XConvertSelection(peer_, clipboard, XInternAtom(peer_, "TARGETS", False), into, mine, CurrentTime);
+    XSync(peer_, False);
+    XEvent e;
+    ASSERT_TRUE(Pump([&] { return XCheckTypedWindowEvent(peer_, mine, SelectionNotify, &e); }));
+  }
+  EXPECT_EQ(listensFor(w), windowMask);
+  EXPECT_EQ(listensFor(root), rootMask);
+}
+
 }  // namespace

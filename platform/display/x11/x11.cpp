@@ -57,7 +57,8 @@ int CountError(Display*, XErrorEvent*) {
 }
 
 // The desktop's pixels per inch as its toolkits read it: the resource Xft.dpi among those the desktop put on the
-// server (xrdb), as the server gave them at connection. 0 when none is set; a fraction is rounded.
+// server (xrdb), as the server gave them at connection. 0 when none is set; a fraction is rounded. Any client may
+// write the resources: a value no int holds (or no number) is none, rather than what its last 32 bits say.
 int DesktopPpi(Display* dpy) {
   const char* resources = XResourceManagerString(dpy);
   if (!resources) return 0;
@@ -66,8 +67,10 @@ int DesktopPpi(Display* dpy) {
   char* type = nullptr;
   XrmValue value{};
   int ppi = 0;
-  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-    ppi = static_cast<int>(std::lround(std::strtod(value.addr, nullptr)));
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    const double dpi = std::strtod(value.addr, nullptr);
+    if (dpi > 0 && dpi < INT_MAX) ppi = static_cast<int>(std::lround(dpi));  // NaN fails both
+  }
   if (db) XrmDestroyDatabase(db);
   return ppi;
 }

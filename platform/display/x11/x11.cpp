@@ -1872,16 +1872,22 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
     if (!s.requested.empty()) return;
   }
   const SurfaceConfig& k = s.config;
-  if (k.x == x && k.y == y && k.width == c.width && k.height == c.height) return;
+  // A manager may make a window up to 65535 a side, and any client may send a notice of any size, 0 x 0 too: the
+  // window takes at least a pixel and at most twice the screen each way (unless the program made it larger itself),
+  // where its pictures still fit in memory. The server's window may stay larger; what lies past is never drawn.
+  constexpr int kScreensAcross = 2;
+  const int width = std::clamp(c.width, 1, std::max(k.width, kScreensAcross * DisplayWidth(dpy_, screen_)));
+  const int height = std::clamp(c.height, 1, std::max(k.height, kScreensAcross * DisplayHeight(dpy_, screen_)));
+  if (k.x == x && k.y == y && k.width == width && k.height == height) return;
   s.config.x = x, s.config.y = y;
-  if (c.width != k.width || c.height != k.height) {
-    s.config.width = c.width, s.config.height = c.height;
-    if (s.pixmap) MakePixmap(s, c.width, c.height);
+  if (width != k.width || height != k.height) {
+    s.config.width = width, s.config.height = height;
+    if (s.pixmap) MakePixmap(s, width, height);
   }
   Event e;
   e.kind = EventKind::Configure;
   e.surface = IdOf(s.window);
-  e.x = x, e.y = y, e.width = c.width, e.height = c.height;
+  e.x = x, e.y = y, e.width = width, e.height = height;
   ready_.push_back(e);
 }
 

@@ -143,4 +143,42 @@ TEST_F(X11, ARequestNamingOurOwnWindowLeavesWhatTheWindowListensFor) {
   EXPECT_EQ(listensFor(root), rootMask);
 }
 
+// A window manager may make a window as large as the server allows (65535 a side), and any client can tell a window
+// it was given any size by a notice of its own (a synthetic ConfigureNotify), 0 x 0 too: the window takes at least a
+// pixel and at most twice the screen each way, where a picture of it still fits in memory.
+TEST_F(X11, AWindowTakesASizeFromOtherClientsOnlyWithinBounds) {
+  HWND h = Top(u"placed", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  const Window w = Shown("placed");
+  ASSERT_TRUE(w);
+  const int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  const struct {
+    const char* name;
+    bool notice;  // a synthetic notice, else a real resize by the other client
+    int width, height;
+    win::SIZE want;
+  } cases[] = {
+      {"a notice of 0 x 0", true, 0, 0, {1, 1}},
+      {"a notice of 8000 x 8000", true, 8000, 8000, {2 * sw, 2 * sh}},
+      {"a resize to 8000 x 8000", false, 8000, 8000, {2 * sw, 2 * sh}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::SetWindowPos(h, nullptr, 100, 100, 200, 150, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (c.notice) {
+      XEvent e{};
+      e.xconfigure.type = ConfigureNotify;
+      e.xconfigure.event = e.xconfigure.window = w;
+      e.xconfigure.x = 10, e.xconfigure.y = 20, e.xconfigure.width = c.width, e.xconfigure.height = c.height;
+      XSendEvent(peer_, w, False, StructureNotifyMask, &e);
+    } else {
+      XMoveResizeWindow(peer_, w, 10, 20, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+    }
+    XSync(peer_, False);
+    win::RECT r{};
+    EXPECT_TRUE(Pump([&] { return win::GetWindowRect(h, &r), r.left == 10 && r.top == 20; }));
+    EXPECT_EQ(r.right - r.left, c.want.cx);
+    EXPECT_EQ(r.bottom - r.top, c.want.cy);
+  }
+}
+
 }  // namespace

@@ -1948,7 +1948,10 @@ void X11Backend::Translate(XEvent& ev) {
   }
   if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
   if (ev.type == SelectionClear) {
-    if (ev.xselectionclear.selection == atoms_[kClipboard]) ownsClipboard_ = false, clipboard_.reset();
+    // Any client can send this notice, and a real one may be older than our taking the selection back: the text is
+    // let go only once the server names another owner.
+    if (ev.xselectionclear.selection == atoms_[kClipboard] && XGetSelectionOwner(dpy_, atoms_[kClipboard]) != helper_)
+      ownsClipboard_ = false, clipboard_.reset();
     return;
   }
   if (ev.type == MappingNotify) {
@@ -2026,7 +2029,9 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     }
     case ConfigureNotify: return OnConfigure(*s, ev.xconfigure);
-    case ReparentNotify: s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent; return;
+    case ReparentNotify:  // only the server's own: any client can send one naming any window as the parent
+      if (!ev.xreparent.send_event) s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+      return;
     case Expose:  // the server showed the background image already
       return;
     case ClientMessage:

@@ -143,6 +143,38 @@ TEST_F(X11, ARequestNamingOurOwnWindowLeavesWhatTheWindowListensFor) {
   EXPECT_EQ(listensFor(root), rootMask);
 }
 
+// Notices any client can send in the server's place (synthetic events) tell the window nothing the server did not:
+// a clipboard owner told it lost the selection keeps its text while the server still names it the owner; a window
+// told it went into another client's window keeps reading its place as the server gives it.
+TEST_F(X11, NoticesFromAnotherClientChangeNothingTheServerDidNot) {
+  display::Backend& b = display::Current();
+  b.SetClipboardText(u"kept");
+  const Window owner = XGetSelectionOwner(peer_, XInternAtom(peer_, "CLIPBOARD", False));
+  ASSERT_NE(owner, static_cast<Window>(None));
+  XEvent e{};
+  e.xselectionclear.type = SelectionClear;
+  e.xselectionclear.window = owner;
+  e.xselectionclear.selection = XInternAtom(peer_, "CLIPBOARD", False);
+  e.xselectionclear.time = CurrentTime;
+  XSendEvent(peer_, owner, False, 0, &e);
+  XSync(peer_, False);
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(b.ClipboardText(), u"kept");
+
+  HWND h = Top(u"placed", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  const Window w = Shown("placed");
+  ASSERT_TRUE(w);
+  e = {};
+  e.xreparent.type = ReparentNotify;
+  e.xreparent.event = e.xreparent.window = w;
+  e.xreparent.parent = PeerWindow(500, 400, 50, 50);
+  XSendEvent(peer_, w, False, StructureNotifyMask, &e);
+  XMoveWindow(peer_, w, 10, 20);
+  XSync(peer_, False);
+  win::RECT r{};
+  EXPECT_TRUE(Pump([&] { return win::GetWindowRect(h, &r), r.left == 10 && r.top == 20; })) << r.left << "," << r.top;
+}
+
 // A window manager may make a window as large as the server allows (65535 a side), and any client can tell a window
 // it was given any size by a notice of its own (a synthetic ConfigureNotify), 0 x 0 too: the window takes at least a
 // pixel and at most twice the screen each way, where a picture of it still fits in memory.

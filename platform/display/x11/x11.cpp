@@ -366,6 +366,7 @@ class X11Backend final : public Backend {
   std::set<unsigned> keysDown_;
   win::RECT work_{};
   bool wm_ = false;              // a window manager runs (EWMH check window present)
+  Window wmCheck_ = 0;           // its check window, watched for its end
   Window focused_ = 0;           // our window holding the X focus, as the last focus event said
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
@@ -479,7 +480,11 @@ void X11Backend::CheckWindowManager() {
   };
   unsigned long before = gXErrors;
   Window w = checkWindow(root_);
+  // A manager that ends takes its check window along but may leave the root's property: the window's end is watched
+  // (before it is read, so that an end in between shows as an error) and the manager asked for no longer.
+  if (w) XSelectInput(dpy_, w, StructureNotifyMask);
   wm_ = w && checkWindow(w) == w && gXErrors == before;
+  wmCheck_ = wm_ ? w : 0;
 }
 
 void X11Backend::ReadWorkArea() {
@@ -1965,6 +1970,7 @@ void X11Backend::Translate(XEvent& ev) {
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
     return;
   }
+  if (ev.type == DestroyNotify && wmCheck_ && ev.xdestroywindow.window == wmCheck_) return CheckWindowManager();
   // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
   // replacing another may announce itself before the old window goes). Either way the owner is asked again.
   if (compositorOwner_ &&

@@ -29,6 +29,7 @@ class Owner {
     thread_.join();
   }
   std::size_t Sent() const { return sent_; }
+  int Requests() const { return requests_; }
   bool Exhausted() const { return exhausted_; }  // stopped answering at its own end
 
  private:
@@ -54,6 +55,7 @@ class Owner {
         XNextEvent(d, &e);
         if (e.type == SelectionRequest && !exhausted_) {
           const XSelectionRequestEvent& r = e.xselectionrequest;
+          ++requests_;
           requestor = r.requestor, into = r.property, type = r.target;
           if (piece_) {
             XSelectInput(d, requestor, PropertyChangeMask);
@@ -90,6 +92,7 @@ class Owner {
   std::thread thread_;
   std::atomic<bool> ready_{false}, stop_{false}, exhausted_{false};
   std::atomic<std::size_t> sent_{0};
+  std::atomic<int> requests_{0};
 };
 
 // An owner that hands over more than any paste takes, in one property or in pieces without end, quickly or a byte
@@ -173,6 +176,30 @@ TEST_F(X11, NoticesFromAnotherClientChangeNothingTheServerDidNot) {
   XSync(peer_, False);
   win::RECT r{};
   EXPECT_TRUE(Pump([&] { return win::GetWindowRect(h, &r), r.left == 10 && r.top == 20; })) << r.left << "," << r.top;
+}
+
+// A window manager that ends (or crashes) takes its check window with it but may leave the root's property naming
+// it: the back end sees the end and sets the focus itself again, instead of asking a manager no one runs.
+TEST_F(X11, AWindowManagerThatEndsIsNoLongerAsked) {
+  const Window root = DefaultRootWindow(peer_);
+  const Window check = PeerWindow(-20, -20, 1, 1);
+  SetLongs(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
+  SetLongs(root, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
+  rtl::ScopeExit cleanup([d = peer_, root] {
+    XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(d, False);
+  });
+  display::Install(display::OpenX11());  // a back end that finds the manager running
+  XDestroyWindow(peer_, check);
+  std::erase(peerWindows_, check);
+  XSync(peer_, False);
+  Pump([] { return false; }, 3);
+  Top(u"focused", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  const Window w = Shown("focused");
+  ASSERT_TRUE(w);
+  Window focus = 0;
+  int revert;
+  EXPECT_TRUE(Pump([&] { return XGetInputFocus(peer_, &focus, &revert), focus == w; })) << focus;
 }
 
 // A window manager may make a window as large as the server allows (65535 a side), and any client can tell a window

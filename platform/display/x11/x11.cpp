@@ -322,7 +322,7 @@ class X11Backend final : public Backend {
   std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
   bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
                std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
-  std::optional<std::string> Convert(Atom target, bool& answered);
+  std::optional<std::string> Convert(Atom target, bool& refused);
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
@@ -1633,11 +1633,11 @@ std::optional<std::u16string> X11Backend::ClipboardText() {
   if (ownsClipboard_) {
     result = clipboard_;
   } else if (XGetSelectionOwner(dpy_, atoms_[kClipboard]) != None) {
-    bool answered = false;
-    if (auto utf8 = Convert(atoms_[kUtf8String], answered)) {
+    bool refused = false;
+    if (auto utf8 = Convert(atoms_[kUtf8String], refused)) {
       result = FromX(rtl::Utf8ToString(*utf8));
-    } else if (answered) {  // refused: an older owner may still give Latin-1; a silent one is not asked again
-      if (auto latin1 = Convert(XA_STRING, answered)) {
+    } else if (refused) {  // an older owner may still give Latin-1; a silent or endless one is not asked again
+      if (auto latin1 = Convert(XA_STRING, refused)) {
         std::u16string text;
         for (unsigned char c : *latin1) text += static_cast<char16_t>(c);
         result = FromX(text);
@@ -1722,14 +1722,16 @@ void X11Backend::DropPropertyNotices(Atom prop) {
   }
 }
 
-std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
+// The clipboard's contents as `target`; none with `refused` set when the owner answered it has none of that kind.
+std::optional<std::string> X11Backend::Convert(Atom target, bool& refused) {
   Atom prop = atoms_[kSelectionProperty];
   XDeleteProperty(dpy_, helper_, prop);
   XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
   XEvent ev;
-  answered =
-      WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
-  if (!answered || ev.xselection.property == None) return std::nullopt;
+  refused = false;
+  if (!WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; }))
+    return std::nullopt;
+  if (ev.xselection.property == None) return refused = true, std::nullopt;
   Atom type;
   std::optional<std::string> data = ReadProperty(helper_, prop, &type);
   if (!data) return std::nullopt;
@@ -1752,7 +1754,7 @@ std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
       *data += *chunk;
     }
   } else if (type != target && !(type == atoms_[kUtf8String] || type == XA_STRING)) {
-    return std::nullopt;
+    return refused = true, std::nullopt;
   }
   return data;
 }

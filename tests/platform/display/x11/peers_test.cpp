@@ -96,7 +96,8 @@ class Owner {
 };
 
 // An owner that hands over more than any paste takes, in one property or in pieces without end, quickly or a byte
-// at a time: the paste gives up with no text before the owner's own end, having taken a bounded amount.
+// at a time: the paste gives up with no text before the owner's own end, having taken a bounded amount, and asks
+// for no other kind of text.
 TEST_F(X11, APasteGivesUpOnAnOwnerThatHandsOverWithoutBounds) {
   constexpr std::size_t kMiB = 1 << 20;
   const struct {
@@ -112,6 +113,7 @@ TEST_F(X11, APasteGivesUpOnAnOwnerThatHandsOverWithoutBounds) {
     Owner owner(c.property, c.piece, 96 * kMiB, std::chrono::seconds(30));
     EXPECT_EQ(display::Current().ClipboardText(), std::nullopt);
     EXPECT_FALSE(owner.Exhausted()) << "the paste waited for the owner's own end, " << owner.Sent() << " bytes";
+    EXPECT_EQ(owner.Requests(), 1);
   }
 }
 

@@ -1726,8 +1726,12 @@ void X11Backend::DropPropertyNotices(Atom prop) {
 std::optional<std::string> X11Backend::Convert(Atom target, bool& refused) {
   Atom prop = atoms_[kSelectionProperty];
   XDeleteProperty(dpy_, helper_, prop);
-  XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
+  // An answer already here is a late one to a paste that gave up: it answers nothing asked now.
+  XSync(dpy_, False);
   XEvent ev;
+  while (XCheckTypedWindowEvent(dpy_, helper_, SelectionNotify, &ev)) {
+  }
+  XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
   refused = false;
   if (!WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; }))
     return std::nullopt;

@@ -117,6 +117,46 @@ TEST_F(X11, APasteGivesUpOnAnOwnerThatHandsOverWithoutBounds) {
   }
 }
 
+// An owner that answers only after the paste gave up on it: its late answer is no answer to the next paste, which
+// takes the text the owner gives it then.
+TEST_F(X11, AnOwnersLateAnswerIsNotTakenForTheNextOne) {
+  const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
+  const Window mine = PeerWindow(-10, -10, 1, 1);
+  XSetSelectionOwner(peer_, clipboard, mine, CurrentTime);
+  XSync(peer_, False);
+  auto answer = [&](const XSelectionRequestEvent& r) {
+    const std::string text = "Жук";
+    XChangeProperty(peer_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.property = r.property;
+    XSendEvent(peer_, r.requestor, False, 0, &reply);
+    XSync(peer_, False);
+  };
+  display::Backend& b = display::Current();
+  EXPECT_EQ(b.ClipboardText(), std::nullopt);  // unanswered
+  XEvent e;
+  XSync(peer_, False);
+  ASSERT_TRUE(XCheckTypedWindowEvent(peer_, mine, SelectionRequest, &e));
+  answer(e.xselectionrequest);  // late
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {  // answers at once from now on
+    while (!stop) {
+      if (XCheckTypedWindowEvent(peer_, mine, SelectionRequest, &e))
+        answer(e.xselectionrequest);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_EQ(b.ClipboardText(), u"Жук");
+  stop = true;
+  owner.join();
+}
+
 // A request for our clipboard can name any window to put the text on, ours too. Text too large for one property goes
 // in pieces, which needs the notices of the window's property changes: taking them in place of what our own windows
 // listen for would leave a window deaf to the pointer and keys, and the root to the desktop's announcements.

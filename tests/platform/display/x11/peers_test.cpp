@@ -14,6 +14,18 @@ namespace {
 
 using namespace x11test;
 
+// An owner's answer to a request: the text is in the property it names.
+void Answer(Display* d, const XSelectionRequestEvent& r) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = r.requestor;
+  reply.xselection.selection = r.selection;
+  reply.xselection.target = r.target;
+  reply.xselection.property = r.property;
+  reply.xselection.time = r.time;
+  XSendEvent(d, r.requestor, False, 0, &reply);
+}
+
 // Another client owning the clipboard on a thread of its own (the back end waits for its answer inside the paste):
 // it hands over one property of `property` bytes, or pieces of `piece` bytes without end, incrementally. It stops
 // answering once it sent `most` bytes or ran for `longest`, so that a reader without bounds ends too.
@@ -66,14 +78,7 @@ class Owner {
             for (std::size_t at = 0; at < property_; at += part.size())
               put(part, at ? PropModeAppend : PropModeReplace);
           }
-          XEvent reply{};
-          reply.xselection.type = SelectionNotify;
-          reply.xselection.requestor = r.requestor;
-          reply.xselection.selection = r.selection;
-          reply.xselection.target = r.target;
-          reply.xselection.property = r.property;
-          reply.xselection.time = r.time;
-          XSendEvent(d, r.requestor, False, 0, &reply);
+          Answer(d, r);
         } else if (e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == into &&
                    e.xproperty.state == PropertyDelete && piece_ && !exhausted_) {
           put(piece, PropModeReplace);  // the requestor took the last piece: the next, for ever
@@ -128,13 +133,7 @@ TEST_F(X11, AnOwnersLateAnswerIsNotTakenForTheNextOne) {
     const std::string text = "Жук";
     XChangeProperty(peer_, r.requestor, r.property, r.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = r.requestor;
-    reply.xselection.selection = r.selection;
-    reply.xselection.target = r.target;
-    reply.xselection.property = r.property;
-    XSendEvent(peer_, r.requestor, False, 0, &reply);
+    Answer(peer_, r);
     XSync(peer_, False);
   };
   display::Backend& b = display::Current();

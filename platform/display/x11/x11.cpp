@@ -57,7 +57,8 @@ int CountError(Display*, XErrorEvent*) {
 }
 
 // The desktop's pixels per inch as its toolkits read it: the resource Xft.dpi among those the desktop put on the
-// server (xrdb), as the server gave them at connection. 0 when none is set; a fraction is rounded.
+// server (xrdb), as the server gave them at connection. 0 when none is set; a fraction is rounded. Any client may
+// write the resources: a value no int holds (or no number) is none, rather than what its last 32 bits say.
 int DesktopPpi(Display* dpy) {
   const char* resources = XResourceManagerString(dpy);
   if (!resources) return 0;
@@ -66,8 +67,10 @@ int DesktopPpi(Display* dpy) {
   char* type = nullptr;
   XrmValue value{};
   int ppi = 0;
-  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-    ppi = static_cast<int>(std::lround(std::strtod(value.addr, nullptr)));
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    const double dpi = std::strtod(value.addr, nullptr);
+    if (dpi > 0 && dpi < INT_MAX) ppi = static_cast<int>(std::lround(dpi));  // NaN fails both
+  }
   if (db) XrmDestroyDatabase(db);
   return ppi;
 }
@@ -149,6 +152,11 @@ constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | Butto
                             StructureNotifyMask | PropertyChangeMask;
 constexpr auto kPeerTimeout = std::chrono::seconds(2);  // for a clipboard owner that never answers
 constexpr std::size_t kChunk = 256 * 1024;              // clipboard bytes per property write
+// A paste takes at most this much text, and waits for it this long in all: an owner handing over pieces without end
+// (or a property larger than any text pasted) would otherwise hold the program and its memory for as long as it
+// likes. Past either bound the paste gives up with no text.
+constexpr std::size_t kPasteLimit = 32 << 20;
+constexpr auto kPasteTimeout = std::chrono::seconds(8);
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
@@ -311,9 +319,10 @@ class X11Backend final : public Backend {
   bool FocusInPending();
   void Serve(const XSelectionRequestEvent& r);
   void ContinueTransfer(const XPropertyEvent& p);
-  std::string ReadProperty(Window w, Atom prop, Atom* type);
-  bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
-  std::optional<std::string> Convert(Atom target, bool& answered);
+  std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
+  bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
+               std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
+  std::optional<std::string> Convert(Atom target, bool& refused);
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
@@ -357,6 +366,7 @@ class X11Backend final : public Backend {
   std::set<unsigned> keysDown_;
   win::RECT work_{};
   bool wm_ = false;              // a window manager runs (EWMH check window present)
+  Window wmCheck_ = 0;           // its check window, watched for its end
   Window focused_ = 0;           // our window holding the X focus, as the last focus event said
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
@@ -470,7 +480,11 @@ void X11Backend::CheckWindowManager() {
   };
   unsigned long before = gXErrors;
   Window w = checkWindow(root_);
+  // A manager that ends takes its check window along but may leave the root's property: the window's end is watched
+  // (before it is read, so that an end in between shows as an error) and the manager asked for no longer.
+  if (w) XSelectInput(dpy_, w, StructureNotifyMask);
   wm_ = w && checkWindow(w) == w && gXErrors == before;
+  wmCheck_ = wm_ ? w : 0;
 }
 
 void X11Backend::ReadWorkArea() {
@@ -1619,11 +1633,11 @@ std::optional<std::u16string> X11Backend::ClipboardText() {
   if (ownsClipboard_) {
     result = clipboard_;
   } else if (XGetSelectionOwner(dpy_, atoms_[kClipboard]) != None) {
-    bool answered = false;
-    if (auto utf8 = Convert(atoms_[kUtf8String], answered)) {
+    bool refused = false;
+    if (auto utf8 = Convert(atoms_[kUtf8String], refused)) {
       result = FromX(rtl::Utf8ToString(*utf8));
-    } else if (answered) {  // refused: an older owner may still give Latin-1; a silent one is not asked again
-      if (auto latin1 = Convert(XA_STRING, answered)) {
+    } else if (refused) {  // an older owner may still give Latin-1; a silent or endless one is not asked again
+      if (auto latin1 = Convert(XA_STRING, refused)) {
         std::u16string text;
         for (unsigned char c : *latin1) text += static_cast<char16_t>(c);
         result = FromX(text);
@@ -1634,12 +1648,14 @@ std::optional<std::u16string> X11Backend::ClipboardText() {
   return result;
 }
 
-// Waits (bounded) for an event matching `match`, leaving every other event queued for NextEvent.
-bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match) {
+// Waits (bounded, and no later than `end`) for an event matching `match`, leaving every other event queued for
+// NextEvent.
+bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
+                         std::chrono::steady_clock::time_point end) {
   auto predicate = [](Display*, XEvent* e, XPointer arg) -> Bool {
     return (*reinterpret_cast<const std::function<bool(const XEvent&)>*>(arg))(*e) ? True : False;
   };
-  auto deadline = std::chrono::steady_clock::now() + kPeerTimeout;
+  auto deadline = std::min(end, std::chrono::steady_clock::now() + kPeerTimeout);
   for (;;) {
     if (XCheckIfEvent(dpy_, &out, predicate,
                       reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
@@ -1652,16 +1668,22 @@ bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& 
   }
 }
 
-std::string X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
-  std::string out;
+// The property's bytes, taken off the window; none when it holds more than a paste takes (it is dropped then).
+std::optional<std::string> X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
+  std::optional<std::string> out;
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   *type = None;
-  if (XGetWindowProperty(dpy_, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
-          Success &&
-      data && format == 8)
-    out.assign(reinterpret_cast<char*>(data), n);
+  if (XGetWindowProperty(dpy_, w, prop, 0, kPasteLimit / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
+      Success) {
+    if (after > 0)
+      XDeleteProperty(dpy_, w, prop);
+    else if (data && format == 8)
+      out.emplace(reinterpret_cast<char*>(data), n);
+    else
+      out.emplace();
+  }
   if (data) XFree(data);
   return out;
 }
@@ -1700,31 +1722,43 @@ void X11Backend::DropPropertyNotices(Atom prop) {
   }
 }
 
-std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
+// The clipboard's contents as `target`; none with `refused` set when the owner answered it has none of that kind.
+std::optional<std::string> X11Backend::Convert(Atom target, bool& refused) {
   Atom prop = atoms_[kSelectionProperty];
   XDeleteProperty(dpy_, helper_, prop);
-  XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
+  // An answer already here is a late one to a paste that gave up: it answers nothing asked now.
+  XSync(dpy_, False);
   XEvent ev;
-  answered =
-      WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
-  if (!answered || ev.xselection.property == None) return std::nullopt;
+  while (XCheckTypedWindowEvent(dpy_, helper_, SelectionNotify, &ev)) {
+  }
+  XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
+  refused = false;
+  if (!WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; }))
+    return std::nullopt;
+  if (ev.xselection.property == None) return refused = true, std::nullopt;
   Atom type;
-  std::string data = ReadProperty(helper_, prop, &type);
+  std::optional<std::string> data = ReadProperty(helper_, prop, &type);
+  if (!data) return std::nullopt;
   if (type == atoms_[kIncr]) {  // large contents come in chunks, each announced by a new property value
-    data.clear();
+    data->clear();
     DropPropertyNotices(prop);
+    const auto end = std::chrono::steady_clock::now() + kPasteTimeout;
     for (;;) {
-      if (!WaitFor(ev, [&](const XEvent& e) {
-            return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&
-                   e.xproperty.state == PropertyNewValue;
-          }))
+      if (!WaitFor(
+              ev,
+              [&](const XEvent& e) {
+                return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&
+                       e.xproperty.state == PropertyNewValue;
+              },
+              end))
         return std::nullopt;
-      std::string chunk = ReadProperty(helper_, prop, &type);
-      if (chunk.empty()) break;
-      data += chunk;
+      std::optional<std::string> chunk = ReadProperty(helper_, prop, &type);
+      if (!chunk || data->size() + chunk->size() > kPasteLimit) return std::nullopt;
+      if (chunk->empty()) break;
+      *data += *chunk;
     }
   } else if (type != target && !(type == atoms_[kUtf8String] || type == XA_STRING)) {
-    return std::nullopt;
+    return refused = true, std::nullopt;
   }
   return data;
 }
@@ -1741,6 +1775,9 @@ void X11Backend::Serve(const XSelectionRequestEvent& r) {
   if (r.selection == atoms_[kClipboard] && ownsClipboard_ && clipboard_) {
     auto put = [&](Atom type, std::string bytes) {
       if (bytes.size() > kChunk) {  // larger than a request: handed over in pieces as the requestor takes them
+        // Pieces need our notices of the requestor's property changes, in place of what we listen for on it: a
+        // request naming a window of our own (no paste of ours does) is refused rather than leave the window deaf.
+        if (r.requestor == root_ || r.requestor == helper_ || IdOf(r.requestor)) return;
         XSelectInput(dpy_, r.requestor, PropertyChangeMask);
         long size = static_cast<long>(bytes.size());
         XChangeProperty(dpy_, r.requestor, prop, atoms_[kIncr], 32, PropModeReplace,
@@ -1846,16 +1883,22 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
     if (!s.requested.empty()) return;
   }
   const SurfaceConfig& k = s.config;
-  if (k.x == x && k.y == y && k.width == c.width && k.height == c.height) return;
+  // A manager may make a window up to 65535 a side, and any client may send a notice of any size, 0 x 0 too: the
+  // window takes at least a pixel and at most twice the screen each way (unless the program made it larger itself),
+  // where its pictures still fit in memory. The server's window may stay larger; what lies past is never drawn.
+  constexpr int kScreensAcross = 2;
+  const int width = std::clamp(c.width, 1, std::max(k.width, kScreensAcross * DisplayWidth(dpy_, screen_)));
+  const int height = std::clamp(c.height, 1, std::max(k.height, kScreensAcross * DisplayHeight(dpy_, screen_)));
+  if (k.x == x && k.y == y && k.width == width && k.height == height) return;
   s.config.x = x, s.config.y = y;
-  if (c.width != k.width || c.height != k.height) {
-    s.config.width = c.width, s.config.height = c.height;
-    if (s.pixmap) MakePixmap(s, c.width, c.height);
+  if (width != k.width || height != k.height) {
+    s.config.width = width, s.config.height = height;
+    if (s.pixmap) MakePixmap(s, width, height);
   }
   Event e;
   e.kind = EventKind::Configure;
   e.surface = IdOf(s.window);
-  e.x = x, e.y = y, e.width = c.width, e.height = c.height;
+  e.x = x, e.y = y, e.width = width, e.height = height;
   ready_.push_back(e);
 }
 
@@ -1916,7 +1959,10 @@ void X11Backend::Translate(XEvent& ev) {
   }
   if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
   if (ev.type == SelectionClear) {
-    if (ev.xselectionclear.selection == atoms_[kClipboard]) ownsClipboard_ = false, clipboard_.reset();
+    // Any client can send this notice, and a real one may be older than our taking the selection back: the text is
+    // let go only once the server names another owner.
+    if (ev.xselectionclear.selection == atoms_[kClipboard] && XGetSelectionOwner(dpy_, atoms_[kClipboard]) != helper_)
+      ownsClipboard_ = false, clipboard_.reset();
     return;
   }
   if (ev.type == MappingNotify) {
@@ -1930,6 +1976,7 @@ void X11Backend::Translate(XEvent& ev) {
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
     return;
   }
+  if (ev.type == DestroyNotify && wmCheck_ && ev.xdestroywindow.window == wmCheck_) return CheckWindowManager();
   // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
   // replacing another may announce itself before the old window goes). Either way the owner is asked again.
   if (compositorOwner_ &&
@@ -1994,7 +2041,9 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     }
     case ConfigureNotify: return OnConfigure(*s, ev.xconfigure);
-    case ReparentNotify: s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent; return;
+    case ReparentNotify:  // only the server's own: any client can send one naming any window as the parent
+      if (!ev.xreparent.send_event) s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+      return;
     case Expose:  // the server showed the background image already
       return;
     case ClientMessage:

@@ -965,7 +965,7 @@ TEST_F(X11, TheTaskbarButtonIsReadFromTheWindowsIconGeometry) {
 
 // The desktop's pixels per inch are its Xft.dpi resource, among the resources the desktop put on the server (on the
 // root window, as xrdb does) when the program connects: read as its toolkits read it, a fraction rounded; nothing
-// without it.
+// without it, nor from a number past any resolution (any client may write the resources).
 TEST_F(X11, TheDesktopsPixelsPerInchAreItsXftDpiResource) {
   const Atom resources = XInternAtom(peer_, "RESOURCE_MANAGER", False);
   const Window root = DefaultRootWindow(peer_);
@@ -980,6 +980,8 @@ TEST_F(X11, TheDesktopsPixelsPerInchAreItsXftDpiResource) {
       {"Xft.dpi:\t144\n", 144},
       {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t120.6\nXft.hinting:\t1\n", 121},
       {"*background:\tgrey\nXcursor.size:\t48\n", 0},
+      {"Xft.dpi:\t4294967392\n", 0},  // 2^32 + 96: no resolution, whatever its last 32 bits say
+      {"Xft.dpi:\t-4294967200\n", 0},
       {nullptr, 0},
   };
   for (const auto& c : cases) {

@@ -345,29 +345,37 @@ struct ChainKey {
   constexpr explicit ChainKey(std::u16string_view Name) : name(Name), bit(ChainBit(Name)) {}
 };
 
-// One section of the options is read for the section table by a reader with Int(Key, Default, Max) and
-// Str(Key, Default): with inheritance for the skin's own sections (ChainReader), from the common text for appended
-// ones (CommonReader).
+// One section of the options is read for the section table by a reader with Int(Key, Default, Max), Find(Key) (the
+// value, nil when none) and MayHold(Bits) (false when the section holds none of the keys of Bits): with inheritance
+// for the skin's own sections (ChainReader), from the common text for appended ones (CommonReader).
 template <class Reader>
 bool ReadBool(const Reader& Rd, const ChainKey& Key, bool Default) {
-  const String v = Rd.Str(Key, u"?");
-  return v == u"?" ? Default : v == u"TRUE" || v == u"1";
+  const String* v = Rd.Find(Key);
+  return !v || *v == u"?" ? Default : *v == u"TRUE" || *v == u"1";
 }
 
-// Keys of the three states: normal, hot, second hot.
+// Keys of the three states: normal, hot, second hot; and their bits together.
 struct StateKeys {
   ChainKey Color, FontColor, Left, Top, Right, Bottom, GlowColor, GlowSize, GradientPercent, Gradient, ImagePercent,
       Transparency;
+  std::uint64_t bits;
 };
 consteval StateKeys KeysOfState(std::size_t State) {
   const auto k = [&](std::size_t i) { return ChainKey(kChainKeyNames[12 * State + i]); };
-  return {k(0), k(1), k(2), k(3), k(4), k(5), k(6), k(7), k(8), k(9), k(10), k(11)};
+  StateKeys keys{k(0), k(1), k(2), k(3), k(4), k(5), k(6), k(7), k(8), k(9), k(10), k(11), 0};
+  for (std::size_t i = 0; i < 12; ++i) keys.bits |= k(i).bit;
+  return keys;
 }
 constexpr StateKeys acStateKeys[3] = {KeysOfState(0), KeysOfState(1), KeysOfState(2)};
 
 template <class Reader>
 void ReadState(const Reader& Rd, int Index, const TsGenState& Defaults, TsGenState& S) {
   const StateKeys& k = acStateKeys[Index];
+  // A state of no key of its own takes the defaults whole (every key reads as its default).
+  if (!Rd.MayHold(k.bits)) {
+    S = Defaults;
+    return;
+  }
   S.Color = Rd.Int(k.Color, Defaults.Color, INT_MAX);
   S.FontColor.Color = Rd.Int(k.FontColor, Defaults.FontColor.Color, INT_MAX);
   S.FontColor.Left = Rd.Int(k.Left, Defaults.FontColor.Left, INT_MAX);
@@ -380,11 +388,11 @@ void ReadState(const Reader& Rd, int Index, const TsGenState& Defaults, TsGenSta
   S.ImagePercent = Rd.Int(k.ImagePercent, Defaults.ImagePercent, INT_MAX);
   S.Transparency = Rd.Int(k.Transparency, Defaults.Transparency, INT_MAX);
   S.TextureIndex = Defaults.TextureIndex;
-  const String gradient = Rd.Str(k.Gradient, u" ");
-  if (gradient.size() < 4)
+  const String* gradient = Rd.Find(k.Gradient);
+  if (!gradient || gradient->size() < 4)
     S.GradientArray = Defaults.GradientArray;
   else
-    ParseGradArray(gradient, S.GradientArray);
+    ParseGradArray(*gradient, S.GradientArray);
 }
 
 // The three states: state 1 is read only for two or more states, state 2 only when it is used.
@@ -406,15 +414,14 @@ void ReadStates(const Reader& Rd, const TsProps& Defaults, TsGeneralData& G) {
 struct CommonReader {
   const TMemIniFile& ini;
   const String& section;
+  const String* Find(const ChainKey& Key) const { return TMemIniFile::FindValue(ini.FindSection(section), Key.name); }
   int Int(const ChainKey& Key, int Default, int) const {
-    const String text = ini.ReadString(section, String(Key.name), String());
+    const String* text = Find(Key);
     rtl::Integer v;
-    if (text.empty() || !rtl::TryStrToInt(text, v)) return Default;
+    if (!text || text->empty() || !rtl::TryStrToInt(*text, v)) return Default;
     return v;
   }
-  String Str(const ChainKey& Key, const String& Default) const {
-    return ini.ReadString(section, String(Key.name), Default);
-  }
+  bool MayHold(std::uint64_t) const { return true; }
 };
 
 }  // namespace
@@ -611,10 +618,11 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   return bits;
 }
 
-// A section of a chain and the keys of the table it holds.
+// A section of a chain, the keys of the table it holds, and its PARENTCLASS (nil when none).
 struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
+  const String* parent;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
 // without a look at each.
@@ -643,7 +651,7 @@ class SectionChains {
       // A section met again closes a loop.
       if (n->walk == walks_) break;
       n->walk = walks_;
-      chain.sections[chain.count++] = {n->section, n->bits};
+      chain.sections[chain.count++] = {n->section, n->bits, n->parentName};
       chain.bits |= n->bits;
     }
     return chain;
@@ -652,7 +660,8 @@ class SectionChains {
  private:
   struct Node {
     const TMemIniFile::Section* section;
-    std::uint64_t bits;
+    std::uint64_t bits = 0;
+    const String* parentName = nullptr;
     Node* parent = nullptr;
     bool parentKnown = false;
     unsigned walk = 0;  // the last walk that passed it
@@ -661,8 +670,11 @@ class SectionChains {
   Node* NodeOf(std::u16string_view Name) {
     const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
     if (!S) return nullptr;
-    const auto [it, added] = nodes_.try_emplace(S, Node{S, 0});
-    if (added) it->second.bits = ChainBitsOf(*S);
+    const auto [it, added] = nodes_.try_emplace(S, Node{S});
+    if (added) {
+      it->second.bits = ChainBitsOf(*S);
+      it->second.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    }
     return &it->second;
   }
 
@@ -670,8 +682,7 @@ class SectionChains {
   Node* ParentOf(Node& N) {
     if (!N.parentKnown) {
       N.parentKnown = true;
-      const String* name = TMemIniFile::FindValue(N.section, u"PARENTCLASS");
-      if (name && *name != u"?") N.parent = NodeOf(*name);
+      if (N.parentName && *N.parentName != u"?") N.parent = NodeOf(*N.parentName);
     }
     return N.parent;
   }
@@ -691,19 +702,21 @@ int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
-String ChainString(const IniSections& Chain, const ChainKey& Key, const String& Default) {
+// Key's value in the first section of Chain that has it other than "?", nil when none.
+const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return *value;
-  return Default;
+        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return value;
+  return nullptr;
 }
 
 // A skin's own section, read along its chain.
 struct ChainReader {
   const IniSections& chain;
   int Int(const ChainKey& Key, int Default, int Max) const { return ChainInt(chain, Key, Default, Max); }
-  String Str(const ChainKey& Key, const String& Default) const { return ChainString(chain, Key, Default); }
+  const String* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
+  bool MayHold(std::uint64_t Bits) const { return chain.bits & Bits; }
 };
 
 }  // namespace
@@ -714,7 +727,8 @@ int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(SectionChains(Ini).Chain(Section), ChainKey(Key), Default);
+  const String* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
+  return value ? *value : Default;
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -1354,6 +1368,11 @@ void TacSkinData::Reset() {
 }
 
 bool TacSkinData::Active() const { return FOwner && FOwner->IsActive(); }
+
+TObject* TacSkinData::OwnerObject() const {
+  if (ownerCast_.first != FOwner) ownerCast_ = {FOwner, dynamic_cast<TObject*>(FOwner)};
+  return ownerCast_.second;
+}
 int TacSkinData::BrightMin() const { return FOwner ? FOwner->SkinInfo().BrightMin : 0; }
 int TacSkinData::BrightMax() const { return FOwner ? FOwner->SkinInfo().BrightMax : 0; }
 
@@ -1403,7 +1422,7 @@ int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskT
   m.ImageCount = static_cast<rtl::SmallInt>(ImageCount);
   m.R = R;
   m.ImgType = ImgType;
-  m.Manager = dynamic_cast<TObject*>(FOwner);
+  m.Manager = OwnerObject();
   m.DivPPI = 96;
   m.MulPPi = PPI;
   ma.push_back(m);
@@ -1898,7 +1917,7 @@ void TacSkinData::LoadCommonSectionImages() {
       m.Bmp = bmp;
       m.ClassName = section;
       m.PropertyName = rtl::UpperCase(keys[k]);
-      m.Manager = dynamic_cast<TObject*>(FOwner);
+      m.Manager = OwnerObject();
       m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
       ma.push_back(m);
     }
@@ -1959,8 +1978,9 @@ void TacSkinData::LoadAllGeneralData() {
     g.ClassName = section;
     const IniSections chain = chains.Chain(section);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const TMemIniFile::Section* own = chain.count ? chain.sections[0].section : ini->FindSection(section);
-    if (const String* parent = TMemIniFile::FindValue(own, u"PARENTCLASS")) g.ParentClass = *parent;
+    const String* parent =
+        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS");
+    if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = ReadBool(rd, u"GIVEOWNFONT", false);

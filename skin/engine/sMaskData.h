@@ -514,6 +514,9 @@ class TacSkinData : public TacObject {
   int MaskIndex(const ParentWalk& Walk, const String& PropertyName) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;
+  // The owner as the object its images name as their manager, cast once for all of them.
+  TObject* OwnerObject() const;
+  mutable std::pair<TacSkinDataOwner*, TObject*> ownerCast_{nullptr, nullptr};
 };
 
 // Library-wide skin data without a skin, one per scale step (96, 120, 144, 192 PPI): metrics only.

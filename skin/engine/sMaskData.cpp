@@ -758,15 +758,21 @@ bool IsImageValue(const String& Value) {
   return has(u".JPG") || has(u".BMP");
 }
 
+namespace {
+// A field of a descriptor as a number, raising the conversion error for one that is not.
+[[gnu::noinline]] int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
+}  // namespace
+
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
   const std::size_t start = static_cast<std::size_t>(std::max(Pos, 1) - 1);
   if (start >= Text.size() || Count <= 0) return 0;
   // A field of digits is read where it lies: a load reads a dozen fields of every image. Any other field goes to the
   // conversion, which says why it is no number.
   const std::string_view field = std::string_view(Text).substr(start, static_cast<std::size_t>(Count));
+  if (field.size() > 9) return FieldNumber(field);
   int value = 0;
   for (const char c : field) {
-    if (c < '0' || c > '9' || field.size() > 9) return rtl::StrToInt(AnsiString(field));
+    if (c < '0' || c > '9') return FieldNumber(field);
     value = value * 10 + (c - '0');
   }
   return value;
@@ -806,9 +812,6 @@ class DescriptorWords {
   std::array<std::string_view, 12> words_{};
   int count_ = 0;
 };
-
-// A field of a descriptor as a number, raising the conversion error for one that is not.
-int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
 
 // Pieces of a normalised descriptor: a field led by zeros to its width, and a run of zeros.
 struct Padded {
@@ -933,12 +936,13 @@ namespace {
 // A value of the options as 8-bit text in capitals (ASCII letters only). Characters below 0x80 are the same byte in
 // every code page the system reads: a value of them alone, as image values are, is made without the conversion.
 AnsiString UpperAnsi(std::u16string_view Value) {
+  char16_t all = 0;
+  for (const char16_t c : Value) all |= c;
+  if (all >= 0x80) return rtl::UpperCase(rtl::StringToAnsi(Value));
   AnsiString text(Value.size(), '\0');
-  for (std::size_t i = 0; i < Value.size(); ++i) {
-    const char16_t c = Value[i];
-    if (c >= 0x80) return rtl::UpperCase(rtl::StringToAnsi(Value));
-    text[i] = static_cast<char>(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
-  }
+  std::transform(Value.begin(), Value.end(), text.begin(), [](char16_t c) {
+    return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
+  });
   return text;
 }
 }  // namespace
@@ -1425,7 +1429,7 @@ int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskT
   m.Manager = OwnerObject();
   m.DivPPI = 96;
   m.MulPPi = PPI;
-  ma.push_back(m);
+  ma.push_back(std::move(m));
   return static_cast<int>(ma.size()) - 1;
 }
 
@@ -1445,7 +1449,7 @@ int TacSkinData::AddSection(const String& Name, int CopyFrom, TColor FontColor, 
   }
   g.ClassName = Name;
   g.ParentClass.clear();
-  gd.push_back(g);
+  gd.push_back(std::move(g));
   return static_cast<int>(gd.size()) - 1;
 }
 
@@ -1707,6 +1711,7 @@ constexpr ChainImageKind kChainImages[ciChainImageCount] = {
     {u"IMGBTMLEFT", false},  {u"IMGBTMRIGHT", false}, {u"OUTERMASK", false},
     {u"PATTERN", true},      {u"HOTPATTERN", true},   {u"PATTERN2", true}};
 using ChainImages = std::array<int, ciChainImageCount>;
+using ChainSteps = std::array<std::uint8_t, ciChainImageCount>;
 
 // By section: its first image of each kind (-1 when none), and the kinds it holds as bits. Made in one pass over the
 // images for all the sections that look them up, so that a walk of parents is a bit test for each section it
@@ -1734,19 +1739,73 @@ class FirstImages {
     first = Image;
     held_[Section] |= 1u << Kind;
   }
-  // The first image of each kind along Walk.
+  // The first image of each kind along Walk, and the steps to it.
   template <class Walk>
-  ChainImages Along(const TacSkinData& D, const Walk& Sections) const {
+  ChainImages Along(const TacSkinData& D, const Walk& Sections, ChainSteps* Steps = nullptr) const {
     ChainImages found;
     found.fill(-1);
     unsigned missing = (1u << ciChainImageCount) - 1;
+    int step = 0;
     for (const int section : Sections) {
       ++D.LookupSteps;
       if (const unsigned here = held_[section] & missing) {
         for (int k = 0; k < ciChainImageCount; ++k)
-          if (here & 1u << k) found[k] = first_[section][k];
+          if (here & 1u << k) {
+            found[k] = first_[section][k];
+            if (Steps) (*Steps)[k] = static_cast<std::uint8_t>(step);
+          }
         missing &= ~here;
         if (!missing) break;
+      }
+      ++step;
+    }
+    return found;
+  }
+
+  // By section: the first image of each kind along its parents, as Walk(S) walks section S and its parents (each
+  // once, at most kMaxParentDepth of them) and Parent(S) names its parent. A section off any loop of parents walks
+  // its parent's walk one step further, so it takes its parent's images a step further unless it holds a kind
+  // itself: only the sections on a loop are walked, and a load looks up a step for each section, not a walk.
+  template <class WalkOf, class ParentOf>
+  std::vector<ChainImages> AlongParents(const TacSkinData& D, const WalkOf& Walk, const ParentOf& Parent) const {
+    const std::size_t n = first_.size();
+    std::vector<ChainImages> found(n);
+    std::vector<ChainSteps> steps(n);
+    enum : std::uint8_t { kNew, kOnPath, kDone };
+    std::vector<std::uint8_t> state(n, kNew);
+    std::vector<int> path, parents;
+    for (std::size_t start = 0; start < n; ++start) {
+      path.clear();
+      parents.clear();
+      int s = static_cast<int>(start);
+      for (; s >= 0 && state[s] == kNew; s = parents.back()) {
+        state[s] = kOnPath;
+        path.push_back(s);
+        parents.push_back(Parent(s));
+      }
+      // The path ends at a section with no parent, at one worked out before, or in a loop back to one of its own.
+      const std::size_t loop = s >= 0 && state[s] == kOnPath
+                                   ? static_cast<std::size_t>(std::find(path.begin(), path.end(), s) - path.begin())
+                                   : path.size();
+      for (std::size_t i = path.size(); i-- > 0;) {
+        const int t = path[i], p = parents[i];
+        state[t] = kDone;
+        if (i >= loop) {
+          found[t] = Along(D, Walk(t), &steps[t]);
+          continue;
+        }
+        ++D.LookupSteps;
+        for (int k = 0; k < ciChainImageCount; ++k) {
+          if (first_[t][k] >= 0) {
+            found[t][k] = first_[t][k];
+            steps[t][k] = 0;
+          } else if (p >= 0 && found[p][k] >= 0 && steps[p][k] + 1u < kMaxParentDepth) {
+            found[t][k] = found[p][k];
+            steps[t][k] = static_cast<std::uint8_t>(steps[p][k] + 1);
+          } else {
+            found[t][k] = -1;
+          }
+        }
       }
     }
     return found;
@@ -1919,7 +1978,7 @@ void TacSkinData::LoadCommonSectionImages() {
       m.PropertyName = rtl::UpperCase(keys[k]);
       m.Manager = OwnerObject();
       m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
-      ma.push_back(m);
+      ma.push_back(std::move(m));
     }
   }
 }
@@ -1955,7 +2014,7 @@ void TacSkinData::AppendCommonSections() {
     g.GlowMargin = rd.Int(u"GLOWMARGIN", defaults.GlowMargin, INT_MAX);
     const String borders = common->ReadString(section, u"BORDERSMASK", u")");
     if (borders != u")" && borders.size() < 5) g.BorderIndex = -2;
-    gd.push_back(g);
+    gd.push_back(std::move(g));
   }
 }
 
@@ -2324,9 +2383,13 @@ void TacSkinData::MakeOuterImage(int SectionIndex) {
 void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
   FirstImages first(*this);
+  const std::vector<ChainImages> alongParents = first.AlongParents(
+      *this, [this](int s) { return WalkParents(s); }, [this](int s) { return ParentIndex(s); });
+  bool outerMade = false;  // the sections after the one it was made for look their outer images up again
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;
-    const ChainImages along = first.Along(*this, WalkParents(s));
+    ChainImages along = alongParents[s];
+    if (outerMade) along[ciOuter] = first.Along(*this, WalkParents(s))[ciOuter];
     if (gd[s].BorderIndex == 0) gd[s].BorderIndex = along[ciBorders];
     TsGeneralData& g = gd[s];
     g.ImgTL = along[ciTopLeft];
@@ -2343,6 +2406,7 @@ void TacSkinData::InitMaskIndexes() {
         if (g.OuterMask < 0) {
           MakeOuterImage(s);
           first.Set(s, ciOuter, gd[s].OuterMask);  // the sections below find it
+          outerMade = true;
         }
         break;
       default: break;

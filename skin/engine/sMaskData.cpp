@@ -794,7 +794,8 @@ namespace {
 class DescriptorWords {
  public:
   DescriptorWords(std::string_view Value, char Delimiter) {
-    const auto delimiter = [&](char c) { return c == ' ' || (Delimiter && c == Delimiter); };
+    const char other = Delimiter ? Delimiter : ' ';
+    const auto delimiter = [other](char c) { return c == ' ' || c == other; };
     for (std::size_t i = 0; i < Value.size();) {
       while (i < Value.size() && delimiter(Value[i])) ++i;
       const std::size_t start = i;
@@ -821,33 +822,41 @@ struct Padded {
 struct Zeros {
   std::size_t count;
 };
-// A normalised descriptor, built in place from its pieces.
+// A normalised descriptor, built in place from its pieces: written into room made for the usual length at once,
+// grown only for a longer one.
 class DescriptorText {
  public:
-  explicit DescriptorText(std::size_t Size) {
-    text_.reserve(Size);
-    text_ += '&';
-  }
+  explicit DescriptorText(std::size_t Size) : text_(Size, '0') { *this << '&'; }
   DescriptorText& operator<<(std::string_view Piece) {
-    text_ += Piece;
+    std::copy(Piece.begin(), Piece.end(), Room(Piece.size()));
     return *this;
   }
   DescriptorText& operator<<(char C) {
-    text_ += C;
+    *Room(1) = C;
     return *this;
   }
   DescriptorText& operator<<(Padded P) {
-    if (P.field.size() < P.width) text_.append(P.width - P.field.size(), '0');
+    if (P.field.size() < P.width) *this << Zeros{P.width - P.field.size()};
     return *this << P.field;
   }
   DescriptorText& operator<<(Zeros Z) {
-    text_.append(Z.count, '0');
+    std::fill_n(Room(Z.count), Z.count, '0');
     return *this;
   }
-  AnsiString Take() { return std::move(text_); }
+  AnsiString Take() {
+    text_.resize(size_);
+    return std::move(text_);
+  }
 
  private:
+  // Where the next Count characters go.
+  char* Room(std::size_t Count) {
+    if (size_ + Count > text_.size()) text_.resize(2 * (size_ + Count));
+    size_ += Count;
+    return text_.data() + size_ - Count;
+  }
   AnsiString text_;
+  std::size_t size_ = 0;
 };
 }  // namespace
 
@@ -871,7 +880,7 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
     file = Value;
   }
   const char T = static_cast<char>('0' + std::max(type, 0));
-  DescriptorText d(44 + file.size());
+  DescriptorText d(48 + Value.size());
   if (Value.size() < 4)
     return (d << Zeros{32} << "30" << T << "01"
               << "00"

@@ -310,10 +310,29 @@ constexpr std::u16string_view kChainKeyNames[] = {
 constexpr std::uint64_t kOtherChainKeys = std::uint64_t{1} << 63;
 static_assert(std::size(kChainKeyNames) < 64);
 
+// The names of the table by a hash of their characters, in open slots: a name is matched with a probe or two, not
+// against every name (every key of every section of a skin is matched).
+constexpr std::size_t kChainKeySlots = 128;
+constexpr std::size_t ChainKeySlot(std::u16string_view Key) {
+  std::size_t h = 0;
+  for (const char16_t c : Key) h = h * 31 + c;
+  return h % kChainKeySlots;
+}
+constexpr auto kChainKeyTable = [] {
+  std::array<int, kChainKeySlots> table{};
+  table.fill(-1);
+  for (std::size_t i = 0; i < std::size(kChainKeyNames); ++i) {
+    std::size_t slot = ChainKeySlot(kChainKeyNames[i]);
+    while (table[slot] >= 0) slot = (slot + 1) % kChainKeySlots;
+    table[slot] = static_cast<int>(i);
+  }
+  return table;
+}();
+
 // The bit of Key (in capitals, as the loader writes it).
 constexpr std::uint64_t ChainBit(std::u16string_view Key) {
-  for (std::size_t i = 0; i < std::size(kChainKeyNames); ++i)
-    if (kChainKeyNames[i] == Key) return std::uint64_t{1} << i;
+  for (std::size_t slot = ChainKeySlot(Key); kChainKeyTable[slot] >= 0; slot = (slot + 1) % kChainKeySlots)
+    if (kChainKeyNames[kChainKeyTable[slot]] == Key) return std::uint64_t{1} << kChainKeyTable[slot];
   return kOtherChainKeys;
 }
 
@@ -326,30 +345,37 @@ struct ChainKey {
   constexpr explicit ChainKey(std::u16string_view Name) : name(Name), bit(ChainBit(Name)) {}
 };
 
-// One section of the options read for the section table: with inheritance for the skin's own sections, from the
-// common text for appended ones.
-struct SectionReader {
-  std::function<int(const ChainKey& Key, int Default, int Max)> Int;
-  std::function<String(const ChainKey& Key, const String& Default)> Str;
-  bool Bool(const ChainKey& Key, bool Default) const {
-    const String v = Str(Key, u"?");
-    return v == u"?" ? Default : v == u"TRUE" || v == u"1";
-  }
-};
+// One section of the options is read for the section table by a reader with Int(Key, Default, Max), Find(Key) (the
+// value, nil when none) and MayHold(Bits) (false when the section holds none of the keys of Bits): with inheritance
+// for the skin's own sections (ChainReader), from the common text for appended ones (CommonReader).
+template <class Reader>
+bool ReadBool(const Reader& Rd, const ChainKey& Key, bool Default) {
+  const String* v = Rd.Find(Key);
+  return !v || *v == u"?" ? Default : *v == u"TRUE" || *v == u"1";
+}
 
-// Keys of the three states: normal, hot, second hot.
+// Keys of the three states: normal, hot, second hot; and their bits together.
 struct StateKeys {
   ChainKey Color, FontColor, Left, Top, Right, Bottom, GlowColor, GlowSize, GradientPercent, Gradient, ImagePercent,
       Transparency;
+  std::uint64_t bits;
 };
 consteval StateKeys KeysOfState(std::size_t State) {
   const auto k = [&](std::size_t i) { return ChainKey(kChainKeyNames[12 * State + i]); };
-  return {k(0), k(1), k(2), k(3), k(4), k(5), k(6), k(7), k(8), k(9), k(10), k(11)};
+  StateKeys keys{k(0), k(1), k(2), k(3), k(4), k(5), k(6), k(7), k(8), k(9), k(10), k(11), 0};
+  for (std::size_t i = 0; i < 12; ++i) keys.bits |= k(i).bit;
+  return keys;
 }
 constexpr StateKeys acStateKeys[3] = {KeysOfState(0), KeysOfState(1), KeysOfState(2)};
 
-void ReadState(const SectionReader& Rd, int Index, const TsGenState& Defaults, TsGenState& S) {
+template <class Reader>
+void ReadState(const Reader& Rd, int Index, const TsGenState& Defaults, TsGenState& S) {
   const StateKeys& k = acStateKeys[Index];
+  // A state of no key of its own takes the defaults whole (every key reads as its default).
+  if (!Rd.MayHold(k.bits)) {
+    S = Defaults;
+    return;
+  }
   S.Color = Rd.Int(k.Color, Defaults.Color, INT_MAX);
   S.FontColor.Color = Rd.Int(k.FontColor, Defaults.FontColor.Color, INT_MAX);
   S.FontColor.Left = Rd.Int(k.Left, Defaults.FontColor.Left, INT_MAX);
@@ -362,15 +388,16 @@ void ReadState(const SectionReader& Rd, int Index, const TsGenState& Defaults, T
   S.ImagePercent = Rd.Int(k.ImagePercent, Defaults.ImagePercent, INT_MAX);
   S.Transparency = Rd.Int(k.Transparency, Defaults.Transparency, INT_MAX);
   S.TextureIndex = Defaults.TextureIndex;
-  const String gradient = Rd.Str(k.Gradient, u" ");
-  if (gradient.size() < 4)
+  const String* gradient = Rd.Find(k.Gradient);
+  if (!gradient || gradient->size() < 4)
     S.GradientArray = Defaults.GradientArray;
   else
-    ParseGradArray(gradient, S.GradientArray);
+    ParseGradArray(*gradient, S.GradientArray);
 }
 
 // The three states: state 1 is read only for two or more states, state 2 only when it is used.
-void ReadStates(const SectionReader& Rd, const TsProps& Defaults, TsGeneralData& G) {
+template <class Reader>
+void ReadStates(const Reader& Rd, const TsProps& Defaults, TsGeneralData& G) {
   ReadState(Rd, 0, Defaults[0], G.Props[0]);
   if (G.States < 2)
     CopyGenState(G.Props[1], G.Props[0]);
@@ -382,13 +409,20 @@ void ReadStates(const SectionReader& Rd, const TsProps& Defaults, TsGeneralData&
     CopyGenState(G.Props[2], G.Props[1]);
 }
 
-// The common text's integer reader: decimal or "0x" hexadecimal; anything else gives Default.
-int CommonInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default) {
-  const String text = Ini.ReadString(Section, Key, String());
-  rtl::Integer v;
-  if (text.empty() || !rtl::TryStrToInt(text, v)) return Default;
-  return v;
-}
+// A section of the common text, without inheritance. Its integers are decimal or "0x" hexadecimal; anything else
+// gives Default.
+struct CommonReader {
+  const TMemIniFile& ini;
+  const String& section;
+  const String* Find(const ChainKey& Key) const { return TMemIniFile::FindValue(ini.FindSection(section), Key.name); }
+  int Int(const ChainKey& Key, int Default, int) const {
+    const String* text = Find(Key);
+    rtl::Integer v;
+    if (!text || text->empty() || !rtl::TryStrToInt(*text, v)) return Default;
+    return v;
+  }
+  bool MayHold(std::uint64_t) const { return true; }
+};
 
 }  // namespace
 
@@ -584,10 +618,11 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   return bits;
 }
 
-// A section of a chain and the keys of the table it holds.
+// A section of a chain, the keys of the table it holds, and its PARENTCLASS (nil when none).
 struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
+  const String* parent;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
 // without a look at each.
@@ -616,7 +651,7 @@ class SectionChains {
       // A section met again closes a loop.
       if (n->walk == walks_) break;
       n->walk = walks_;
-      chain.sections[chain.count++] = {n->section, n->bits};
+      chain.sections[chain.count++] = {n->section, n->bits, n->parentName};
       chain.bits |= n->bits;
     }
     return chain;
@@ -625,7 +660,8 @@ class SectionChains {
  private:
   struct Node {
     const TMemIniFile::Section* section;
-    std::uint64_t bits;
+    std::uint64_t bits = 0;
+    const String* parentName = nullptr;
     Node* parent = nullptr;
     bool parentKnown = false;
     unsigned walk = 0;  // the last walk that passed it
@@ -634,8 +670,11 @@ class SectionChains {
   Node* NodeOf(std::u16string_view Name) {
     const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
     if (!S) return nullptr;
-    const auto [it, added] = nodes_.try_emplace(S, Node{S, 0});
-    if (added) it->second.bits = ChainBitsOf(*S);
+    const auto [it, added] = nodes_.try_emplace(S, Node{S});
+    if (added) {
+      it->second.bits = ChainBitsOf(*S);
+      it->second.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    }
     return &it->second;
   }
 
@@ -643,8 +682,7 @@ class SectionChains {
   Node* ParentOf(Node& N) {
     if (!N.parentKnown) {
       N.parentKnown = true;
-      const String* name = TMemIniFile::FindValue(N.section, u"PARENTCLASS");
-      if (name && *name != u"?") N.parent = NodeOf(*name);
+      if (N.parentName && *N.parentName != u"?") N.parent = NodeOf(*N.parentName);
     }
     return N.parent;
   }
@@ -664,13 +702,22 @@ int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
-String ChainString(const IniSections& Chain, const ChainKey& Key, const String& Default) {
+// Key's value in the first section of Chain that has it other than "?", nil when none.
+const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return *value;
-  return Default;
+        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return value;
+  return nullptr;
 }
+
+// A skin's own section, read along its chain.
+struct ChainReader {
+  const IniSections& chain;
+  int Int(const ChainKey& Key, int Default, int Max) const { return ChainInt(chain, Key, Default, Max); }
+  const String* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
+  bool MayHold(std::uint64_t Bits) const { return chain.bits & Bits; }
+};
 
 }  // namespace
 
@@ -680,7 +727,8 @@ int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(SectionChains(Ini).Chain(Section), ChainKey(Key), Default);
+  const String* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
+  return value ? *value : Default;
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -710,15 +758,21 @@ bool IsImageValue(const String& Value) {
   return has(u".JPG") || has(u".BMP");
 }
 
+namespace {
+// A field of a descriptor as a number, raising the conversion error for one that is not.
+[[gnu::noinline]] int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
+}  // namespace
+
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
   const std::size_t start = static_cast<std::size_t>(std::max(Pos, 1) - 1);
   if (start >= Text.size() || Count <= 0) return 0;
   // A field of digits is read where it lies: a load reads a dozen fields of every image. Any other field goes to the
   // conversion, which says why it is no number.
   const std::string_view field = std::string_view(Text).substr(start, static_cast<std::size_t>(Count));
+  if (field.size() > 9) return FieldNumber(field);
   int value = 0;
   for (const char c : field) {
-    if (c < '0' || c > '9' || field.size() > 9) return rtl::StrToInt(AnsiString(field));
+    if (c < '0' || c > '9') return FieldNumber(field);
     value = value * 10 + (c - '0');
   }
   return value;
@@ -734,22 +788,89 @@ TRect DescriptorRect5(const AnsiString& Text) {
                DescriptorField(Text, 17, 4)};
 }
 
+namespace {
+// The words of an image value between its delimiters, read where they lie: a load normalises the value of every
+// image key. No form reads past the twelfth word; all are counted.
+class DescriptorWords {
+ public:
+  DescriptorWords(std::string_view Value, char Delimiter) {
+    const char other = Delimiter ? Delimiter : ' ';
+    const auto delimiter = [other](char c) { return c == ' ' || c == other; };
+    for (std::size_t i = 0; i < Value.size();) {
+      while (i < Value.size() && delimiter(Value[i])) ++i;
+      const std::size_t start = i;
+      while (i < Value.size() && !delimiter(Value[i])) ++i;
+      if (i == start) continue;
+      if (count_ < static_cast<int>(words_.size())) words_[count_] = Value.substr(start, i - start);
+      ++count_;
+    }
+  }
+  int Count() const { return count_; }
+  // Word N (from 1), empty past the last.
+  std::string_view operator()(int N) const { return N <= count_ ? words_[N - 1] : std::string_view(); }
+
+ private:
+  std::array<std::string_view, 12> words_{};
+  int count_ = 0;
+};
+
+// Pieces of a normalised descriptor: a field led by zeros to its width, and a run of zeros.
+struct Padded {
+  std::string_view field;
+  std::size_t width;
+};
+struct Zeros {
+  std::size_t count;
+};
+// A normalised descriptor, built in place from its pieces: written into room made for the usual length at once,
+// grown only for a longer one.
+class DescriptorText {
+ public:
+  explicit DescriptorText(std::size_t Size) : text_(Size, '0') { *this << '&'; }
+  DescriptorText& operator<<(std::string_view Piece) {
+    std::copy(Piece.begin(), Piece.end(), Room(Piece.size()));
+    return *this;
+  }
+  DescriptorText& operator<<(char C) {
+    *Room(1) = C;
+    return *this;
+  }
+  DescriptorText& operator<<(Padded P) {
+    if (P.field.size() < P.width) *this << Zeros{P.width - P.field.size()};
+    return *this << P.field;
+  }
+  DescriptorText& operator<<(Zeros Z) {
+    std::fill_n(Room(Z.count), Z.count, '0');
+    return *this;
+  }
+  AnsiString Take() {
+    text_.resize(size_);
+    return std::move(text_);
+  }
+
+ private:
+  // Where the next Count characters go.
+  char* Room(std::size_t Count) {
+    if (size_ + Count > text_.size()) text_.resize(2 * (size_ + Count));
+    size_ += Count;
+    return text_.data() + size_ - Count;
+  }
+  AnsiString text_;
+  std::size_t size_ = 0;
+};
+}  // namespace
+
 AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   const char first = Value.empty() ? '\0' : Value[0];
   if (first == '&') return Value;
-  const char delimiters[3] = {first, ' ', '\0'};
-  const TSysCharSet delims = MakeCharSet(first ? delimiters : " ");
-  const std::vector<AnsiString> split = SplitWordsAnsi(Value, delims);  // w(n): word n, empty past the last
-  auto w = [&](int n) { return n >= 1 && n <= int(split.size()) ? split[n - 1] : AnsiString(); };
-  auto p2 = [](const AnsiString& s) { return PadLeftAnsi('0', s, 2); };
-  auto zeros = [](int n) { return AnsiString(static_cast<size_t>(n), '0'); };
+  const DescriptorWords w(Value, first);
   const bool bang = first == '!';
   const bool plain = !(bang || first == '@' || first == '^' || first == '~');
   int type = 1;
-  AnsiString file;
+  std::string_view file;
   if (bang) {
-    const AnsiString t = w(4);
-    type = std::min(t.empty() ? 0 : rtl::StrToInt(t), 4);
+    const std::string_view t = w(4);
+    type = std::min(t.empty() ? 0 : FieldNumber(t), 4);
     file = w(1);
   } else if (first == '@') {
     type = 2;
@@ -758,58 +879,96 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   } else if (plain) {
     file = Value;
   }
-  const AnsiString T(1, static_cast<char>('0' + std::max(type, 0)));
-  if (Value.size() < 4) return "&" + zeros(32) + "30" + T + "01" + "00" + "0000" + file;
-  if (plain) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
-  const int words = static_cast<int>(split.size());
+  const char T = static_cast<char>('0' + std::max(type, 0));
+  DescriptorText d(48 + Value.size());
+  if (Value.size() < 4)
+    return (d << Zeros{32} << "30" << T << "01"
+              << "00"
+              << "0000" << file)
+        .Take();
+  if (plain)
+    return (d << Zeros{32} << "10" << T << "00"
+              << "000000" << file)
+        .Take();
+  const int words = w.Count();
   auto bang0 = [&] {
-    return "&" + zeros(16) + w(5) + w(6) + w(7) + w(8) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+    d << Zeros{16} << w(5) << w(6) << w(7) << w(8) << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+    return d.Take();
   };
   if (first == '^') {
-    AnsiString b[4] = {w(5), w(6), w(7), w(8)};
+    std::array<std::string_view, 4> b = {w(5), w(6), w(7), w(8)};
+    std::array<AnsiString, 2> made;  // borders worked out: across, then down
     if (Value.size() > 47 && b[0] == "0000" && b[1] == "0000" && b[2] == "0000" && b[3] == "0000") {
-      const AnsiString common = PadLeftAnsi('0', w(12), 4);
-      if (common != "0000") {
-        for (AnsiString& s : b) s = common;
+      made[0] = PadLeftAnsi('0', AnsiString(w(12)), 4);
+      if (made[0] != "0000") {
+        b.fill(made[0]);
       } else {
         const TRect r = DescriptorRect5(Value);
-        const AnsiString countText = w(9), maskText = w(10);
-        const int count = std::max(1, countText.empty() ? 1 : rtl::StrToInt(countText));
-        const int halves = std::max(1, (maskText.empty() ? 0 : rtl::StrToInt(maskText)) + 1);
+        const std::string_view countText = w(9), maskText = w(10);
+        const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
+        const int halves = std::max(1, (maskText.empty() ? 0 : FieldNumber(maskText)) + 1);
         const int frameW = (r.right - r.left) / count, frameH = (r.bottom - r.top) / halves;
-        b[0] = b[2] = PadLeftAnsi('0', std::to_string(std::max(0, (frameW - 1) / 2)), 4);
-        b[1] = b[3] = PadLeftAnsi('0', std::to_string(std::max(0, (frameH - 1) / 2)), 4);
+        made[0] = PadLeftAnsi('0', std::to_string(std::max(0, (frameW - 1) / 2)), 4);
+        made[1] = PadLeftAnsi('0', std::to_string(std::max(0, (frameH - 1) / 2)), 4);
+        b = {made[0], made[1], made[0], made[1]};
       }
     }
-    return "&" + w(1) + w(2) + w(3) + w(4) + b[0] + b[1] + b[2] + b[3] + w(9) + w(10) + T + p2(w(11)) + "000000";
+    d << w(1) << w(2) << w(3) << w(4) << b[0] << b[1] << b[2] << b[3] << w(9) << w(10) << T << Padded{w(11), 2};
+    return (d << "000000").Take();
   }
   if (first == '~') {
-    const AnsiString f = words > 6 ? w(7) : AnsiString();
-    const AnsiString m = Value.size() >= 25 ? AnsiString(1, Value[24]) : AnsiString("0");
-    return "&" + w(1) + w(2) + w(3) + w(4) + zeros(16) + "1" + m + T + p2(w(5)) + "00" + "0000" + f;
+    const std::string_view f = words > 6 ? w(7) : std::string_view();
+    const char m = Value.size() >= 25 ? Value[24] : '0';
+    d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << '1' << m << T << Padded{w(5), 2} << "00"
+      << "0000" << f;
+    return d.Take();
   }
-  if (first == '@') return "&" + w(1) + w(2) + w(3) + w(4) + zeros(16) + w(5) + w(6) + T + "00000000";
+  if (first == '@') return (d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << w(5) << w(6) << T << "00000000").Take();
   // The '!' forms.
   switch (type) {
     case 0: return bang0();
-    case 1: return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+    case 1: return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
     case 3:
-      if (words < 5) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
+      if (words < 5)
+        return (d << Zeros{32} << "10" << T << "00"
+                  << "000000" << file)
+            .Take();
       return bang0();
     default:
-      if (words < 5) return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
-      return "&" + w(5) + w(6) + w(7) + w(8) + zeros(16) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+      if (words < 5) return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
+      d << w(5) << w(6) << w(7) << w(8) << Zeros{16} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+      return d.Take();
   }
 }
 
-AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
-                              int& SourcePPI) {
+namespace {
+// A value of the options as 8-bit text in capitals (ASCII letters only). Characters below 0x80 are the same byte in
+// every code page the system reads: a value of them alone, as image values are, is made without the conversion.
+AnsiString UpperAnsi(std::u16string_view Value) {
+  char16_t all = 0;
+  for (const char16_t c : Value) all |= c;
+  if (all >= 0x80) return rtl::UpperCase(rtl::StringToAnsi(Value));
+  AnsiString text(Value.size(), '\0');
+  std::transform(Value.begin(), Value.end(), text.begin(), [](char16_t c) {
+    return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
+  });
+  return text;
+}
+}  // namespace
+
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
+  String variant;  // Key with a scale suffix, made only for a variant looked up
+  auto valueAt = [&](int s) {
+    if (acScaleSuffix[s].empty()) return TMemIniFile::FindValue(S, Key);
+    variant.assign(Key).append(acScaleSuffix[s]);
+    return TMemIniFile::FindValue(S, variant);
+  };
   auto tryStep = [&](int s, AnsiString& out) {
-    const String v = Ini.ReadString(Section, Key + acScaleSuffix[s], String());
-    if (v.empty()) return false;
-    out = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(v)));
+    const String* v = valueAt(s);
+    if (!v || v->empty()) return false;
+    out = NormalizeImageDescriptor(UpperAnsi(*v));
     SourcePPI = acScalePPI[s];
     return true;
   };
@@ -820,6 +979,11 @@ AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, con
     if (tryStep(s, value)) return value;
   SourcePPI = PPI;
   return AnsiString();
+}
+
+AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
+                              int& SourcePPI) {
+  return ReadScaledImageKey(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
 }
 
 // ---- Image files -----------------------------------------------------------------------------------------------
@@ -1217,6 +1381,11 @@ void TacSkinData::Reset() {
 }
 
 bool TacSkinData::Active() const { return FOwner && FOwner->IsActive(); }
+
+TObject* TacSkinData::OwnerObject() const {
+  if (ownerCast_.first != FOwner) ownerCast_ = {FOwner, dynamic_cast<TObject*>(FOwner)};
+  return ownerCast_.second;
+}
 int TacSkinData::BrightMin() const { return FOwner ? FOwner->SkinInfo().BrightMin : 0; }
 int TacSkinData::BrightMax() const { return FOwner ? FOwner->SkinInfo().BrightMax : 0; }
 
@@ -1266,10 +1435,10 @@ int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskT
   m.ImageCount = static_cast<rtl::SmallInt>(ImageCount);
   m.R = R;
   m.ImgType = ImgType;
-  m.Manager = dynamic_cast<TObject*>(FOwner);
+  m.Manager = OwnerObject();
   m.DivPPI = 96;
   m.MulPPi = PPI;
-  ma.push_back(m);
+  ma.push_back(std::move(m));
   return static_cast<int>(ma.size()) - 1;
 }
 
@@ -1289,7 +1458,7 @@ int TacSkinData::AddSection(const String& Name, int CopyFrom, TColor FontColor, 
   }
   g.ClassName = Name;
   g.ParentClass.clear();
-  gd.push_back(g);
+  gd.push_back(std::move(g));
   return static_cast<int>(gd.size()) - 1;
 }
 
@@ -1372,33 +1541,102 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
   return true;
 }
 
+void TacSkinData::SectionsByName::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name,
+                                               std::size_t Hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Hash & mask;
+  for (; slots_[i].section >= 0; i = (i + 1) & mask)
+    if (slots_[i].hash == Hash && Sections[slots_[i].section].ClassName == Name) break;
+  return i;
+}
+
+int TacSkinData::SectionsByName::Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const {
+  if (slots_.empty()) return -1;
+  return slots_[Probe(Sections, Name, std::hash<std::u16string_view>{}(Name))].section;
+}
+
+void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections, int Index) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Slot> taken = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * taken.size()), Slot{});
+    for (const Slot& s : taken)
+      if (s.section >= 0) {
+        std::size_t i = s.hash & (slots_.size() - 1);
+        while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = s;
+      }
+  }
+  const String& name = Sections[Index].ClassName;
+  const std::size_t hash = std::hash<std::u16string_view>{}(name);
+  Slot& slot = slots_[Probe(Sections, name, hash)];
+  if (slot.section >= 0) return;
+  slot = Slot{hash, Index};
+  ++count_;
+}
+
+void TacSkinData::ImagesBySection::Clear() {
+  first_.clear();
+  last_.clear();
+  next_.clear();
+}
+
+void TacSkinData::ImagesBySection::Add(int Section, int Image) {
+  if (static_cast<std::size_t>(Section) >= first_.size()) {
+    first_.resize(Section + 1, -1);
+    last_.resize(Section + 1, -1);
+  }
+  if (static_cast<std::size_t>(Image) >= next_.size()) next_.resize(Image + 1, -1);
+  next_[Image] = -1;
+  if (last_[Section] < 0)
+    first_[Section] = Image;
+  else
+    next_[last_[Section]] = Image;
+  last_[Section] = Image;
+}
+
+void TacSkinData::ImagesBySection::DropLast(int Section) {
+  const int last = last_[Section];
+  if (first_[Section] == last) {
+    first_[Section] = last_[Section] = -1;
+    return;
+  }
+  int before = first_[Section];
+  while (next_[before] != last) before = next_[before];
+  next_[before] = -1;
+  last_[Section] = before;
+}
+
+int TacSkinData::ImagesBySection::First(int Section) const {
+  return static_cast<std::size_t>(Section) < first_.size() ? first_[Section] : -1;
+}
+
 void TacSkinData::ForgetIndexes() {
-  sectionByName_.clear();
+  sectionByName_.Clear();
   parentOf_.clear();
-  imagesBySection_.clear();
+  imagesBySection_.Clear();
   sectionsIndexed_ = imagesIndexed_ = 0;
 }
 
 void TacSkinData::CatchUpIndexes() const {
   // Cleared or cut from outside: indexed again from the start.
   if (gd.size() < sectionsIndexed_ || ma.size() < imagesIndexed_) const_cast<TacSkinData*>(this)->ForgetIndexes();
-  for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) {
-    sectionByName_.emplace(gd[sectionsIndexed_].ClassName, static_cast<int>(sectionsIndexed_));
-    parentOf_.push_back(-1);
-  }
-  for (; imagesIndexed_ < ma.size(); ++imagesIndexed_) {
-    const int section = ma[imagesIndexed_].SkinIndex;
-    if (section < 0) continue;
-    if (static_cast<std::size_t>(section) >= imagesBySection_.size()) imagesBySection_.resize(section + 1);
-    imagesBySection_[section].push_back(static_cast<int>(imagesIndexed_));
-  }
+  parentOf_.resize(gd.size(), -1);
+  for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) sectionByName_.Add(gd, static_cast<int>(sectionsIndexed_));
+  for (; imagesIndexed_ < ma.size(); ++imagesIndexed_)
+    if (const int section = ma[imagesIndexed_].SkinIndex; section >= 0)
+      imagesBySection_.Add(section, static_cast<int>(imagesIndexed_));
 }
 
 void TacSkinData::DropImagesFrom(int Index) {
   CatchUpIndexes();
   // Each section's images are listed in ascending order: the dropped ones are at the ends of their lists.
   for (std::size_t i = static_cast<std::size_t>(Index); i < ma.size(); ++i)
-    if (const int section = ma[i].SkinIndex; section >= 0) imagesBySection_[section].pop_back();
+    if (const int section = ma[i].SkinIndex; section >= 0) imagesBySection_.DropLast(section);
   ma.resize(Index);
   imagesIndexed_ = ma.size();
 }
@@ -1417,8 +1655,7 @@ int TacSkinData::SectionIndex(const String& Name) const {
   if (Name.empty()) return -1;
   CatchUpIndexes();
   ++LookupSteps;
-  const auto it = sectionByName_.find(Name);
-  return it == sectionByName_.end() ? -1 : it->second;
+  return sectionByName_.Find(gd, Name);
 }
 
 TacSkinData::ParentWalk TacSkinData::WalkParents(int Index) const {
@@ -1438,53 +1675,18 @@ TacSkinData::ParentWalk TacSkinData::WalkParents(int Index) const {
   return walk;
 }
 
-namespace {
-// The first image of the sections of Walk that Match accepts.
-template <class Walk, class Match>
-int FindAlongParents(const TacSkinData& D, const Walk& Sections, const std::vector<std::vector<int>>& ImagesBySection,
-                     const Match& match) {
-  for (const int section : Sections)
-    if (static_cast<std::size_t>(section) < ImagesBySection.size())
-      for (const int i : ImagesBySection[section]) {
-        ++D.LookupSteps;
-        if (match(D.ma[i])) return i;
-      }
-  return -1;
-}
-
-// By section: its first image of PropertyName, -1 when none. Made once for a property every section looks up, so
-// that a lookup along a walk of parents is a step for each section, not a look at each of its images.
-std::vector<int> FirstImages(const TacSkinData& D, const String& PropertyName) {
-  std::vector<int> first(D.gd.size(), -1);
-  for (std::size_t i = 0; i < D.ma.size(); ++i) {
-    const TsMaskData& m = D.ma[i];
-    ++D.LookupSteps;
-    if (m.SkinIndex >= 0 && static_cast<std::size_t>(m.SkinIndex) < first.size() && first[m.SkinIndex] < 0 &&
-        m.PropertyName == PropertyName)
-      first[m.SkinIndex] = static_cast<int>(i);
-  }
-  return first;
-}
-
-// The first of First along Walk, -1 when none.
-template <class Walk>
-int FirstImageAlong(const TacSkinData& D, const Walk& Sections, const std::vector<int>& First) {
-  for (const int section : Sections) {
-    ++D.LookupSteps;
-    if (First[section] >= 0) return First[section];
-  }
-  return -1;
-}
-}  // namespace
-
 int TacSkinData::MaskIndex(int SectionIndex, const String& PropertyName) const {
   return MaskIndex(WalkParents(SectionIndex), PropertyName);
 }
 
 int TacSkinData::MaskIndex(const ParentWalk& Walk, const String& PropertyName) const {
   CatchUpIndexes();
-  return FindAlongParents(*this, Walk, imagesBySection_,
-                          [&](const TsMaskData& m) { return m.PropertyName == PropertyName; });
+  for (const int section : Walk)
+    for (int i = imagesBySection_.First(section); i >= 0; i = imagesBySection_.Next(i)) {
+      ++LookupSteps;
+      if (ma[i].PropertyName == PropertyName) return i;
+    }
+  return -1;
 }
 
 int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName) const {
@@ -1494,16 +1696,135 @@ int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName
   return -1;
 }
 
-int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) const {
-  return TextureIndex(WalkParents(SectionIndex), PropertyName);
-}
+namespace {
+// The images a section looks up along its parents as the load indexes them: by its property, and for the patterns
+// only textures.
+enum ChainImage {
+  ciBorders,
+  ciTopLeft,
+  ciTopRight,
+  ciBottomLeft,
+  ciBottomRight,
+  ciOuter,
+  ciPattern,
+  ciHotPattern,
+  ciPattern2,
+  ciChainImageCount
+};
+struct ChainImageKind {
+  std::u16string_view property;
+  bool texture;
+};
+constexpr ChainImageKind kChainImages[ciChainImageCount] = {
+    {u"BORDERSMASK", false}, {u"IMGTOPLEFT", false},  {u"IMGTOPRIGHT", false},
+    {u"IMGBTMLEFT", false},  {u"IMGBTMRIGHT", false}, {u"OUTERMASK", false},
+    {u"PATTERN", true},      {u"HOTPATTERN", true},   {u"PATTERN2", true}};
+using ChainImages = std::array<int, ciChainImageCount>;
+using ChainSteps = std::array<std::uint8_t, ciChainImageCount>;
 
-int TacSkinData::TextureIndex(const ParentWalk& Walk, const String& PropertyName) const {
-  CatchUpIndexes();
-  return FindAlongParents(*this, Walk, imagesBySection_, [&](const TsMaskData& m) {
-    return m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropertyName;
-  });
-}
+// By section: its first image of each kind (-1 when none), and the kinds it holds as bits. Made in one pass over the
+// images for all the sections that look them up, so that a walk of parents is a bit test for each section it
+// passes, whichever kinds it looks for.
+class FirstImages {
+ public:
+  explicit FirstImages(const TacSkinData& D) : first_(D.gd.size()), held_(D.gd.size()) {
+    ChainImages none;
+    none.fill(-1);
+    std::fill(first_.begin(), first_.end(), none);
+    for (std::size_t i = 0; i < D.ma.size(); ++i) {
+      const TsMaskData& m = D.ma[i];
+      ++D.LookupSteps;
+      if (m.SkinIndex < 0 || static_cast<std::size_t>(m.SkinIndex) >= first_.size()) continue;
+      for (int k = 0; k < ciChainImageCount; ++k)
+        if (m.PropertyName == kChainImages[k].property &&
+            (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture))
+          Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
+    }
+  }
+  // Image as section Section's first of Kind, unless it has one.
+  void Set(int Section, ChainImage Kind, int Image) {
+    int& first = first_[Section][Kind];
+    if (first >= 0) return;
+    first = Image;
+    held_[Section] |= 1u << Kind;
+  }
+  // The first image of each kind along Walk, and the steps to it.
+  template <class Walk>
+  ChainImages Along(const TacSkinData& D, const Walk& Sections, ChainSteps* Steps = nullptr) const {
+    ChainImages found;
+    found.fill(-1);
+    unsigned missing = (1u << ciChainImageCount) - 1;
+    int step = 0;
+    for (const int section : Sections) {
+      ++D.LookupSteps;
+      if (const unsigned here = held_[section] & missing) {
+        for (int k = 0; k < ciChainImageCount; ++k)
+          if (here & 1u << k) {
+            found[k] = first_[section][k];
+            if (Steps) (*Steps)[k] = static_cast<std::uint8_t>(step);
+          }
+        missing &= ~here;
+        if (!missing) break;
+      }
+      ++step;
+    }
+    return found;
+  }
+
+  // By section: the first image of each kind along its parents, as Walk(S) walks section S and its parents (each
+  // once, at most kMaxParentDepth of them) and Parent(S) names its parent. A section off any loop of parents walks
+  // its parent's walk one step further, so it takes its parent's images a step further unless it holds a kind
+  // itself: only the sections on a loop are walked, and a load looks up a step for each section, not a walk.
+  template <class WalkOf, class ParentOf>
+  std::vector<ChainImages> AlongParents(const TacSkinData& D, const WalkOf& Walk, const ParentOf& Parent) const {
+    const std::size_t n = first_.size();
+    std::vector<ChainImages> found(n);
+    std::vector<ChainSteps> steps(n);
+    enum : std::uint8_t { kNew, kOnPath, kDone };
+    std::vector<std::uint8_t> state(n, kNew);
+    std::vector<int> path, parents;
+    for (std::size_t start = 0; start < n; ++start) {
+      path.clear();
+      parents.clear();
+      int s = static_cast<int>(start);
+      for (; s >= 0 && state[s] == kNew; s = parents.back()) {
+        state[s] = kOnPath;
+        path.push_back(s);
+        parents.push_back(Parent(s));
+      }
+      // The path ends at a section with no parent, at one worked out before, or in a loop back to one of its own.
+      const std::size_t loop = s >= 0 && state[s] == kOnPath
+                                   ? static_cast<std::size_t>(std::find(path.begin(), path.end(), s) - path.begin())
+                                   : path.size();
+      for (std::size_t i = path.size(); i-- > 0;) {
+        const int t = path[i], p = parents[i];
+        state[t] = kDone;
+        if (i >= loop) {
+          found[t] = Along(D, Walk(t), &steps[t]);
+          continue;
+        }
+        ++D.LookupSteps;
+        for (int k = 0; k < ciChainImageCount; ++k) {
+          if (first_[t][k] >= 0) {
+            found[t][k] = first_[t][k];
+            steps[t][k] = 0;
+          } else if (p >= 0 && found[p][k] >= 0 && steps[p][k] + 1u < kMaxParentDepth) {
+            found[t][k] = found[p][k];
+            steps[t][k] = static_cast<std::uint8_t>(steps[p][k] + 1);
+          } else {
+            found[t][k] = -1;
+          }
+        }
+      }
+    }
+    return found;
+  }
+
+ private:
+  std::vector<ChainImages> first_;
+  std::vector<unsigned> held_;
+};
+}  // namespace
 
 // ---- Loading ---------------------------------------------------------------------------------------------------
 
@@ -1517,7 +1838,11 @@ void TacSkinData::LoadAllMasks() {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    for (const ImageKey& k : CheckedImageKeys()) LoadMaskFromKey(k);
+    rtl::TStringList sections;
+    ini->ReadSections(&sections);
+    const std::vector<ImageKey> keys = CheckedImageKeys(sections);
+    ma.reserve(keys.size());
+    for (const ImageKey& k : keys) LoadMaskFromKey(k);
   }
   LoadCommonSectionImages();
 }
@@ -1539,7 +1864,7 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStringList& Sections) const {
   std::vector<ImageKey> found;
   const TMemIniFile* ini = Options();
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
@@ -1569,24 +1894,22 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
-  rtl::TStringList sections;
-  ini->ReadSections(&sections);
-  for (int i = 0; i < sections.Count(); ++i) {
-    const String section = sections[i];
+  for (int i = 0; i < Sections.Count(); ++i) {
+    const String& section = Sections.StringRef(i);
     const TMemIniFile::Section* values = ini->FindSection(section);
     if (!values) continue;
-    bool masterSeen = false;
+    bool masterSeen = section != kGlobalInfo;  // only the skin-wide section names the master bitmap
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
       const String& key = line.name;
       if (Contains(key, u"*")) continue;
-      if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
+      if (!masterSeen && key == u"MASTERBITMAP") {
         masterSeen = true;
         continue;
       }
       if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{i, section, key, AnsiString(), PPI});
-        read.Descriptor = ReadScaledImageKey(*ini, section, key, ScaleValue, PPI, read.SourcePPI);
+        ImageKey& read = found.emplace_back(ImageKey{i, &section, &key, AnsiString(), PPI});
+        read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
       }
     }
@@ -1606,8 +1929,8 @@ void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   if (n.empty()) return;
   const int type = std::min(DescriptorField(n, 36, 1), 4);
   const int d =
-      AddMask(Key.SectionIndex, Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
-              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
+      AddMask(Key.SectionIndex, *Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
+              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), *Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
   m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
@@ -1662,9 +1985,9 @@ void TacSkinData::LoadCommonSectionImages() {
       m.Bmp = bmp;
       m.ClassName = section;
       m.PropertyName = rtl::UpperCase(keys[k]);
-      m.Manager = dynamic_cast<TObject*>(FOwner);
+      m.Manager = OwnerObject();
       m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
-      ma.push_back(m);
+      ma.push_back(std::move(m));
     }
   }
 }
@@ -1690,21 +2013,17 @@ void TacSkinData::AppendCommonSections() {
     }
     g.ClassName = section;
     const TsGeneralData defaults = g;
-    SectionReader rd{
-        [&](const ChainKey& Key, int Default, int) { return CommonInt(*common, section, String(Key.name), Default); },
-        [&](const ChainKey& Key, const String& Default) {
-          return common->ReadString(section, String(Key.name), Default);
-        }};
+    const CommonReader rd{*common, section};
     g.States = rd.Int(u"STATES", defaults.States, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", defaults.UseState2 ? 1 : 0, INT_MAX) == 1;
     ReadStates(rd, defaults.Props, g);
-    g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", defaults.ReservedBoolean);
-    g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", defaults.GiveOwnFont);
+    g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", defaults.ReservedBoolean);
+    g.GiveOwnFont = ReadBool(rd, u"GIVEOWNFONT", defaults.GiveOwnFont);
     g.GlowCount = rd.Int(u"GLOW", defaults.GlowCount, INT_MAX);
     g.GlowMargin = rd.Int(u"GLOWMARGIN", defaults.GlowMargin, INT_MAX);
     const String borders = common->ReadString(section, u"BORDERSMASK", u")");
     if (borders != u")" && borders.size() < 5) g.BorderIndex = -2;
-    gd.push_back(g);
+    gd.push_back(std::move(g));
   }
 }
 
@@ -1722,17 +2041,18 @@ void TacSkinData::LoadAllGeneralData() {
   SectionChains chains(*ini);
   gd.reserve(sections.Count());
   for (int i = 0; i < sections.Count(); ++i) {
-    const String section = sections[i];
+    const String& section = sections.StringRef(i);
     TsGeneralData g;
     g.ClassName = section;
-    if (const String* parent = TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS"))
-      g.ParentClass = *parent;
     const IniSections chain = chains.Chain(section);
-    SectionReader rd{[&](const ChainKey& Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
-                     [&](const ChainKey& Key, const String& Default) { return ChainString(chain, Key, Default); }};
-    g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
-    g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", false);
-    g.ShiftOnClick = rd.Bool(u"SHIFTCLICK", false);
+    // The chain starts at the section itself, unless it has none (a section of no name).
+    const String* parent =
+        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS");
+    if (parent) g.ParentClass = *parent;
+    const ChainReader rd{chain};
+    g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);
+    g.GiveOwnFont = ReadBool(rd, u"GIVEOWNFONT", false);
+    g.ShiftOnClick = ReadBool(rd, u"SHIFTCLICK", false);
     g.GlowCount = rd.Int(u"GLOW", 0, 255);
     g.GlowMargin = rd.Int(u"GLOWMARGIN", 0, 255);
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
@@ -2071,38 +2391,39 @@ void TacSkinData::MakeOuterImage(int SectionIndex) {
 
 void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
-  // Each property's images found once for all the sections that look it up along their parents.
-  const std::vector<int> borders = FirstImages(*this, u"BORDERSMASK"), topLeft = FirstImages(*this, u"IMGTOPLEFT"),
-                         topRight = FirstImages(*this, u"IMGTOPRIGHT"), bottomLeft = FirstImages(*this, u"IMGBTMLEFT"),
-                         bottomRight = FirstImages(*this, u"IMGBTMRIGHT");
-  std::vector<int> outer = FirstImages(*this, u"OUTERMASK");
+  FirstImages first(*this);
+  const std::vector<ChainImages> alongParents = first.AlongParents(
+      *this, [this](int s) { return WalkParents(s); }, [this](int s) { return ParentIndex(s); });
+  bool outerMade = false;  // the sections after the one it was made for look their outer images up again
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;
-    const ParentWalk walk = WalkParents(s);
-    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = FirstImageAlong(*this, walk, borders);
+    ChainImages along = alongParents[s];
+    if (outerMade) along[ciOuter] = first.Along(*this, WalkParents(s))[ciOuter];
+    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = along[ciBorders];
     TsGeneralData& g = gd[s];
-    g.ImgTL = FirstImageAlong(*this, walk, topLeft);
-    g.ImgTR = FirstImageAlong(*this, walk, topRight);
-    g.ImgBL = FirstImageAlong(*this, walk, bottomLeft);
-    g.ImgBR = FirstImageAlong(*this, walk, bottomRight);
+    g.ImgTL = along[ciTopLeft];
+    g.ImgTR = along[ciTopRight];
+    g.ImgBL = along[ciBottomLeft];
+    g.ImgBR = along[ciBottomRight];
     switch (g.OuterMode) {
       case 0: g.OuterMask = -1; break;
       case 1:
-      case 2: g.OuterMask = FirstImageAlong(*this, walk, outer); break;
+      case 2: g.OuterMask = along[ciOuter]; break;
       case 3:
       case 4:
-        g.OuterMask = FirstImageAlong(*this, walk, outer);
+        g.OuterMask = along[ciOuter];
         if (g.OuterMask < 0) {
           MakeOuterImage(s);
-          outer[s] = gd[s].OuterMask;  // the sections below find it
+          first.Set(s, ciOuter, gd[s].OuterMask);  // the sections below find it
+          outerMade = true;
         }
         break;
       default: break;
     }
     TsGeneralData& h = gd[s];
-    h.Props[0].TextureIndex = TextureIndex(walk, u"PATTERN");
-    if (h.States > 1) h.Props[1].TextureIndex = TextureIndex(walk, u"HOTPATTERN");
-    h.Props[2].TextureIndex = h.States > 2 && h.UseState2 ? TextureIndex(walk, u"PATTERN2") : h.Props[1].TextureIndex;
+    h.Props[0].TextureIndex = along[ciPattern];
+    if (h.States > 1) h.Props[1].TextureIndex = along[ciHotPattern];
+    h.Props[2].TextureIndex = h.States > 2 && h.UseState2 ? along[ciPattern2] : h.Props[1].TextureIndex;
     if (h.BorderIndex < 0) {
       h.ScrollBorderOffset = -2;
     } else {

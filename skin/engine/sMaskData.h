@@ -250,6 +250,8 @@ TRect DescriptorRect5(const AnsiString& Text);
 // SourcePPI is the PPI the value was drawn for. Empty when no variant has a value.
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
+// The same for section S of the options (nil: none), found by its reader.
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI);
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
@@ -440,23 +442,56 @@ class TacSkinData : public TacObject {
   void ForgetIndexes();
   // Removes the images from Index on, as the load does with an image it could not read.
   void DropImagesFrom(int Index);
-  mutable std::unordered_map<String, int> sectionByName_;
-  mutable std::vector<std::vector<int>> imagesBySection_;
+  // Sections by name: their indexes in open slots by a hash of their names, the names read from the records
+  // themselves (none is copied: a record keeps its name once added). The first section of a name is the one found.
+  class SectionsByName {
+   public:
+    void Clear();
+    int Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const;
+    // Adds section Index of Sections, unless a section of its name is there.
+    void Add(const std::vector<TsGeneralData>& Sections, int Index);
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      int section = -1;  // none: the slot is free
+    };
+    // The slot of Name, or the free slot that ends its probe.
+    std::size_t Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name, std::size_t Hash) const;
+    std::vector<Slot> slots_;  // a power of two of them, at most half taken
+    std::size_t count_ = 0;
+  };
+  // Images by section, each section's in ascending order, linked from its first to its last: no list of its own.
+  class ImagesBySection {
+   public:
+    void Clear();
+    void Add(int Section, int Image);  // Image after every image of Section
+    void DropLast(int Section);
+    int First(int Section) const;  // -1 when none
+    int Next(int Image) const { return next_[Image]; }
+
+   private:
+    std::vector<int> first_, last_;  // by section, -1 when none
+    std::vector<int> next_;          // by image: the next of its section, -1 after the last
+  };
+  mutable SectionsByName sectionByName_;
+  mutable ImagesBySection imagesBySection_;
   mutable std::vector<int> parentOf_;  // by section: its parent once found, else -1 (looked up again)
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
-  // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to.
+  // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
+  // names are those of the list of sections and of the options it was read from.
   struct ImageKey {
     int SectionIndex;
-    String Section, Key;
+    const String *Section, *Key;
     AnsiString Descriptor;  // empty when no variant has a value
     int SourcePPI;          // the PPI the value was drawn for
   };
-  // The image keys of the options in the order the load reads them, each value read and normalised once for the
-  // check of the pictures and the load of the images. The skin is refused when an image they name states more
-  // pixels than a skin picture, or the images together with the master bitmap more than a skin's pictures: told
-  // from their headers, before any is decoded.
-  std::vector<ImageKey> CheckedImageKeys() const;
+  // The image keys of the options' Sections (their names in order) in the order the load reads them, each value
+  // read and normalised once for the check of the pictures and the load of the images. The skin is refused when an
+  // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
+  // a skin's pictures: told from their headers, before any is decoded.
+  std::vector<ImageKey> CheckedImageKeys(const rtl::TStringList& Sections) const;
   void LoadMaskFromKey(const ImageKey& Key);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).
@@ -467,7 +502,6 @@ class TacSkinData : public TacObject {
   void LoadOuterEffect(TacOutEffData& Effect, const String& Key);
   void MakeOuterImage(int SectionIndex);
   void FillElement(TacConstElementData& Element, std::initializer_list<const char16_t*> Names) const;
-  int TextureIndex(int SectionIndex, const String& PropertyName) const;
   // Section Index and its parents, nearest first, each once and at most kMaxParentDepth of them: walked once for
   // the several images a load looks up for a section, not once for each.
   struct ParentWalk {
@@ -478,9 +512,11 @@ class TacSkinData : public TacObject {
   };
   ParentWalk WalkParents(int Index) const;
   int MaskIndex(const ParentWalk& Walk, const String& PropertyName) const;
-  int TextureIndex(const ParentWalk& Walk, const String& PropertyName) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;
+  // The owner as the object its images name as their manager, cast once for all of them.
+  TObject* OwnerObject() const;
+  mutable std::pair<TacSkinDataOwner*, TObject*> ownerCast_{nullptr, nullptr};
 };
 
 // Library-wide skin data without a skin, one per scale step (96, 120, 144, 192 PPI): metrics only.

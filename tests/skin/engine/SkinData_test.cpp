@@ -496,6 +496,25 @@ TEST(SkinData, MissingImagesAddNoRecord) {
   }
 }
 
+// A section's images are those that stay: an image dropped as missing while the images load is no longer its
+// section's, though the next image takes its place in the records. A section is found by name, the first record of
+// a name when two share it.
+TEST(SkinData, IndexesFollowTheRecordsThatStay) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options +=
+      "[DROPS]\r\nBORDERSMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\nPATTERN=NOFILE.BMP\r\n"
+      "[AFTER]\r\nGLYPHMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  Loaded l(skin, false);
+  l.data->LoadAllMasks();  // the images again, looked up before the sections are read again
+  const int drops = Section(*l.data, u"DROPS");
+  ASSERT_GE(l.data->MaskIndex(Section(*l.data, u"AFTER"), u"GLYPHMASK"), 0);
+  EXPECT_EQ(l.data->MaskIndex(drops, u"GLYPHMASK"), -1);
+  EXPECT_GE(l.data->MaskIndex(drops, u"BORDERSMASK"), 0);
+  l.data->gd.push_back(l.data->gd[Section(*l.data, u"AFTER")]);
+  l.data->gd.back().ClassName = u"DROPS";
+  EXPECT_EQ(Section(*l.data, u"DROPS"), drops);
+}
+
 // What refused the skin while it was opened and loaded as the manager does it; nothing when it loaded.
 std::optional<TacSkinRefusal> RefusalOf(const testskin::Skin& skin, bool packed, int ppi = 96) {
   try {

@@ -79,17 +79,33 @@ void stroki(String& out, const String& text) {
   }
 }
 
-String zapisiZhurnala(std::span<const String> texts) {
-  // One stamp for the whole batch (a listing's names are logged at once): they arrived together, and reading the
-  // clock for each of tens of thousands of names would only repeat the same second.
-  const String time = rtl::TimeToStr(rtl::Now());
-  String batch;
-  for (const String& text : texts) {
-    if (!batch.empty()) batch += u"\r\n";
-    batch += time;
-    batch += u' ';
-    stroki(batch, text);
+// The lines stroki makes of a text.
+int strokVTekste(const String& text) {
+  int strok = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    strok += i + 1 < text.size();
   }
+  return strok;
+}
+
+// Appends the lines of a batch stamped at `moment` to `out`, after a line break when it holds lines already.
+void zapisatPartiyu(String& out, rtl::TDateTime moment, std::span<const String> texts) {
+  const String time = rtl::TimeToStr(moment);
+  for (const String& text : texts) {
+    if (!out.empty()) out += u"\r\n";
+    out += time;
+    out += u' ';
+    stroki(out, text);
+  }
+}
+
+// One stamp for the whole batch (a listing's names are logged at once): they arrived together, and reading the
+// clock for each of tens of thousands of names would only repeat the same second.
+String zapisiZhurnala(std::span<const String> texts) {
+  String batch;
+  zapisatPartiyu(batch, rtl::Now(), texts);
   return batch;
 }
 
@@ -288,7 +304,7 @@ void TForm1::Zhurnal(Log log, const String& text) { ZhurnalTeksty(log, {&text, 1
 
 void TForm1::ZhurnalTeksty(Log log, std::span<const String> texts) {
   if (texts.empty()) return;
-  if (log == Log::Ftp && uderzhanie_) return uderzhatZapisi(zapisiZhurnala(texts));
+  if (log == Log::Ftp && uderzhanie_) return uderzhatZapisi(texts);
   dobavitVZhurnal(memoZhurnala(log)->Lines(), zapisiZhurnala(texts));
 }
 
@@ -304,10 +320,12 @@ void TForm1::ZhurnalStroki(Log log, std::span<const std::string_view> lines) {
 
 // Stamped as they arrive, kept in order; only the batches that can still show once the log has taken them all are
 // kept: each line takes at least one of the log's, so a batch wholly before the last kStrokZhurnala lines would
-// only be pushed out again.
-void TForm1::uderzhatZapisi(String zapisi) {
-  const int strok = 1 + static_cast<int>(std::count(zapisi.begin(), zapisi.end(), u'\n'));
-  uderzhannye_.push_back({std::move(zapisi), strok});
+// only be pushed out again. A batch is written out as lines only when the log takes it: most of a backlog's are
+// pushed out before (every file read logs its whole text).
+void TForm1::uderzhatZapisi(std::span<const String> texts) {
+  int strok = 0;
+  for (const String& text : texts) strok += strokVTekste(text);
+  uderzhannye_.push_back({rtl::Now(), std::vector<String>(texts.begin(), texts.end()), strok});
   uderzhano_strok_ += strok;
   while (uderzhano_strok_ - uderzhannye_.front().strok >= kStrokZhurnala) {
     uderzhano_strok_ -= uderzhannye_.front().strok;
@@ -323,10 +341,7 @@ void TForm1::UderzhanieVida(bool on) {
   // The held batches go in as one, which leaves the log as taking each in turn would: the same lines, each with
   // the stamp of when it was logged.
   String vse;
-  for (const Uderzhannoe& o : uderzhannye_) {
-    if (!vse.empty()) vse += u"\r\n";
-    vse += o.zapisi;
-  }
+  for (const Uderzhannoe& o : uderzhannye_) zapisatPartiyu(vse, o.moment, o.teksty);
   uderzhannye_.clear();
   uderzhano_strok_ = 0;
   dobavitVZhurnal(sMemo3->Lines(), vse);

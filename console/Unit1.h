@@ -80,10 +80,11 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
  private:
   // While the view is held (a backlog being read), the FTP log's batches of stamped lines wait here.
   struct Uderzhannoe {
-    String zapisi;
-    int strok;
+    rtl::TDateTime moment;  // when it was logged
+    std::vector<String> teksty;
+    int strok;  // the log's lines they make
   };
-  void uderzhatZapisi(String zapisi);
+  void uderzhatZapisi(std::span<const String> texts);
   bool uderzhanie_ = false;
   std::deque<Uderzhannoe> uderzhannye_;
   int uderzhano_strok_ = 0;

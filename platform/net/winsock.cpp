@@ -277,8 +277,10 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
           Queue(posts, *s, FD_READ, 0);
         }
       } else if (revents & (POLLIN | POLLRDHUP | POLLHUP)) {
-        int avail = netsys::Readable(s->fd);
-        bool ended = (revents & (POLLRDHUP | POLLHUP)) || avail == 0;
+        // Readable with no hang-up seen (a stream socket is watched for reading with its hang-up) means bytes wait:
+        // the count is asked only once the peer has ended, so a reply costs the thread one system call less.
+        const bool ended = revents & (POLLRDHUP | POLLHUP);
+        const int avail = ended ? netsys::Readable(s->fd) : 1;
         if (avail > 0 && s->readArmed && (s->mask & FD_READ)) {
           s->readArmed = false;
           Queue(posts, *s, FD_READ, 0);

@@ -717,15 +717,19 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
   bool waitAll = flags & MWMO_WAITALL;
   std::vector<pollfd> none;
   for (;;) {
-    ts.Drained();
+    if (ts.wakePending) ts.Drained();  // nothing written to the descriptor since it was last drained otherwise
     ServeRuntime(ts);
-    ServeReadyFds(ts);
+    // Without objects, the thread's own wait below looks at every descriptor and serves what is ready before it
+    // sleeps: they are looked at here only when no such wait follows (the time is up), which spares a look at each
+    // of a socket's replies. The objects' wait serves none of them.
+    const bool late = Now() >= deadline;
+    if (count || late) ServeReadyFds(ts);
     if (count) {
       DWORD r = rtl::kernel::Wait(objects, waitAll, 0);
       if (r != WAIT_TIMEOUT) return r;
     }
     if (HasWork(ts, wakeMask)) return WAIT_OBJECT_0 + count;
-    if (Now() >= deadline) return WAIT_TIMEOUT;
+    if (late) return WAIT_TIMEOUT;
     std::uint64_t until = deadline;
     if (wakeMask & QS_TIMER) until = std::min(until, NextTimerDue(ts));
     if (count == 0) {

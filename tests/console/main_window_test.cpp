@@ -141,6 +141,30 @@ TEST_F(MainWindowTest, LinesGatheredWhileHeldLeaveTheFtpLogAsLoggedAtOnce) {
   }
 }
 
+// A held batch ahead of lines that fill the log to the last line still shows when the hold ends: a text's lines are
+// counted as the log lays them out, whatever its line ends, and a line end that closes a text makes no line.
+TEST_F(MainWindowTest, AHeldBatchAheadOfAFullLogOfTextsWithLineEndsStillShows) {
+  Form1->Show();
+  rtl::TStrings* log = Form1->sMemo3->Lines();
+  for (const char16_t* end : {u"\r\n", u"\r", u"\n"}) {
+    rtl::String text;  // TForm1::kStrokZhurnala - 1 lines, each ending in `end`
+    for (int i = 1; i < TForm1::kStrokZhurnala; ++i) text += u"a" + rtl::String(end);
+    const auto logAll = [&] {
+      v_zhurnal_ftp(u"pervaya");
+      v_zhurnal_ftp(text);
+    };
+    Form1->sMemo3->Clear();
+    logAll();
+    const rtl::String atOnce = log->Text();
+    Form1->sMemo3->Clear();
+    uderzhanie_vida(true);
+    logAll();
+    konec_uderzhaniya();
+    EXPECT_EQ(log->Count(), TForm1::kStrokZhurnala);
+    EXPECT_EQ(u8(log->Text()), u8(atOnce)) << u8(end);
+  }
+}
+
 // A listing's names are logged in one go, as one call a name would leave the log: whatever their number, only the
 // lines the log keeps are laid out, and a name wrapped over the log's width still counts as the lines it takes. The
 // same for texts logged together (a request's outcome, a file's name and text).

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/text_internal.h"
 
 namespace rtl {
 
@@ -493,7 +494,7 @@ void TStrings::SetText(const String& Value) {
   WhileUpdating(*this, [&] {
     Clear();
     SetCapacity(int(std::min<size_t>(std::count(Value.begin(), Value.end(), u'\n') + 1, INT32_MAX)));
-    ForEachLine(std::u16string_view(Value), [&](std::u16string_view line) { Add(String(line)); });
+    ForEachTextLine(Value, [&](std::u16string_view line) { Add(String(line)); });
   });
 }
 

@@ -216,10 +216,6 @@ class TThreadList : public TObject {
 // ANSI code page 1251); on save, the encoding the list was loaded with (ANSI when never loaded).
 enum class TTextEncoding { Default, Ansi, UTF8, Unicode, BigEndianUnicode };
 
-// The text of Stream from its position to its end, decoded as TStrings::LoadFromStream decodes it; Found gets the
-// encoding it was read in.
-String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
-
 class TStrings : public TPersistent {
  public:
   virtual int Add(const String& S);

@@ -3,6 +3,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/text_internal.h"
 
 namespace rtl {
 
@@ -113,7 +114,7 @@ std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash
 }
 
 void TMemIniFile::AddLine(Section& s, std::u16string_view name, std::u16string_view value) {
-  s.lines.push_back({String(name), String(value)});
+  s.lines.emplace_back(name, value);
   if (s.lines.size() == kScannedLines + 1)
     IndexKeys(s);
   else if (!s.keys.Empty())
@@ -179,8 +180,8 @@ void TMemIniFile::LoadFromStream(TStream* Stream) {
   // views of the text until all are read, so that each section's lines are then stored in one block of their number.
   std::vector<TextLine> lines;
   std::size_t current = npos;
-  ForEachLine(std::u16string_view(text), [&](std::u16string_view text) {
-    if (const auto line = ReadLine(text, current)) lines.push_back(*line);
+  ForEachTextLine(text, [&](std::u16string_view s) {
+    if (const auto line = ReadLine(s, current)) lines.push_back(*line);
   });
   std::vector<std::size_t> counts(sections_.size());
   for (const TextLine& l : lines) ++counts[l.section];
@@ -241,7 +242,7 @@ void TMemIniFile::WriteString(const String& Section, const String& Ident, const 
   if (at == npos) at = AddSection(Section, NameTable::Hash(Section));
   struct Section& s = sections_[at];
   if (const String* value = FindValue(&s, Ident))
-    *const_cast<String*>(value) = Value;
+    *const_cast<String*>(value) = Value;  // a value of this file's own section
   else
     AddLine(s, Ident, Value);
 }

@@ -2,7 +2,8 @@
 // The memory ini file: the whole text held in memory as ordered sections of ordered "name=value" lines.
 // Lines are trimmed when read; empty lines and lines starting with ';' are dropped. A section written twice
 // continues the first one; a name written twice keeps both lines and reading finds the first.
-// Sections and the names of each section are indexed, so a lookup costs the same in a file of any size.
+// Sections, and the names of each section of more than a few lines, are indexed, so a lookup costs the same in a
+// file of any size.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,16 +55,17 @@ class TMemIniFile : public TObject {
 
  private:
   struct Line {
+    Line(std::u16string_view Name, std::u16string_view Value) : name(Name), value(Value) {}
     String name, value;
   };
   // Where the first section or line of each name is: an open-addressed table of positions, at most half full, each
-  // slot keeping the hash of its name so that a probe compares names only when the hashes agree. Names hash by
-  // their ASCII upper-case form, which serves both modes; equality follows the mode. A table of flat slots costs
+  // slot keeping the hash of its name so that a probe compares names only when the hashes agree. Names that differ
+  // only in the case of ASCII letters hash alike, which serves both modes; equality follows the mode. A table of flat slots costs
   // one block however many names it holds, and freeing it is one free.
   class NameTable {
    public:
     static std::uint32_t Hash(std::u16string_view Name);
-    // The position of the name equal to Name; NameAt(position) gives the name at a position.
+    // The position of the name equal to Name (npos for none); At(position) gives the name at a position.
     template <class NameAt>
     std::size_t Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive, NameAt&& At) const;
     // Position At for a name of that hash that is not in the table yet.
@@ -117,7 +119,7 @@ struct TMemIniFile::Section {
   friend class TMemIniFile;
   // Empty while the section has few lines: looking through them costs less than hashing the name looked for.
   NameTable keys;
-  bool case_sensitive;
+  bool case_sensitive = false;
 };
 
 }  // namespace rtl

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/text_internal.h"
 
 namespace rtl {
 namespace {

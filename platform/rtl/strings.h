@@ -71,34 +71,25 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, cons
 
 // Hands each line of text to line, in order: CR LF, a lone CR and a lone LF each end one line, and a last line
 // without an end counts too (an empty text has no lines). String lists split their text this way, and a received
-// listing is split the same way while still in bytes, without a converted copy of the whole. In bytes the next CR
-// and the next LF are each found by memchr and kept until passed, so every character is searched once; UTF-16 text
-// has no such search, and is looked at four code units a word (NextLineBreak).
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end);  // the next CR or LF, or end
+// listing is split the same way while still in bytes, without a converted copy of the whole. The next CR and the
+// next LF are each found by the character search (memchr for bytes) and kept until passed, so every character is
+// searched once.
 template <class C, class F>
 void ForEachLine(std::basic_string_view<C> text, F&& line) {
   const C* p = text.data();
   const C* const end = p + text.size();
-  if constexpr (sizeof(C) == 1) {
-    auto next = [&](C c) {
-      const C* at = std::char_traits<C>::find(p, std::size_t(end - p), c);
-      return at ? at : end;
-    };
-    const C* cr = next(C('\r'));
-    const C* lf = next(C('\n'));
-    while (p < end) {
-      if (cr < p) cr = next(C('\r'));
-      if (lf < p) lf = next(C('\n'));
-      const C* stop = cr < lf ? cr : lf;
-      line(std::basic_string_view<C>(p, std::size_t(stop - p)));
-      p = stop == end ? end : stop + (stop == cr && stop + 1 == lf ? 2 : 1);
-    }
-  } else {
-    while (p < end) {
-      const C* stop = NextLineBreak(p, end);
-      line(std::basic_string_view<C>(p, std::size_t(stop - p)));
-      p = stop == end ? end : stop + (*stop == C('\r') && stop + 1 < end && stop[1] == C('\n') ? 2 : 1);
-    }
+  auto next = [&](C c) {
+    const C* at = std::char_traits<C>::find(p, std::size_t(end - p), c);
+    return at ? at : end;
+  };
+  const C* cr = next(C('\r'));
+  const C* lf = next(C('\n'));
+  while (p < end) {
+    if (cr < p) cr = next(C('\r'));
+    if (lf < p) lf = next(C('\n'));
+    const C* stop = cr < lf ? cr : lf;
+    line(std::basic_string_view<C>(p, std::size_t(stop - p)));
+    p = stop == end ? end : stop + (stop == cr && stop + 1 == lf ? 2 : 1);
   }
 }
 

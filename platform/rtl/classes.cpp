@@ -10,6 +10,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/text_internal.h"
 
 namespace rtl {
 
@@ -493,7 +494,7 @@ void TStrings::SetText(const String& Value) {
   WhileUpdating(*this, [&] {
     Clear();
     SetCapacity(int(std::min<size_t>(std::count(Value.begin(), Value.end(), u'\n') + 1, INT32_MAX)));
-    ForEachLine(std::u16string_view(Value), [&](std::u16string_view line) { Add(String(line)); });
+    ForEachTextLine(Value, [&](std::u16string_view line) { Add(String(line)); });
   });
 }
 
@@ -568,7 +569,7 @@ void TStrings::SetDelimitedText(const String& Value) {
 
 namespace {
 
-String DecodeUtf16(const std::string& bytes, size_t from, bool big_endian) {
+String DecodeUtf16(std::string_view bytes, size_t from, bool big_endian) {
   String s;
   s.reserve((bytes.size() - from) / 2);
   size_t i = from;
@@ -600,32 +601,43 @@ std::string EncodeText(const String& text, TTextEncoding encoding) {
 
 }  // namespace
 
-void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {
-  Int64 size = Stream->Size() - Stream->Position();
-  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  Stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found) {
+  const Int64 position = Stream->Position();
+  const size_t size = static_cast<size_t>(std::max<Int64>(Stream->Size() - position, 0));
+  // A stream in memory is decoded where it lies.
+  std::string copy;
+  std::string_view bytes;
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
+    if (size) bytes = std::string_view(static_cast<const char*>(memory->Memory()) + position, size);
+    Stream->Seek(static_cast<Int64>(size), soCurrent);
+  } else {
+    copy.resize(size);
+    Stream->ReadBuffer(copy.data(), static_cast<Int64>(size));
+    bytes = copy;
+  }
   auto starts = [&](std::string_view bom) { return bytes.compare(0, bom.size(), bom) == 0; };
-  TTextEncoding found = TTextEncoding::Ansi;
+  Found = TTextEncoding::Ansi;
   size_t skip = 0;
   if (starts("\xEF\xBB\xBF"))
-    found = TTextEncoding::UTF8, skip = 3;
+    Found = TTextEncoding::UTF8, skip = 3;
   else if (starts("\xFF\xFE"))
-    found = TTextEncoding::Unicode, skip = 2;
+    Found = TTextEncoding::Unicode, skip = 2;
   else if (starts("\xFE\xFF"))
-    found = TTextEncoding::BigEndianUnicode, skip = 2;
-  if (Encoding != TTextEncoding::Default && Encoding != found) {
-    found = Encoding;
+    Found = TTextEncoding::BigEndianUnicode, skip = 2;
+  if (Encoding != TTextEncoding::Default && Encoding != Found) {
+    Found = Encoding;
     skip = 0;
   }
-  String text;
-  switch (found) {
-    case TTextEncoding::UTF8: text = Utf8ToString(std::string_view(bytes).substr(skip)); break;
-    case TTextEncoding::Unicode: text = DecodeUtf16(bytes, skip, false); break;
-    case TTextEncoding::BigEndianUnicode: text = DecodeUtf16(bytes, skip, true); break;
-    default: text = AnsiToString(bytes, CP_ACP); break;
+  switch (Found) {
+    case TTextEncoding::UTF8: return Utf8ToString(bytes.substr(skip));
+    case TTextEncoding::Unicode: return DecodeUtf16(bytes, skip, false);
+    case TTextEncoding::BigEndianUnicode: return DecodeUtf16(bytes, skip, true);
+    default: return AnsiToString(bytes, CP_ACP);
   }
-  encoding_ = found;
-  SetText(text);
+}
+
+void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {
+  SetText(ReadStreamText(Stream, Encoding, encoding_));
 }
 
 void TStrings::SaveToStream(TStream* Stream, TTextEncoding Encoding) const {

@@ -2,9 +2,11 @@
 // The memory ini file: the whole text held in memory as ordered sections of ordered "name=value" lines.
 // Lines are trimmed when read; empty lines and lines starting with ';' are dropped. A section written twice
 // continues the first one; a name written twice keeps both lines and reading finds the first.
-// Sections and the names of each section are indexed, so a lookup costs the same in a file of any size.
+// Sections, and the names of each section of more than a few lines, are indexed, so a lookup costs the same in a
+// file of any size.
+#include <cstdint>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -52,41 +54,72 @@ class TMemIniFile : public TObject {
   static const String* FindValue(const Section* S, std::u16string_view Ident);
 
  private:
-  // Names hash by their ASCII upper-case form, which serves both modes; equality follows the mode. Both take
-  // views, so that a name given as a literal is looked up as it stands.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool case_sensitive;
-    bool operator()(std::u16string_view a, std::u16string_view b) const;
-  };
-  // Position of the first section or line of each name.
-  using NameIndex = std::unordered_map<String, std::size_t, NameHash, NameEqual>;
   struct Line {
+    Line(std::u16string_view Name, std::u16string_view Value) : name(Name), value(Value) {}
     String name, value;
   };
-  NameIndex NewIndex() const { return NameIndex(0, NameHash{}, NameEqual{case_sensitive_}); }
-  const Section* Find(const String& name) const;
-  Section* Find(const String& name) { return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->Find(name)); }
-  const Line* FindLine(const String& section, const String& ident) const;
-  Section& AddSection(const String& name);
-  void AddLine(Section& s, const String& name, const String& value);
+  // Where the first section or line of each name is: an open-addressed table of positions, at most half full, each
+  // slot keeping the hash of its name so that a probe compares names only when the hashes agree. Names that differ
+  // only in the case of ASCII letters hash alike, which serves both modes; equality follows the mode. A table of flat slots costs
+  // one block however many names it holds, and freeing it is one free.
+  class NameTable {
+   public:
+    static std::uint32_t Hash(std::u16string_view Name);
+    // The position of the name equal to Name (npos for none); At(position) gives the name at a position.
+    template <class NameAt>
+    std::size_t Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive, NameAt&& At) const;
+    // Position At for a name of that hash that is not in the table yet.
+    void Add(std::uint32_t Hash, std::size_t At);
+    // Position At for Name unless a name equal to it is in the table: the first of a name wins.
+    template <class NameAt>
+    void AddFirst(std::u16string_view Name, std::size_t At, bool CaseSensitive, NameAt&& Names);
+    void Clear() { slots_.clear(), used_ = 0; }
+    bool Empty() const { return slots_.empty(); }
+
+   private:
+    struct Slot {
+      std::uint32_t hash, at;  // at: the position + 1, 0 for a free slot
+    };
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+  static bool SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive);
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  auto SectionNames() const;                // the name of the section at a position
+  static auto LineNames(const Section& s);  // the name of the line of s at a position
+  std::size_t FindIndex(std::u16string_view name) const;
+  const Section* Find(std::u16string_view name) const;
+  Section* Find(std::u16string_view name) {
+    return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->Find(name));
+  }
+  std::size_t AddSection(std::u16string_view name, std::uint32_t hash);
+  void AddLine(Section& s, std::u16string_view name, std::u16string_view value);
+  // One line of text: a header opens its section (the one met first of that name); any other line but a blank or a
+  // comment is a name and value for the open section Current (none before the first header).
+  struct TextLine {
+    std::size_t section;
+    std::u16string_view name, value;
+  };
+  std::optional<TextLine> ReadLine(std::u16string_view line, std::size_t& current);
   void IndexSections();              // after sections are removed or the mode changes
   void IndexKeys(Section& s) const;  // after lines are removed or the mode changes
 
   String file_name_;
   bool case_sensitive_ = false;
   std::vector<Section> sections_;
-  NameIndex index_ = NewIndex();
+  NameTable index_;
 };
 
 struct TMemIniFile::Section {
   String name;
   std::vector<Line> lines;
-  NameIndex keys;
+
+ private:
+  friend class TMemIniFile;
+  // Empty while the section has few lines: looking through them costs less than hashing the name looked for.
+  NameTable keys;
+  bool case_sensitive = false;
 };
 
 }  // namespace rtl

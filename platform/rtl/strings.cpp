@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/text_internal.h"
 
 namespace rtl {
 namespace {
@@ -709,6 +710,23 @@ int AnsiCompareText(const String& a, const String& b) {
 }
 
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
+
+const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
+  // A word of four code units none of which is below 14 holds no CR and no LF: subtracting 14 from each unit sets
+  // the top bit only of a unit below 14 (or of one above a unit below 14, which is then looked at anyway).
+  constexpr std::uint64_t kUnits = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+  for (; end - p >= 4; p += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - kUnits * 14) & ~word & kTops) == 0) continue;
+    for (int i = 0; i < 4; ++i)
+      if (isBreak(p[i])) return p + i;
+  }
+  for (; p < end; ++p)
+    if (isBreak(*p)) return p;
+  return end;
+}
 
 String StringReplace(const String& s, const String& oldPattern, const String& newPattern, unsigned flags) {
   return ReplaceIn(s, oldPattern, newPattern, flags, UpperChar);

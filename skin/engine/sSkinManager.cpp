@@ -58,11 +58,8 @@ String ProgramFolder() { return rtl::ExtractFilePath(rtl::ParamStr(0)); }
 
 // The options text of a skin (its "Options.dat" file or entry), case-sensitive.
 void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
-  rtl::TStringList lines;
-  lines.SetCaseSensitive(true);
   Stream->SetPosition(0);
-  lines.LoadFromStream(Stream);
-  Options->SetStrings(&lines);
+  Options->LoadFromStream(Stream);
 }
 
 // What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
+#include "tests/platform/rtl/support/rtl_fixture.h"
 
 using namespace rtl;
 
@@ -124,5 +126,82 @@ TEST(MemIniFile, SectionReadsGiveWhatNamedReadsGive) {
     if (!value) continue;
     EXPECT_EQ(*value, c.value);
     EXPECT_EQ(ini->ReadString(c.section, c.key, u"?"), c.value);
+  }
+}
+
+// The text read from a stream or a file is split and read in place: it must give what the same bytes give read as a
+// string list's lines, whatever the line ends, the encoding or the kind of stream.
+TEST(MemIniFile, ReadsTextAsItsLinesRead) {
+  const std::string texts[] = {
+      "stray=1\r\n[B]\r\n; note\r\n  K=1  \r\nK=2\r\nX=a=b\r\n\r\n[A]\r\nv=$1F\r\n[b]\r\nL=3\r\nnoequals\r\n",
+      "[Mixed]\rcr=1\rlf=2\ncrlf=3\r\n\n\r[Last]\r\n  \tend = no newline ",
+      "\xEF\xBB\xBF[UTF8]\r\n\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\x97\xD0\xBD\xD0\xB0\xD1\x87\r\n",
+      std::string("\xFF\xFE[\0W\0]\0\r\0\n\0k\0=\0\x16\x04\n\0", 20),
+      "[1251]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5 \xE4\xEB\xE8\xED\xED\xEE\xE5 \xE8 \xE4\xE0\xEB\xFC\xF8\xE5\r\n",
+  };
+  rtl_test::TempFolder folder("inifiles");
+  const String file = AnsiToString(folder.path() + "/options.ini", CP_UTF8);
+  for (const std::string& bytes : texts) {
+    SCOPED_TRACE(bytes);
+    TStringList lines;
+    TMemoryStream listBytes;
+    listBytes.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    listBytes.SetPosition(0);
+    lines.LoadFromStream(&listBytes);
+    TMemIniFile expected;
+    expected.SetStrings(&lines);
+    TStringList want;
+    expected.GetStrings(&want);
+    ASSERT_GT(want.Count(), 2);
+
+    // From a stream in memory, from the position it is at.
+    TMemoryStream memory;
+    memory.WriteBuffer("skip", 4);
+    memory.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    memory.SetPosition(4);
+    TMemIniFile fromMemory;
+    fromMemory.LoadFromStream(&memory);
+    EXPECT_EQ(memory.Position(), memory.Size());
+    TStringList got;
+    fromMemory.GetStrings(&got);
+    EXPECT_EQ(got.Text(), want.Text());
+
+    // From a file.
+    {
+      TFileStream out(file, fmCreate);
+      out.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    }
+    TMemIniFile fromFile(file);
+    fromFile.GetStrings(&got);
+    EXPECT_EQ(got.Text(), want.Text());
+  }
+}
+
+// A section of many lines is indexed by name; a section of few is looked through. Both must find the first of a
+// name in either mode, through writes and deletions that take a section across the line count that indexes it.
+TEST(MemIniFile, SectionsOfManyAndFewLinesFindTheFirstOfAName) {
+  for (int keys : {3, 8, 9, 40}) {
+    SCOPED_TRACE(keys);
+    String text = u"[S]\n";
+    for (int i = 0; i < keys; ++i) text += u"Key" + IntToStr(i) + u"=" + IntToStr(i) + u"\n";
+    text += u"KEY0=upper\nkey1=lower\n";
+    auto ini = MakeIni(text, true);
+    for (int i = 0; i < keys; ++i) EXPECT_EQ(ini->ReadString(u"S", u"Key" + IntToStr(i), u"?"), IntToStr(i));
+    EXPECT_EQ(ini->ReadString(u"S", u"KEY0", u"?"), u"upper");
+    EXPECT_EQ(ini->ReadString(u"S", u"KEY1", u"?"), u"?");
+    EXPECT_EQ(ini->ReadString(u"S", u"Key" + IntToStr(keys), u"?"), u"?");
+    ini->SetCaseSensitive(false);
+    EXPECT_EQ(ini->ReadString(u"s", u"KEY0", u"?"), u"0");
+    EXPECT_EQ(ini->ReadString(u"S", u"KEY1", u"?"), u"1");
+    ini->DeleteKey(u"S", u"key0");  // both lines of the name go
+    EXPECT_FALSE(ini->ValueExists(u"S", u"Key0"));
+    EXPECT_EQ(ini->ReadString(u"S", u"key1", u"?"), u"1");
+    ini->DeleteKey(u"S", u"Key1");
+    for (int i = 2; i < keys; ++i) EXPECT_EQ(ini->ReadString(u"S", u"KEY" + IntToStr(i), u"?"), IntToStr(i));
+    for (int i = 0; i < 12; ++i) ini->WriteString(u"S", u"new" + IntToStr(i), IntToStr(i));
+    ini->WriteString(u"S", u"NEW3", u"again");  // replaces in place
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(ini->ReadString(u"S", u"New" + IntToStr(i), u"?"), i == 3 ? u"again" : IntToStr(i));
+    EXPECT_EQ(*TMemIniFile::FindValue(ini->FindSection(u"s"), u"new11"), u"11");
   }
 }

@@ -116,6 +116,9 @@ TEST(StringListTest, TextJoinsWithCrLfAndSplitsOnEveryBreak) {
       {u"\n\n", {"", ""}},
       {u"\r", {""}},
       {u"ends\r\n\r", {"ends", ""}},
+      // Long lines, breaks at every place within a word of four characters, and other characters below the space.
+      {u"line one\tis\x0B long\nline two\x0C\rthree\r\nfour\x0E\x1F\r\n\r\n\n12\n\x01\x02\x03\x04\x05\r",
+       {"line one\tis\x0B long", "line two\x0C", "three", "four\x0E\x1F", "", "", "12", "\x01\x02\x03\x04\x05"}},
   };
   for (const Case& c : cases) {
     TStringList list;

@@ -56,6 +56,21 @@ TEST(CodePage, TablesAgreeWithIconvForEveryByte) {
   EXPECT_EQ(StringToAnsi(String(1, 0x98)), Bytes({0x98}));
 }
 
+// Long texts are widened many bytes at a time where all are ASCII: a byte of the upper half anywhere in one must
+// decode as it does alone.
+TEST(CodePage, LongTextsDecodeAsTheirBytesDoOneByOne) {
+  for (unsigned page : {1251u, 866u}) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string bytes(40, 'a');
+      bytes[at] = '\xC0';
+      bytes[39 - at] = '\xF0';
+      String expected;
+      for (char b : bytes) expected += AnsiToString(std::string(1, b), page);
+      EXPECT_EQ(AnsiToString(bytes, page), expected) << "page " << page << " at " << at;
+    }
+  }
+}
+
 // A text converted only as far as a buffer takes is the start of the whole conversion, however the cut falls:
 // within a surrogate pair, after a character the page lacks, past the end, in every kind of page.
 TEST(CodePage, APrefixConversionIsTheStartOfTheWholeOne) {

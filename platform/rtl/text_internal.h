@@ -1,0 +1,31 @@
+#pragma once
+// Reading text, shared by the string lists (classes.cpp) and the memory ini file (inifiles.cpp); not for other
+// layers.
+#include <string_view>
+
+#include "platform/rtl/classes.h"
+
+namespace rtl {
+
+// The text of Stream from its position to its end, decoded as TStrings::LoadFromStream decodes it; Found gets the
+// encoding it was read in.
+String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
+
+// The next CR or LF at or after p, or end. UTF-16 text has no character search of its own, so four code units are
+// looked at a word.
+const char16_t* NextLineBreak(const char16_t* p, const char16_t* end);
+
+// Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line
+// without an end counts too), its line ends found by NextLineBreak.
+template <class F>
+void ForEachTextLine(std::u16string_view text, F&& line) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    const char16_t* stop = NextLineBreak(p, end);
+    line(std::u16string_view(p, std::size_t(stop - p)));
+    p = stop == end ? end : stop + (*stop == u'\r' && stop + 1 < end && stop[1] == u'\n' ? 2 : 1);
+  }
+}
+
+}  // namespace rtl

@@ -225,22 +225,24 @@ std::vector<String> TTabControl::TabCaptions() const {
 
 // ---- TTabSheet ---------------------------------------------------------------------------------------------------
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
+TTabSheet::TTabSheet(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
                    TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
                    TControlStyleFlag::csDoubleClicks});
   SetVisible(false);
+  SetLeastFromContent(true);
+  SetAutoScroll(true);
 }
 
 void TTabSheet::BeforeDestruction() {
   if (page_control_) page_control_->RemovePage(this);
-  TWinControl::BeforeDestruction();
+  TScrollingWinControl::BeforeDestruction();
 }
 
 void TTabSheet::SetPageControl(TPageControl* Value) {
   if (page_control_ == Value) return;
   if (page_control_) page_control_->RemovePage(this);
-  TWinControl::SetParent(Value);
+  TScrollingWinControl::SetParent(Value);
   if (Value) Value->InsertPage(this);
 }
 
@@ -248,10 +250,10 @@ void TTabSheet::SetParent(TWinControl* AParent) {
   auto* pc = dynamic_cast<TPageControl*>(AParent);
   if (pc || page_control_) {
     SetPageControl(pc);
-    if (!pc) TWinControl::SetParent(AParent);
+    if (!pc) TScrollingWinControl::SetParent(AParent);
     return;
   }
-  TWinControl::SetParent(AParent);
+  TScrollingWinControl::SetParent(AParent);
 }
 
 int TTabSheet::PageIndex() const {
@@ -305,7 +307,7 @@ void TTabSheet::Dispatch(TMessage& m) {
       if (page_control_) page_control_->UpdateTabs();
       break;
     case CM_SHOWINGCHANGED:
-      TWinControl::Dispatch(m);
+      TScrollingWinControl::Dispatch(m);
       try {
         if (Showing())
           DoShow();
@@ -316,7 +318,7 @@ void TTabSheet::Dispatch(TMessage& m) {
       }
       return;
   }
-  TWinControl::Dispatch(m);
+  TScrollingWinControl::Dispatch(m);
 }
 
 // ---- TPageControl ------------------------------------------------------------------------------------------------
@@ -441,6 +443,13 @@ void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
   if (!page || page == active_page_ || !CanChange()) return;
   SetTabIndex(page->TabIndex());
   Change();
+}
+
+TSize TPageControl::LeastSize() {
+  const TRect page = DisplayRect();
+  const int across = win::GetSystemMetrics(win::SM_CXVSCROLL) + 2 * win::GetSystemMetrics(win::SM_CXHSCROLL),
+            down = win::GetSystemMetrics(win::SM_CYHSCROLL) + 2 * win::GetSystemMetrics(win::SM_CYVSCROLL);
+  return {Width() - (page.right - page.left) + across, Height() - (page.bottom - page.top) + down};
 }
 
 void TPageControl::AlignControls(TControl* AControl, TRect& Rect) {

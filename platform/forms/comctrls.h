@@ -4,6 +4,7 @@
 // controls. Selection changes by the user ask OnChanging and tell OnChange; changes made by code fire no
 // OnChanging, as on the platform.
 #include "platform/forms/comctl.h"
+#include "platform/forms/forms.h"
 #include "platform/forms/stdpaint.h"
 
 namespace forms {
@@ -96,7 +97,9 @@ class TTabControl : public TCustomTabControl {
 
 class TPageControl;
 
-class TTabSheet : public TWinControl {
+// A page scrolls on its own what of its content cannot give way to the room its page control has: the content lays
+// out to the page down to its least size, and the bars reach the rest.
+class TTabSheet : public TScrollingWinControl {
  public:
   explicit TTabSheet(TComponent* AOwner);
   void BeforeDestruction() override;
@@ -141,6 +144,8 @@ class TPageControl : public TCustomTabControl {
   TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible);
   // As the user does it with Ctrl+Tab: asks OnChanging, then OnChange.
   void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
+  // The pages scroll their content and the tab row its tabs: the frame, the tab row and a page's bars.
+  TSize LeastSize() override;
 
  protected:
   void AlignControls(TControl* AControl, TRect& Rect) override;

@@ -267,7 +267,19 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   auto layOut = [&](TRect& area) {
     const int dx = horz_->position_, dy = vert_->position_;
     MoveChildren(dx, dy);
-    TWinControl::AlignControls(AControl, area);
+    if (least_from_content_) {
+      // Laid out to the client area, the content shows what of it cannot give way: the least extent, which it is
+      // laid out in again where the client area is smaller.
+      least_ = {0, 0};
+      area = ClientRect();
+      TWinControl::AlignControls(AControl, area);
+      least_ = LeastContentSize();
+      area = ClientRect();
+      AdjustClientRect(area);
+      if (area != ClientRect()) TWinControl::AlignControls(AControl, area);
+    } else {
+      TWinControl::AlignControls(AControl, area);
+    }
     MoveChildren(-dx, -dy);
   };
   layOut(Rect);

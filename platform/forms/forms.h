@@ -83,6 +83,8 @@ class TScrollingWinControl : public TWinControl {
   // the aligned children fill it. {0, 0}: the client area's.
   void SetLeastExtent(TSize Value);
   TSize LeastExtent() const { return least_; }
+  // The least extent follows the content at every layout: what of it cannot give way to the client area (a page's).
+  void SetLeastFromContent(bool Value) { least_from_content_ = Value; }
 
  private:
   // Moves the children without realigning them.
@@ -97,7 +99,7 @@ class TScrollingWinControl : public TWinControl {
   TControlScrollBar* horz_;
   TControlScrollBar* vert_;
   TSize least_{0, 0};
-  bool auto_scroll_ = false, updating_bars_ = false, bars_shown_ = false;
+  bool auto_scroll_ = false, updating_bars_ = false, bars_shown_ = false, least_from_content_ = false;
 };
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };

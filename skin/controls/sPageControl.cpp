@@ -15,6 +15,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acScrollBar.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/AlphaText.h"
@@ -115,6 +116,7 @@ void TacPageMargins::SetOffset(int Index, int Value) {
 TsTabSheet::TsTabSheet(rtl::TComponent* AOwner) : forms::TTabSheet(AOwner), FCommonData(new TsTabSkinData(this)) {}
 
 TsTabSheet::~TsTabSheet() {
+  FreeWndHandler(FBarsWnd);
   delete AnimTimer;
   AnimTimer = nullptr;
   delete FCommonData;
@@ -125,6 +127,27 @@ TsPageControl* TsTabSheet::SkinnedPageControl() const { return dynamic_cast<TsPa
 void TsTabSheet::CreateParams(forms::TCreateParams& Params) {
   forms::TTabSheet::CreateParams(Params);
   Params.WindowClass.style &= ~(win::CS_VREDRAW | win::CS_HREDRAW);
+}
+
+void TsTabSheet::CreateWnd() {
+  forms::TTabSheet::CreateWnd();
+  RefreshBars();
+}
+
+void TsTabSheet::RefreshBars() {
+  TsPageControl* pc = SkinnedPageControl();
+  if (FBarsWnd && FBarsWnd->Destroyed) FreeWndHandler(FBarsWnd);
+  // A bordered page keeps the platform's bars: the handler would move the border by the skin's offset for bars.
+  if (!pc || !HandleAllocated() || (ComponentState() & rtl::csDestroying) || !pc->SkinData()->Skinned(true) ||
+      FBorderWidth) {
+    FreeWndHandler(FBarsWnd);
+    return;
+  }
+  if (FBarsWnd) return;
+  // Its own skin data: the page's background and skin commands stay the page control's.
+  TacSkinParams p;
+  p.SkinSection = u"TRANSPARENT";
+  FBarsWnd = NewWndHandler<TacScrollWnd>(Handle(), nullptr, pc->SkinData()->SkinManager(), p, true);
 }
 
 void TsTabSheet::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
@@ -166,6 +189,7 @@ void TsTabSheet::SetBorderWidth(int Value) {
   Value = std::max(Value, 0);
   if (FBorderWidth == Value) return;
   FBorderWidth = Value;
+  RefreshBars();
   if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   Realign();
 }
@@ -254,6 +278,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
     case skcFontChanged: BroadcastToChildControls(this, Message); return false;
     case skcSkinRemoved:
       if (own) {
+        FreeWndHandler(FBarsWnd);
         Repaint();
         if (HandleAllocated())
           win::SetClassLongPtrW(Handle(), win::GCLP_HBRBACKGROUND,
@@ -262,6 +287,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       BroadcastToChildControls(this, Message);
       return false;
     case skcSkinApplied:
+      if (own) RefreshBars();
       if (own && (Visible() || (ComponentState() & rtl::csDesigning))) Repaint();
       BroadcastToChildControls(this, Message);
       if (m && m->IsActive() && HandleAllocated() && m->Brushes[0])
@@ -364,6 +390,9 @@ void TsTabSheet::WndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == win::WM_NCPAINT) {
+    // The platform draws the bars of a page that scrolls (a skinned page's handler then covers them with its own).
+    if (win::GetWindowLongW(Handle(), win::GWL_STYLE) & (win::WS_HSCROLL | win::WS_VSCROLL))
+      forms::TTabSheet::WndProc(Message);
     // Without a skin the border takes the sheet's colour: there are no visual styles here to draw it otherwise.
     if (destroying || !BorderWidth() || !Showing() || WindowAnimationActive) return;
     win::HDC dc = win::GetWindowDC(Handle());

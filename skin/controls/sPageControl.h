@@ -20,6 +20,7 @@ class TsPageControl;
 class TsTabSheet;
 class TacThreadedTimer;
 class TacSpinWnd;
+class TacScrollWnd;
 
 enum class TacTabType { ttButton, ttMenu, ttTab };
 enum class TacCloseAction { acaHide, acaFree };
@@ -99,9 +100,13 @@ class TsTabSheet : public forms::TTabSheet {
 
  protected:
   void CreateParams(forms::TCreateParams& Params) override;
+  void CreateWnd() override;
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
 
  private:
+  // The bars of a page that scrolls its content: a handler of their own paints them in the skin while the page
+  // control is skinned, the platform's otherwise.
+  void RefreshBars();
   void EraseBackground(forms::TMessage& Message);
   void PaintBorder(win::HDC DC);
   void AnswerBackground(forms::TMessage& Message);
@@ -115,6 +120,7 @@ class TsTabSheet : public forms::TTabSheet {
   bool FUseCloseBtn = true;
   int FBorderWidth = 0;
   TsTabSkinData* FCommonData;
+  TacScrollWnd* FBarsWnd = nullptr;
 };
 
 // The places of the parts of one tab inside its work bitmap.

@@ -219,7 +219,9 @@ void ExpectScaled(forms::TCustomForm* f) {
   EXPECT_EQ(f->CurrentPPI(), Density());
   for (const Seen& s : SeenControls(f)) {
     SCOPED_TRACE(Called(s.control));
-    if (dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) {
+    // (A button of a tab row, as the page list's, is as high as the row's tabs.)
+    if ((dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control)) &&
+        !dynamic_cast<forms::TPageControl*>(s.control->Parent())) {
       EXPECT_GE(s.control->Height(), Scaled(20)) << "a button of its 96 size";
     }
     EXPECT_GE(TextHeight(s.control), Scaled(11)) << "text of its 96 size";
@@ -227,9 +229,9 @@ void ExpectScaled(forms::TCustomForm* f) {
 }
 
 // With LTR_WINDOWS_SHOTS naming a folder, the window as the screen shows it is written there, for a person to look
-// at: <look>-<density>-<screen>-<title>.png.
+// at: <look>-<density>-<screen>-<title><suffix>.png.
 std::string gLook;
-void Keep(win::HWND h) {
+void Keep(win::HWND h, const std::string& suffix = "") {
   const char* folder = std::getenv("LTR_WINDOWS_SHOTS");
   if (!folder) return;
   char16_t title[256] = {};
@@ -237,7 +239,7 @@ void Keep(win::HWND h) {
   const win::SIZE screen = ScreenSize();
   Screen(WindowArea(h))
       .Write(std::string(folder) + "/" + gLook + "-" + std::to_string(Density()) + "-" + std::to_string(screen.cx) +
-             "x" + std::to_string(screen.cy) + "-" + Utf8(title) + ".png");
+             "x" + std::to_string(screen.cy) + "-" + Utf8(title) + suffix + ".png");
 }
 
 // ---- Acting on a window ---------------------------------------------------------------------------------------------
@@ -314,6 +316,13 @@ bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
   return false;
 }
 
+// Whether the control lies on a page of a page control: the page scrolls it as the window would.
+bool OnAPage(forms::TControl* c) {
+  for (forms::TWinControl* p = c->Parent(); p; p = p->Parent())
+    if (dynamic_cast<forms::TTabSheet*>(p)) return true;
+  return false;
+}
+
 // The buttons along the window's bottom (the lowest row of its buttons) clicked from left to right, those that close
 // it last and one of them only; whatever box they bring up is checked and closed.
 void ClickBottomButtons(Peer& peer, forms::TCustomForm* f) {
@@ -321,7 +330,7 @@ void ClickBottomButtons(Peer& peer, forms::TCustomForm* f) {
   int lowest = 0;
   for (const Seen& s : SeenControls(f)) {
     const bool button = dynamic_cast<forms::TButton*>(s.control) || dynamic_cast<forms::TSpeedButton*>(s.control);
-    if (!button || s.inner || !s.control->Enabled()) continue;
+    if (!button || (s.inner && !OnAPage(s.control)) || !s.control->Enabled()) continue;
     candidates.push_back(s);
     lowest = std::max(lowest, s.place.bottom);
   }
@@ -410,6 +419,14 @@ void CheckWindow(Peer& peer, forms::TCustomForm* f) {
             << "a click on the first tab does not turn to it";
       }
       EXPECT_TRUE(tabsInView()) << "a click on a tab scrolls the tabs out of view";
+      // Each page kept for a person to look at, the first shown again after.
+      if (std::getenv("LTR_WINDOWS_SHOTS")) {
+        for (int i = pages->PageCount() - 1; i >= 0; --i) {
+          pages->SetActivePage(pages->Pages(i));
+          Pass(1000);
+          Keep(f->Handle(), "-page" + std::to_string(i + 1));
+        }
+      }
       break;
     }
   Keep(f->Handle());
@@ -722,6 +739,63 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
   Keep(vl->Handle());
   ExpectCaptionsWhole({vl->kanaly[0].vybor, vl->kanaly[1].vybor, vl->vybor_avarii});
   vl->Hide();
+  Settle();
+}
+
+// The controller window fitted to the work area, each page turned to by its tab as the user does (the row's arrows
+// bring a tab in): the page control takes the window's room, so the window itself does not scroll and its tab row
+// stays in its view; a page scrolls on its own only the way it lacks room (the FTP page, whose rows fit in height,
+// never down); what lies on every page lies where the page's bars reach, and the page's farthest control is brought
+// into the window's view by the user's wheel and bars.
+TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
+  console::TForm3* f = console::Form3;
+  f->Show();
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+  Pass(1000);
+  forms::TPageControl* pc = f->sPageControl1;
+  EXPECT_FALSE(f->HorzScrollBar()->IsScrollBarVisible() || f->VertScrollBar()->IsScrollBarVisible())
+      << "the window scrolls, its tab row with it";
+  const forms::TRect row = Place(f, pc);
+  EXPECT_TRUE(row.left >= 0 && row.top >= 0 && row.right <= f->ClientWidth() && row.bottom <= f->ClientHeight())
+      << "the page control at " << Text(row) << " runs past the window's view of " << f->ClientWidth() << " x "
+      << f->ClientHeight();
+  for (int i = 0; i < pc->PageCount(); ++i) {
+    forms::TTabSheet* page = pc->Pages(i);
+    SCOPED_TRACE("page \"" + Utf8(page->Caption()) + "\"");
+    ASSERT_TRUE(ClickTab(pc, page, false)) << "its tab does not bring it up";
+    Pass(300);
+    Keep(f->Handle(), "-page" + std::to_string(i + 1));
+    EXPECT_TRUE(TabShows(pc, page->TabIndex(), false)) << "its tab is out of the row's view";
+    if (page == f->tsFtp) {
+      EXPECT_FALSE(page->VertScrollBar()->IsScrollBarVisible()) << "its rows fit, yet it scrolls";
+    }
+    // What lies on the page lies where its bars reach.
+    for (const Seen& s : SeenControls(f)) {
+      if (s.control->Parent() == page) {
+        EXPECT_FALSE(s.cut) << Called(s.control) << " out of reach at " << Text(s.place);
+      }
+    }
+    // The farthest control without children of its own (a box larger than the view never shows whole): the one
+    // reaching farthest right of those reaching farthest down.
+    forms::TControl* farthest = nullptr;
+    std::pair<int, int> reach{0, 0};
+    for (const Seen& s : SeenControls(f)) {
+      auto* w = dynamic_cast<forms::TWinControl*>(s.control);
+      if (!page->ContainsControl(s.control) || (w && w->ControlCount() > 0)) continue;
+      const forms::TPoint o = s.control->ClientToScreen({0, 0}), p = page->ClientToScreen({0, 0});
+      const std::pair<int, int> at{o.y - p.y + s.control->Height(), o.x - p.x + ShownWidth(s.control)};
+      if (at > reach) farthest = s.control, reach = at;
+    }
+    if (!farthest) continue;
+    SCOPED_TRACE(Called(farthest));
+    ASSERT_TRUE(BringIntoView(f, farthest)) << "the wheel and the bars do not bring it into view";
+    const forms::TRect r = Place(f, farthest);
+    const forms::TPoint view = page->ClientToScreen({0, 0}), at = farthest->ClientToScreen({0, 0});
+    EXPECT_TRUE(at.x >= view.x && at.y >= view.y && at.x + ShownWidth(farthest) <= view.x + page->ClientWidth() &&
+                at.y + farthest->Height() <= view.y + page->ClientHeight())
+        << "at " << Text(r) << ", out of the page's view";
+  }
+  f->Hide();
   Settle();
 }
 

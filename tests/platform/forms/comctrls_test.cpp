@@ -334,6 +334,43 @@ TEST_F(ComCtrls, APageControlScaledOrSizedBeforeItIsShownShowsEveryTabAndItsPage
   }
 }
 
+// A page control given less room than a page's content keeps its tab row and scrolls the page on its own: what
+// stretches between the page's edges lays out to the page down to its least size (here the panel's child), only the
+// way that lacks room scrolls, and room given back lays the content out to the page again, without bars.
+TEST_F(ComCtrls, APageNarrowerThanItsContentScrollsOnItsOwnOnlyTheWayThatLacksRoom) {
+  TForm* form = NewForm(500, 300);
+  auto* pc = Put<TPageControl>(form, 0, 0, 420, 200);
+  auto* page = new TTabSheet(form);
+  page->SetCaption(u"Settings");
+  page->SetPageControl(pc);
+  Pump();
+  auto* panel = new TPanel(form);
+  panel->SetParent(page);
+  panel->SetBounds(10, 10, page->ClientWidth() - 20, 40);
+  panel->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight});
+  auto* button = new TButton(form);
+  button->SetParent(panel);
+  button->SetBounds(150, 5, 50, 25);
+  EXPECT_LT(pc->LeastSize().cx, 200) << "the page control gives way down to its tab row and a page's bars";
+  const struct {
+    int width;
+    bool across;
+  } cases[] = {{200, true}, {420, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    pc->SetWidth(c.width);
+    Pump();
+    EXPECT_EQ(page->BoundsRect(), pc->DisplayRect());
+    EXPECT_LE(button->Left() + button->Width(), panel->ClientWidth()) << "the panel cuts its button";
+    if (!c.across) {
+      EXPECT_EQ(panel->Width(), page->ClientWidth() - 20) << "the panel does not lay out to the page";
+    }
+    EXPECT_EQ(page->HorzScrollBar()->IsScrollBarVisible(), c.across);
+    EXPECT_GE(page->HorzScrollBar()->Range(), c.across ? panel->Left() + panel->Width() + 10 : 0);
+    EXPECT_FALSE(page->VertScrollBar()->IsScrollBarVisible()) << "its content fits in height";
+  }
+}
+
 TEST_F(ComCtrls, StatusBarPanels) {
   TForm* form = NewForm(400, 300);
   auto* bar = new TStatusBar(form);

@@ -1,8 +1,9 @@
 // The windows with pages as the user first meets them: the Дилок 7Т2 window opened from its tile and the controller
 // window show every tab whole, with no scroll arrows (nor, in the skin, the page list's button) over a caption while
 // the tabs fit, and the page of the tab that is active is drawn on the screen, not a blank one; a click on each tab
-// brings up its page. On a dense desktop the windows are scaled before they show, and on a small screen the window
-// manager cuts a window to the screen before it shows (the dense tests run this once on a 1366 x 900 screen).
+// brings up its page. On a dense desktop the windows are scaled before they show; on a small screen a window is
+// fitted to the screen, and a row of tabs that does not fit then scrolls with its arrows (the dense tests run this
+// once on a 1366 x 900 screen).
 #include <algorithm>
 #include <map>
 #include <string>
@@ -32,17 +33,19 @@ int Drawn(const Picture& p) {
   return p.width * p.height - most;
 }
 
-// What the page control shows while its tabs fit: each tab whole, nothing over them, the active page in the area
-// below them and drawn on the screen.
-void ExpectTabsAndPage(skin::TsPageControl* pc, const std::string& window) {
+// What the page control shows: while its tabs fit, each tab whole and nothing over them; in a window fitted to a
+// screen too small for its tabs, the row's arrows and the active tab in the row's view. The active page lies in the area below
+// the tabs and is drawn on the screen.
+void ExpectTabsAndPage(skin::TsPageControl* pc, const std::string& window, bool tabsFit) {
   SCOPED_TRACE(window + ", page \"" + rtl::StringToUtf8(pc->ActivePage()->Caption()) + "\"");
-  for (int i = 0; i < pc->VisiblePageCount(); ++i) {
-    const forms::TRect r = pc->TabRect(i);
-    EXPECT_TRUE(r.left >= 0 && r.right > r.left && r.right <= pc->ClientWidth()) << "tab " << i << " is not whole";
+  if (tabsFit) {
+    for (int i = 0; i < pc->VisiblePageCount(); ++i) EXPECT_TRUE(TabShows(pc, i)) << "tab " << i << " is not whole";
+    EXPECT_FALSE(TabArrows(pc)) << "scroll arrows over the tabs";
+    EXPECT_FALSE(pc->DropBtn && pc->DropBtn->Showing()) << "the page list's button over the tabs";
+  } else {
+    EXPECT_TRUE(TabArrows(pc)) << "no scroll arrows for tabs that do not fit";
+    EXPECT_TRUE(TabShows(pc, pc->ActivePage()->TabIndex(), false)) << "the active tab is out of view";
   }
-  const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
-  EXPECT_FALSE(arrows && win::IsWindowVisible(arrows)) << "scroll arrows over the tabs";
-  EXPECT_FALSE(pc->DropBtn && pc->DropBtn->Showing()) << "the page list's button over the tabs";
   forms::TTabSheet* page = pc->ActivePage();
   EXPECT_TRUE(page->Showing());
   EXPECT_EQ(page->BoundsRect(), pc->DisplayRect());
@@ -61,21 +64,19 @@ void ExpectTabsAndPage(skin::TsPageControl* pc, const std::string& window) {
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
 }
 
-// The window as it opens, then each tab the screen shows clicked in turn (a window cut to a small screen may have
-// tabs beyond its edge).
+// The window as it opens, then each tab clicked in turn; a tab out of the row's view is brought in with the row's
+// right arrow first, as a user does. Whether the tabs fit is read as the window opens, its row not scrolled: the
+// last tab ends within the control.
 void ExpectEveryPage(skin::TsPageControl* pc, const std::string& window) {
-  ExpectTabsAndPage(pc, window);
+  const bool fit = pc->TabRect(pc->VisiblePageCount() - 1).right <= pc->ClientWidth();
+  ExpectTabsAndPage(pc, window, fit);
   int clicked = 0;
   for (int i = 0; i < pc->PageCount(); ++i) {
     skin::TsTabSheet* page = pc->GetPage(i);
     if (!page->TabVisible()) continue;
-    const forms::TRect r = pc->TabRect(page->TabIndex());
-    const win::POINT at = At(pc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    if (at.x >= win::GetSystemMetrics(win::SM_CXSCREEN)) continue;
     ++clicked;
-    Click(at);
-    ASSERT_TRUE(SettleUntil([&] { return pc->ActivePage() == page; })) << window << ": page " << i;
-    ExpectTabsAndPage(pc, window);
+    ASSERT_TRUE(ClickTab(pc, page, fit)) << window << ": the tab of page " << i << " does not bring it up";
+    ExpectTabsAndPage(pc, window, fit);
   }
   EXPECT_GE(clicked, 4) << window;
 }

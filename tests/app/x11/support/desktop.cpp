@@ -288,6 +288,35 @@ void Turn(win::POINT p, int notches) {
        notches < 0 ? "4" : "5"});
   Settle();
 }
+win::HWND TabArrows(forms::TPageControl* pc) {
+  const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+  return arrows && win::IsWindowVisible(arrows) ? arrows : nullptr;
+}
+
+bool TabShows(forms::TPageControl* pc, int index, bool whole) {
+  int end = pc->ClientWidth();
+  if (const win::HWND arrows = TabArrows(pc)) {
+    const win::RECT a = WindowArea(arrows);
+    end = std::min<int>(end, pc->ScreenToClient(forms::TPoint{a.left, a.top}).x);
+  }
+  for (int i = 0; i < pc->ControlCount(); ++i)
+    if (forms::TControl* c = pc->Controls(i); c->Visible() && !dynamic_cast<forms::TTabSheet*>(c))
+      end = std::min(end, c->Left());
+  const forms::TRect r = pc->TabRect(index);
+  return r.left >= 0 && r.right > r.left && (whole ? r.right : (r.left + r.right) / 2) <= end;
+}
+
+bool ClickTab(forms::TPageControl* pc, forms::TTabSheet* page, bool whole) {
+  for (int step = 0; step < pc->PageCount() && !TabShows(pc, page->TabIndex(), whole) && TabArrows(pc); ++step) {
+    const win::RECT a = WindowArea(TabArrows(pc));
+    Click({a.right - (a.bottom - a.top) / 2, (a.top + a.bottom) / 2});
+  }
+  if (!TabShows(pc, page->TabIndex(), whole)) return false;
+  const forms::TRect r = pc->TabRect(page->TabIndex());
+  Click(At(pc, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  return SettleUntil([&] { return pc->ActivePage() == page; });
+}
+
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
   const bool ran = WhileOpen(
       open, [f] { return f->Visible(); },

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/comctrls.h"
 #include "platform/forms/forms.h"
 #include "platform/win/winuser.h"
 #include "tools/pty_peer.h"
@@ -79,6 +80,12 @@ void Drag(win::POINT from, win::POINT to);
 void Key(const std::string& keys);
 // Notches of the wheel at p: positive towards the user (down), negative away from the user.
 void Turn(win::POINT p, int notches);
+// The tab row of a page control: its scroll arrows while they show (else nullptr); whether a tab shows in the row,
+// left of the arrows and of any button lying on the row (whole, or else past its middle, where a click takes it);
+// the page's tab brought into the row's view with its right arrow and clicked, as a user does (whether it showed).
+win::HWND TabArrows(forms::TPageControl* pc);
+bool TabShows(forms::TPageControl* pc, int index, bool whole = true);
+bool ClickTab(forms::TPageControl* pc, forms::TTabSheet* page, bool whole = true);
 // Runs `inside` from the loop of the modal window f once open() has shown it, and expects f closed afterwards:
 // closed by `inside`, or else with mrCancel.
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside);

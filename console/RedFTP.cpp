@@ -46,6 +46,36 @@ void Panel(int i, const String& text) {
 // The order in which the poll reads names: their bytes as their text orders, without case.
 bool NameBefore(std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; }
 
+// A modal window asked to close whose loop cannot end yet: it lies under a blocking call that pumps the messages.
+// A modal window whose loop runs above the call has closed by the time the pump returns, so only those under it are
+// found.
+forms::TCustomForm* ZakryvaemoeOkno() {
+  for (int i = 0; i < forms::Screen->FormCount(); ++i) {
+    forms::TCustomForm* okno = forms::Screen->Forms(i);
+    if (okno->FormState().Contains(forms::TFormStateFlag::fsModal) && okno->ModalResult() != forms::mrNone) return okno;
+  }
+  return nullptr;
+}
+
+// The poll's client. A session's blocking calls pump messages, so the session runs in whatever loop the poll timer
+// fired in, often a modal window's (the FTP settings, or any other the operator has open), and that loop cannot
+// end before the session does: up to the time-out, or the session's bound for a server that trickles. When the
+// operator closes such a window, the session is cut as a time-out cuts it: the request under way fails and is
+// logged, the session ends with QUIT, the lamp goes red and the next tick starts over. Holding sessions back while
+// a modal window is open would instead stop the poll for as long as a dialog stays open.
+class TKlientOprosa : public tmx::TFtpClient {
+ public:
+  using tmx::TFtpClient::TFtpClient;
+  void MessagePump() override {
+    tmx::TFtpClient::MessagePump();
+    if (!Connected()) return;
+    if (forms::TCustomForm* okno = ZakryvaemoeOkno()) {
+      v_zhurnal_ftp(u"Окно \"" + okno->Caption() + u"\" закрывается: сеанс прерван");
+      AbortAsync();
+    }
+  }
+};
+
 }  // namespace
 
 TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
@@ -95,7 +125,7 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->SetCancel(true);  // Esc closes the dialog without storing, as in any modal dialog
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
-  FtpClient1 = tmx::TTmxWndControl::Create<tmx::TFtpClient>(nullptr);
+  FtpClient1 = tmx::TTmxWndControl::Create<TKlientOprosa>(nullptr);
   FtpClient1->Timeout = 60;
   FtpClient1->Port = u"ftp";
   FtpClient1->SetBinary(true);

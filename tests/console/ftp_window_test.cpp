@@ -966,6 +966,72 @@ TEST_F(FtpWindowTest, AServerThatStallsOrDribblesRepliesEndsTheSessionAndTheNext
   EXPECT_EQ(devices(), "9:,0:001");
 }
 
+// The settings dialog is open when a poll starts: the session's blocking calls run in the dialog's loop. The
+// operator closes the dialog ten seconds into a session, by "Отмена" while a listing trickles in or by the close box
+// while a login reply has stalled: the dialog goes away at once, the session ends as a failed one (logged, QUIT,
+// the lamp red) and the next poll of a sound server reads its file.
+TEST_F(FtpWindowTest, ClosingTheSettingsDialogWhileASessionRunsInItsLoopEndsTheSession) {
+  server->Write("dev1-231005143000.mtc", kStatus);
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* user;
+    bool closeBox;
+  } cases[] = {{"Отмена, listing trickling", "--trickle", "user", false},
+               {"close box, login reply stalled", "--stall", "midline", true}};
+  std::uint64_t tick = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ftptest::FtpServer peer(c.mode);
+    // Time moves while the peer trickles (a byte has come since last asked) or has stalled, as a user would wait.
+    std::int64_t seen = 0;
+    peer.AllowTimeWhen([&] {
+      const std::int64_t now = Form6->FtpClient1->ByteCount();
+      return std::exchange(seen, now) < now || Form6->FtpClient1->LastResponse() == u"331-one line";
+    });
+    nastroiki_ftp.port.set(rtl::StringToAnsi(peer.PortText()));
+    nastroiki_ftp.login.set(c.user);
+    view.lines.clear();
+    lamp.clear();
+    // The operator's hand: ten seconds into the session, once.
+    int secondsIn = 0;
+    std::uint64_t closedAt = 0;
+    auto* hand = new forms::TTimer(Form6);
+    hand->SetInterval(1000);
+    hand->SetOnTimer([&](rtl::TObject*) {
+      if (!Form6->FtpClient1->Connected() || ++secondsIn != 10) return;
+      closedAt = clk::NowMs();
+      if (c.closeBox) {
+        win::PostMessageW(Form6->Handle(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+      } else {
+        const win::LPARAM centre = win::LPARAM(13 << 16 | 40);
+        win::PostMessageW(Form6->sButton2->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, centre);
+        win::PostMessageW(Form6->sButton2->Handle(), win::WM_LBUTTONUP, 0, centre);
+      }
+    });
+    clk::Advance(std::exchange(tick, 30000));  // the poll is due as the dialog is shown
+    server->AllowTime(true);                   // the sound server is not in this session
+    EXPECT_EQ(Form6->ShowModal(), forms::mrCancel);
+    server->AllowTime(false);
+    ASSERT_NE(closedAt, 0u) << "no session was under way in the dialog";
+    EXPECT_LE(clk::NowMs() - closedAt, 2000u);
+    hand->Free();
+    peer.AllowTimeWhen(nullptr);
+    if (lamp.empty()) Poll(0);
+    EXPECT_EQ(Count(u"Окно \"Соеденение с FTP сервером\" закрывается: сеанс прерван"), 1);
+    EXPECT_EQ(Count(u"Ошибка = 426 (426 Operation aborted.)"), 1);
+    EXPECT_EQ(Count(u"Всё прочитано"), 0);
+    EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
+    EXPECT_FALSE(Form6->FtpClient1->Connected());
+
+    nastroiki_ftp.login.set("user");
+    nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+    Poll(30000);
+    EXPECT_EQ(Count(u"Всё прочитано"), 1);
+  }
+  EXPECT_EQ(devices(), "9:,0:001");
+}
+
 TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {
   nastroiki_ftp.razreshit_chtenie = false;
   clk::Advance(10000);

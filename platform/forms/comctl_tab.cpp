@@ -32,7 +32,10 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
     int total = 0;
     for (int w : in.widths) total += w;
     out.arrows = total > cap && n > 1;
-    int room = out.arrows ? cap - 2 * kArrowW : cap;
+    // Each arrow is as wide as the row is high, in the proportion the row has at 96, so that at a denser screen
+    // the arrows grow with the tabs' font instead of staying a sliver beside them.
+    const int arrowW = std::max(kArrowW, (th - 2) * 8 / 9);
+    int room = out.arrows ? cap - 2 * arrowW : cap;
     // The last useful first tab: from it on everything fits.
     int tail = 0;
     out.last_first = n > 0 ? n - 1 : 0;
@@ -50,8 +53,8 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
     }
     if (out.arrows) {
       int right = in.client_width - kMargin;
-      out.arrow_right = {right - kArrowW, kMargin, right, kMargin + th - 2};
-      out.arrow_left = {right - 2 * kArrowW, kMargin, right - kArrowW, kMargin + th - 2};
+      out.arrow_right = {right - arrowW, kMargin, right, kMargin + th - 2};
+      out.arrow_left = {right - 2 * arrowW, kMargin, right - arrowW, kMargin + th - 2};
     }
     out.rows = 1;
   } else {

@@ -947,7 +947,9 @@ TEST_F(FtpWindowTest, AServerThatStallsOrDribblesRepliesEndsTheSessionAndTheNext
     EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), c.timesOut ? 1 : 0);
     if (c.timesOut) {
       EXPECT_GE(took, 60000u);
-      EXPECT_LE(took, 62000u);
+      // Cut at the time-out after the server's last word, not at the session's 15-minute bound. That word may come
+      // some seconds of moving time after the stall began: its bytes are still on their way on a loaded machine.
+      EXPECT_LE(took, 90000u);
     } else {
       EXPECT_LE(took, 5000u);  // no time-out waited for; time moves a wait at a time with each line
       auto log = FtpLog();

@@ -41,6 +41,13 @@ TEST(TabGeometry, RowsArrowsAndMirroring) {
   l = LayoutTabs(in);
   EXPECT_EQ(l.tabs[0].right, l.tabs[0].left);  // scrolled out
   EXPECT_EQ(l.tabs[1].left, 2);
+  // A row twice as high (its font at a denser screen) has arrows at least twice as wide, not a sliver.
+  const int arrow = l.arrow_right.right - l.arrow_right.left;
+  in.tab_height = 40;
+  l = LayoutTabs(in);
+  EXPECT_GE(l.arrow_right.right - l.arrow_right.left, 2 * arrow);
+  EXPECT_EQ(l.arrow_left.right, l.arrow_right.left);
+  in.tab_height = 20;
 
   // Several rows: the selection's row touches the page; full rows stretch to the width.
   in.multiline = true;

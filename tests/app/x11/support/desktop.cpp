@@ -189,7 +189,10 @@ void Pass(int ms) {
 }
 
 bool SettleUntil(const std::function<bool()>& done, int rounds) {
-  for (int i = 0; i < rounds; ++i) {
+  // On a loaded machine the server and the manager can take longer than the rounds' own sleeps: the patience is
+  // some seconds of real time at the least, whatever the rounds. A wait that ends well never reaches it.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; i < rounds || std::chrono::steady_clock::now() < patience; ++i) {
     Settle();
     if (done()) return true;
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT);

@@ -49,7 +49,7 @@ void Settle();
 // Lets ms of platform time pass in small steps (timers fire on the way).
 void Pass(int ms);
 // Settles and lets platform time pass until done() holds, for at most `rounds` rounds of real waiting (a window
-// manager answers in its own time); whether it held.
+// manager answers in its own time) and at least ten seconds of it; whether it held.
 bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
 // Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
 // as soon as ready() holds. Whether act ran.

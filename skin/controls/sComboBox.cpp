@@ -571,7 +571,9 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
       win::DrawTextW(cv->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
       win::SelectObject(cv->Handle(), old);
     } else if (validIndex) {
-      TRect r{2, 0, w - 2, h};
+      // In the field, which a box laid out at 96 and scaled makes taller than a row, the text stands in the middle.
+      const bool centred = edit && FVerticalAlignment == forms::TVerticalAlignment::taAlignTop;
+      TRect r{2, centred ? std::max(0, (h - GetItemHeight()) / 2) : 0, w - 2, h};
       const String text = Items()->Strings(Index);
       if (selected && selSection) {
         GetItemDrawData(cv->Font(), Index, State);

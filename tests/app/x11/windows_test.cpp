@@ -743,16 +743,35 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
   Settle();
 }
 
-// A choice list of the Дилок ВЛ1 window dropped by its arrow: its rows are as high as its text takes at the desktop's
-// density, as at 96, not as high as twice the text.
-TEST_P(Windows, AChoiceListDropsRowsAsHighAsItsText) {
+// A choice list of the Дилок ВЛ1 window: the chosen item's text stands in the middle of the field, and dropped by
+// its arrow its rows are as high as its text takes at the desktop's density, as at 96, not as high as twice the text.
+TEST_P(Windows, AChoiceListShowsItsChoiceInTheMiddleAndDropsRowsAsHighAsItsText) {
   devices::TForm8* vl = devices::Form8;
   vl->Show();
   MoveTo({0, 0});
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(vl->Handle())); }));
   forms::TCustomComboBox* units = vl->kanaly[0].edinitsy;
+  const int chosen = units->ItemIndex();
+  rtl::ScopeExit restore([&] { units->SetItemIndex(chosen); });
+  units->SetItemIndex(0);
   ASSERT_TRUE(BringIntoView(vl, units));
   Pass(1000);
+  {
+    // The rows showing strokes of the text, left of the button, against the field's colour beside the text.
+    const Picture field = ShownArea(units, {0, 0, units->Width() - Scaled(24), units->Height()});
+    const std::uint32_t back = field.Pixel(4, field.height / 2);
+    int top = -1, bottom = -1;
+    for (int y = Scaled(3); y < field.height - Scaled(3); ++y)
+      for (int x = 6; x < field.width; ++x)
+        if (Ink(field.Pixel(x, y), back)) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+    ASSERT_GE(top, 0) << "the field shows no text";
+    const int above = top, below = field.height - 1 - bottom;
+    EXPECT_LE(std::abs(above - below), Scaled(2)) << above << " pixels above the text, " << below << " below";
+  }
   Click(At(units, units->Width() - Scaled(8), units->Height() / 2));
   ASSERT_TRUE(SettleUntil([&] { return units->DroppedDown(); })) << "the list did not drop down";
   Pass(300);

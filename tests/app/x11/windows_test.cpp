@@ -7,7 +7,8 @@
 // The density (LTR_DESKTOP_PPI) and the screen (LTR_DESKTOP_SCREEN, "1920x1080") are the process's: the tests run
 // the program at 144 on a 1080 screen and at 192 on a 1440 one, each less a 40-pixel panel, and both on a 1366 x 900
 // screen, where the larger windows do not fit. The controls whose look follows the density (the controller's check
-// list and radio buttons) and a save over a file are acted on there too, and at 96 and 120 on the small screen.
+// list and radio buttons, a device window's choice list) and a save over a file are acted on there too, and at 96 and
+// 120 on the small screen.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -738,6 +739,53 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
   Pass(1000);
   Keep(vl->Handle());
   ExpectCaptionsWhole({vl->kanaly[0].vybor, vl->kanaly[1].vybor, vl->vybor_avarii});
+  vl->Hide();
+  Settle();
+}
+
+// A choice list of the Дилок ВЛ1 window: the chosen item's text stands in the middle of the field, and dropped by
+// its arrow its rows are as high as its text takes at the desktop's density, as at 96, not as high as twice the text.
+TEST_P(Windows, AChoiceListShowsItsChoiceInTheMiddleAndDropsRowsAsHighAsItsText) {
+  devices::TForm8* vl = devices::Form8;
+  vl->Show();
+  MoveTo({0, 0});
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(vl->Handle())); }));
+  forms::TCustomComboBox* units = vl->kanaly[0].edinitsy;
+  const int chosen = units->ItemIndex();
+  rtl::ScopeExit restore([&] { units->SetItemIndex(chosen); });
+  units->SetItemIndex(0);
+  ASSERT_TRUE(BringIntoView(vl, units));
+  Pass(1000);
+  {
+    // The rows showing strokes of the text, left of the button, against the field's colour beside the text.
+    const Picture field = ShownArea(units, {0, 0, units->Width() - Scaled(24), units->Height()});
+    const std::uint32_t back = field.Pixel(4, field.height / 2);
+    int top = -1, bottom = -1;
+    for (int y = Scaled(3); y < field.height - Scaled(3); ++y)
+      for (int x = 6; x < field.width; ++x)
+        if (Ink(field.Pixel(x, y), back)) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+    ASSERT_GE(top, 0) << "the field shows no text";
+    const int above = top, below = field.height - 1 - bottom;
+    EXPECT_LE(std::abs(above - below), Scaled(2)) << above << " pixels above the text, " << below << " below";
+  }
+  Click(At(units, units->Width() - Scaled(8), units->Height() / 2));
+  ASSERT_TRUE(SettleUntil([&] { return units->DroppedDown(); })) << "the list did not drop down";
+  Pass(300);
+  Keep(vl->Handle(), "-list");
+  ASSERT_GT(units->Items()->Count(), 0);
+  for (int i = 0; i < units->Items()->Count(); ++i) {
+    win::RECT r{};
+    win::SendMessageW(units->ListHandle(), forms::LB_GETITEMRECT, static_cast<win::WPARAM>(i),
+                      reinterpret_cast<win::LPARAM>(&r));
+    EXPECT_LE(r.bottom - r.top, TextHeight(units) + Scaled(4))
+        << "row " << i << " of a text " << TextHeight(units) << " high";
+  }
+  Key("Escape");
+  EXPECT_TRUE(SettleUntil([&] { return !units->DroppedDown(); }));
   vl->Hide();
   Settle();
 }

@@ -10,7 +10,6 @@
 #include <climits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -634,9 +633,10 @@ struct IniSections {
   const ChainSection* end() const { return sections.data() + count; }
 };
 
-// The chains of the sections of an options text. Each section met is found by name once, and its key bits and its
-// parent are worked out once: a load walks the chains of all its sections, and the sections of one chain are the
-// parents of the next, so a walk is a few steps from section to parent rather than lookups by name.
+// The chains of the sections of an options text. Each section met gets a node once, with its key bits and its
+// parent worked out once: a load walks the chains of all its sections, and the sections of one chain are the parents
+// of the next, so a walk is a few steps from node to parent rather than lookups by name. A section the caller holds
+// is found without its name; a parent is looked up by name once.
 class SectionChains {
  public:
   explicit SectionChains(const TMemIniFile& Ini) : ini_(Ini) {}
@@ -645,14 +645,19 @@ class SectionChains {
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
   // have a section of none.
   IniSections Chain(std::u16string_view Section) {
+    return Chain(Section.empty() ? nullptr : ini_.FindSection(Section));
+  }
+  IniSections Chain(const TMemIniFile::Section* Section) {
     IniSections chain;
     ++walks_;
-    for (Node* n = NodeOf(Section); n && chain.count < kMaxParentDepth; n = ParentOf(*n)) {
+    if (Section && Section->name.empty()) return chain;
+    for (int n = NodeOf(Section); n >= 0 && chain.count < kMaxParentDepth; n = ParentOf(n)) {
+      Node& node = nodes_[n];
       // A section met again closes a loop.
-      if (n->walk == walks_) break;
-      n->walk = walks_;
-      chain.sections[chain.count++] = {n->section, n->bits, n->parentName};
-      chain.bits |= n->bits;
+      if (node.walk == walks_) break;
+      node.walk = walks_;
+      chain.sections[chain.count++] = {node.section, node.bits, node.parentName};
+      chain.bits |= node.bits;
     }
     return chain;
   }
@@ -662,33 +667,55 @@ class SectionChains {
     const TMemIniFile::Section* section;
     std::uint64_t bits = 0;
     const String* parentName = nullptr;
-    Node* parent = nullptr;
+    int parent = -1;
     bool parentKnown = false;
     unsigned walk = 0;  // the last walk that passed it
   };
 
-  Node* NodeOf(std::u16string_view Name) {
-    const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
-    if (!S) return nullptr;
-    const auto [it, added] = nodes_.try_emplace(S, Node{S});
-    if (added) {
-      it->second.bits = ChainBitsOf(*S);
-      it->second.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+  static std::size_t Hash(const TMemIniFile::Section* S) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(S) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+  }
+
+  // The node of S, made when S is met first; -1 for none.
+  int NodeOf(const TMemIniFile::Section* S) {
+    if (!S) return -1;
+    if (2 * (nodes_.size() + 1) > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Hash(S) & mask;
+    for (; slots_[i] >= 0; i = (i + 1) & mask)
+      if (nodes_[slots_[i]].section == S) return slots_[i];
+    Node& added = nodes_.emplace_back(Node{S});
+    added.bits = ChainBitsOf(*S);
+    added.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    return slots_[i] = static_cast<int>(nodes_.size()) - 1;
+  }
+
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+      std::size_t i = Hash(nodes_[n].section) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<int>(n);
     }
-    return &it->second;
   }
 
   // A parent not in the text ends the chain, as one named "?" does.
-  Node* ParentOf(Node& N) {
-    if (!N.parentKnown) {
-      N.parentKnown = true;
-      if (N.parentName && *N.parentName != u"?") N.parent = NodeOf(*N.parentName);
+  int ParentOf(int N) {
+    if (!nodes_[N].parentKnown) {
+      nodes_[N].parentKnown = true;
+      const String* name = nodes_[N].parentName;
+      if (name && !name->empty() && *name != u"?") {
+        const int parent = NodeOf(ini_.FindSection(*name));
+        nodes_[N].parent = parent;  // after NodeOf, which may move the nodes
+      }
     }
-    return N.parent;
+    return nodes_[N].parent;
   }
 
   const TMemIniFile& ini_;
-  std::unordered_map<const TMemIniFile::Section*, Node> nodes_;  // the map keeps its entries in place
+  std::vector<Node> nodes_;  // in the order met
+  std::vector<int> slots_;   // nodes by their sections' addresses: a power of two of slots, at most half taken
   unsigned walks_ = 0;
 };
 
@@ -1828,7 +1855,28 @@ class FirstImages {
 
 // ---- Loading ---------------------------------------------------------------------------------------------------
 
-void TacSkinData::LoadAllMasks() {
+void TacSkinData::LoadAllMasks() { LoadMasks(ListSections()); }
+
+void TacSkinData::LoadAllGeneralData() { LoadGeneralData(ListSections()); }
+
+void TacSkinData::LoadOptions() {
+  const OptionSections sections = ListSections();
+  LoadMasks(sections);
+  LoadGeneralData(sections);
+}
+
+TacSkinData::OptionSections TacSkinData::ListSections() const {
+  OptionSections found;
+  const TMemIniFile* ini = Options();
+  if (!ini) return found;
+  rtl::TStringList names;
+  ini->ReadSections(&names);
+  found.reserve(names.Count());
+  for (int i = 0; i < names.Count(); ++i) found.push_back(ini->FindSection(names.StringRef(i)));
+  return found;
+}
+
+void TacSkinData::LoadMasks(const OptionSections& Sections) {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
   ClearBmpArray();
@@ -1838,9 +1886,7 @@ void TacSkinData::LoadAllMasks() {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    rtl::TStringList sections;
-    ini->ReadSections(&sections);
-    const std::vector<ImageKey> keys = CheckedImageKeys(sections);
+    const std::vector<ImageKey> keys = CheckedImageKeys(Sections);
     ma.reserve(keys.size());
     for (const ImageKey& k : keys) LoadMaskFromKey(k);
   }
@@ -1864,9 +1910,8 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStringList& Sections) const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections) const {
   std::vector<ImageKey> found;
-  const TMemIniFile* ini = Options();
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
@@ -1894,10 +1939,9 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStr
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
-  for (int i = 0; i < Sections.Count(); ++i) {
-    const String& section = Sections.StringRef(i);
-    const TMemIniFile::Section* values = ini->FindSection(section);
-    if (!values) continue;
+  for (std::size_t i = 0; i < Sections.size(); ++i) {
+    const TMemIniFile::Section* values = Sections[i];
+    const String& section = values->name;
     bool masterSeen = section != kGlobalInfo;  // only the skin-wide section names the master bitmap
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
@@ -1908,7 +1952,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStr
         continue;
       }
       if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{i, &section, &key, AnsiString(), PPI});
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), &section, &key, AnsiString(), PPI});
         read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
       }
@@ -2027,27 +2071,24 @@ void TacSkinData::AppendCommonSections() {
   }
 }
 
-void TacSkinData::LoadAllGeneralData() {
+void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   gd.clear();
   ForgetIndexes();
   const TMemIniFile* ini = Options();
   if (!ini) return;
   TabsCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"TABTOP", u"TABSCOVERING", 0));
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
-  rtl::TStringList sections;
-  ini->ReadSections(&sections);
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
   SectionChains chains(*ini);
-  gd.reserve(sections.Count());
-  for (int i = 0; i < sections.Count(); ++i) {
-    const String& section = sections.StringRef(i);
+  gd.reserve(Sections.size());
+  for (const TMemIniFile::Section* values : Sections) {
+    const String& section = values->name;
     TsGeneralData g;
     g.ClassName = section;
-    const IniSections chain = chains.Chain(section);
+    const IniSections chain = chains.Chain(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const String* parent =
-        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS");
+    const String* parent = chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

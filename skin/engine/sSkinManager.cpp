@@ -1185,8 +1185,7 @@ void TsSkinManager::ReloadSkin(int PPI) {
       LoadCommonData();
       TacSkinData* d = CommonSkinData(PPI);
       d->LoadParams();
-      d->LoadAllMasks();
-      d->LoadAllGeneralData();
+      d->LoadOptions();
       d->InitConstantIndexes();
       d->InitMaskIndexes();
       d->InitMaskParams();
@@ -1709,8 +1708,9 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
 }
 
 int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
-  if (rtl::UpperCase(MD.ClassName) == SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)] &&
-      MD.PropertyName == u"BORDERSMASK")
+  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
+  if (MD.PropertyName == u"BORDERSMASK" &&
+      rtl::SameText(MD.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]))
     return 2;
   TBitmap* bmp = MD.Bmp ? MD.Bmp : MasterBitmap;
   const TRect& R = MD.R;

@@ -790,12 +790,13 @@ namespace {
 [[gnu::noinline]] int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
 }  // namespace
 
-int DescriptorField(const AnsiString& Text, int Pos, int Count) {
+namespace {
+// Field Pos (from 1) of Count characters of Text. A field of digits is read where it lies, inline: a load reads a
+// dozen fields of every image. Any other field goes to the conversion, which says why it is no number.
+[[gnu::always_inline]] inline int FieldAt(std::string_view Text, int Pos, int Count) {
   const std::size_t start = static_cast<std::size_t>(std::max(Pos, 1) - 1);
   if (start >= Text.size() || Count <= 0) return 0;
-  // A field of digits is read where it lies: a load reads a dozen fields of every image. Any other field goes to the
-  // conversion, which says why it is no number.
-  const std::string_view field = std::string_view(Text).substr(start, static_cast<std::size_t>(Count));
+  const std::string_view field = Text.substr(start, static_cast<std::size_t>(Count));
   if (field.size() > 9) return FieldNumber(field);
   int value = 0;
   for (const char c : field) {
@@ -804,15 +805,16 @@ int DescriptorField(const AnsiString& Text, int Pos, int Count) {
   }
   return value;
 }
+}  // namespace
+
+int DescriptorField(const AnsiString& Text, int Pos, int Count) { return FieldAt(Text, Pos, Count); }
 
 TRect DescriptorRect4(const AnsiString& Text) {
-  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 6, 4), DescriptorField(Text, 10, 4),
-               DescriptorField(Text, 14, 4)};
+  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 6, 4), FieldAt(Text, 10, 4), FieldAt(Text, 14, 4)};
 }
 
 TRect DescriptorRect5(const AnsiString& Text) {
-  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 7, 4), DescriptorField(Text, 12, 4),
-               DescriptorField(Text, 17, 4)};
+  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 7, 4), FieldAt(Text, 12, 4), FieldAt(Text, 17, 4)};
 }
 
 namespace {
@@ -854,7 +856,7 @@ struct Zeros {
 class DescriptorText {
  public:
   explicit DescriptorText(std::size_t Size) : text_(Size, '0') { *this << '&'; }
-  DescriptorText& operator<<(std::string_view Piece) {
+  [[gnu::always_inline]] DescriptorText& operator<<(std::string_view Piece) {
     std::copy(Piece.begin(), Piece.end(), Room(Piece.size()));
     return *this;
   }
@@ -877,7 +879,7 @@ class DescriptorText {
 
  private:
   // Where the next Count characters go.
-  char* Room(std::size_t Count) {
+  [[gnu::always_inline]] char* Room(std::size_t Count) {
     if (size_ + Count > text_.size()) text_.resize(2 * (size_ + Count));
     size_ += Count;
     return text_.data() + size_ - Count;
@@ -885,11 +887,11 @@ class DescriptorText {
   AnsiString text_;
   std::size_t size_ = 0;
 };
-}  // namespace
 
-AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
+// The '&' form of Value, read where it lies.
+AnsiString Normalized(std::string_view Value) {
   const char first = Value.empty() ? '\0' : Value[0];
-  if (first == '&') return Value;
+  if (first == '&') return AnsiString(Value);
   const DescriptorWords w(Value, first);
   const bool bang = first == '!';
   const bool plain = !(bang || first == '@' || first == '^' || first == '~');
@@ -930,7 +932,7 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
       if (made[0] != "0000") {
         b.fill(made[0]);
       } else {
-        const TRect r = DescriptorRect5(Value);
+        const TRect r = DescriptorRect5(AnsiString(Value));
         const std::string_view countText = w(9), maskText = w(10);
         const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
         const int halves = std::max(1, (maskText.empty() ? 0 : FieldNumber(maskText)) + 1);
@@ -967,20 +969,41 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
       return d.Take();
   }
 }
+}  // namespace
+
+AnsiString NormalizeImageDescriptor(const AnsiString& Value) { return Normalized(Value); }
 
 namespace {
 // A value of the options as 8-bit text in capitals (ASCII letters only). Characters below 0x80 are the same byte in
-// every code page the system reads: a value of them alone, as image values are, is made without the conversion.
-AnsiString UpperAnsi(std::u16string_view Value) {
-  char16_t all = 0;
-  for (const char16_t c : Value) all |= c;
-  if (all >= 0x80) return rtl::UpperCase(rtl::StringToAnsi(Value));
-  AnsiString text(Value.size(), '\0');
-  std::transform(Value.begin(), Value.end(), text.begin(), [](char16_t c) {
-    return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
-  });
-  return text;
-}
+// every code page the system reads: a value of them alone, as image values are, is made without the conversion, and
+// a short one in place (a load reads the value of every image key).
+class UpperAnsi {
+ public:
+  explicit UpperAnsi(std::u16string_view Value) {
+    char16_t all = 0;
+    for (const char16_t c : Value) all |= c;
+    if (all >= 0x80) {
+      long_ = rtl::UpperCase(rtl::StringToAnsi(Value));
+      text_ = long_;
+      return;
+    }
+    char* out = short_.data();
+    if (Value.size() > short_.size()) {
+      long_.resize(Value.size());
+      out = long_.data();
+    }
+    std::transform(Value.begin(), Value.end(), out, [](char16_t c) {
+      return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
+    });
+    text_ = std::string_view(out, Value.size());
+  }
+  std::string_view Text() const { return text_; }
+
+ private:
+  std::array<char, 96> short_;
+  AnsiString long_;
+  std::string_view text_;
+};
 }  // namespace
 
 AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI) {
@@ -995,7 +1018,7 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, 
   auto tryStep = [&](int s, AnsiString& out) {
     const String* v = valueAt(s);
     if (!v || v->empty()) return false;
-    out = NormalizeImageDescriptor(UpperAnsi(*v));
+    out = Normalized(UpperAnsi(*v).Text());
     SourcePPI = acScalePPI[s];
     return true;
   };
@@ -1951,7 +1974,9 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
         masterSeen = true;
         continue;
       }
-      if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
+      // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
+      const String* value = &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
+      if (value && IsImageValue(*value)) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), &section, &key, AnsiString(), PPI});
         read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
@@ -1971,16 +1996,15 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   const AnsiString& n = Key.Descriptor;
   if (n.empty()) return;
-  const int type = std::min(DescriptorField(n, 36, 1), 4);
-  const int d =
-      AddMask(Key.SectionIndex, *Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
-              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), *Key.Section);
+  const int type = std::min(FieldAt(n, 36, 1), 4);
+  const int d = AddMask(Key.SectionIndex, *Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
+                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), *Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
-  m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
-  m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
-  m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
-  m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+  m.WL = static_cast<rtl::SmallInt>(FieldAt(n, 18, 4));
+  m.WT = static_cast<rtl::SmallInt>(FieldAt(n, 22, 4));
+  m.WR = static_cast<rtl::SmallInt>(FieldAt(n, 26, 4));
+  m.WB = static_cast<rtl::SmallInt>(FieldAt(n, 30, 4));
   const String file = rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString());
   if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
     DropImagesFrom(d);

@@ -617,18 +617,19 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   return bits;
 }
 
-// A section of a chain, the keys of the table it holds, and its PARENTCLASS (nil when none).
+// A section of a chain and the keys of the table it holds.
 struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
-  const String* parent;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
-// without a look at each.
+// without a look at each. Steps counts the sections walked, listed or not; parent is the first one's PARENTCLASS
+// (nil when none).
 struct IniSections {
   std::array<ChainSection, kMaxParentDepth> sections;
-  std::size_t count = 0;
+  std::size_t count = 0, steps = 0;
   std::uint64_t bits = 0;
+  const String* parent = nullptr;
   const ChainSection* begin() const { return sections.data(); }
   const ChainSection* end() const { return sections.data() + count; }
 };
@@ -643,20 +644,23 @@ class SectionChains {
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
-  // have a section of none.
+  // have a section of none. Only the sections that hold a key of Wanted are listed: a reader of the table's keys
+  // alone passes over the many sections that hold none of them without a look.
   IniSections Chain(std::u16string_view Section) {
     return Chain(Section.empty() ? nullptr : ini_.FindSection(Section));
   }
-  IniSections Chain(const TMemIniFile::Section* Section) {
+  IniSections Chain(const TMemIniFile::Section* Section, std::uint64_t Wanted = ~std::uint64_t{0}) {
     IniSections chain;
     ++walks_;
     if (Section && Section->name.empty()) return chain;
-    for (int n = NodeOf(Section); n >= 0 && chain.count < kMaxParentDepth; n = ParentOf(n)) {
+    for (int n = NodeOf(Section); n >= 0 && chain.steps < kMaxParentDepth; n = ParentOf(n)) {
       Node& node = nodes_[n];
       // A section met again closes a loop.
       if (node.walk == walks_) break;
       node.walk = walks_;
-      chain.sections[chain.count++] = {node.section, node.bits, node.parentName};
+      if (chain.steps++ == 0) chain.parent = node.parentName;
+      if (!(node.bits & Wanted)) continue;
+      chain.sections[chain.count++] = {node.section, node.bits};
       chain.bits |= node.bits;
     }
     return chain;
@@ -719,8 +723,10 @@ class SectionChains {
   unsigned walks_ = 0;
 };
 
-// Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
-int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max, bool NoDefault = false) {
+// Key in the first section of Chain that has it (a number of 0 or more, or any text but "?"). Inline: a load reads
+// a score of keys of every section, most of them held by none of its chain.
+[[gnu::always_inline]] inline int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max,
+                                           bool NoDefault = false) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
@@ -2110,9 +2116,10 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     const String& section = values->name;
     TsGeneralData g;
     g.ClassName = section;
-    const IniSections chain = chains.Chain(values);
+    // The keys of the table alone are read along the chain.
+    const IniSections chain = chains.Chain(values, ~kOtherChainKeys);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const String* parent = chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
+    const String* parent = chain.steps ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

@@ -599,20 +599,28 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
 namespace {
 
 // The bits of the keys of the table that S holds, its names matched as the options text matches them: ignoring the
-// case of ASCII letters.
+// case of ASCII letters. A name longer than the table's, or of a first letter none of them has, is none of them
+// without a look (the images and parents of a section are).
 std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   constexpr std::size_t kLongest =
       std::max_element(std::begin(kChainKeyNames), std::end(kChainKeyNames), [](auto a, auto b) {
         return a.size() < b.size();
       })->size();
+  constexpr std::uint32_t kInitials = [] {
+    std::uint32_t letters = 0;
+    for (const std::u16string_view name : kChainKeyNames) letters |= std::uint32_t{1} << (name[0] - u'A');
+    return letters;
+  }();
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::uint64_t bits = kOtherChainKeys;
-  std::array<char16_t, kLongest> upper;
+  std::array<char16_t, kLongest> name;
   for (const auto& line : S.lines) {
-    const String& name = line.name;
-    if (name.size() > kLongest) continue;
-    for (std::size_t i = 0; i < name.size(); ++i)
-      upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
-    bits |= ChainBit(std::u16string_view(upper.data(), name.size()));
+    const String& written = line.name;
+    if (written.empty() || written.size() > kLongest) continue;
+    const char16_t initial = upper(written[0]);
+    if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
+    std::transform(written.begin(), written.end(), name.begin(), upper);
+    bits |= ChainBit(std::u16string_view(name.data(), written.size()));
   }
   return bits;
 }
@@ -623,45 +631,57 @@ struct ChainSection {
   std::uint64_t bits;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
-// without a look at each. Steps counts the sections walked, listed or not; parent is the first one's PARENTCLASS
-// (nil when none).
+// without a look at each. Started tells a chain that starts at its section (not so for a section of no name); parent
+// is that section's PARENTCLASS (nil when none).
 struct IniSections {
   std::array<ChainSection, kMaxParentDepth> sections;
-  std::size_t count = 0, steps = 0;
+  std::size_t count = 0;
   std::uint64_t bits = 0;
+  bool started = false;
   const String* parent = nullptr;
   const ChainSection* begin() const { return sections.data(); }
   const ChainSection* end() const { return sections.data() + count; }
 };
 
-// The chains of the sections of an options text. Each section met gets a node once, with its key bits and its
-// parent worked out once: a load walks the chains of all its sections, and the sections of one chain are the parents
-// of the next, so a walk is a few steps from node to parent rather than lookups by name. A section the caller holds
-// is found without its name; a parent is looked up by name once.
+// The chains of the sections of an options text, for the keys of Wanted: only the sections that hold one of them are
+// listed. Each section met gets a node once, with its key bits, its parent and the next section along its parents
+// that holds a wanted key worked out once: a load walks the chains of all its sections, and the sections of one chain
+// are the parents of the next, so a walk is a step from listed section to listed section, the many sections between
+// passed over (though counted toward the depth). A section the caller holds is found without its name; a parent is
+// looked up by name once.
 class SectionChains {
  public:
-  explicit SectionChains(const TMemIniFile& Ini) : ini_(Ini) {}
+  explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
+      : ini_(Ini), wanted_(Wanted) {}
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
-  // have a section of none. Only the sections that hold a key of Wanted are listed: a reader of the table's keys
-  // alone passes over the many sections that hold none of them without a look.
+  // have a section of none.
   IniSections Chain(std::u16string_view Section) {
     return Chain(Section.empty() ? nullptr : ini_.FindSection(Section));
   }
-  IniSections Chain(const TMemIniFile::Section* Section, std::uint64_t Wanted = ~std::uint64_t{0}) {
+  IniSections Chain(const TMemIniFile::Section* Section) {
     IniSections chain;
     ++walks_;
     if (Section && Section->name.empty()) return chain;
-    for (int n = NodeOf(Section); n >= 0 && chain.steps < kMaxParentDepth; n = ParentOf(n)) {
-      Node& node = nodes_[n];
-      // A section met again closes a loop.
+    const int first = NodeOf(Section);
+    if (first < 0) return chain;
+    chain.started = true;
+    chain.parent = nodes_[first].parentName;
+    // Steps: the sections the walk has passed, listed or not.
+    for (std::size_t steps = 0, n = static_cast<std::size_t>(first);;) {
+      const Listed next = NextListed(static_cast<int>(n));
+      if (next.node < 0 || (steps += next.steps) >= kMaxParentDepth) break;
+      Node& node = nodes_[next.node];
+      // A section met again closes a loop: the sections after it were all passed before.
       if (node.walk == walks_) break;
       node.walk = walks_;
-      if (chain.steps++ == 0) chain.parent = node.parentName;
-      if (!(node.bits & Wanted)) continue;
       chain.sections[chain.count++] = {node.section, node.bits};
       chain.bits |= node.bits;
+      const int parent = ParentOf(next.node);
+      if (parent < 0) break;
+      ++steps;
+      n = static_cast<std::size_t>(parent);
     }
     return chain;
   }
@@ -673,8 +693,50 @@ class SectionChains {
     const String* parentName = nullptr;
     int parent = -1;
     bool parentKnown = false;
-    unsigned walk = 0;  // the last walk that passed it
+    // The next section from this one on along its parents that holds a wanted key (-1 for none), and the steps to
+    // it, once worked out.
+    int listed = -1;
+    std::size_t listedSteps = 0;
+    bool listedKnown = false;
+    bool onPath = false;  // on the path being worked out
+    unsigned walk = 0;    // the last walk that listed it
   };
+  struct Listed {
+    int node;
+    std::size_t steps;
+  };
+
+  // The first section from N on along its parents that holds a wanted key. The sections passed on the way learn
+  // theirs: a section holding none takes its parent's a step further. A loop of sections that hold none has none.
+  Listed NextListed(int N) {
+    path_.clear();
+    Listed found{-1, 0};
+    for (int n = N;;) {
+      Node& node = nodes_[n];
+      if (node.bits & wanted_) {
+        found = {n, 0};
+        break;
+      }
+      if (node.listedKnown) {
+        found = {node.listed, node.listedSteps};
+        break;
+      }
+      if (node.onPath) break;
+      node.onPath = true;
+      path_.push_back(n);
+      n = ParentOf(n);
+      if (n < 0) break;
+    }
+    for (std::size_t i = path_.size(); i-- > 0;) {
+      Node& node = nodes_[path_[i]];
+      ++found.steps;
+      node.listed = found.node;
+      node.listedSteps = found.steps;
+      node.listedKnown = true;
+      node.onPath = false;
+    }
+    return path_.empty() ? found : Listed{nodes_[N].listed, nodes_[N].listedSteps};
+  }
 
   static std::size_t Hash(const TMemIniFile::Section* S) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(S) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
@@ -718,7 +780,9 @@ class SectionChains {
   }
 
   const TMemIniFile& ini_;
+  const std::uint64_t wanted_;
   std::vector<Node> nodes_;  // in the order met
+  std::vector<int> path_;    // sections on the way to the next listed one
   std::vector<int> slots_;   // nodes by their sections' addresses: a power of two of slots, at most half taken
   unsigned walks_ = 0;
 };
@@ -2110,16 +2174,15 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
-  SectionChains chains(*ini);
+  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
   gd.reserve(Sections.size());
   for (const TMemIniFile::Section* values : Sections) {
     const String& section = values->name;
     TsGeneralData g;
     g.ClassName = section;
-    // The keys of the table alone are read along the chain.
-    const IniSections chain = chains.Chain(values, ~kOtherChainKeys);
+    const IniSections chain = chains.Chain(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const String* parent = chain.steps ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
+    const String* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

@@ -1706,11 +1706,13 @@ void TacSkinData::ImagesBySection::Clear() {
 }
 
 void TacSkinData::ImagesBySection::Add(int Section, int Image) {
+  // Grown by half again at least: a load adds its images one by one, each section's and image's slot new.
+  const auto room = [](std::size_t Size, int Index) { return std::max<std::size_t>(Index + 1, Size + Size / 2); };
   if (static_cast<std::size_t>(Section) >= first_.size()) {
-    first_.resize(Section + 1, -1);
-    last_.resize(Section + 1, -1);
+    first_.resize(room(first_.size(), Section), -1);
+    last_.resize(first_.size(), -1);
   }
-  if (static_cast<std::size_t>(Image) >= next_.size()) next_.resize(Image + 1, -1);
+  if (static_cast<std::size_t>(Image) >= next_.size()) next_.resize(room(next_.size(), Image), -1);
   next_[Image] = -1;
   if (last_[Section] < 0)
     first_[Section] = Image;
@@ -2075,7 +2077,8 @@ void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   m.WT = static_cast<rtl::SmallInt>(FieldAt(n, 22, 4));
   m.WR = static_cast<rtl::SmallInt>(FieldAt(n, 26, 4));
   m.WB = static_cast<rtl::SmallInt>(FieldAt(n, 30, 4));
-  const String file = rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString());
+  // A piece of the master bitmap names no file: nothing to convert.
+  const String file = n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String();
   if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
     DropImagesFrom(d);
     return;

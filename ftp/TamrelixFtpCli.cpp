@@ -1658,8 +1658,10 @@ void TCustomFtpCli::DisplayReceived(const char* Data, int Len) {
 void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session closed");
   // Bytes that arrived with the close are still waiting: take them before the stream goes. A close of our own
-  // (an abort) has already given the handle back, and there is nothing to take.
-  while (FDataSocket->State() == TSocketState::wsConnected && FDataSocket->GetRcvdCount() > 0) {
+  // (an abort) has already given the handle back, and there is nothing to take; nor is there once a receive after
+  // the peer's close took all that waited.
+  while (FDataSocket->State() == TSocketState::wsConnected && !FDataSocket->TookAllWaiting() &&
+         FDataSocket->GetRcvdCount() > 0) {
     std::int64_t before = FByteCount;
     DataSocketGetDataAvailable(0);
     if (FByteCount == before) break;

@@ -54,11 +54,16 @@ struct Sock {
   UINT msg = 0;
   long mask = 0;
   bool readArmed = true, writeArmed = true, acceptArmed = true, closeDone = false, hangupSeen = false;
-  // Linger as the program set it; the kernel gets only the abortive form.
+  // Linger as the program set it; the kernel gets only the abortive form, and only when it has not got it already
+  // (1 abortive, 0 off as every new socket starts, -1 not known: an accepted socket's is its listener's).
   linger lingerOpt;
+  signed char kernelAbortive = 0;
   bool exclusiveAddr = false;
   std::uint64_t lingerDeadline = 0;                     // platform clock
   std::chrono::steady_clock::time_point lingerRealEnd;  // and real time: whichever passes first
+  // A connected stream's peer, once asked (it never changes; a client asks it before each data connection).
+  sockaddr_storage peer;
+  int peerLen = 0;
   // The watch on the window thread's loop.
   DWORD watchThread = 0;
   int watchId = -1;
@@ -251,7 +256,8 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
     }
     if (s->connecting) {
       if (revents & (POLLOUT | POLLERR | POLLHUP)) {
-        int err = netsys::PendingError(s->fd);
+        // Writable with neither error nor hang-up is a connect that succeeded: no need to ask.
+        int err = revents & (POLLERR | POLLHUP) ? netsys::PendingError(s->fd) : 0;
         EndConnecting(*s, err);
         Queue(posts, *s, FD_CONNECT, err);
         s->connectErrorReported = err != 0;
@@ -270,6 +276,7 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
       int err = (revents & POLLERR) ? netsys::PendingError(s->fd) : 0;
       if (err) {  // reset or abort: at once, whatever is unread
         s->closeDone = true;
+        s->peerLen = 0;
         Queue(posts, *s, FD_CLOSE, err);
       } else if (!stream) {
         if ((revents & POLLIN) && s->readArmed) {
@@ -286,6 +293,7 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
           Queue(posts, *s, FD_READ, 0);
         } else if (ended && (avail <= 0 || !(s->mask & FD_READ))) {
           s->closeDone = true;  // the platform reports a graceful close once, after the unread data
+          s->peerLen = 0;
           Queue(posts, *s, FD_CLOSE, 0);
         } else if (ended) {
           s->hangupSeen = true;
@@ -527,6 +535,7 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   n->msg = s->msg;
   n->mask = s->mask;
   n->nonBlocking = s->nonBlocking;
+  n->kernelAbortive = -1;
   netsys::SetNonBlocking(fd, n->nonBlocking);
   const SOCKET handle = net::Register(n);
   net::TrackFlight(*n, true);
@@ -662,7 +671,9 @@ int setsockopt(SOCKET h, int level, int optname, const char* optval, int optlen)
         s->exclusiveAddr = v != 0;
     }
     // Only the abortive form goes to the kernel: a timed linger would block close() on Linux.
-    netsys::SetKernelLinger(s->fd, s->lingerOpt.l_onoff && s->lingerOpt.l_linger == 0);
+    const bool abortive = s->lingerOpt.l_onoff && s->lingerOpt.l_linger == 0;
+    if (s->kernelAbortive != abortive) netsys::SetKernelLinger(s->fd, abortive);
+    s->kernelAbortive = abortive;
     return 0;
   }
   int err = 0;
@@ -710,7 +721,19 @@ int getpeername(SOCKET h, sockaddr* name, int* namelen) {
   auto s = net::Lookup(h);
   if (!s) return SOCKET_ERROR;
   int err = 0;
-  return netsys::Name(s->fd, true, name, namelen, err) < 0 ? Fail(err) : 0;
+  if (s->type != SOCK_STREAM || !s->connected || s->closeDone) {
+    s->peerLen = 0;
+    return netsys::Name(s->fd, true, name, namelen, err) < 0 ? Fail(err) : 0;
+  }
+  if (s->peerLen == 0) {
+    int len = sizeof(s->peer);
+    if (netsys::Name(s->fd, true, &s->peer, &len, err) < 0) return Fail(err);
+    s->peerLen = len;
+  }
+  if (!name || !namelen || *namelen < s->peerLen) return Fail(WSAEFAULT);
+  std::memcpy(static_cast<void*>(name), &s->peer, std::size_t(s->peerLen));
+  *namelen = s->peerLen;
+  return 0;
 }
 
 int ioctlsocket(SOCKET h, long cmd, u_long* argp) {

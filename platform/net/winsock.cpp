@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/net_internal.h"
@@ -43,7 +44,8 @@ constexpr short kReadEvents = POLLIN | POLLRDHUP;
 struct Sock {
   SOCKET handle = INVALID_SOCKET;
   int fd = -1;
-  int af = 0, type = 0;
+  int af = 0, type = 0, protocol = 0;
+  bool buffersAsMade = false;  // its buffer sizes are still those every socket of its kind is made with
   bool nonBlocking = false, bound = false, listening = false, connected = false, connecting = false;
   bool shutRd = false, shutWr = false, failed = false;
   bool inFlight = false;        // a selected connect under way: holds the virtual clock
@@ -82,6 +84,9 @@ struct Table {
   std::mutex mu;
   std::map<SOCKET, std::shared_ptr<Sock>> socks;
   std::map<DWORD, LoopControl> loops;
+  // The buffer sizes a new socket is made with, by family, type, protocol and option, once asked: a client asks
+  // them of every socket it makes (one per data connection).
+  std::map<std::tuple<int, int, int, int>, int> madeBufferSizes;
   SOCKET next = 0x100;
   int started = 0;
 };
@@ -446,6 +451,8 @@ SOCKET socket(int af, int type, int protocol) {
   s->fd = fd;
   s->af = af;
   s->type = type;
+  s->protocol = protocol;
+  s->buffersAsMade = true;
   return net::Register(s);
 }
 
@@ -500,6 +507,7 @@ int listen(SOCKET h, int backlog) {
   if (s->type != SOCK_STREAM) return Fail(WSAEOPNOTSUPP);
   if (!s->bound || s->connected || s->connecting) return Fail(s->connected ? WSAEISCONN : WSAEINVAL);
   int err = 0;
+  s->buffersAsMade = false;
   if (netsys::Listen(s->fd, backlog == SOMAXCONN ? 4096 : backlog, err) < 0) return Fail(err);
   s->listening = true;
   net::Rewatch(*s);
@@ -552,6 +560,7 @@ int connect(SOCKET h, const sockaddr* name, int namelen) {
     if (s->listening) return Fail(WSAEINVAL);
     if (s->connected) return Fail(WSAEISCONN);
     if (s->connecting) return Fail(WSAEALREADY);
+    s->buffersAsMade = false;  // a connection sizes its buffers anew
   }
   int err = 0;
   int rc = netsys::Connect(s->fd, name, namelen, err);  // a blocking socket may wait here
@@ -676,6 +685,7 @@ int setsockopt(SOCKET h, int level, int optname, const char* optval, int optlen)
     s->kernelAbortive = abortive;
     return 0;
   }
+  if (level == SOL_SOCKET && (optname == SO_SNDBUF || optname == SO_RCVBUF)) s->buffersAsMade = false;
   int err = 0;
   return netsys::SetOption(s->fd, level, optname, optval, optlen, err) < 0 ? Fail(err) : 0;
 }
@@ -703,8 +713,15 @@ int getsockopt(SOCKET h, int level, int optname, char* optval, int* optlen) {
       default: break;
     }
   }
+  const bool asMade = level == SOL_SOCKET && (optname == SO_SNDBUF || optname == SO_RCVBUF) && s->buffersAsMade;
+  const auto kind = std::tuple(s->af, s->type, s->protocol, optname);
+  if (asMade) {
+    if (auto it = net::T().madeBufferSizes.find(kind); it != net::T().madeBufferSizes.end()) return put(&it->second, 4);
+  }
   int err = 0;
-  return netsys::GetOption(s->fd, level, optname, optval, optlen, err) < 0 ? Fail(err) : 0;
+  if (netsys::GetOption(s->fd, level, optname, optval, optlen, err) < 0) return Fail(err);
+  if (asMade) std::memcpy(&net::T().madeBufferSizes[kind], optval, 4);
+  return 0;
 }
 
 int getsockname(SOCKET h, sockaddr* name, int* namelen) {

@@ -490,6 +490,7 @@ void TCustomFtpCli::Display(const String& Msg) {
 }
 
 void TCustomFtpCli::DisplayLastResponse() {
+  if (!OnDisplay) return;  // the lines are made only for a handler that shows them
   if (FLastResponse.find(u"Will attempt to restart") != String::npos) Display(u"< DEBUG !");
   Display(u"< " + FLastResponse);
 }
@@ -543,7 +544,7 @@ void TCustomFtpCli::WriteDebugLog(TLogOption Option, const String& Msg) {
 void TCustomFtpCli::SendCommand(const String& Cmd) {
   String cmd = Cmd;
   if (OnCommand) OnCommand(this, cmd);
-  Display(u"> " + cmd);
+  if (OnDisplay) Display(u"> " + cmd);
   AnsiString raw = AnsiFromUnicode(cmd, FCodePage);
   if (FControlSocket->State() == TSocketState::wsConnected) {
     raw += "\r\n";
@@ -1927,6 +1928,7 @@ bool TCustomFtpCli::TriggerProgress() {
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
+  if (!OnDisplay) return;
   String text = FormatByteCount(true, FByteCount) + u" received/sent in ";  // the count carries its unit word
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";

@@ -310,6 +310,7 @@ std::size_t HeldLargeBytes() { return Pool().LargeBytes(); }
 // drops every window's caches) that costs the waiting thread tens of milliseconds just when it would sleep, and on
 // the main thread it holds whatever woke it (a socket's reply, a timer). One trim at a time runs on a thread of its
 // own instead; what is freed meanwhile waits for the next wait.
+namespace {
 void TrimHeapElsewhere(std::size_t owed) {
   static std::atomic<bool> trimming{false};
   if (trimming.exchange(true)) {
@@ -326,6 +327,7 @@ void TrimHeapElsewhere(std::size_t owed) {
     trim();
   }
 }
+}  // namespace
 
 void ReleaseHeldMemory() {
   Pool().DropLarge();

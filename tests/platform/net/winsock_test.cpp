@@ -325,6 +325,30 @@ TEST_F(Sockets, HandlesAreNeverReusedAndLateEventsNameTheOldHandle) {
   closesocket(b);
 }
 
+// A new socket's buffer sizes are those of every socket of its kind, asked of the system once; a size set since is
+// the socket's own, read back as set, and leaves the next new socket with the kind's.
+TEST_F(Sockets, BufferSizesOfANewSocketAreItsKindsUntilOneIsSet) {
+  for (int opt : {SO_SNDBUF, SO_RCVBUF}) {
+    SCOPED_TRACE(opt == SO_SNDBUF ? "send buffer" : "receive buffer");
+    const auto size = [opt](SOCKET s) {
+      int v = 0, len = 4;
+      EXPECT_EQ(getsockopt(s, SOL_SOCKET, opt, reinterpret_cast<char*>(&v), &len), 0);
+      return v;
+    };
+    SOCKET first = socket(AF_INET, SOCK_STREAM, 0), second = socket(AF_INET, SOCK_STREAM, 0);
+    const int made = size(first);
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(size(second), made);
+    int own = made == 8192 ? 16384 : 8192;
+    ASSERT_EQ(setsockopt(second, SOL_SOCKET, opt, reinterpret_cast<char*>(&own), 4), 0);
+    EXPECT_EQ(size(second), own);
+    EXPECT_EQ(size(first), made);
+    SOCKET third = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(size(third), made);
+    for (SOCKET s : {first, second, third}) closesocket(s);
+  }
+}
+
 TEST_F(Sockets, BoundaryTranslatesNumbersAndErrors) {
   EXPECT_EQ(socket(99, SOCK_STREAM, 0), INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);

@@ -608,6 +608,7 @@ int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, 
   }
   int err = 0;
   long n = netsys::Send(s->fd, buf, len, flags, to, tolen, err);
+  if (n > 0) DescriptorsMayBeReady();  // the other end may be a socket of this thread
   // The platform takes all of a non-blocking send or nothing; Linux may take a part, which says the same: full.
   if (n >= 0 && (n == len || !s->nonBlocking)) return static_cast<int>(n);
   if (n >= 0 || err == WSAEWOULDBLOCK) {

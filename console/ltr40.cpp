@@ -327,7 +327,10 @@ void TForm3::sozdatFtp() {
   cbFtp = flazhok(p, 8, 8, u"Разрешить периодическую передачу состояния ", 400);
   int y = 36;
   auto stroka = [&](const char16_t* t) {
-    lblFtp[static_cast<std::size_t>((y - 36) / 28)] = nadpis(p, 8, y + 2, t);
+    // As wide as the design's column at 96; scaled, a caption measures itself again.
+    skin::TsLabel*& m = lblFtp[static_cast<std::size_t>((y - 36) / 28)];
+    m = nadpis(p, 8, y + 2, t);
+    m->SetWidth(420);
     y += 28;
     return y - 28;
   };

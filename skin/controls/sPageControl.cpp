@@ -571,8 +571,9 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
 
 void TacDropBtn::UpdatePosition(bool CheckVisibility) {
   const TRect b = GetBtnBounds(CheckVisibility);
-  // The tab row scrolls its last tab wholly into view before the button, not under it.
-  FOwner->KeepRowEndRoom(b.right);
+  // The tab row scrolls its last tab wholly into view before the button, not under it (right to left the button
+  // stands beyond the arrows).
+  FOwner->KeepRowEndRoom(FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? 0 : b.right);
   if (b.right == 0) {
     SetVisible(false);
     return;

@@ -847,6 +847,76 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
   Settle();
 }
 
+// The controller window as the user meets it at the desktop's density: the FTP page lays its fields out within the
+// page, with no sideways bar; where the tab row scrolls, its right arrow clicked until the row stops brings the last
+// tab wholly into view before the page list's button (a click on its caption turns to its page), and no piece of a
+// tab shows beside or below the button and the arrows whichever tabs the row shows.
+TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth) {
+  console::TForm3* f = console::Form3;
+  f->Show();
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+  Pass(1000);
+  skin::TsPageControl* pc = f->sPageControl1;
+  ASSERT_TRUE(ClickTab(pc, f->tsFtp, false));
+  Pass(300);
+  forms::TTabSheet* page = f->tsFtp;
+  EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible()) << "the FTP page scrolls sideways";
+  for (forms::TControl* c : std::initializer_list<forms::TControl*>{
+           f->seFtpPeriod, f->edFtpName, f->edFtpHost, f->seFtpPort, f->edFtpUser, f->edFtpPass, f->edFtpProfile,
+           f->edFtpFolder, f->bFtpPreset[0], f->bFtpPreset[1], f->bFtpKnopki[0], f->bFtpKnopki[1]}) {
+    SCOPED_TRACE(Called(c));
+    const forms::TPoint o = c->ClientToScreen({0, 0}), v = page->ClientToScreen({0, 0});
+    EXPECT_TRUE(o.x >= v.x && o.y >= v.y && o.x + c->Width() <= v.x + page->ClientWidth() &&
+                o.y + c->Height() <= v.y + page->ClientHeight())
+        << "out of the page's view";
+  }
+  const win::HWND arrows = TabArrows(pc);
+  if (arrows) {
+    // What the screen shows of the strip from the row's end on, the button and the arrows left out.
+    const auto besideTheArrows = [&] {
+      std::vector<std::uint32_t> out;
+      const win::RECT a = WindowArea(arrows);
+      const forms::TPoint origin = pc->ClientToScreen({0, 0});
+      const int end = origin.x + pc->TabRowEnd(), right = origin.x + pc->ClientWidth();
+      const int bottom = origin.y + pc->DisplayRect().top - forms::kTabFrameInset;
+      const Picture p = Screen({end, a.top, right, bottom});
+      const win::RECT b = WindowArea(pc->DropBtn->Handle());
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          const win::POINT at{end + x, a.top + y};
+          if (!win::PtInRect(&a, at) && !win::PtInRect(&b, at)) out.push_back(p.Pixel(x, y));
+        }
+      return out;
+    };
+    ASSERT_TRUE(pc->DropBtn && pc->DropBtn->Visible());
+    const std::vector<std::uint32_t> first = besideTheArrows();
+    const int last = pc->VisiblePageCount() - 1;
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      const forms::TRect before = pc->GetItemRect(last);
+      const win::RECT a = WindowArea(arrows);
+      Click({a.right - (a.bottom - a.top) / 2, (a.top + a.bottom) / 2});
+      Pass(100);
+      if (pc->GetItemRect(last) == before) break;
+    }
+    const forms::TRect r = pc->GetItemRect(last);
+    EXPECT_GT(r.right, r.left) << "the last tab is out of the row's view";
+    EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab ends under the page list's button";
+    MoveTo({0, 0});
+    Pass(300);
+    const std::vector<std::uint32_t> now = besideTheArrows();
+    ASSERT_EQ(now.size(), first.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) differing += now[i] != first[i];
+    EXPECT_EQ(differing, 0) << "pixels beside the arrows differ from where the row showed its first tabs: a tab shows";
+    Click(At(pc, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_TRUE(SettleUntil([&] { return pc->ActivePageIndex() == pc->PageCount() - 1; }))
+        << "a click on the last tab's caption does not turn to its page";
+    Keep(f->Handle(), "-row-end");
+  }
+  f->Hide();
+  Settle();
+}
+
 // The Дилок 7Т2 window's calibration save offers the name given before, selected; Enter on a name that is a file
 // asks whether to replace it: Esc leaves the question up, "Нет" keeps the file's bytes and the dialog.
 TEST_P(Windows, ASaveOverAFileAsksAndNoKeepsIt) {

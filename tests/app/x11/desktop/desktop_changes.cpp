@@ -140,8 +140,8 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
 
 // Each modal window a user reaches, up while the desktop changes. It answers afterwards: the message box to Escape,
 // a form to its closing.
-// Off in the whole program: after the tests before it a modal window here does not close (the run is stopped as
-// stuck); run by itself it passes (--gtest_also_run_disabled_tests --gtest_filter='*ModalWindowsFollow*').
+// Run in a program of its own (app_x11_desktop_modal_test): after the other tests of this program a modal window
+// here was once seen not to close.
 TEST_P(Desktop, DISABLED_TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
   struct Window {
     const char* name;

@@ -350,7 +350,7 @@ struct ChainKey {
 // for the skin's own sections (ChainReader), from the common text for appended ones (CommonReader).
 template <class Reader>
 bool ReadBool(const Reader& Rd, const ChainKey& Key, bool Default) {
-  const String* v = Rd.Find(Key);
+  const std::u16string_view* v = Rd.Find(Key);
   return !v || *v == u"?" ? Default : *v == u"TRUE" || *v == u"1";
 }
 
@@ -388,11 +388,11 @@ void ReadState(const Reader& Rd, int Index, const TsGenState& Defaults, TsGenSta
   S.ImagePercent = Rd.Int(k.ImagePercent, Defaults.ImagePercent, INT_MAX);
   S.Transparency = Rd.Int(k.Transparency, Defaults.Transparency, INT_MAX);
   S.TextureIndex = Defaults.TextureIndex;
-  const String* gradient = Rd.Find(k.Gradient);
+  const std::u16string_view* gradient = Rd.Find(k.Gradient);
   if (!gradient || gradient->size() < 4)
     S.GradientArray = Defaults.GradientArray;
   else
-    ParseGradArray(*gradient, S.GradientArray);
+    ParseGradArray(String(*gradient), S.GradientArray);
 }
 
 // The three states: state 1 is read only for two or more states, state 2 only when it is used.
@@ -414,11 +414,13 @@ void ReadStates(const Reader& Rd, const TsProps& Defaults, TsGeneralData& G) {
 struct CommonReader {
   const TMemIniFile& ini;
   const String& section;
-  const String* Find(const ChainKey& Key) const { return TMemIniFile::FindValue(ini.FindSection(section), Key.name); }
+  const std::u16string_view* Find(const ChainKey& Key) const {
+    return TMemIniFile::FindValue(ini.FindSection(section), Key.name);
+  }
   int Int(const ChainKey& Key, int Default, int) const {
-    const String* text = Find(Key);
+    const std::u16string_view* text = Find(Key);
     rtl::Integer v;
-    if (!text || text->empty() || !rtl::TryStrToInt(*text, v)) return Default;
+    if (!text || text->empty() || !rtl::TryStrToInt(String(*text), v)) return Default;
     return v;
   }
   bool MayHold(std::uint64_t) const { return true; }
@@ -609,7 +611,7 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   std::uint64_t bits = kOtherChainKeys;
   std::array<char16_t, kLongest> upper;
   for (const auto& line : S.lines) {
-    const String& name = line.name;
+    const std::u16string_view name = line.name;
     if (name.size() > kLongest) continue;
     for (std::size_t i = 0; i < name.size(); ++i)
       upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
@@ -622,7 +624,7 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
 struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
-  const String* parent;
+  const std::u16string_view* parent;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
 // without a look at each.
@@ -661,7 +663,7 @@ class SectionChains {
   struct Node {
     const TMemIniFile::Section* section;
     std::uint64_t bits = 0;
-    const String* parentName = nullptr;
+    const std::u16string_view* parentName = nullptr;
     Node* parent = nullptr;
     bool parentKnown = false;
     unsigned walk = 0;  // the last walk that passed it
@@ -697,17 +699,18 @@ int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* text = TMemIniFile::FindValue(s.section, Key.name))
-          if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
+        if (const std::u16string_view* text = TMemIniFile::FindValue(s.section, Key.name))
+          if (const int value = rtl::StrToIntDef(String(*text), -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
 // Key's value in the first section of Chain that has it other than "?", nil when none.
-const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
+const std::u16string_view* ChainValue(const IniSections& Chain, const ChainKey& Key) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return value;
+        if (const std::u16string_view* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?")
+          return value;
   return nullptr;
 }
 
@@ -715,7 +718,7 @@ const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
 struct ChainReader {
   const IniSections& chain;
   int Int(const ChainKey& Key, int Default, int Max) const { return ChainInt(chain, Key, Default, Max); }
-  const String* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
+  const std::u16string_view* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
   bool MayHold(std::uint64_t Bits) const { return chain.bits & Bits; }
 };
 
@@ -727,8 +730,8 @@ int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  const String* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
-  return value ? *value : Default;
+  const std::u16string_view* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
+  return value ? String(*value) : Default;
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -744,7 +747,7 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
   return v;
 }
 
-bool IsImageValue(const String& Value) {
+bool IsImageValue(std::u16string_view Value) {
   if (Value.empty()) return false;
   const char16_t c = Value[0];
   if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
@@ -956,7 +959,8 @@ AnsiString UpperAnsi(std::u16string_view Value) {
 }
 }  // namespace
 
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI) {
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                              int& SourcePPI) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
   String variant;  // Key with a scale suffix, made only for a variant looked up
@@ -966,7 +970,7 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, 
     return TMemIniFile::FindValue(S, variant);
   };
   auto tryStep = [&](int s, AnsiString& out) {
-    const String* v = valueAt(s);
+    const std::u16string_view* v = valueAt(s);
     if (!v || v->empty()) return false;
     out = NormalizeImageDescriptor(UpperAnsi(*v));
     SourcePPI = acScalePPI[s];
@@ -1424,8 +1428,8 @@ void TacSkinData::LoadParams() {
 
 // ---- Tables ----------------------------------------------------------------------------------------------------
 
-int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount,
-                         const TRect& R, TacImgType ImgType, const String& SectionName) {
+int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
+                         const TRect& R, TacImgType ImgType, std::u16string_view SectionName) {
   TsMaskData m;
   m.SkinIndex = SectionIndex;
   m.PropertyName = PropertyName;
@@ -1838,9 +1842,7 @@ void TacSkinData::LoadAllMasks() {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    rtl::TStringList sections;
-    ini->ReadSections(&sections);
-    const std::vector<ImageKey> keys = CheckedImageKeys(sections);
+    const std::vector<ImageKey> keys = CheckedImageKeys();
     ma.reserve(keys.size());
     for (const ImageKey& k : keys) LoadMaskFromKey(k);
   }
@@ -1864,7 +1866,7 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStringList& Sections) const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
   std::vector<ImageKey> found;
   const TMemIniFile* ini = Options();
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
@@ -1894,21 +1896,21 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const rtl::TStr
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
-  for (int i = 0; i < Sections.Count(); ++i) {
-    const String& section = Sections.StringRef(i);
-    const TMemIniFile::Section* values = ini->FindSection(section);
-    if (!values) continue;
+  const std::span<const TMemIniFile::Section> sections = ini->Sections();
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const TMemIniFile::Section* values = &sections[i];
+    const std::u16string_view section = values->name;
     bool masterSeen = section != kGlobalInfo;  // only the skin-wide section names the master bitmap
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
-      const String& key = line.name;
-      if (Contains(key, u"*")) continue;
+      const std::u16string_view key = line.name;
+      if (key.find(u'*') != key.npos) continue;
       if (!masterSeen && key == u"MASTERBITMAP") {
         masterSeen = true;
         continue;
       }
-      if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{i, &section, &key, AnsiString(), PPI});
+      if (const std::u16string_view* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, AnsiString(), PPI});
         read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
       }
@@ -1929,8 +1931,8 @@ void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   if (n.empty()) return;
   const int type = std::min(DescriptorField(n, 36, 1), 4);
   const int d =
-      AddMask(Key.SectionIndex, *Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
-              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), *Key.Section);
+      AddMask(Key.SectionIndex, Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
+              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
   m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
@@ -2034,20 +2036,18 @@ void TacSkinData::LoadAllGeneralData() {
   if (!ini) return;
   TabsCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"TABTOP", u"TABSCOVERING", 0));
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
-  rtl::TStringList sections;
-  ini->ReadSections(&sections);
+  const std::span<const TMemIniFile::Section> sections = ini->Sections();
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
   SectionChains chains(*ini);
-  gd.reserve(sections.Count());
-  for (int i = 0; i < sections.Count(); ++i) {
-    const String& section = sections.StringRef(i);
+  gd.reserve(sections.size());
+  for (const TMemIniFile::Section& section : sections) {
     TsGeneralData g;
-    g.ClassName = section;
-    const IniSections chain = chains.Chain(section);
+    g.ClassName = section.name;
+    const IniSections chain = chains.Chain(section.name);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const String* parent =
-        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(ini->FindSection(section), u"PARENTCLASS");
+    const std::u16string_view* parent =
+        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(&section, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

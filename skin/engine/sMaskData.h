@@ -237,7 +237,7 @@ String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const 
 double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
-bool IsImageValue(const String& Value);
+bool IsImageValue(std::u16string_view Value);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
 AnsiString NormalizeImageDescriptor(const AnsiString& Value);
 // The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
@@ -251,7 +251,8 @@ TRect DescriptorRect5(const AnsiString& Text);
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
 // The same for section S of the options (nil: none), found by its reader.
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI);
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                              int& SourcePPI);
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
@@ -371,8 +372,8 @@ class TacSkinData : public TacObject {
   void InitMaskParams();
   void CheckShadows();
 
-  int AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount, const TRect& R,
-              TacImgType ImgType, const String& SectionName);
+  int AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
+              const TRect& R, TacImgType ImgType, std::u16string_view SectionName);
   int AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency, int States);
   void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect, const TRect& R,
                   const String& Path);
@@ -480,18 +481,18 @@ class TacSkinData : public TacObject {
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
-  // names are those of the list of sections and of the options it was read from.
+  // names are views of the options it was read from.
   struct ImageKey {
     int SectionIndex;
-    const String *Section, *Key;
+    std::u16string_view Section, Key;
     AnsiString Descriptor;  // empty when no variant has a value
     int SourcePPI;          // the PPI the value was drawn for
   };
-  // The image keys of the options' Sections (their names in order) in the order the load reads them, each value
+  // The image keys of the options' sections in the order the load reads them, each value
   // read and normalised once for the check of the pictures and the load of the images. The skin is refused when an
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
   // a skin's pictures: told from their headers, before any is decoded.
-  std::vector<ImageKey> CheckedImageKeys(const rtl::TStringList& Sections) const;
+  std::vector<ImageKey> CheckedImageKeys() const;
   void LoadMaskFromKey(const ImageKey& Key);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).

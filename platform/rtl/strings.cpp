@@ -712,15 +712,18 @@ int AnsiCompareText(const String& a, const String& b) {
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
 
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
-  // A word of four code units none of which is below 14 holds no CR and no LF: subtracting 14 from each unit sets
-  // the top bit only of a unit below 14 (or of one above a unit below 14, which is then looked at anyway).
-  constexpr std::uint64_t kUnits = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  // Eight code units at a time compared with CR and with LF together; the units of a block that holds a break are
+  // then looked at one by one.
+  using Units = std::uint16_t __attribute__((vector_size(16)));
   auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
-  for (; end - p >= 4; p += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (((word - kUnits * 14) & ~word & kTops) == 0) continue;
-    for (int i = 0; i < 4; ++i)
+  for (; end - p >= 8; p += 8) {
+    Units units;
+    std::memcpy(&units, p, sizeof units);
+    const Units breaks = (units == u'\r') | (units == u'\n');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &breaks, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    for (int i = 0; i < 8; ++i)
       if (isBreak(p[i])) return p + i;
   }
   for (; p < end; ++p)

@@ -1,6 +1,7 @@
 #include "platform/rtl/inifiles.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
@@ -28,10 +29,13 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
 // ---- The name tables ---------------------------------------------------------------------------------------
 
 inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive) {
-  // One pass that stops at the first unit told apart: most names compared differ, and mostly in their first unit.
+  // The units compared as bytes first, many at a time; names equal but for case are then told unit by unit, which
+  // stops at the first unit of names that differ.
   if (a.size() != b.size()) return false;
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
+  if (CaseSensitive) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && (CaseSensitive || Upper(a[i]) != Upper(b[i]))) return false;
+    if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
 }
 

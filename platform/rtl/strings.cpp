@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -712,8 +713,8 @@ int AnsiCompareText(const String& a, const String& b) {
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
 
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
-  // Eight code units at a time compared with CR and with LF together; the units of a block that holds a break are
-  // then looked at one by one.
+  // Eight code units at a time compared with CR and with LF together; the first break of a block that holds one is
+  // then told by the bits of the comparison.
   using Units = std::uint16_t __attribute__((vector_size(16)));
   auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
   for (; end - p >= 8; p += 8) {
@@ -723,8 +724,13 @@ const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
     std::uint64_t halves[2];
     std::memcpy(halves, &breaks, sizeof halves);
     if ((halves[0] | halves[1]) == 0) continue;
-    for (int i = 0; i < 8; ++i)
-      if (isBreak(p[i])) return p + i;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Unit i is bits 16 i to 16 i + 15 of its half.
+      return halves[0] ? p + std::countr_zero(halves[0]) / 16 : p + 4 + std::countr_zero(halves[1]) / 16;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if (isBreak(p[i])) return p + i;
+    }
   }
   for (; p < end; ++p)
     if (isBreak(*p)) return p;

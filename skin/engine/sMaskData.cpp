@@ -751,14 +751,15 @@ bool IsImageValue(std::u16string_view Value) {
   if (Value.empty()) return false;
   const char16_t c = Value[0];
   if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
-  // The extension in any letter case (only ASCII letters have these capitals), found without a copy of the value:
-  // every value of the options is asked, and one may be long.
+  // The extension in any letter case (only ASCII letters have these capitals), found in one pass over the value and
+  // without a copy of it: every value of the options is asked, and one may be long.
   auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
-  auto has = [&](std::u16string_view Ext) {
-    return std::search(Value.begin(), Value.end(), Ext.begin(), Ext.end(),
-                       [&](char16_t a, char16_t b) { return upper(a) == b; }) != Value.end();
-  };
-  return has(u".JPG") || has(u".BMP");
+  for (std::size_t dot = Value.find(u'.'); dot != Value.npos && Value.size() - dot >= 4;
+       dot = Value.find(u'.', dot + 1)) {
+    const char16_t ext[] = {upper(Value[dot + 1]), upper(Value[dot + 2]), upper(Value[dot + 3])};
+    if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
+  }
+  return false;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
@@ -174,6 +175,10 @@ std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash
   s.case_sensitive = case_sensitive_;
   return sections_.size() - 1;
 }
+
+// A section's lines may view its own vector: a section moved as the sections grow must take that vector's block
+// along, not copy it.
+static_assert(std::is_nothrow_move_constructible_v<TMemIniFile::Section>);
 
 std::vector<TMemIniFile::Line>& TMemIniFile::OwnLines(Section& s) {
   if (s.lines.data() != s.own.data()) {

@@ -774,11 +774,19 @@ void TForm2::mnogo_paketov(const AnsiString& otvet) {
   const Integer nomer = rtl::StrToInt(AnsiString(1, at(otvet, 6)));
   Paket = nomer;
   Paketov = vsego;
-  if (nomer == 1) {
-    buf_b.clear();
-    buf_b += otvet;
-  } else {
-    buf_b += otvet.substr(std::min<std::size_t>(6, otvet.size()));
+  // A controller that missed our acknowledgement sends its packet again, and one out of step sends a number that
+  // does not follow the last one taken: either is acknowledged but not taken, so that each event is parsed once and
+  // a list holds at most its count of packets whatever a controller sends.
+  const bool vzyat = otvet != posledni_paket_ && (nomer == 1 || nomer == nomer_vzyatogo_ + 1);
+  if (vzyat) {
+    if (nomer == 1) {
+      buf_b.clear();
+      buf_b += otvet;
+    } else {
+      buf_b += otvet.substr(std::min<std::size_t>(6, otvet.size()));
+    }
+    posledni_paket_ = otvet;
+    nomer_vzyatogo_ = nomer;
   }
   if (holds(otvet, "DATA")) {
     ustanovit_pervuyu_datu(true);
@@ -786,7 +794,7 @@ void TForm2::mnogo_paketov(const AnsiString& otvet) {
     deistvie();
     return;
   }
-  if (nomer == vsego) {
+  if (vzyat && nomer == vsego) {
     razbor_sobytii(AnsiToString(buf_b.substr(std::min<std::size_t>(6, buf_b.size()))));
     buf_b.clear();
   }

@@ -95,7 +95,9 @@ class TForm2 : public forms::TForm {
   // Read freely; the link alone changes algoritm, zanayt, Sviaz and pervai_data, each through its setter.
   AnsiString buf, b_u_f, buf_b;
   Integer algoritm = etap::PortZakryt, a = 0, net_otveta = 0, Paket = 0;
-  Integer Paketov = 0;  // packet count of the transfer in progress
+  Integer Paketov = 0;          // packet count of the transfer in progress
+  AnsiString posledni_paket_;   // the packet last taken, to know it when the controller sends it again
+  Integer nomer_vzyatogo_ = 0;  // its number
   bool zanayt = true, Sviaz = false, pervai_data = false;
 
  private:

@@ -1,5 +1,6 @@
 #include "console/ltr40.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "console/Hooks.h"
@@ -319,36 +320,78 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 104, 94, u"Установить", [this] { UpravlenieUstanovit(); });
 }
 
+// The FTP page's rows: a caption, and its field in a column beside the captions. The fields, the preset buttons and
+// the buttons under them follow the page's width (polozhenieFtp); the captions stay where they are made.
 void TForm3::sozdatFtp() {
   forms::TWinControl* p = tsFtp;
   cbFtp = flazhok(p, 8, 8, u"Разрешить периодическую передачу состояния ", 400);
   int y = 36;
   auto stroka = [&](const char16_t* t) {
-    nadpis(p, 8, y + 2, t)->SetWidth(420);
+    // As wide as the design's column at 96; scaled, a caption measures itself again.
+    skin::TsLabel*& m = lblFtp[static_cast<std::size_t>((y - 36) / 28)];
+    m = nadpis(p, 8, y + 2, t);
+    m->SetWidth(420);
     y += 28;
     return y - 28;
   };
-  int yy = stroka(u"Интервал передачи в минутах");
-  seFtpPeriod = sozdat<skin::TsSpinEdit>(p, 440, yy, 100, 22);
+  auto pole = [&](auto* c) {
+    c->SetAlign(forms::TAlign::alCustom);
+    return c;
+  };
+  seFtpPeriod = pole(sozdat<skin::TsSpinEdit>(p, 440, stroka(u"Интервал передачи в минутах"), 100, 22));
   seFtpPeriod->SetMinValue(1);
   seFtpPeriod->SetMaxValue(9999);
-  auto vvod = [&](const char16_t* t) { return sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22); };
+  auto vvod = [&](const char16_t* t) { return pole(sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22)); };
   edFtpName = vvod(u"Название устройства для идентификации (макс. 10 символов)");
   edFtpHost = vvod(u"Адрес FTP - сервера");
-  yy = stroka(u"Порт");
-  seFtpPort = sozdat<skin::TsSpinEdit>(p, 440, yy, 100, 22);
+  seFtpPort = pole(sozdat<skin::TsSpinEdit>(p, 440, stroka(u"Порт"), 100, 22));
   seFtpPort->SetMinValue(1);
   seFtpPort->SetMaxValue(99999);
   edFtpUser = vvod(u"Имя пользователя FTP - сервера");
   edFtpPass = vvod(u"Пароль для доступа на сервер");
   edFtpProfile = vvod(u"Настройки GPRS ОПСОС ");
   edFtpFolder = vvod(u"Папка (можно не указывать)");
-  knopka(p, 750, y - 84, u"Оп. 1",
-         [this] { edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez"); });
-  knopka(p, 846, y - 84, u"Мег",
-         [this] { edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko"); });
-  knopka(p, 8, y + 8, u"Прочитать", [this] { FtpProchitat(); });
-  knopka(p, 104, y + 8, u"Установить", [this] { FtpUstanovit(); });
+  bFtpPreset[0] = pole(knopka(p, 750, y - 84, u"Оп. 1", [this] {
+    edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez");
+  }));
+  bFtpPreset[1] = pole(knopka(p, 846, y - 84, u"Мег", [this] {
+    edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko");
+  }));
+  bFtpKnopki[0] = pole(knopka(p, 8, y + 8, u"Прочитать", [this] { FtpProchitat(); }));
+  bFtpKnopki[1] = pole(knopka(p, 104, y + 8, u"Установить", [this] { FtpUstanovit(); }));
+  tsFtp->OnAlignPosition = [this](forms::TWinControl*, forms::TControl* c, int& l, int& t, int& w, int&,
+                                  forms::TRect& r) { polozhenieFtp(c, l, t, w, r.right - r.left); };
+}
+
+// At the width of its design the page is laid out as designed: the fields 300 wide in a column at 440, the preset
+// buttons beside the password field. With less room the caption column gives way first, down to the widest caption;
+// then the fields narrow, down to the spin edits' width; then the preset buttons go under the fields, in a row of
+// their own, and the fields take the room they leave. Only a page narrower still scrolls sideways (the fields keep
+// their least width). Measures at 96 PPI, scaled to the page's.
+void TForm3::polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina) {
+  const int ppi = tsFtp->CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const int kraj = px(8), zazor = px(12), shirinaPolya = px(300), naimenshee = px(100), knopka = px(90),
+            mezhduKnopkami = px(6), doKnopok = px(10);
+  const int knopki = doKnopok + 2 * knopka + mezhduKnopkami;
+  int nadpisi = 0;
+  for (skin::TsLabel* m : lblFtp) nadpisi = std::max(nadpisi, m->Width());
+  const int levo = std::max(kraj + nadpisi + zazor, std::min(px(440), shirina - kraj - knopki - shirinaPolya));
+  const bool ryadom = shirina - levo - knopki - kraj >= naimenshee;
+  const int pole = std::clamp(shirina - levo - kraj - (ryadom ? knopki : 0), naimenshee, shirinaPolya);
+  const auto stroka = [&](int k) { return px(36 + 28 * k); };
+  if (c == seFtpPeriod || c == seFtpPort) {
+    l = levo;
+    w = std::min(px(100), pole);
+  } else if (c == bFtpPreset[0] || c == bFtpPreset[1]) {
+    l = (ryadom ? levo + pole + doKnopok : levo) + (c == bFtpPreset[1] ? knopka + mezhduKnopkami : 0);
+    t = ryadom ? stroka(5) : stroka(8);
+  } else if (c == bFtpKnopki[0] || c == bFtpKnopki[1]) {
+    t = stroka(ryadom ? 8 : 9) + px(8);
+  } else {
+    l = levo;
+    w = pole;
+  }
 }
 
 void TForm3::sozdatSkvazhiny() {

@@ -143,6 +143,8 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   skin::TsCheckBox* cbFtp;
   skin::TsSpinEdit *seFtpPeriod, *seFtpPort;
   skin::TsEdit *edFtpName, *edFtpHost, *edFtpUser, *edFtpPass, *edFtpProfile, *edFtpFolder;
+  std::array<skin::TsLabel*, 8> lblFtp;                   // the captions of the rows, top to bottom
+  std::array<skin::TsButton*, 2> bFtpPreset, bFtpKnopki;  // "Оп. 1", "Мег"; "Прочитать", "Установить"
   // well page; levels in the order of S_upr 6..11
   skin::TsRadioGroup *rgRol, *rgSistema, *rgTipDiloka, *rgNasosy, *rgRotaciya, *rgDatchik;
   std::array<skin::TsCheckBox*, 5> cbSmsSkv;
@@ -209,6 +211,8 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void sozdatSluzhebnoe();
   void sozdatToriK();
   void sozdatToriPC();
+  // Where a field or button of the FTP page goes on a page this wide.
+  void polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina);
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;

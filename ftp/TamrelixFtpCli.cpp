@@ -490,6 +490,7 @@ void TCustomFtpCli::Display(const String& Msg) {
 }
 
 void TCustomFtpCli::DisplayLastResponse() {
+  if (!OnDisplay) return;  // the lines are made only for a handler that shows them
   if (FLastResponse.find(u"Will attempt to restart") != String::npos) Display(u"< DEBUG !");
   Display(u"< " + FLastResponse);
 }
@@ -543,7 +544,7 @@ void TCustomFtpCli::WriteDebugLog(TLogOption Option, const String& Msg) {
 void TCustomFtpCli::SendCommand(const String& Cmd) {
   String cmd = Cmd;
   if (OnCommand) OnCommand(this, cmd);
-  Display(u"> " + cmd);
+  if (OnDisplay) Display(u"> " + cmd);
   AnsiString raw = AnsiFromUnicode(cmd, FCodePage);
   if (FControlSocket->State() == TSocketState::wsConnected) {
     raw += "\r\n";
@@ -1658,8 +1659,10 @@ void TCustomFtpCli::DisplayReceived(const char* Data, int Len) {
 void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Data Session closed");
   // Bytes that arrived with the close are still waiting: take them before the stream goes. A close of our own
-  // (an abort) has already given the handle back, and there is nothing to take.
-  while (FDataSocket->State() == TSocketState::wsConnected && FDataSocket->GetRcvdCount() > 0) {
+  // (an abort) has already given the handle back, and there is nothing to take; nor is there once a receive after
+  // the peer's close took all that waited.
+  while (FDataSocket->State() == TSocketState::wsConnected && !FDataSocket->TookAllWaiting() &&
+         FDataSocket->GetRcvdCount() > 0) {
     std::int64_t before = FByteCount;
     DataSocketGetDataAvailable(0);
     if (FByteCount == before) break;
@@ -1925,6 +1928,7 @@ bool TCustomFtpCli::TriggerProgress() {
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
+  if (!OnDisplay) return;
   String text = FormatByteCount(true, FByteCount) + u" received/sent in ";  // the count carries its unit word
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";

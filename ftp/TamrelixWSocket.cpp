@@ -425,6 +425,7 @@ void TCustomWSocket::ReceiveLoop(std::uint16_t Error, TWSocketOptions Options) {
         break;
       }
       if (FHSocket == win::INVALID_SOCKET) break;  // a handler closed the socket
+      if (FHSocket == socket && TookAllWaiting()) break;
       if (FHSocket == socket && FBytesFromSystem < knownWaitingEnd) continue;
       win::u_long waiting = 0;
       if (WinsockIoctlSocket(FHSocket, win::FIONREAD, &waiting) == win::SOCKET_ERROR) {
@@ -722,6 +723,9 @@ int TCustomWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
   int n = WinsockRecv(FHSocket, static_cast<char*>(Buffer), BufferSize, Flags);
   ++FRecvCalls;
   FRcvdFlag = n >= BufferSize;
+  // A stream hands out all it holds, up to the room given: a receive that fills less has emptied it for now (bytes
+  // that come later are an event of their own).
+  if (!FRcvdFlag && Flags != win::MSG_PEEK && FType == win::SOCK_STREAM) FTookAllAt = FRecvCalls;
   if (n > 0) {
     if (Flags != win::MSG_PEEK) {
       FReadCount += n;

@@ -186,6 +186,8 @@ class TCustomWSocket : public TTmxWndControl {
   std::int64_t ReadCount() const { return FReadCount; }
   std::int64_t WriteCount() const { return FWriteCount; }
   std::int32_t BufferedByteCount() const { return FBufferedByteCount; }
+  // The latest receive from the system came back with less than it asked for, so it took every byte that waited.
+  bool TookAllWaiting() const { return FTookAllAt == FRecvCalls; }
   const String& DnsResult() const { return FDnsResult; }
   rtl::TStringList* DnsResultList() const { return FDnsResultList; }
   int SocketRcvBufSize() const { return FSocketRcvBufSize; }
@@ -422,6 +424,7 @@ class TCustomWSocket : public TTmxWndControl {
   std::uint32_t FObjectId;
   std::uint64_t FRecvCalls = 0;  // receives from the system, so the receive loop can tell a round that took nothing
   std::uint64_t FBytesFromSystem = 0;  // bytes taken off the socket, so the receive loop knows what still waits
+  std::uint64_t FTookAllAt = 0;        // the receive (by FRecvCalls) that last took all that waited on a stream
 };
 
 // ---- asynchronous lookup service and per-thread store ----------------------------------------------------------

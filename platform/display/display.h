@@ -77,7 +77,8 @@ enum class EventKind {
   Maximize,  // the window manager maximised the surface (a panel's menu, a key of its own)
   Unmaximize,
   Enter,
-  Leave
+  Leave,
+  WorkArea  // the desktop's work area changed (a panel came, went or moved; a window manager started or ended)
 };
 enum class Button { None, Left, Right, Middle };
 // Modifier state carried by input events.

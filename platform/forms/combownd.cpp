@@ -273,7 +273,9 @@ void Paint(ComboWnd& c, HDC dc) {
   DrawFrameControl(dc, &b, DFC_SCROLL,
                    DFCS_SCROLLCOMBOBOX | (c.pressed ? DFCS_PUSHED | DFCS_FLAT : 0u) | (enabled ? 0u : DFCS_INACTIVE));
   if (!c.edit) {
-    // The chosen item in the field: highlighted with the focus, as the list paints it.
+    // The chosen item in the field: highlighted with the focus, as the list paints it. A box laid out at 96 and scaled
+    // has room its scaled font does not take: the text's row, with the focus rectangle's line above and below it,
+    // stands in the middle of the field.
     RECT item{field.left + 1, field.top + 1, field.right - 1, field.bottom - 1};
     const int cur = c.Cur();
     const bool selected = c.focused && !c.dropped;
@@ -290,7 +292,8 @@ void Paint(ComboWnd& c, HDC dc) {
       if (HWND parent = GetParent(c.hwnd))
         SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
     } else {
-      stdctl::DrawListText(dc, item, cur >= 0 ? ItemText(c, cur) : String(), selected, selected, enabled);
+      stdctl::DrawListText(dc, item, cur >= 0 ? ItemText(c, cur) : String(), selected, selected, enabled,
+                           std::max<int>(0, (item.bottom - item.top - FieldHeight(c) - 2) / 2));
     }
   }
   SelectObject(dc, oldFont);

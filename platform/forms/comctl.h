@@ -34,6 +34,10 @@ constexpr win::UINT TCM_FIRST = 0x1300, TCM_GETIMAGELIST = 0x1302, TCM_SETIMAGEL
                     TCM_SETPADDING = 0x132B, TCM_GETROWCOUNT = 0x132C, TCM_GETCURFOCUS = 0x132F,
                     TCM_SETCURFOCUS = 0x1330, TCM_SETMINTABWIDTH = 0x1331, TCM_DESELECTALL = 0x1332,
                     TCM_HIGHLIGHTITEM = 0x1333, TCM_GETITEMW = 0x133C, TCM_SETITEMW = 0x133D, TCM_INSERTITEMW = 0x133E;
+// This platform's own: wParam pixels an owner keeps free before the scroll arrows for a button of its own while the
+// row scrolls. The row's view ends there: the last tab scrolls wholly into view before it, and no tab is painted or
+// hit past it.
+constexpr win::UINT TCM_SETROWENDROOM = 0x1390;
 constexpr win::UINT TCN_KEYDOWN = static_cast<win::UINT>(-550), TCN_SELCHANGE = static_cast<win::UINT>(-551),
                     TCN_SELCHANGING = static_cast<win::UINT>(-552);
 constexpr win::UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_RTLREADING = 0x4, TCIF_PARAM = 0x8, TCIF_STATE = 0x10;
@@ -62,6 +66,7 @@ struct TabLayoutInput {
   int client_width = 0, client_height = 0;
   int tab_height = 0;
   int selected = -1, first = 0;
+  int end_room = 0;  // kept free before the arrows while they show (TCM_SETROWENDROOM)
   bool multiline = false, bottom = false, ragged = false, vertical = false;
 };
 struct TabLayout {
@@ -69,6 +74,7 @@ struct TabLayout {
   int rows = 1;
   bool arrows = false;  // single row that does not fit
   win::RECT arrow_left{}, arrow_right{};
+  int row_end = 0;     // with the arrows: where the row's view ends, the owner's room and the arrows beyond it
   win::RECT strip{};   // the band holding the tabs
   win::RECT frame{};   // the page's raised frame
   int last_first = 0;  // the largest useful `first` (the last tabs fill the row)

@@ -35,7 +35,8 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
     // Each arrow is as wide as the row is high, in the proportion the row has at 96, so that at a denser screen
     // the arrows grow with the tabs' font instead of staying a sliver beside them.
     const int arrowW = std::max(kArrowW, (th - 2) * 8 / 9);
-    int room = out.arrows ? cap - 2 * arrowW : cap;
+    // With the arrows the row's view ends before them and before the room its owner keeps there.
+    int room = out.arrows ? cap - 2 * arrowW - std::max(in.end_room, 0) : cap;
     // The last useful first tab: from it on everything fits.
     int tail = 0;
     out.last_first = n > 0 ? n - 1 : 0;
@@ -55,6 +56,7 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
       int right = in.client_width - kMargin;
       out.arrow_right = {right - arrowW, kMargin, right, kMargin + th - 2};
       out.arrow_left = {right - 2 * arrowW, kMargin, right - arrowW, kMargin + th - 2};
+      out.row_end = kMargin + room;
     }
     out.rows = 1;
   } else {
@@ -128,6 +130,7 @@ struct TabState {
   std::vector<TabItem> items;
   int sel = -1, focus = -1, first = 0, hot = -1;
   int pad_x = 6, pad_y = 3, fixed_w = 0, fixed_h = 0, min_w = -1;
+  int end_room = 0;  // the owner's, before the arrows (TCM_SETROWENDROOM)
   win::HFONT font = nullptr;
   win::HIMAGELIST images = nullptr;
   // The up-down that scrolls the row, made when the tabs first overflow; an owner may destroy it for good.
@@ -169,6 +172,7 @@ TabLayout Layout(win::HWND h, const TabState& s) {
   in.tab_height = TabHeight(s);
   in.selected = s.sel;
   in.first = s.first;
+  in.end_room = s.end_room;
   in.multiline = style & TCS_MULTILINE;
   in.bottom = style & TCS_BOTTOM;
   in.vertical = style & TCS_VERTICAL;
@@ -180,7 +184,7 @@ TabLayout Layout(win::HWND h, const TabState& s) {
 int HitTab(win::HWND h, const TabState& s, int x, int y) {
   TabLayout l = Layout(h, s);
   if (l.arrows && (Inside(l.arrow_left, x, y) || Inside(l.arrow_right, x, y))) return -1;
-  if (l.arrows && x >= l.arrow_left.left) return -1;
+  if (l.arrows && x >= l.row_end) return -1;
   for (int i = 0; i < static_cast<int>(l.tabs.size()); ++i)
     if (Inside(l.tabs[static_cast<std::size_t>(i)], x, y)) return i;
   return -1;
@@ -200,7 +204,7 @@ void EnsureVisible(win::HWND h, TabState& s) {
   while (s.first < l.last_first) {
     l = Layout(h, s);
     const win::RECT& r = l.tabs[static_cast<std::size_t>(s.sel)];
-    if (r.right <= l.arrow_left.left) break;
+    if (r.right <= l.row_end) break;
     ++s.first;
   }
 }
@@ -328,7 +332,7 @@ void Paint(win::HWND h, TabState& s, win::HDC dc) {
   if (!(Style(h) & TCS_BUTTONS)) win::DrawEdge(dc, &frame, win::EDGE_RAISED, win::BF_RECT | win::BF_SOFT);
   win::HGDIOBJ old = win::SelectObject(dc, FontOr(s.font));
   int saved = win::SaveDC(dc);
-  if (l.arrows) win::ExcludeClipRect(dc, l.arrow_left.left, l.strip.top, rc.right, l.strip.bottom);
+  if (l.arrows) win::ExcludeClipRect(dc, l.row_end, l.strip.top, rc.right, l.strip.bottom);
   for (int i = 0; i < static_cast<int>(s.items.size()); ++i) {
     const win::RECT& r = l.tabs[static_cast<std::size_t>(i)];
     if (i != s.sel && r.right > r.left) PaintTab(h, dc, s, i, r, false, bottom, focused, enabled);
@@ -381,6 +385,7 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
     case TCM_SETITEMSIZE:
     case TCM_SETPADDING:
     case TCM_SETIMAGELIST:
+    case TCM_SETROWENDROOM:
     case win::WM_SETFONT:
     case win::WM_SIZE:
     case win::WM_STYLECHANGED:
@@ -500,6 +505,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       s.pad_x = LoWord(lp);
       s.pad_y = static_cast<int>((lp >> 16) & 0xFFFF);
       win::InvalidateRect(h, nullptr, win::TRUE);
+      return 0;
+    case TCM_SETROWENDROOM:
+      if (const int room = std::max(static_cast<int>(wp), 0); room != s.end_room) {
+        s.end_room = room;
+        EnsureVisible(h, s);
+        win::InvalidateRect(h, nullptr, win::TRUE);
+      }
       return 0;
     case TCM_SETMINTABWIDTH: {
       int old = s.min_w;

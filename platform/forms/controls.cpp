@@ -1169,7 +1169,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
       default: return false;
     }
   };
-  for (TAlign al : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+  for (TAlign al :
+       {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient, TAlign::alCustom}) {
     std::vector<TControl*> list;
     if (AControl && AControl->Align() == al && AControl->Visible()) list.push_back(AControl);
     for (TControl* c : controls_) {
@@ -1197,6 +1198,12 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
           c->SetBounds(Rect.right - w, Rect.top, w, ch);
           Rect.right -= c->Width();
           break;
+        case TAlign::alCustom: {
+          int l = c->Left(), t = c->Top();
+          if (OnAlignPosition) OnAlignPosition(this, c, l, t, w, h, Rect);
+          c->SetBounds(l, t, w, h);
+          break;
+        }
         default: c->SetBounds(Rect.left, Rect.top, cw, ch); break;
       }
     }

@@ -182,6 +182,11 @@ class TCustomForm;
 class TPopupMenu;
 class TDockTree;
 class TBasicAction;
+class TControl;
+// Places a child aligned alCustom at every layout: its bounds come in as they are and go out as the handler sets
+// them; AlignRect is the area the aligned strips left.
+using TAlignPositionEvent = std::function<void(TWinControl* Sender, TControl* Control, int& NewLeft, int& NewTop,
+                                               int& NewWidth, int& NewHeight, TRect& AlignRect)>;
 
 // Minimum and maximum size of a control (0 = no limit).
 class TSizeConstraints : public TPersistent {
@@ -528,6 +533,7 @@ class TWinControl : public TControl {
   void PaintControls(win::HDC DC, TControl* First);
 
   TNotifyEvent OnEnter, OnExit;
+  TAlignPositionEvent OnAlignPosition;
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 

@@ -773,28 +773,41 @@ std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, TSiz
   return f;
 }
 
-void TCustomForm::FitWorkArea() {
+void TCustomForm::FitWorkArea() { FitExtentToWorkArea(MeasureExtent(), std::nullopt); }
+
+void TCustomForm::RefitWorkArea() {
+  if (!HandleAllocated() || !win::IsWindowVisible(Handle()) || win::IsIconic(Handle())) return;
+  // A window is measured by its own size, or the one it had before an earlier fitting, not by its content's reach:
+  // one that scrolled its content in the old area is not made larger for the new one.
+  Extent e = MeasureExtent();
+  if (!e.zoomed) e.window = unfitted_.cx ? unfitted_ : TSize{Width(), Height()};
+  FitExtentToWorkArea(e, e.window);
+}
+
+void TCustomForm::FitExtentToWorkArea(const Extent& e, std::optional<TSize> fits) {
   if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
   const TRect wa = Screen->WorkAreaRect();
-  const Extent e = MeasureExtent();
   const TSize least = LeastContentSize();
   const std::optional<Fitting> f = FitExtent(e, least, wa);
-  if (!f) return;
-  // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box, a
-  // log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
-  SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
-                  std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
-  SetAutoScroll(true);
-  if (e.zoomed) return;  // the work area holds it already
+  if (f) {
+    // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box,
+    // a log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
+    SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
+                    std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
+    SetAutoScroll(true);
+  }
+  if (e.zoomed || (!f && !fits)) return;  // the work area holds a maximised window already
   // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
-  const int w = f->window.cx, h = f->window.cy;
+  const int w = f ? f->window.cx : fits->cx, h = f ? f->window.cy : fits->cy;
+  unfitted_ = f ? e.window : TSize{0, 0};
   // The form's least size is lowered to the fitted one, for good: SetBounds keeps a window at its least size, which
   // would hold it off the screen again, and the least size is also what the user may drag the window down to. The
   // window then keeps that least size when the work area grows later.
   TSizeConstraints* c = Constraints();
   if (c->MinWidth() > w) c->SetMinWidth(w);
   if (c->MinHeight() > h) c->SetMinHeight(h);
-  SetBounds(std::clamp<int>(Left(), wa.left, wa.right - w), std::clamp<int>(Top(), wa.top, wa.bottom - h), w, h);
+  SetBounds(std::clamp<int>(Left(), wa.left, std::max<int>(wa.left, wa.right - w)),
+            std::clamp<int>(Top(), wa.top, std::max<int>(wa.top, wa.bottom - h)), w, h);
 }
 
 void TCustomForm::DoShow() {
@@ -1092,6 +1105,7 @@ void TCustomForm::Dispatch(TMessage& m) {
         Screen->ResetFonts();
         Perform(CM_SYSFONTCHANGED);
       }
+      if (m.WParam == win::SPI_SETWORKAREA) RefitWorkArea();
       break;
     case win::WM_SYSCOMMAND:
       if ((m.WParam & 0xFFF0) == win::SC_MINIMIZE)

@@ -249,6 +249,9 @@ class TCustomForm : public TScrollingWinControl {
   // A window larger than the work area is made to fit it; its content lays out to it down to its least size and
   // scrolls beyond that.
   void FitWorkArea();
+  // The work area changed under the shown window: it is fitted to the new one, given back what an earlier fitting
+  // took where the new one has room, and brought inside it as far as its size allows.
+  void RefitWorkArea();
   // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
   // window's new size (nothing when it fits already, or the work area is empty).
   struct Extent {
@@ -260,6 +263,9 @@ class TCustomForm : public TScrollingWinControl {
   };
   Extent MeasureExtent();
   static std::optional<Fitting> FitExtent(const Extent& e, TSize least, const TRect& workArea);
+  // Fits a window of the extent to the work area; a window that fits already is given the size `fits` and brought
+  // inside the area, or else left as it is.
+  void FitExtentToWorkArea(const Extent& e, std::optional<TSize> fits);
   void ApplyAlpha();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
@@ -283,6 +289,7 @@ class TCustomForm : public TScrollingWinControl {
   int border_width_ = 0;
   bool positioned_ = false;
   TSize asked_client_{0, 0};
+  TSize unfitted_{0, 0};  // the window's size before it was last fitted to the work area
   win::HWND client_handle_ = nullptr;
   TMenuItem* window_menu_ = nullptr;
   TTileMode tile_mode_ = TTileMode::tbHorizontal;

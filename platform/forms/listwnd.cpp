@@ -743,7 +743,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT stdctl::ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l); }
 
-void stdctl::DrawListText(HDC dc, const RECT& r, const String& text, bool selected, bool focused, bool enabled) {
+void stdctl::DrawListText(HDC dc, const RECT& r, const String& text, bool selected, bool focused, bool enabled,
+                          int below) {
   COLORREF oldText = 0;
   if (selected) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -754,7 +755,7 @@ void stdctl::DrawListText(HDC dc, const RECT& r, const String& text, bool select
     oldText = GetTextColor(dc);
   }
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  ExtTextOutW(dc, r.left + 2, r.top, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  ExtTextOutW(dc, r.left + 2, r.top + below, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldText);
   if (focused) DrawFocusRect(dc, &r);

@@ -28,7 +28,9 @@ T* StateOf(win::HWND h) {
   return it == m.end() ? nullptr : it->second.get();
 }
 
-// One list line in the classic look: highlight when selected, grey text when disabled, focus rectangle.
-void DrawListText(win::HDC dc, const win::RECT& r, const rtl::String& text, bool selected, bool focused, bool enabled);
+// One list line in the classic look: highlight when selected, grey text when disabled, focus rectangle. The text
+// stands `below` pixels under the line's top.
+void DrawListText(win::HDC dc, const win::RECT& r, const rtl::String& text, bool selected, bool focused, bool enabled,
+                  int below = 0);
 
 }  // namespace forms::stdctl

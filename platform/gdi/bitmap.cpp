@@ -306,9 +306,32 @@ void GiveBack(std::size_t freedBytes) { owedBytes += freedBytes; }
 
 std::size_t HeldLargeBytes() { return Pool().LargeBytes(); }
 
+// Trimming walks the whole heap and gives back every free page on it: after a burst of painting (a change of look
+// drops every window's caches) that costs the waiting thread tens of milliseconds just when it would sleep, and on
+// the main thread it holds whatever woke it (a socket's reply, a timer). One trim at a time runs on a thread of its
+// own instead; what is freed meanwhile waits for the next wait.
+namespace {
+void TrimHeapElsewhere(std::size_t owed) {
+  static std::atomic<bool> trimming{false};
+  if (trimming.exchange(true)) {
+    owedBytes += owed;
+    return;
+  }
+  auto trim = [] {
+    malloc_trim(0);
+    trimming = false;
+  };
+  try {
+    std::thread(trim).detach();
+  } catch (const std::system_error&) {
+    trim();
+  }
+}
+}  // namespace
+
 void ReleaseHeldMemory() {
   Pool().DropLarge();
-  if (owedBytes.exchange(0) >= (std::size_t(1) << 20)) malloc_trim(0);
+  if (const std::size_t owed = owedBytes.exchange(0); owed >= (std::size_t(1) << 20)) TrimHeapElsewhere(owed);
 }
 
 void BitmapObject::StoreWhole() {

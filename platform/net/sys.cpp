@@ -3,7 +3,6 @@
 #include "platform/net/sys.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -177,8 +176,8 @@ void SetKernelLinger(int fd, bool abortive) {
 }
 
 bool SetNonBlocking(int fd, bool on) {
-  int fl = ::fcntl(fd, F_GETFL);
-  return fl >= 0 && ::fcntl(fd, F_SETFL, on ? fl | O_NONBLOCK : fl & ~O_NONBLOCK) == 0;
+  int v = on ? 1 : 0;
+  return ::ioctl(fd, FIONBIO, &v) == 0;  // one call, where reading and writing the flags takes two
 }
 
 int Bind(int fd, const void* addr, int len, int& err) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/net_internal.h"
@@ -43,7 +44,8 @@ constexpr short kReadEvents = POLLIN | POLLRDHUP;
 struct Sock {
   SOCKET handle = INVALID_SOCKET;
   int fd = -1;
-  int af = 0, type = 0;
+  int af = 0, type = 0, protocol = 0;
+  bool buffersAsMade = false;  // its buffer sizes are still those every socket of its kind is made with
   bool nonBlocking = false, bound = false, listening = false, connected = false, connecting = false;
   bool shutRd = false, shutWr = false, failed = false;
   bool inFlight = false;        // a selected connect under way: holds the virtual clock
@@ -54,11 +56,16 @@ struct Sock {
   UINT msg = 0;
   long mask = 0;
   bool readArmed = true, writeArmed = true, acceptArmed = true, closeDone = false, hangupSeen = false;
-  // Linger as the program set it; the kernel gets only the abortive form.
+  // Linger as the program set it; the kernel gets only the abortive form, and only when it has not got it already
+  // (1 abortive, 0 off as every new socket starts, -1 not known: an accepted socket's is its listener's).
   linger lingerOpt;
+  signed char kernelAbortive = 0;
   bool exclusiveAddr = false;
   std::uint64_t lingerDeadline = 0;                     // platform clock
   std::chrono::steady_clock::time_point lingerRealEnd;  // and real time: whichever passes first
+  // A connected stream's peer, once asked (it never changes; a client asks it before each data connection).
+  sockaddr_storage peer;
+  int peerLen = 0;
   // The watch on the window thread's loop.
   DWORD watchThread = 0;
   int watchId = -1;
@@ -77,6 +84,9 @@ struct Table {
   std::mutex mu;
   std::map<SOCKET, std::shared_ptr<Sock>> socks;
   std::map<DWORD, LoopControl> loops;
+  // The buffer sizes a new socket is made with, by family, type, protocol and option, once asked: a client asks
+  // them of every socket it makes (one per data connection).
+  std::map<std::tuple<int, int, int, int>, int> madeBufferSizes;
   SOCKET next = 0x100;
   int started = 0;
 };
@@ -251,7 +261,8 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
     }
     if (s->connecting) {
       if (revents & (POLLOUT | POLLERR | POLLHUP)) {
-        int err = netsys::PendingError(s->fd);
+        // Writable with neither error nor hang-up is a connect that succeeded: no need to ask.
+        int err = revents & (POLLERR | POLLHUP) ? netsys::PendingError(s->fd) : 0;
         EndConnecting(*s, err);
         Queue(posts, *s, FD_CONNECT, err);
         s->connectErrorReported = err != 0;
@@ -270,6 +281,7 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
       int err = (revents & POLLERR) ? netsys::PendingError(s->fd) : 0;
       if (err) {  // reset or abort: at once, whatever is unread
         s->closeDone = true;
+        s->peerLen = 0;
         Queue(posts, *s, FD_CLOSE, err);
       } else if (!stream) {
         if ((revents & POLLIN) && s->readArmed) {
@@ -286,6 +298,7 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
           Queue(posts, *s, FD_READ, 0);
         } else if (ended && (avail <= 0 || !(s->mask & FD_READ))) {
           s->closeDone = true;  // the platform reports a graceful close once, after the unread data
+          s->peerLen = 0;
           Queue(posts, *s, FD_CLOSE, 0);
         } else if (ended) {
           s->hangupSeen = true;
@@ -438,6 +451,8 @@ SOCKET socket(int af, int type, int protocol) {
   s->fd = fd;
   s->af = af;
   s->type = type;
+  s->protocol = protocol;
+  s->buffersAsMade = true;
   return net::Register(s);
 }
 
@@ -492,6 +507,7 @@ int listen(SOCKET h, int backlog) {
   if (s->type != SOCK_STREAM) return Fail(WSAEOPNOTSUPP);
   if (!s->bound || s->connected || s->connecting) return Fail(s->connected ? WSAEISCONN : WSAEINVAL);
   int err = 0;
+  s->buffersAsMade = false;
   if (netsys::Listen(s->fd, backlog == SOMAXCONN ? 4096 : backlog, err) < 0) return Fail(err);
   s->listening = true;
   net::Rewatch(*s);
@@ -527,6 +543,7 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   n->msg = s->msg;
   n->mask = s->mask;
   n->nonBlocking = s->nonBlocking;
+  n->kernelAbortive = -1;
   netsys::SetNonBlocking(fd, n->nonBlocking);
   const SOCKET handle = net::Register(n);
   net::TrackFlight(*n, true);
@@ -543,6 +560,7 @@ int connect(SOCKET h, const sockaddr* name, int namelen) {
     if (s->listening) return Fail(WSAEINVAL);
     if (s->connected) return Fail(WSAEISCONN);
     if (s->connecting) return Fail(WSAEALREADY);
+    s->buffersAsMade = false;  // a connection sizes its buffers anew
   }
   int err = 0;
   int rc = netsys::Connect(s->fd, name, namelen, err);  // a blocking socket may wait here
@@ -590,6 +608,7 @@ int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, 
   }
   int err = 0;
   long n = netsys::Send(s->fd, buf, len, flags, to, tolen, err);
+  if (n > 0) DescriptorsMayBeReady();  // the other end may be a socket of this thread
   // The platform takes all of a non-blocking send or nothing; Linux may take a part, which says the same: full.
   if (n >= 0 && (n == len || !s->nonBlocking)) return static_cast<int>(n);
   if (n >= 0 || err == WSAEWOULDBLOCK) {
@@ -662,9 +681,12 @@ int setsockopt(SOCKET h, int level, int optname, const char* optval, int optlen)
         s->exclusiveAddr = v != 0;
     }
     // Only the abortive form goes to the kernel: a timed linger would block close() on Linux.
-    netsys::SetKernelLinger(s->fd, s->lingerOpt.l_onoff && s->lingerOpt.l_linger == 0);
+    const bool abortive = s->lingerOpt.l_onoff && s->lingerOpt.l_linger == 0;
+    if (s->kernelAbortive != abortive) netsys::SetKernelLinger(s->fd, abortive);
+    s->kernelAbortive = abortive;
     return 0;
   }
+  if (level == SOL_SOCKET && (optname == SO_SNDBUF || optname == SO_RCVBUF)) s->buffersAsMade = false;
   int err = 0;
   return netsys::SetOption(s->fd, level, optname, optval, optlen, err) < 0 ? Fail(err) : 0;
 }
@@ -692,8 +714,15 @@ int getsockopt(SOCKET h, int level, int optname, char* optval, int* optlen) {
       default: break;
     }
   }
+  const bool asMade = level == SOL_SOCKET && (optname == SO_SNDBUF || optname == SO_RCVBUF) && s->buffersAsMade;
+  const auto kind = std::tuple(s->af, s->type, s->protocol, optname);
+  if (asMade) {
+    if (auto it = net::T().madeBufferSizes.find(kind); it != net::T().madeBufferSizes.end()) return put(&it->second, 4);
+  }
   int err = 0;
-  return netsys::GetOption(s->fd, level, optname, optval, optlen, err) < 0 ? Fail(err) : 0;
+  if (netsys::GetOption(s->fd, level, optname, optval, optlen, err) < 0) return Fail(err);
+  if (asMade) std::memcpy(&net::T().madeBufferSizes[kind], optval, 4);
+  return 0;
 }
 
 int getsockname(SOCKET h, sockaddr* name, int* namelen) {
@@ -710,7 +739,19 @@ int getpeername(SOCKET h, sockaddr* name, int* namelen) {
   auto s = net::Lookup(h);
   if (!s) return SOCKET_ERROR;
   int err = 0;
-  return netsys::Name(s->fd, true, name, namelen, err) < 0 ? Fail(err) : 0;
+  if (s->type != SOCK_STREAM || !s->connected || s->closeDone) {
+    s->peerLen = 0;
+    return netsys::Name(s->fd, true, name, namelen, err) < 0 ? Fail(err) : 0;
+  }
+  if (s->peerLen == 0) {
+    int len = sizeof(s->peer);
+    if (netsys::Name(s->fd, true, &s->peer, &len, err) < 0) return Fail(err);
+    s->peerLen = len;
+  }
+  if (!name || !namelen || *namelen < s->peerLen) return Fail(WSAEFAULT);
+  std::memcpy(static_cast<void*>(name), &s->peer, std::size_t(s->peerLen));
+  *namelen = s->peerLen;
+  return 0;
 }
 
 int ioctlsocket(SOCKET h, long cmd, u_long* argp) {

@@ -141,21 +141,37 @@ void BringModalForward(HWND popup, bool mouse) {
   if (auto w = Find(popup); w && w->surface) display::Current().Activate(w->surface);
 }
 
+void Place(HWND h, const RECT& place) {
+  SetWindowPos(h, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A maximised window's place on the work area as it is: its frame lies beyond.
+RECT MaximisedPlace(Window& w) {
+  const MINMAXINFO mmi = MinMaxInfo(w);
+  return {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+          mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
+}
+
 // The window manager gave a top-level another place. A maximised window's surface is only the part of it within
 // the work area: that part given again changes nothing, and a new work area (a panel came or went) makes the
 // window take its maximised place anew.
 void PlaceByManager(HWND h, const RECT& r) {
   auto w = Find(h);
   if (!w || EqualRect(&r, &w->shownRect) || IsIconic(h)) return;  // a minimised window's place is its own
-  RECT place = r;
   const RECT work = WorkArea();
-  if (IsZoomed(h) && EqualRect(&r, &work)) {
-    const MINMAXINFO mmi = MinMaxInfo(*w);
-    place = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
-             mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
-  }
-  SetWindowPos(h, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  Place(h, IsZoomed(h) && EqualRect(&r, &work) ? MaximisedPlace(*w) : r);
+}
+
+// The work area changed: each maximised window takes its place on the new one (a window manager may have moved it
+// there before the program learnt of the new area, or there is none to do it), and every top-level hears of it, as
+// of a work area the program set, so that its windows fit themselves to the new one.
+void FollowWorkArea() {
+  std::vector<HWND> tops;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
+  for (HWND h : tops)
+    if (auto w = Find(h); w && IsZoomed(h) && !IsIconic(h)) Place(h, MaximisedPlace(*w));
+  SendMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
 }
 
 // Handles a display event that is not input for a window procedure; true when the event was consumed that way.
@@ -193,6 +209,7 @@ bool HandleWindowEvent(const display::Event& e) {
       return true;
     case display::EventKind::Leave: CheckLeave(nullptr, false); return true;
     case display::EventKind::Enter: return true;
+    case display::EventKind::WorkArea: FollowWorkArea(); return true;
     default: return false;
   }
 }

@@ -158,6 +158,9 @@ struct ThreadState {
   // Messages handed out one after another since the queue last ran dry or handed out a timer: past kTimerPatience a
   // timer due goes first.
   unsigned timerPasses = 0;
+  // A call of this thread may have made one of its watched descriptors ready (DescriptorsMayBeReady): they are
+  // looked at before the next posted message is handed out.
+  bool fdsMayBeReady = false;
   std::vector<Hook> hooks;                              // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
   // Windows whose procedure runs now, innermost first: each delivery links an entry held on its own stack.

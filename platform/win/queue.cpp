@@ -143,6 +143,7 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
 // Runs the callbacks of watched descriptors that are ready now, and reads display events: one look, served from
 // what it found.
 void ServeReadyFds(ThreadState& ts) {
+  ts.fdsMayBeReady = false;
   const int disp = DisplayFd();
   if (ts.fds.empty() && disp < 0) return;
   std::vector<pollfd> fds;
@@ -209,10 +210,13 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
 }
 
 // One pass over the queue in the platform's order, but for a timer due that has waited kTimerPatience messages: it
-// goes first. Sent messages are delivered on the way. Ready descriptors (the display, sockets) are looked at only
-// when no posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no
-// system call. Posted messages are looked at again after each step that can post more (the descriptors' callbacks,
-// the display's own events), so what those post comes before input, paints and timers.
+// goes first. Sent messages are delivered on the way. Ready descriptors (the display, sockets) are looked at when no
+// posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no system
+// call. The one exception is a call of this thread that may have made one ready (a send to a socket whose other end
+// it serves): they are looked at before the next posted message, so that the event comes after the messages posted
+// until then and not after every message those post in turn, as the platform posts it when it happens. Posted
+// messages are looked at again after each step that can post more (the descriptors' callbacks, the display's own
+// events), so what those post comes before input, paints and timers.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);
@@ -220,6 +224,7 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
     if (RetrieveTimer(ts, out, filter, min, max, remove)) return true;
     if (!filter && !min && !max) ts.timerPasses = 0;  // none is due: the next one due waits its run from now
   }
+  if (ts.fdsMayBeReady) ServeReadyFds(ts);
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   ServeReadyFds(ts);
   ProcessIncoming(ts);
@@ -544,6 +549,10 @@ void SetDispatchExceptionHandler(std::function<void(std::exception_ptr)> handler
 void SetTimerFailures(int count) { gTimerFailures = count; }
 
 // ---- Watched descriptors ------------------------------------------------------------------------------------------
+
+void DescriptorsMayBeReady() {
+  if (detail::ThreadState* ts = detail::tCurrent; ts && !ts->fds.empty()) ts->fdsMayBeReady = true;
+}
 
 int WatchFd(int fd, short events, FdCallback callback) {
   auto& ts = Current();

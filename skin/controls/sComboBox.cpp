@@ -126,12 +126,15 @@ void TsCustomComboBox::CreateWnd() {
   forms::TCustomComboBox::CreateWnd();
   // A box the skin makes owner-drawn keeps its drop-down style, so nothing measured its list: the list's items take
   // the height the box's own measuring gives, as they are drawn in the box's font.
-  if (!OwnerDrawStyle(Style()) && (win::GetWindowLongW(Handle(), win::GWL_STYLE) & forms::CBS_OWNERDRAWFIXED)) {
-    win::MEASUREITEMSTRUCT mi{win::ODT_COMBOBOX, 0, 0, 0, static_cast<win::UINT>(ItemHeight()), 0};
-    Perform(forms::CN_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mi));
-    Perform(forms::CB_SETITEMHEIGHT, 0, static_cast<win::LPARAM>(mi.itemHeight));
-  }
+  if (!OwnerDrawStyle(Style()) && (win::GetWindowLongW(Handle(), win::GWL_STYLE) & forms::CBS_OWNERDRAWFIXED))
+    Perform(forms::CB_SETITEMHEIGHT, 0, MeasuredItemHeight());
   UpdateGlyphIndex();
+}
+
+int TsCustomComboBox::MeasuredItemHeight() {
+  win::MEASUREITEMSTRUCT mi{win::ODT_COMBOBOX, 0, 0, 0, static_cast<win::UINT>(ItemHeight()), 0};
+  Perform(forms::CN_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mi));
+  return static_cast<int>(mi.itemHeight);
 }
 
 void TsCustomComboBox::UpdateGlyphIndex() {
@@ -228,9 +231,11 @@ void TsCustomComboBox::SetItemHeight(int Value) {
 void TsCustomComboBox::ChangeScale(int M, int D) {
   forms::TCustomComboBox::ChangeScale(M, D);
   if (M != D && Showing() && HandleAllocated() && !OwnerDrawStyle(Style())) {
-    // The items grow as the box does. Not from the box's height: that is scaled already here, and scaled again it
-    // made an item four times the text's height at 192 pixels per inch, its list far taller than its items.
-    const int h = FCommonData->SkinManager() ? forms::MulDiv(GetItemHeight(), M, D) : Height() - 6;
+    // The items grow as the box does: measured again in its scaled font, as a new box's are. Not scaled from the
+    // height they had: a font scaled before the box had them measured at the density already, and scaled once more
+    // each row was twice its text's height. Nor from the box's height: that is scaled already here, and scaled
+    // again it made an item four times the text's height at 192 pixels per inch.
+    const int h = FCommonData->SkinManager() ? MeasuredItemHeight() : Height() - 6;
     Perform(forms::CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1), h);
     Perform(forms::CB_SETITEMHEIGHT, 0, h);
   }
@@ -566,7 +571,9 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
       win::DrawTextW(cv->Handle(), text.c_str(), static_cast<int>(text.size()), &r, flags);
       win::SelectObject(cv->Handle(), old);
     } else if (validIndex) {
-      TRect r{2, 0, w - 2, h};
+      // In the field, which a box laid out at 96 and scaled makes taller than a row, the text stands in the middle.
+      const bool centred = edit && FVerticalAlignment == forms::TVerticalAlignment::taAlignTop;
+      TRect r{2, centred ? std::max(0, (h - GetItemHeight()) / 2) : 0, w - 2, h};
       const String text = Items()->Strings(Index);
       if (selected && selSection) {
         GetItemDrawData(cv->Font(), Index, State);

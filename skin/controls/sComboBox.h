@@ -113,6 +113,8 @@ class TsCustomComboBox : public forms::TCustomComboBox {
   bool Refusing() const { return FReadOnly || !AllowDropDown; }
   bool RightToLeftAlignment() const { return BiDiMode() == forms::TBiDiMode::bdRightToLeft; }
   bool DrawsNatively();
+  // The height the box's own measuring gives its items in its font (where the skin makes it owner-drawn).
+  int MeasuredItemHeight();
   bool MouseInButton(int Widen);
   bool DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos);
   int ButtonLookSection();

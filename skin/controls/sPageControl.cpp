@@ -571,6 +571,9 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
 
 void TacDropBtn::UpdatePosition(bool CheckVisibility) {
   const TRect b = GetBtnBounds(CheckVisibility);
+  // The tab row scrolls its last tab wholly into view before the button, not under it (right to left the button
+  // stands beyond the arrows).
+  FOwner->KeepRowEndRoom(FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? 0 : b.right);
   if (b.right == 0) {
     SetVisible(false);
     return;
@@ -607,6 +610,24 @@ void TsPageControl::FreeDropBtn() {
   TacDropBtn* b = DropBtn;
   DropBtn = nullptr;
   b->Free();
+  KeepRowEndRoom(0);
+}
+
+void TsPageControl::KeepRowEndRoom(int Room) {
+  if (HandleAllocated() && !(ComponentState() & rtl::csDestroying))
+    win::SendMessageW(Handle(), forms::TCM_SETROWENDROOM, static_cast<win::WPARAM>(Room), 0);
+}
+
+int TsPageControl::TabRowEnd() {
+  int end = ClientWidth();
+  if (const win::HWND arrows = ScrollArrows(); arrows && win::IsWindowVisible(arrows)) {
+    win::RECT r{};
+    win::GetWindowRect(arrows, &r);
+    win::MapWindowPoints(nullptr, Handle(), reinterpret_cast<win::POINT*>(&r), 2);
+    end = std::min<int>(end, r.left);
+  }
+  if (DropBtn && DropBtn->Visible()) end = std::min(end, DropBtn->Left());
+  return end;
 }
 
 TsPageControl::~TsPageControl() {
@@ -1437,6 +1458,9 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());
+  // Nor does a tab scrolled past the row's end show beside or below the button and arrows standing there.
+  if (const int end = TabRowEnd(); end < ClientWidth() && !SideTabs(TabPosition()))
+    win::ExcludeClipRect(dc, FAddedPadding.left + end, strip.top, FAddedPadding.left + ClientWidth(), strip.bottom);
   if (!skinned) {
     PaintStdTabs(dc);
   } else {

@@ -203,6 +203,9 @@ class TsPageControl : public forms::TPageControl {
   void UpdatePadding();
   void UpdateCloseBtnSize();
   bool TabsOverflow();
+  // Where the view of a scrolling tab row ends in client coordinates: at the page list's button or the scroll
+  // arrows, whichever begins first; the client width while neither shows. No tab is painted past it.
+  int TabRowEnd();
   int VisiblePageCount() const;
 
   // ---- Painting ----
@@ -310,6 +313,9 @@ class TsPageControl : public forms::TPageControl {
  private:
   void SetInvalidatingFlag(bool& Field, bool Value);
   void FreeDropBtn();
+  // Tells the tab control how much room the page list's button takes before its arrows (0: none).
+  void KeepRowEndRoom(int Room);
+  friend class TacDropBtn;
   void Change() override;
   void SetPadding(bool CloseBtns);
   void PaintControl(win::HDC PrintDC);

@@ -10,7 +10,6 @@
 #include <climits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -602,59 +601,89 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
 namespace {
 
 // The bits of the keys of the table that S holds, its names matched as the options text matches them: ignoring the
-// case of ASCII letters.
+// case of ASCII letters. A name longer than the table's, or of a first letter none of them has, is none of them
+// without a look (the images and parents of a section are).
 std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   constexpr std::size_t kLongest =
       std::max_element(std::begin(kChainKeyNames), std::end(kChainKeyNames), [](auto a, auto b) {
         return a.size() < b.size();
       })->size();
+  constexpr std::uint32_t kInitials = [] {
+    std::uint32_t letters = 0;
+    for (const std::u16string_view name : kChainKeyNames) letters |= std::uint32_t{1} << (name[0] - u'A');
+    return letters;
+  }();
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::uint64_t bits = kOtherChainKeys;
-  std::array<char16_t, kLongest> upper;
+  std::array<char16_t, kLongest> name;
   for (const auto& line : S.lines) {
-    const std::u16string_view name = line.name;
-    if (name.size() > kLongest) continue;
-    for (std::size_t i = 0; i < name.size(); ++i)
-      upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
-    bits |= ChainBit(std::u16string_view(upper.data(), name.size()));
+    const std::u16string_view written = line.name;
+    if (written.empty() || written.size() > kLongest) continue;
+    const char16_t initial = upper(written[0]);
+    if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
+    std::transform(written.begin(), written.end(), name.begin(), upper);
+    bits |= ChainBit(std::u16string_view(name.data(), written.size()));
   }
   return bits;
 }
 
-// A section of a chain, the keys of the table it holds, and its PARENTCLASS (nil when none).
+// A section of a chain and the keys of the table it holds.
 struct ChainSection {
   const TMemIniFile::Section* section;
   std::uint64_t bits;
-  const std::u16string_view* parent;
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
-// without a look at each.
+// without a look at each. Started tells a chain that starts at its section (not so for a section of no name); parent
+// is that section's PARENTCLASS (nil when none).
 struct IniSections {
   std::array<ChainSection, kMaxParentDepth> sections;
   std::size_t count = 0;
   std::uint64_t bits = 0;
+  bool started = false;
+  const std::u16string_view* parent = nullptr;
   const ChainSection* begin() const { return sections.data(); }
   const ChainSection* end() const { return sections.data() + count; }
 };
 
-// The chains of the sections of an options text. Each section met is found by name once, and its key bits and its
-// parent are worked out once: a load walks the chains of all its sections, and the sections of one chain are the
-// parents of the next, so a walk is a few steps from section to parent rather than lookups by name.
+// The chains of the sections of an options text, for the keys of Wanted: only the sections that hold one of them are
+// listed. Each section met gets a node once, with its key bits, its parent and the next section along its parents
+// that holds a wanted key worked out once: a load walks the chains of all its sections, and the sections of one chain
+// are the parents of the next, so a walk is a step from listed section to listed section, the many sections between
+// passed over (though counted toward the depth). A section the caller holds is found without its name; a parent is
+// looked up by name once.
 class SectionChains {
  public:
-  explicit SectionChains(const TMemIniFile& Ini) : ini_(Ini) {}
+  explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
+      : ini_(Ini), wanted_(Wanted) {}
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
   // have a section of none.
   IniSections Chain(std::u16string_view Section) {
+    return Chain(Section.empty() ? nullptr : ini_.FindSection(Section));
+  }
+  IniSections Chain(const TMemIniFile::Section* Section) {
     IniSections chain;
     ++walks_;
-    for (Node* n = NodeOf(Section); n && chain.count < kMaxParentDepth; n = ParentOf(*n)) {
-      // A section met again closes a loop.
-      if (n->walk == walks_) break;
-      n->walk = walks_;
-      chain.sections[chain.count++] = {n->section, n->bits, n->parentName};
-      chain.bits |= n->bits;
+    if (Section && Section->name.empty()) return chain;
+    const int first = NodeOf(Section);
+    if (first < 0) return chain;
+    chain.started = true;
+    chain.parent = nodes_[first].parentName;
+    // Steps: the sections the walk has passed, listed or not.
+    for (std::size_t steps = 0, n = static_cast<std::size_t>(first);;) {
+      const Listed next = NextListed(static_cast<int>(n));
+      if (next.node < 0 || (steps += next.steps) >= kMaxParentDepth) break;
+      Node& node = nodes_[next.node];
+      // A section met again closes a loop: the sections after it were all passed before.
+      if (node.walk == walks_) break;
+      node.walk = walks_;
+      chain.sections[chain.count++] = {node.section, node.bits};
+      chain.bits |= node.bits;
+      const int parent = ParentOf(next.node);
+      if (parent < 0) break;
+      ++steps;
+      n = static_cast<std::size_t>(parent);
     }
     return chain;
   }
@@ -664,38 +693,106 @@ class SectionChains {
     const TMemIniFile::Section* section;
     std::uint64_t bits = 0;
     const std::u16string_view* parentName = nullptr;
-    Node* parent = nullptr;
+    int parent = -1;
     bool parentKnown = false;
-    unsigned walk = 0;  // the last walk that passed it
+    // The next section from this one on along its parents that holds a wanted key (-1 for none), and the steps to
+    // it, once worked out.
+    int listed = -1;
+    std::size_t listedSteps = 0;
+    bool listedKnown = false;
+    bool onPath = false;  // on the path being worked out
+    unsigned walk = 0;    // the last walk that listed it
+  };
+  struct Listed {
+    int node;
+    std::size_t steps;
   };
 
-  Node* NodeOf(std::u16string_view Name) {
-    const TMemIniFile::Section* S = Name.empty() ? nullptr : ini_.FindSection(Name);
-    if (!S) return nullptr;
-    const auto [it, added] = nodes_.try_emplace(S, Node{S});
-    if (added) {
-      it->second.bits = ChainBitsOf(*S);
-      it->second.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+  // The first section from N on along its parents that holds a wanted key. The sections passed on the way learn
+  // theirs: a section holding none takes its parent's a step further. A loop of sections that hold none has none.
+  Listed NextListed(int N) {
+    path_.clear();
+    Listed found{-1, 0};
+    for (int n = N;;) {
+      Node& node = nodes_[n];
+      if (node.bits & wanted_) {
+        found = {n, 0};
+        break;
+      }
+      if (node.listedKnown) {
+        found = {node.listed, node.listedSteps};
+        break;
+      }
+      if (node.onPath) break;
+      node.onPath = true;
+      path_.push_back(n);
+      n = ParentOf(n);
+      if (n < 0) break;
     }
-    return &it->second;
+    for (std::size_t i = path_.size(); i-- > 0;) {
+      Node& node = nodes_[path_[i]];
+      ++found.steps;
+      node.listed = found.node;
+      node.listedSteps = found.steps;
+      node.listedKnown = true;
+      node.onPath = false;
+    }
+    return path_.empty() ? found : Listed{nodes_[N].listed, nodes_[N].listedSteps};
+  }
+
+  static std::size_t Hash(const TMemIniFile::Section* S) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(S) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+  }
+
+  // The node of S, made when S is met first; -1 for none.
+  int NodeOf(const TMemIniFile::Section* S) {
+    if (!S) return -1;
+    if (2 * (nodes_.size() + 1) > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Hash(S) & mask;
+    for (; slots_[i] >= 0; i = (i + 1) & mask)
+      if (nodes_[slots_[i]].section == S) return slots_[i];
+    Node& added = nodes_.emplace_back(Node{S});
+    added.bits = ChainBitsOf(*S);
+    added.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    return slots_[i] = static_cast<int>(nodes_.size()) - 1;
+  }
+
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+      std::size_t i = Hash(nodes_[n].section) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<int>(n);
+    }
   }
 
   // A parent not in the text ends the chain, as one named "?" does.
-  Node* ParentOf(Node& N) {
-    if (!N.parentKnown) {
-      N.parentKnown = true;
-      if (N.parentName && *N.parentName != u"?") N.parent = NodeOf(*N.parentName);
+  int ParentOf(int N) {
+    if (!nodes_[N].parentKnown) {
+      nodes_[N].parentKnown = true;
+      const std::u16string_view* name = nodes_[N].parentName;
+      if (name && !name->empty() && *name != u"?") {
+        const int parent = NodeOf(ini_.FindSection(*name));
+        nodes_[N].parent = parent;  // after NodeOf, which may move the nodes
+      }
     }
-    return N.parent;
+    return nodes_[N].parent;
   }
 
   const TMemIniFile& ini_;
-  std::unordered_map<const TMemIniFile::Section*, Node> nodes_;  // the map keeps its entries in place
+  const std::uint64_t wanted_;
+  std::vector<Node> nodes_;  // in the order met
+  std::vector<int> path_;    // sections on the way to the next listed one
+  std::vector<int> slots_;   // nodes by their sections' addresses: a power of two of slots, at most half taken
   unsigned walks_ = 0;
 };
 
-// Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
-int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max, bool NoDefault = false) {
+// Key in the first section of Chain that has it (a number of 0 or more, or any text but "?"). Inline: a load reads
+// a score of keys of every section, most of them held by none of its chain.
+[[gnu::always_inline]] inline int ChainInt(const IniSections& Chain, const ChainKey& Key, int Default, int Max,
+                                           bool NoDefault = false) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
@@ -767,12 +864,13 @@ namespace {
 [[gnu::noinline]] int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
 }  // namespace
 
-int DescriptorField(const AnsiString& Text, int Pos, int Count) {
+namespace {
+// Field Pos (from 1) of Count characters of Text. A field of digits is read where it lies, inline: a load reads a
+// dozen fields of every image. Any other field goes to the conversion, which says why it is no number.
+[[gnu::always_inline]] inline int FieldAt(std::string_view Text, int Pos, int Count) {
   const std::size_t start = static_cast<std::size_t>(std::max(Pos, 1) - 1);
   if (start >= Text.size() || Count <= 0) return 0;
-  // A field of digits is read where it lies: a load reads a dozen fields of every image. Any other field goes to the
-  // conversion, which says why it is no number.
-  const std::string_view field = std::string_view(Text).substr(start, static_cast<std::size_t>(Count));
+  const std::string_view field = Text.substr(start, static_cast<std::size_t>(Count));
   if (field.size() > 9) return FieldNumber(field);
   int value = 0;
   for (const char c : field) {
@@ -781,15 +879,16 @@ int DescriptorField(const AnsiString& Text, int Pos, int Count) {
   }
   return value;
 }
+}  // namespace
+
+int DescriptorField(const AnsiString& Text, int Pos, int Count) { return FieldAt(Text, Pos, Count); }
 
 TRect DescriptorRect4(const AnsiString& Text) {
-  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 6, 4), DescriptorField(Text, 10, 4),
-               DescriptorField(Text, 14, 4)};
+  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 6, 4), FieldAt(Text, 10, 4), FieldAt(Text, 14, 4)};
 }
 
 TRect DescriptorRect5(const AnsiString& Text) {
-  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 7, 4), DescriptorField(Text, 12, 4),
-               DescriptorField(Text, 17, 4)};
+  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 7, 4), FieldAt(Text, 12, 4), FieldAt(Text, 17, 4)};
 }
 
 namespace {
@@ -831,7 +930,7 @@ struct Zeros {
 class DescriptorText {
  public:
   explicit DescriptorText(std::size_t Size) : text_(Size, '0') { *this << '&'; }
-  DescriptorText& operator<<(std::string_view Piece) {
+  [[gnu::always_inline]] DescriptorText& operator<<(std::string_view Piece) {
     std::copy(Piece.begin(), Piece.end(), Room(Piece.size()));
     return *this;
   }
@@ -854,7 +953,7 @@ class DescriptorText {
 
  private:
   // Where the next Count characters go.
-  char* Room(std::size_t Count) {
+  [[gnu::always_inline]] char* Room(std::size_t Count) {
     if (size_ + Count > text_.size()) text_.resize(2 * (size_ + Count));
     size_ += Count;
     return text_.data() + size_ - Count;
@@ -862,11 +961,11 @@ class DescriptorText {
   AnsiString text_;
   std::size_t size_ = 0;
 };
-}  // namespace
 
-AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
+// The '&' form of Value, read where it lies.
+AnsiString Normalized(std::string_view Value) {
   const char first = Value.empty() ? '\0' : Value[0];
-  if (first == '&') return Value;
+  if (first == '&') return AnsiString(Value);
   const DescriptorWords w(Value, first);
   const bool bang = first == '!';
   const bool plain = !(bang || first == '@' || first == '^' || first == '~');
@@ -907,7 +1006,7 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
       if (made[0] != "0000") {
         b.fill(made[0]);
       } else {
-        const TRect r = DescriptorRect5(Value);
+        const TRect r = DescriptorRect5(AnsiString(Value));
         const std::string_view countText = w(9), maskText = w(10);
         const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
         const int halves = std::max(1, (maskText.empty() ? 0 : FieldNumber(maskText)) + 1);
@@ -944,20 +1043,41 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
       return d.Take();
   }
 }
+}  // namespace
+
+AnsiString NormalizeImageDescriptor(const AnsiString& Value) { return Normalized(Value); }
 
 namespace {
 // A value of the options as 8-bit text in capitals (ASCII letters only). Characters below 0x80 are the same byte in
-// every code page the system reads: a value of them alone, as image values are, is made without the conversion.
-AnsiString UpperAnsi(std::u16string_view Value) {
-  char16_t all = 0;
-  for (const char16_t c : Value) all |= c;
-  if (all >= 0x80) return rtl::UpperCase(rtl::StringToAnsi(Value));
-  AnsiString text(Value.size(), '\0');
-  std::transform(Value.begin(), Value.end(), text.begin(), [](char16_t c) {
-    return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
-  });
-  return text;
-}
+// every code page the system reads: a value of them alone, as image values are, is made without the conversion, and
+// a short one in place (a load reads the value of every image key).
+class UpperAnsi {
+ public:
+  explicit UpperAnsi(std::u16string_view Value) {
+    char16_t all = 0;
+    for (const char16_t c : Value) all |= c;
+    if (all >= 0x80) {
+      long_ = rtl::UpperCase(rtl::StringToAnsi(Value));
+      text_ = long_;
+      return;
+    }
+    char* out = short_.data();
+    if (Value.size() > short_.size()) {
+      long_.resize(Value.size());
+      out = long_.data();
+    }
+    std::transform(Value.begin(), Value.end(), out, [](char16_t c) {
+      return static_cast<char>(c - (static_cast<char16_t>(c - u'a') < 26 ? u'a' - u'A' : 0));
+    });
+    text_ = std::string_view(out, Value.size());
+  }
+  std::string_view Text() const { return text_; }
+
+ private:
+  std::array<char, 96> short_;
+  AnsiString long_;
+  std::string_view text_;
+};
 }  // namespace
 
 AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
@@ -973,7 +1093,7 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view
   auto tryStep = [&](int s, AnsiString& out) {
     const std::u16string_view* v = valueAt(s);
     if (!v || v->empty()) return false;
-    out = NormalizeImageDescriptor(UpperAnsi(*v));
+    out = Normalized(UpperAnsi(*v).Text());
     SourcePPI = acScalePPI[s];
     return true;
   };
@@ -1591,11 +1711,13 @@ void TacSkinData::ImagesBySection::Clear() {
 }
 
 void TacSkinData::ImagesBySection::Add(int Section, int Image) {
+  // Grown by half again at least: a load adds its images one by one, each section's and image's slot new.
+  const auto room = [](std::size_t Size, int Index) { return std::max<std::size_t>(Index + 1, Size + Size / 2); };
   if (static_cast<std::size_t>(Section) >= first_.size()) {
-    first_.resize(Section + 1, -1);
-    last_.resize(Section + 1, -1);
+    first_.resize(room(first_.size(), Section), -1);
+    last_.resize(first_.size(), -1);
   }
-  if (static_cast<std::size_t>(Image) >= next_.size()) next_.resize(Image + 1, -1);
+  if (static_cast<std::size_t>(Image) >= next_.size()) next_.resize(room(next_.size(), Image), -1);
   next_[Image] = -1;
   if (last_[Section] < 0)
     first_[Section] = Image;
@@ -1833,7 +1955,27 @@ class FirstImages {
 
 // ---- Loading ---------------------------------------------------------------------------------------------------
 
-void TacSkinData::LoadAllMasks() {
+void TacSkinData::LoadAllMasks() { LoadMasks(ListSections()); }
+
+void TacSkinData::LoadAllGeneralData() { LoadGeneralData(ListSections()); }
+
+void TacSkinData::LoadOptions() {
+  const OptionSections sections = ListSections();
+  LoadMasks(sections);
+  LoadGeneralData(sections);
+}
+
+TacSkinData::OptionSections TacSkinData::ListSections() const {
+  OptionSections found;
+  const TMemIniFile* ini = Options();
+  if (!ini) return found;
+  const std::span<const TMemIniFile::Section> sections = ini->Sections();
+  found.reserve(sections.size());
+  for (const TMemIniFile::Section& section : sections) found.push_back(&section);
+  return found;
+}
+
+void TacSkinData::LoadMasks(const OptionSections& Sections) {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
   ClearBmpArray();
@@ -1843,7 +1985,7 @@ void TacSkinData::LoadAllMasks() {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    const std::vector<ImageKey> keys = CheckedImageKeys();
+    const std::vector<ImageKey> keys = CheckedImageKeys(Sections);
     ma.reserve(keys.size());
     for (const ImageKey& k : keys) LoadMaskFromKey(k);
   }
@@ -1867,9 +2009,8 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections) const {
   std::vector<ImageKey> found;
-  const TMemIniFile* ini = Options();
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
@@ -1897,9 +2038,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
-  const std::span<const TMemIniFile::Section> sections = ini->Sections();
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const TMemIniFile::Section* values = &sections[i];
+  for (std::size_t i = 0; i < Sections.size(); ++i) {
+    const TMemIniFile::Section* values = Sections[i];
     const std::u16string_view section = values->name;
     bool masterSeen = section != kGlobalInfo;  // only the skin-wide section names the master bitmap
     // The section's keys in order, as written (a name written again is read as the first of it).
@@ -1910,7 +2050,10 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys() const {
         masterSeen = true;
         continue;
       }
-      if (const std::u16string_view* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value)) {
+      // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
+      const std::u16string_view* value =
+          &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
+      if (value && IsImageValue(*value)) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, AnsiString(), PPI});
         read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
@@ -1930,17 +2073,17 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   const AnsiString& n = Key.Descriptor;
   if (n.empty()) return;
-  const int type = std::min(DescriptorField(n, 36, 1), 4);
-  const int d =
-      AddMask(Key.SectionIndex, Key.Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
-              DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
+  const int type = std::min(FieldAt(n, 36, 1), 4);
+  const int d = AddMask(Key.SectionIndex, Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
+                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
-  m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
-  m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
-  m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
-  m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
-  const String file = rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString());
+  m.WL = static_cast<rtl::SmallInt>(FieldAt(n, 18, 4));
+  m.WT = static_cast<rtl::SmallInt>(FieldAt(n, 22, 4));
+  m.WR = static_cast<rtl::SmallInt>(FieldAt(n, 26, 4));
+  m.WB = static_cast<rtl::SmallInt>(FieldAt(n, 30, 4));
+  // A piece of the master bitmap names no file: nothing to convert.
+  const String file = n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String();
   if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
     DropImagesFrom(d);
     return;
@@ -2030,25 +2173,24 @@ void TacSkinData::AppendCommonSections() {
   }
 }
 
-void TacSkinData::LoadAllGeneralData() {
+void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   gd.clear();
   ForgetIndexes();
   const TMemIniFile* ini = Options();
   if (!ini) return;
   TabsCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"TABTOP", u"TABSCOVERING", 0));
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
-  const std::span<const TMemIniFile::Section> sections = ini->Sections();
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
-  SectionChains chains(*ini);
-  gd.reserve(sections.size());
-  for (const TMemIniFile::Section& section : sections) {
+  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
+  gd.reserve(Sections.size());
+  for (const TMemIniFile::Section* values : Sections) {
+    const std::u16string_view section = values->name;
     TsGeneralData g;
-    g.ClassName = section.name;
-    const IniSections chain = chains.Chain(section.name);
+    g.ClassName = section;
+    const IniSections chain = chains.Chain(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const std::u16string_view* parent =
-        chain.count ? chain.sections[0].parent : TMemIniFile::FindValue(&section, u"PARENTCLASS");
+    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

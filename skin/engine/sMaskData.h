@@ -367,6 +367,8 @@ class TacSkinData : public TacObject {
   void LoadParams();
   void LoadAllMasks();
   void LoadAllGeneralData();
+  // The two above, the sections of the options listed once for both.
+  void LoadOptions();
   void InitConstantIndexes();
   void InitMaskIndexes();
   void InitMaskParams();
@@ -480,6 +482,11 @@ class TacSkinData : public TacObject {
   mutable std::vector<int> parentOf_;  // by section: its parent once found, else -1 (looked up again)
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
+  // The sections of the options in order, each found once for the whole load (none without options).
+  using OptionSections = std::vector<const TMemIniFile::Section*>;
+  OptionSections ListSections() const;
+  void LoadMasks(const OptionSections& Sections);
+  void LoadGeneralData(const OptionSections& Sections);
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
   // names are views of the options it was read from.
   struct ImageKey {
@@ -488,11 +495,11 @@ class TacSkinData : public TacObject {
     AnsiString Descriptor;  // empty when no variant has a value
     int SourcePPI;          // the PPI the value was drawn for
   };
-  // The image keys of the options' sections in the order the load reads them, each value
+  // The image keys of the options' Sections in the order the load reads them, each value
   // read and normalised once for the check of the pictures and the load of the images. The skin is refused when an
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
   // a skin's pictures: told from their headers, before any is decoded.
-  std::vector<ImageKey> CheckedImageKeys() const;
+  std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections) const;
   void LoadMaskFromKey(const ImageKey& Key);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).

@@ -1185,8 +1185,7 @@ void TsSkinManager::ReloadSkin(int PPI) {
       LoadCommonData();
       TacSkinData* d = CommonSkinData(PPI);
       d->LoadParams();
-      d->LoadAllMasks();
-      d->LoadAllGeneralData();
+      d->LoadOptions();
       d->InitConstantIndexes();
       d->InitMaskIndexes();
       d->InitMaskParams();
@@ -1709,8 +1708,9 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
 }
 
 int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
-  if (rtl::UpperCase(MD.ClassName) == SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)] &&
-      MD.PropertyName == u"BORDERSMASK")
+  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
+  if (MD.PropertyName == u"BORDERSMASK" &&
+      rtl::SameText(MD.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]))
     return 2;
   TBitmap* bmp = MD.Bmp ? MD.Bmp : MasterBitmap;
   const TRect& R = MD.R;
@@ -1722,24 +1722,22 @@ int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   PixelRows rows;
   if (!rows.OpenToRead(bmp)) return 0;
   const int maxX = rows.width - 1, maxY = rows.height - 1;
-  auto keyed = [&](int x0, int x1, int y0, int y1) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, maxX), y1 = std::min(y1, maxY);
-    for (int y = y0; y < y1; ++y) {
+  // The corners of every frame: a band of rows at the top and one at the bottom, each row found once for the
+  // corners of all the frames in it (the same pixels as corner by corner, read in another order).
+  const auto keyedIn = [&](const std::uint32_t* Row, int X0, int X1) {
+    for (int x = std::max(X0, 0), end = std::min(X1, maxX); x < end; ++x)
+      if ((Row[x] & 0xFFFFFF) == acTransparentColor) return true;
+    return false;
+  };
+  const auto keyed = [&](int Y0, int Y1) {
+    for (int y = std::max(Y0, 0), end = std::min(Y1, maxY); y < end; ++y) {
       const std::uint32_t* row = rows.Row(y);
-      for (int x = x0; x < x1; ++x)
-        if ((row[x] & 0xFFFFFF) == acTransparentColor) return true;
+      for (int f = 0, x = R.left; f < count; ++f, x += frameW)
+        if (keyedIn(row, x, x + MD.WL) || keyedIn(row, x + frameW - MD.WR, x + frameW)) return true;
     }
     return false;
   };
-  for (int f = 0; f < count; ++f) {
-    const int x = R.left + f * frameW;
-    if (keyed(x, x + MD.WL, R.top, R.top + MD.WT) || keyed(x + frameW - MD.WR, x + frameW, R.top, R.top + MD.WT) ||
-        keyed(x, x + MD.WL, R.top + frameH - MD.WB, R.top + frameH) ||
-        keyed(x + frameW - MD.WR, x + frameW, R.top + frameH - MD.WB, R.top + frameH))
-      return 1;
-  }
-  return 0;
+  return keyed(R.top, R.top + MD.WT) || keyed(R.top + frameH - MD.WB, R.top + frameH) ? 1 : 0;
 }
 
 void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewPPI) {

@@ -89,7 +89,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           T = std::max(0, title - sys - 4);
         }
         auto* mmi = reinterpret_cast<win::MINMAXINFO*>(Message.LParam);
-        mmi->ptMaxPosition = {-F, T - F};
+        // The place is on the screen, as the platform gives it: a panel along the top or left moves it along.
+        mmi->ptMaxPosition = {W.left - F, W.top + T - F};
         mmi->ptMaxSize = {W.right - W.left + 2 * F, W.bottom - W.top + 2 * F - T};
         Message.Result = 0;
       }

@@ -231,6 +231,41 @@ TEST_F(DispatchTest, MultiPacketEventList) {
   EXPECT_TRUE(Form2->buf.empty());
 }
 
+// A controller that missed an acknowledgement sends its packet again; one out of step sends numbers that never reach
+// the count. Each packet is acknowledged as sent, each event parsed once, and what is held stays within the count.
+TEST_F(DispatchTest, APacketSentAgainOrOutOfStepIsAcknowledgedAndNotTakenTwice) {
+  std::vector<std::string> lines;
+  deviceKind(kind::Dilok7T)->Sostoyanie = [&](const rtl::String& s, const rtl::String& t) {
+    lines.push_back(u8(t) + " " + u8(s));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> packets;
+    std::size_t parsed;
+  } cases[] = {
+      {"the middle packet again",
+       {"$LTR31120000000A\r", "$LTR32120001000B\r", "$LTR32120001000B\r", "$LTR33120002000C\r"},
+       3},
+      {"a list of one packet again", {"$LTR11120000000A\r", "$LTR11120000000A\r"}, 1},
+      {"the last packet again", {"$LTR21120000000A\r", "$LTR22120001000B\r", "$LTR22120001000B\r"}, 2},
+      {"a number that does not follow", {"$LTR31120000000A\r", "$LTR33120002000C\r", "$LTR32120001000B\r"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    for (const std::string& packet : c.packets) {
+      Reply(packet);
+      EXPECT_EQ(Sent(), Framed("!LTR" + packet.substr(5, 1) + "Y"));
+    }
+    EXPECT_EQ(lines.size(), c.parsed);
+  }
+  // Out of step for ever: nothing past the packets in step is held.
+  Reply("$LTR31120000000A\r");
+  Sent();
+  for (int i = 0; i < 1000; ++i) Reply("$LTR3212000" + std::to_string(1000 + i) + "B\r");
+  EXPECT_LT(Form2->buf_b.size(), 64u);
+}
+
 TEST_F(DispatchTest, ClockCheckMatrix) {
   struct Case {
     int hour, minute;  // workstation

@@ -361,6 +361,65 @@ TEST_F(Ltr40Test, ShowingATabLeavesThePageCodeAlone) {
   EXPECT_EQ(kod_stranitsy, stranitsa::Nastroiki);
 }
 
+// The FTP page lays out to the width it is given: at its design width as designed; narrower, the fields stay right of
+// the widest caption and within the page, the preset buttons beside the password field while the fields keep the
+// spin edits' width there, under the fields otherwise (the read and write buttons under them); only a page too
+// narrow for the captions and the fields' least width scrolls sideways. Never down: the rows fit in height.
+TEST_F(Ltr40Test, TheFtpPageLaysOutToItsWidth) {
+  f->Constraints()->SetMinWidth(0);
+  f->Show();
+  forms::TTabSheet* page = f->tsFtp;
+  f->sPageControl1->SetActivePage(f->tsFtp);
+  const int design = page->ClientWidth(), frame = f->ClientWidth() - design;
+  const std::array<forms::TControl*, 8> fields = {f->seFtpPeriod, f->edFtpName, f->edFtpHost,    f->seFtpPort,
+                                                  f->edFtpUser,   f->edFtpPass, f->edFtpProfile, f->edFtpFolder};
+  const auto bounds = [](forms::TControl* c) { return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()}; };
+  int widest = 0;
+  for (forms::TControl* m : f->lblFtp) widest = std::max(widest, m->Left() + m->Width());
+  const struct {
+    int width;  // of the page's client area; 0: the design's
+    bool beside, across;
+  } cases[] = {{0, true, false}, {design - 80, true, false}, {widest + 250, false, false}, {widest + 60, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    f->SetClientWidth((c.width ? c.width : design) + frame);
+    ASSERT_EQ(page->ClientWidth(), c.width ? c.width : design);
+    EXPECT_EQ(page->HorzScrollBar()->IsScrollBarVisible(), c.across);
+    EXPECT_FALSE(page->VertScrollBar()->IsScrollBarVisible()) << "its rows fit, yet it scrolls";
+    if (!c.width) {
+      EXPECT_EQ(bounds(f->seFtpPeriod), (std::vector<int>{440, 36, 100, 22}));
+      EXPECT_EQ(bounds(f->edFtpName), (std::vector<int>{440, 64, 300, 22}));
+      EXPECT_EQ(bounds(f->bFtpPreset[0]), (std::vector<int>{750, 176, 90, 25}));
+      EXPECT_EQ(bounds(f->bFtpPreset[1]), (std::vector<int>{846, 176, 90, 25}));
+      EXPECT_EQ(bounds(f->bFtpKnopki[1]), (std::vector<int>{104, 268, 90, 25}));
+    }
+    int bottom = 0;
+    for (forms::TControl* e : fields) {
+      SCOPED_TRACE(e->Top());
+      EXPECT_GE(e->Left(), widest + 12) << "over the captions";
+      if (!c.across) {
+        EXPECT_LE(e->Left() + e->Width(), page->ClientWidth() - 8) << "past the page's margin";
+      }
+      EXPECT_GE(e->Width(), 100);
+      bottom = std::max(bottom, e->Top() + e->Height());
+    }
+    for (forms::TControl* b : f->bFtpPreset) {
+      if (c.beside) {
+        EXPECT_EQ(b->Top(), f->edFtpPass->Top());
+        EXPECT_GE(b->Left(), f->edFtpPass->Left() + f->edFtpPass->Width());
+      } else {
+        EXPECT_GE(b->Top(), bottom) << "beside the fields, which would be narrower than a spin edit";
+        EXPECT_GE(b->Left(), f->edFtpFolder->Left());
+      }
+      if (!c.across) {
+        EXPECT_LE(b->Left() + b->Width(), page->ClientWidth());
+      }
+    }
+    for (forms::TControl* b : f->bFtpKnopki)
+      EXPECT_GE(b->Top(), f->bFtpPreset[0]->Top() + f->bFtpPreset[0]->Height()) << "over the preset buttons";
+  }
+}
+
 TEST_F(Ltr40Test, SmallReplyHandlers) {
   f->OtvetRegima(u"$LTVr1");
   EXPECT_TRUE(f->cbRezhim[0]->Checked());

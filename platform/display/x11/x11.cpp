@@ -325,6 +325,7 @@ class X11Backend final : public Backend {
   std::optional<std::string> Convert(Atom target, bool& refused);
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
+  win::RECT WorkAreaAnnounced();
   void CheckWindowManager();
   void WatchCompositor() const;
   Cursor CursorFor(int cursorId);
@@ -423,7 +424,7 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy), ppi_(DesktopPpi(dpy)) {
   helper_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);  // clipboard owner and requestor
   XSelectInput(dpy_, helper_, PropertyChangeMask);
   CheckWindowManager();
-  ReadWorkArea();
+  work_ = WorkAreaAnnounced();
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   for (int fd : {ConnectionNumber(dpy_), wake_}) {
@@ -487,9 +488,20 @@ void X11Backend::CheckWindowManager() {
   wmCheck_ = wm_ ? w : 0;
 }
 
+// Reads the work area anew; a change is told to the program, whose windows fit themselves to the new one.
 void X11Backend::ReadWorkArea() {
+  const win::RECT before = work_;
+  work_ = WorkAreaAnnounced();
+  if (before != work_) {
+    Event e;
+    e.kind = EventKind::WorkArea;
+    ready_.push_back(std::move(e));
+  }
+}
+
+win::RECT X11Backend::WorkAreaAnnounced() {
   int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
-  work_ = {0, 0, sw, sh};
+  const win::RECT screen{0, 0, sw, sh};
   auto longs = [&](Atom prop, Atom want) {
     std::vector<long> v;
     Atom type;
@@ -504,19 +516,19 @@ void X11Backend::ReadWorkArea() {
   };
   auto desktop = longs(atoms_[kNetCurrentDesktop], XA_CARDINAL);
   auto areas = longs(atoms_[kNetWorkarea], XA_CARDINAL);
-  if (areas.size() < 4) return;
+  if (areas.size() < 4) return screen;
   // Any client may set the desktop's number, and Xlib hands a large one back negative: one that names no area of
   // the list takes the first.
   const long count = static_cast<long>(areas.size() / 4);
   const long current = desktop.empty() || desktop[0] < 0 || desktop[0] >= count ? 0 : desktop[0];
   const std::size_t i = static_cast<std::size_t>(current) * 4;
   long x = areas[i], y = areas[i + 1], w = areas[i + 2], h = areas[i + 3];
-  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > sw || y + h > sh) return;  // a bogus area keeps the screen
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > sw || y + h > sh) return screen;  // a bogus area keeps the screen
   // Nor is an area that leaves too little of the screen one a desktop means: windows fitted to it would shrink to
   // nothing. Less than a quarter of the screen either way keeps the screen.
   constexpr long kLeastShareOfScreen = 4;
-  if (w * kLeastShareOfScreen < sw || h * kLeastShareOfScreen < sh) return;
-  work_ = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+  if (w * kLeastShareOfScreen < sw || h * kLeastShareOfScreen < sh) return screen;
+  return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
 }
 
 // ---- Surfaces -----------------------------------------------------------------------------------------------------

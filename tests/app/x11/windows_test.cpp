@@ -7,7 +7,8 @@
 // The density (LTR_DESKTOP_PPI) and the screen (LTR_DESKTOP_SCREEN, "1920x1080") are the process's: the tests run
 // the program at 144 on a 1080 screen and at 192 on a 1440 one, each less a 40-pixel panel, and both on a 1366 x 900
 // screen, where the larger windows do not fit. The controls whose look follows the density (the controller's check
-// list and radio buttons) and a save over a file are acted on there too, and at 96 and 120 on the small screen.
+// list and radio buttons, a device window's choice list) and a save over a file are acted on there too, and at 96 and
+// 120 on the small screen.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -742,6 +743,53 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
   Settle();
 }
 
+// A choice list of the Дилок ВЛ1 window: the chosen item's text stands in the middle of the field, and dropped by
+// its arrow its rows are as high as its text takes at the desktop's density, as at 96, not as high as twice the text.
+TEST_P(Windows, AChoiceListShowsItsChoiceInTheMiddleAndDropsRowsAsHighAsItsText) {
+  devices::TForm8* vl = devices::Form8;
+  vl->Show();
+  MoveTo({0, 0});
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(vl->Handle())); }));
+  forms::TCustomComboBox* units = vl->kanaly[0].edinitsy;
+  const int chosen = units->ItemIndex();
+  rtl::ScopeExit restore([&] { units->SetItemIndex(chosen); });
+  units->SetItemIndex(0);
+  ASSERT_TRUE(BringIntoView(vl, units));
+  Pass(1000);
+  {
+    // The rows showing strokes of the text, left of the button, against the field's colour beside the text.
+    const Picture field = ShownArea(units, {0, 0, units->Width() - Scaled(24), units->Height()});
+    const std::uint32_t back = field.Pixel(4, field.height / 2);
+    int top = -1, bottom = -1;
+    for (int y = Scaled(3); y < field.height - Scaled(3); ++y)
+      for (int x = 6; x < field.width; ++x)
+        if (Ink(field.Pixel(x, y), back)) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+    ASSERT_GE(top, 0) << "the field shows no text";
+    const int above = top, below = field.height - 1 - bottom;
+    EXPECT_LE(std::abs(above - below), Scaled(2)) << above << " pixels above the text, " << below << " below";
+  }
+  Click(At(units, units->Width() - Scaled(8), units->Height() / 2));
+  ASSERT_TRUE(SettleUntil([&] { return units->DroppedDown(); })) << "the list did not drop down";
+  Pass(300);
+  Keep(vl->Handle(), "-list");
+  ASSERT_GT(units->Items()->Count(), 0);
+  for (int i = 0; i < units->Items()->Count(); ++i) {
+    win::RECT r{};
+    win::SendMessageW(units->ListHandle(), forms::LB_GETITEMRECT, static_cast<win::WPARAM>(i),
+                      reinterpret_cast<win::LPARAM>(&r));
+    EXPECT_LE(r.bottom - r.top, TextHeight(units) + Scaled(4))
+        << "row " << i << " of a text " << TextHeight(units) << " high";
+  }
+  Key("Escape");
+  EXPECT_TRUE(SettleUntil([&] { return !units->DroppedDown(); }));
+  vl->Hide();
+  Settle();
+}
+
 // The controller window fitted to the work area, each page turned to by its tab as the user does (the row's arrows
 // bring a tab in): the page control takes the window's room, so the window itself does not scroll and its tab row
 // stays in its view; a page scrolls on its own only the way it lacks room (the FTP page, whose rows fit in height,
@@ -794,6 +842,76 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
     EXPECT_TRUE(at.x >= view.x && at.y >= view.y && at.x + ShownWidth(farthest) <= view.x + page->ClientWidth() &&
                 at.y + farthest->Height() <= view.y + page->ClientHeight())
         << "at " << Text(r) << ", out of the page's view";
+  }
+  f->Hide();
+  Settle();
+}
+
+// The controller window as the user meets it at the desktop's density: the FTP page lays its fields out within the
+// page, with no sideways bar; where the tab row scrolls, its right arrow clicked until the row stops brings the last
+// tab wholly into view before the page list's button (a click on its caption turns to its page), and no piece of a
+// tab shows beside or below the button and the arrows whichever tabs the row shows.
+TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth) {
+  console::TForm3* f = console::Form3;
+  f->Show();
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+  Pass(1000);
+  skin::TsPageControl* pc = f->sPageControl1;
+  ASSERT_TRUE(ClickTab(pc, f->tsFtp, false));
+  Pass(300);
+  forms::TTabSheet* page = f->tsFtp;
+  EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible()) << "the FTP page scrolls sideways";
+  for (forms::TControl* c : std::initializer_list<forms::TControl*>{
+           f->seFtpPeriod, f->edFtpName, f->edFtpHost, f->seFtpPort, f->edFtpUser, f->edFtpPass, f->edFtpProfile,
+           f->edFtpFolder, f->bFtpPreset[0], f->bFtpPreset[1], f->bFtpKnopki[0], f->bFtpKnopki[1]}) {
+    SCOPED_TRACE(Called(c));
+    const forms::TPoint o = c->ClientToScreen({0, 0}), v = page->ClientToScreen({0, 0});
+    EXPECT_TRUE(o.x >= v.x && o.y >= v.y && o.x + c->Width() <= v.x + page->ClientWidth() &&
+                o.y + c->Height() <= v.y + page->ClientHeight())
+        << "out of the page's view";
+  }
+  const win::HWND arrows = TabArrows(pc);
+  if (arrows) {
+    // What the screen shows of the strip from the row's end on, the button and the arrows left out.
+    const auto besideTheArrows = [&] {
+      std::vector<std::uint32_t> out;
+      const win::RECT a = WindowArea(arrows);
+      const forms::TPoint origin = pc->ClientToScreen({0, 0});
+      const int end = origin.x + pc->TabRowEnd(), right = origin.x + pc->ClientWidth();
+      const int bottom = origin.y + pc->DisplayRect().top - forms::kTabFrameInset;
+      const Picture p = Screen({end, a.top, right, bottom});
+      const win::RECT b = WindowArea(pc->DropBtn->Handle());
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          const win::POINT at{end + x, a.top + y};
+          if (!win::PtInRect(&a, at) && !win::PtInRect(&b, at)) out.push_back(p.Pixel(x, y));
+        }
+      return out;
+    };
+    ASSERT_TRUE(pc->DropBtn && pc->DropBtn->Visible());
+    const std::vector<std::uint32_t> first = besideTheArrows();
+    const int last = pc->VisiblePageCount() - 1;
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      const forms::TRect before = pc->GetItemRect(last);
+      const win::RECT a = WindowArea(arrows);
+      Click({a.right - (a.bottom - a.top) / 2, (a.top + a.bottom) / 2});
+      Pass(100);
+      if (pc->GetItemRect(last) == before) break;
+    }
+    const forms::TRect r = pc->GetItemRect(last);
+    EXPECT_GT(r.right, r.left) << "the last tab is out of the row's view";
+    EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab ends under the page list's button";
+    MoveTo({0, 0});
+    Pass(300);
+    const std::vector<std::uint32_t> now = besideTheArrows();
+    ASSERT_EQ(now.size(), first.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) differing += now[i] != first[i];
+    EXPECT_EQ(differing, 0) << "pixels beside the arrows differ from where the row showed its first tabs: a tab shows";
+    Click(At(pc, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_TRUE(SettleUntil([&] { return pc->ActivePageIndex() == pc->PageCount() - 1; }))
+        << "a click on the last tab's caption does not turn to its page";
+    Keep(f->Handle(), "-row-end");
   }
   f->Hide();
   Settle();

@@ -41,6 +41,14 @@ TEST(TabGeometry, RowsArrowsAndMirroring) {
   l = LayoutTabs(in);
   EXPECT_EQ(l.tabs[0].right, l.tabs[0].left);  // scrolled out
   EXPECT_EQ(l.tabs[1].left, 2);
+  // Room its owner keeps before the arrows ends the row's view there: only 70 fits before it.
+  EXPECT_EQ(l.row_end, l.arrow_left.left);
+  in.end_room = 20;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.row_end, l.arrow_left.left - 20);
+  EXPECT_EQ(l.last_first, 2);
+  EXPECT_LE(l.tabs[2].right, l.row_end);
+  in.end_room = 0;
   // A row twice as high (its font at a denser screen) has arrows at least twice as wide, not a sliver.
   const int arrow = l.arrow_right.right - l.arrow_right.left;
   in.tab_height = 40;

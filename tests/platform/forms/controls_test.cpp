@@ -118,9 +118,18 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
     TAlign align;
     TRect start, expected;
   } cases[] = {
-      {TAlign::alClient, {5, 5, 10, 10}, {30, 10, 160, 80}}, {TAlign::alTop, {0, 0, 50, 10}, {0, 0, 200, 10}},
-      {TAlign::alBottom, {0, 0, 50, 20}, {0, 80, 200, 100}}, {TAlign::alLeft, {0, 0, 30, 5}, {0, 10, 30, 80}},
-      {TAlign::alRight, {0, 0, 40, 5}, {160, 10, 200, 80}},  {TAlign::alNone, {7, 8, 9, 10}, {7, 8, 9, 10}},
+      {TAlign::alClient, {5, 5, 10, 10}, {30, 10, 160, 80}},
+      {TAlign::alTop, {0, 0, 50, 10}, {0, 0, 200, 10}},
+      {TAlign::alBottom, {0, 0, 50, 20}, {0, 80, 200, 100}},
+      {TAlign::alLeft, {0, 0, 30, 5}, {0, 10, 30, 80}},
+      {TAlign::alRight, {0, 0, 40, 5}, {160, 10, 200, 80}},
+      {TAlign::alNone, {7, 8, 9, 10}, {7, 8, 9, 10}},
+      // Placed by the parent's handler: here at the right end of the area the strips left.
+      {TAlign::alCustom, {0, 0, 20, 5}, {140, 10, 160, 15}},
+  };
+  host.OnAlignPosition = [](TWinControl*, TControl*, int& l, int& t, int& w, int&, TRect& area) {
+    l = area.right - w;
+    t = area.top;
   };
   std::vector<TControl*> controls;
   host.DisableAlign();
@@ -147,6 +156,7 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
   host.SetBounds(5, 5, 300, 100);  // a move alone is no resize
   EXPECT_EQ(resized, 1);
   EXPECT_EQ(controls[0]->Width(), 300 - 30 - 40);
+  EXPECT_EQ(controls[6]->Left(), 300 - 40 - 20) << "the handler does not place its control at every layout";
   controls[1]->SetVisible(false);
   EXPECT_EQ(controls[0]->Top(), 0);
   EXPECT_EQ(controls[3]->Top(), 0);

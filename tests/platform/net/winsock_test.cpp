@@ -17,7 +17,7 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kSelect = WM_USER + 1, kLookup = WM_USER + 2;
+constexpr UINT kSelect = WM_USER + 1, kLookup = WM_USER + 2, kChain = WM_USER + 3;
 
 struct Event {
   SOCKET s;
@@ -28,11 +28,18 @@ void PrintTo(const Event& e, std::ostream* os) { *os << "{" << e.s << " ev " << 
 
 std::vector<Event> gEvents;
 std::vector<std::pair<WPARAM, LPARAM>> gLookups;
+// A chain of posted messages, each posting the next until the count reaches its end; the count each select event
+// came at.
+int gChainCount = 0, gChainEnd = 0;
+std::vector<int> gChainAtEvent;
 
 LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kSelect)
+  if (m == kSelect) {
     gEvents.push_back({wp, WSAGETSELECTEVENT(lp), WSAGETSELECTERROR(lp)});
-  else if (m == kLookup)
+    gChainAtEvent.push_back(gChainCount);
+  } else if (m == kChain) {
+    if (++gChainCount < gChainEnd) PostMessageW(h, kChain, 0, 0);
+  } else if (m == kLookup)
     gLookups.push_back({wp, lp});
   else
     return DefWindowProcW(h, m, wp, lp);
@@ -272,6 +279,32 @@ TEST_F(Sockets, WriteEventFollowsASendThatWouldBlock) {
   for (SOCKET s : {c, p, l}) closesocket(s);
 }
 
+// Bytes sent to a socket whose other end this thread serves are reported behind the messages posted until then,
+// not behind every message those post in turn: a sender driven by its own posted messages does not keep its
+// reader waiting until the sending stops.
+TEST_F(Sockets, ReadEventOfASendOnThisThreadComesBehindTheMessagesPostedBeforeIt) {
+  u_short port;
+  SOCKET l = Listener(&port);
+  SOCKET c = AsyncClient(port);
+  SOCKET p = accept(l, nullptr, nullptr);
+  ASSERT_EQ(WSAAsyncSelect(p, wnd_, kSelect, FD_READ | FD_CLOSE), 0);
+  ASSERT_TRUE(PumpUntil([&] { return EventsOf(c).size() >= 2; }));
+  Settle();
+  gEvents.clear();
+  gChainAtEvent.clear();
+  gChainCount = 0;
+  gChainEnd = 50;
+  PostMessageW(wnd_, kChain, 0, 0);
+  ASSERT_EQ(send(c, "abc", 3, 0), 3);
+  ASSERT_TRUE(PumpUntil([&] { return !EventsOf(p).empty(); }));
+  EXPECT_EQ(gEvents, (std::vector<Event>{{p, FD_READ, 0}}));
+  EXPECT_EQ(gChainAtEvent, std::vector<int>{1}) << "after the message posted before the send, ahead of the next";
+  Settle();
+  EXPECT_EQ(gChainCount, 50);
+  EXPECT_EQ(RecvAll(p), "abc");
+  for (SOCKET s : {c, p, l}) closesocket(s);
+}
+
 TEST_F(Sockets, LingeringCloseWaitsForThePeerThenResetsWhenTimeIsUp) {
   u_short port;
   SOCKET l = Listener(&port);
@@ -323,6 +356,30 @@ TEST_F(Sockets, HandlesAreNeverReusedAndLateEventsNameTheOldHandle) {
   EXPECT_EQ(recv(a, &c, 1, 0), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
   closesocket(b);
+}
+
+// A new socket's buffer sizes are those of every socket of its kind, asked of the system once; a size set since is
+// the socket's own, read back as set, and leaves the next new socket with the kind's.
+TEST_F(Sockets, BufferSizesOfANewSocketAreItsKindsUntilOneIsSet) {
+  for (int opt : {SO_SNDBUF, SO_RCVBUF}) {
+    SCOPED_TRACE(opt == SO_SNDBUF ? "send buffer" : "receive buffer");
+    const auto size = [opt](SOCKET s) {
+      int v = 0, len = 4;
+      EXPECT_EQ(getsockopt(s, SOL_SOCKET, opt, reinterpret_cast<char*>(&v), &len), 0);
+      return v;
+    };
+    SOCKET first = socket(AF_INET, SOCK_STREAM, 0), second = socket(AF_INET, SOCK_STREAM, 0);
+    const int made = size(first);
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(size(second), made);
+    int own = made == 8192 ? 16384 : 8192;
+    ASSERT_EQ(setsockopt(second, SOL_SOCKET, opt, reinterpret_cast<char*>(&own), 4), 0);
+    EXPECT_EQ(size(second), own);
+    EXPECT_EQ(size(first), made);
+    SOCKET third = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(size(third), made);
+    for (SOCKET s : {first, second, third}) closesocket(s);
+  }
 }
 
 TEST_F(Sockets, BoundaryTranslatesNumbersAndErrors) {

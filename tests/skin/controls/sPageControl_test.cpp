@@ -1049,6 +1049,49 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   EXPECT_NE(win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr), nullptr);
 }
 
+// A row that scrolls ends its view where the page list's button begins: the arrows clicked until the row stops bring
+// the last tab wholly into view before the button, where a click finds it, and a tab reaching past the row's end
+// shows nothing of itself beside or below the button and the arrows. In both looks.
+class ScrollingRow : public PageControlTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ScrollingRow, EndsAtThePageListsButton) {
+  const bool skinned = GetParam();
+  StartWith(skinned);
+  TsPageControl* pc = NewPages(6, TRect{10, 10, 190, 150});
+  const win::HWND arrows = pc->ScrollArrows();
+  ASSERT_TRUE(arrows && win::IsWindowVisible(arrows));
+  ASSERT_TRUE(pc->DropBtn && pc->DropBtn->Visible());
+  const int end = pc->TabRowEnd();
+  EXPECT_EQ(end, pc->DropBtn->Left());
+  // The first tabs in view, the next one reaching past the row's end: the strip from there on holds only its
+  // background.
+  ASSERT_GT(pc->TabRect(pc->VisiblePageCount() - 1).right, end);
+  ASSERT_TRUE(pc->PreparePageCache());
+  const TRect strip = pc->GetTabsAreaRect();
+  int tabPixels = 0;
+  for (int y = strip.top; y < strip.bottom; ++y)
+    for (int x = end; x < pc->ClientWidth(); ++x)
+      if (Pixel(pc->SkinData()->CacheBmp(), x, y) !=
+          (skinned ? BackgroundPixel(pc, x, y) : static_cast<TColor>(forms::ColorToRGB(pc->Color()))))
+        ++tabPixels;
+  EXPECT_EQ(tabPixels, 0) << "a tab shows past the row's end";
+  // The right arrow clicked until the row stops.
+  win::RECT a{};
+  win::GetClientRect(arrows, &a);
+  const win::LPARAM right = win::MAKELPARAM(a.right - 3, a.bottom / 2);
+  for (int i = 0; i < pc->PageCount(); ++i) {
+    win::SendMessageW(arrows, win::WM_LBUTTONDOWN, win::MK_LBUTTON, right);
+    win::SendMessageW(arrows, win::WM_LBUTTONUP, 0, right);
+  }
+  const int last = pc->VisiblePageCount() - 1;
+  const TRect r = pc->GetItemRect(last);
+  EXPECT_GT(r.right, r.left) << "the last tab is out of view";
+  EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab runs under the page list's button";
+  Click(pc, Centre(r));
+  EXPECT_EQ(pc->ActivePageIndex(), last);
+}
+INSTANTIATE_TEST_SUITE_P(SkinnedOrNot, ScrollingRow, testing::Bool());
+
 // The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is
 // skinned, and its handler goes with the skin.
 TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {

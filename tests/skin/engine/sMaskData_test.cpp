@@ -256,6 +256,28 @@ TEST(OptionsReading, ScaleVariantsSearchUpwardsFirst) {
   EXPECT_EQ(source, 120);
 }
 
+// An image value is read in capitals whatever its length and characters, the file name with it.
+TEST(OptionsReading, ImageValuesAreReadInCapitals) {
+  const std::u16string longName(150, u'f');
+  const struct {
+    std::u16string value;
+    std::string file;
+  } cases[] = {
+      {u"!a.bmp!1!0!1", "A.BMP"},
+      {u"!" + longName + u".bmp!1!0!1", std::string(150, 'F') + ".BMP"},
+      {u"!\u0439" + longName + u".bmp!1!0!1", rtl::StringToAnsi(u"\u0439") + std::string(150, 'F') + ".BMP"},
+      {u"!\u0439.bmp!1!0!1", rtl::StringToAnsi(u"\u0439") + ".BMP"},
+  };
+  for (const auto& c : cases) {
+    int source = 0;
+    const AnsiString v =
+        ReadScaledImageKey(*Ini((u"[S]\nPATTERN=" + c.value + u"\n").c_str()), u"S", u"PATTERN", 0, 96, source);
+    ASSERT_GT(v.size(), 44u) << rtl::StringToAnsi(c.value);
+    EXPECT_EQ(v.substr(44), c.file) << rtl::StringToAnsi(c.value);
+    EXPECT_EQ(v.substr(0, 44), NormalizeImageDescriptor("!A.BMP!1!0!1").substr(0, 44));
+  }
+}
+
 // ---- Rescaling -------------------------------------------------------------------------------------------------
 
 std::uint32_t Px(TBitmap* b, int x, int y) { return GetPixel32(b, x, y); }

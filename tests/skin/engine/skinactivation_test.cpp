@@ -405,6 +405,42 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
 }
 
+// A border image's corners hold a keyed pixel when one lies in the corner of any frame, in the upper half's top or
+// bottom band; the huge button's border is marked by its section's name in any case.
+TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {
+  TsSkinManager* m = NewManager();
+  TBitmap bmp;
+  bmp.SetPixelFormat(forms::TPixelFormat::pf32bit);
+  bmp.SetSize(60, 40);  // three frames of 20, two halves of 20, corners of 3
+  auto mask = [&](const char16_t* Section, const char16_t* Property) {
+    TsMaskData md;
+    md.Bmp = &bmp;
+    md.R = TRect{0, 0, 60, 40};
+    md.ImageCount = 3;
+    md.MaskType = 1;
+    md.WL = md.WT = md.WR = md.WB = 3;
+    md.ClassName = Section;
+    md.PropertyName = Property;
+    return md;
+  };
+  struct Case {
+    int x, y, flags;
+  } cases[] = {
+      {-1, -1, 0},  // no keyed pixel
+      {0, 0, 1},   {2, 2, 1},   {57, 2, 1}, {22, 0, 1}, {38, 18, 1}, {1, 17, 1}, {41, 19, 1},
+      {3, 0, 0},   {10, 10, 0}, {25, 2, 0}, {21, 3, 0}, {56, 0, 0},  {0, 16, 0}, {0, 22, 0},
+  };
+  for (const Case& c : cases) {
+    for (int y = 0; y < 40; ++y) std::fill_n(static_cast<std::uint32_t*>(bmp.ScanLine(y)), 60, 0xFF808080u);
+    if (c.x >= 0) static_cast<std::uint32_t*>(bmp.ScanLine(c.y))[c.x] = 0xFFFF00FFu;
+    EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON", u"BORDERSMASK")), c.flags) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"Button_Huge", u"BORDERSMASK")), 2);
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"BORDERSMASK")), 2);
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"PATTERN")), 0);
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUG", u"BORDERSMASK")), 0);
+}
+
 // The lookups over hand-made tables: parents by name, visited sections stop the search.
 TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
   TsSkinManager* m = NewManager();

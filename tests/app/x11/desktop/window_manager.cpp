@@ -23,17 +23,6 @@
 namespace xtest {
 namespace {
 
-std::string Text(const win::RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-         std::to_string(r.bottom - r.top);
-}
-
-win::RECT WorkArea() {
-  win::RECT work{};
-  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
-  return work;
-}
-
 // Where the first differences lie between what the screen shows along the edges of the X window (its first and
 // last ten rows and columns) and what the program painted there; empty when they agree.
 std::string EdgesDiffer(win::HWND h, const win::RECT& shown) {
@@ -76,15 +65,15 @@ win::POINT CaptionPoint(win::HWND h, const win::RECT& shown) {
 void ExpectMaximised(Peer& peer, unsigned long x, const char* stage) {
   SCOPED_TRACE(stage);
   const win::HWND main = console::Form1->Handle();
-  const win::RECT work = WorkArea();
-  EXPECT_TRUE(SettleUntil([&] { return Text(peer.ScreenRect(x)) == Text(work); }))
-      << Text(peer.ScreenRect(x)) << " on " << Text(work);
+  const win::RECT work = ProgramWorkArea();
+  EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(work); }))
+      << TextOf(peer.ScreenRect(x)) << " on " << TextOf(work);
   EXPECT_TRUE(win::IsZoomed(main));
   EXPECT_TRUE(peer.Has(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT"));
   EXPECT_TRUE(peer.Has(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ"));
   const win::RECT r = WindowArea(main);
   EXPECT_TRUE(r.left < work.left && r.top < work.top && r.right > work.right && r.bottom > work.bottom)
-      << "the frame lies beyond the work area: " << Text(r);
+      << "the frame lies beyond the work area: " << TextOf(r);
   std::string differ;
   EXPECT_TRUE(SettleUntil([&] { return (differ = EdgesDiffer(main, work)).empty(); }, 100)) << differ;
 }
@@ -92,8 +81,8 @@ void ExpectMaximised(Peer& peer, unsigned long x, const char* stage) {
 void ExpectRestored(Peer& peer, unsigned long x, const char* stage) {
   SCOPED_TRACE(stage);
   const win::HWND main = console::Form1->Handle();
-  EXPECT_TRUE(SettleUntil([&] { return Text(peer.ScreenRect(x)) == Text(WindowArea(main)); }))
-      << Text(peer.ScreenRect(x)) << " for " << Text(WindowArea(main));
+  EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(WindowArea(main)); }))
+      << TextOf(peer.ScreenRect(x)) << " for " << TextOf(WindowArea(main));
   EXPECT_FALSE(win::IsZoomed(main));
   EXPECT_FALSE(peer.Has(x, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT"));
   std::string differ;
@@ -110,7 +99,7 @@ TEST_P(Desktop, TheMainWindowMaximisedFillsTheWorkAreaToItsFirstRowAndColumn) {
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(x); }));
   ExpectMaximised(peer, x, "opened");
 
-  DoubleClick(CaptionPoint(main, WorkArea()));
+  DoubleClick(CaptionPoint(main, ProgramWorkArea()));
   ExpectRestored(peer, x, "restored by a double-click on the caption");
 
   DoubleClick(CaptionPoint(main, WindowArea(main)));
@@ -136,13 +125,13 @@ TEST_P(Desktop, TheMaximisedMainWindowFollowsAPanelThatComesAndGoes) {
   const unsigned long x = peer.WindowOf(main);
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(x); }));
   ExpectMaximised(peer, x, "opened");
-  const win::RECT before = WorkArea();
+  const win::RECT before = ProgramWorkArea();
   const unsigned long panel = peer.OpenPanel(64);
-  ASSERT_TRUE(SettleUntil([&] { return WorkArea().bottom == before.bottom - 64; }))
-      << "the program's work area " << Text(WorkArea()) << ", the manager's " << Text(peer.WorkArea());
+  ASSERT_TRUE(SettleUntil([&] { return ProgramWorkArea().bottom == before.bottom - 64; }))
+      << "the program's work area " << TextOf(ProgramWorkArea()) << ", the manager's " << TextOf(peer.WorkArea());
   ExpectMaximised(peer, x, "a panel came");
   peer.Close(panel);
-  ASSERT_TRUE(SettleUntil([&] { return Text(WorkArea()) == Text(before); })) << Text(WorkArea());
+  ASSERT_TRUE(SettleUntil([&] { return TextOf(ProgramWorkArea()) == TextOf(before); })) << TextOf(ProgramWorkArea());
   ExpectMaximised(peer, x, "the panel went");
 }
 
@@ -180,7 +169,7 @@ TEST_P(Desktop, EachWindowOpensCentredOnTheMainWindowAndKeptAboveIt) {
   const win::HWND main = console::Form1->Handle();
   const unsigned long mainX = peer.WindowOf(main);
   ASSERT_NE(mainX, 0u);
-  const win::RECT work = WorkArea();
+  const win::RECT work = ProgramWorkArea();
   const int centreX = (work.left + work.right) / 2, centreY = (work.top + work.bottom) / 2;
   forms::TCustomForm* const windows[] = {console::Form3,  console::Form7,    console::Form6,
                                          console::Form10, devices::Form4,    devices::Form5,
@@ -194,10 +183,10 @@ TEST_P(Desktop, EachWindowOpensCentredOnTheMainWindowAndKeptAboveIt) {
           unsigned long x = 0;
           ASSERT_TRUE(SettleUntil([&] { return (x = peer.WindowOf(h)) && peer.Viewable(x); }));
           const win::RECT r = WindowArea(h);
-          EXPECT_TRUE(SettleUntil([&] { return Text(peer.ScreenRect(x)) == Text(r); }))
-              << "the manager moved it: " << Text(peer.ScreenRect(x)) << " for " << Text(r);
-          EXPECT_LE(std::abs((r.left + r.right) / 2 - centreX), 1) << Text(r);
-          EXPECT_LE(std::abs((r.top + r.bottom) / 2 - centreY), 1) << Text(r);
+          EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(r); }))
+              << "the manager moved it: " << TextOf(peer.ScreenRect(x)) << " for " << TextOf(r);
+          EXPECT_LE(std::abs((r.left + r.right) / 2 - centreX), 1) << TextOf(r);
+          EXPECT_LE(std::abs((r.top + r.bottom) / 2 - centreY), 1) << TextOf(r);
           const std::vector<long> hints = peer.Longs(x, "WM_NORMAL_HINTS");
           ASSERT_FALSE(hints.empty());
           EXPECT_EQ(hints[0] & 3, 3) << "the place is the program's (USPosition, USSize)";

@@ -146,7 +146,14 @@ PrivateServer::PrivateServer(int width, int height, bool windowManager)
   }));
 }
 
+namespace {
+PrivateServer* gServer = nullptr;
+}  // namespace
+
+PrivateServer* PrivateServer::Running() { return gServer; }
+
 void PrivateServer::SetUp() {
+  gServer = this;
   const std::string display = x11test::StartXvfb(width_, height_, server_);
   ASSERT_FALSE(display.empty()) << "Xvfb did not start (tools/install-deps.sh installs it)";
   ::setenv("DISPLAY", display.c_str(), 1);
@@ -155,7 +162,16 @@ void PrivateServer::SetUp() {
   ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window";
 }
 
+void PrivateServer::EndManager() { x11test::Stop(manager_); }
+
+void PrivateServer::StartManager(bool replacing) {
+  const pid_t before = manager_;
+  ASSERT_TRUE(x11test::StartManager(manager_, replacing)) << "openbox did not take a window";
+  if (replacing && before > 0) ::waitpid(before, nullptr, 0);  // the old one ends once the new one has the screen
+}
+
 void PrivateServer::TearDown() {
+  gServer = nullptr;
   display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
   x11test::Stop(manager_);
   x11test::Stop(server_);
@@ -189,7 +205,10 @@ void Pass(int ms) {
 }
 
 bool SettleUntil(const std::function<bool()>& done, int rounds) {
-  for (int i = 0; i < rounds; ++i) {
+  // On a loaded machine the server and the manager can take longer than the rounds' own sleeps: the patience is
+  // some seconds of real time at the least, whatever the rounds. A wait that ends well never reaches it.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; i < rounds || std::chrono::steady_clock::now() < patience; ++i) {
     Settle();
     if (done()) return true;
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT);
@@ -404,6 +423,17 @@ win::RECT WindowArea(win::HWND w) {
   return r;
 }
 
+win::RECT ProgramWorkArea() {
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+std::string TextOf(const win::RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
 // ---- The window manager's view --------------------------------------------------------------------------------------
 
 namespace {
@@ -599,18 +629,23 @@ bool Peer::Clicked(unsigned long window) {
   return any;
 }
 
-unsigned long Peer::OpenPanel(int height) {
+unsigned long Peer::OpenPanel(int thickness, Edge edge) {
   Display* d = X(display_);
-  const int width = DisplayWidth(d, DefaultScreen(d)), bottom = DisplayHeight(d, DefaultScreen(d));
-  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, bottom - height, static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), 0, 0, 0x404040);
-  XSizeHints place{};  // where it asks to be: along the bottom
+  const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  const bool across = edge == Edge::Top || edge == Edge::Bottom;
+  const int x = edge == Edge::Right ? sw - thickness : 0, y = edge == Edge::Bottom ? sh - thickness : 0;
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(across ? sw : thickness),
+                                       static_cast<unsigned>(across ? thickness : sh), 0, 0, 0x404040);
+  XSizeHints place{};  // where it asks to be: along its edge
   place.flags = USPosition | USSize;
   XSetWMNormalHints(d, w, &place);
   const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dock), 1);
-  const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+  // left, right, top, bottom; then the start and end of each strip along its edge
+  long strut[12] = {};
+  strut[static_cast<int>(edge)] = thickness;
+  strut[4 + 2 * static_cast<int>(edge) + 1] = (across ? sw : sh) - 1;
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(strut), 4);
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,

@@ -31,6 +31,12 @@ class PrivateServer : public ::testing::Environment {
   PrivateServer(int width, int height, bool windowManager);
   void SetUp() override;
   void TearDown() override;
+  // Ends the manager (it leaves the windows on the root where they are), starts one again (it takes the windows on
+  // the screen), or starts another that takes the screen over from the one running, which ends.
+  void EndManager();
+  void StartManager(bool replacing = false);
+  // The server of the test program, while it runs.
+  static PrivateServer* Running();
 
  private:
   int width_, height_;
@@ -49,7 +55,7 @@ void Settle();
 // Lets ms of platform time pass in small steps (timers fire on the way).
 void Pass(int ms);
 // Settles and lets platform time pass until done() holds, for at most `rounds` rounds of real waiting (a window
-// manager answers in its own time); whether it held.
+// manager answers in its own time) and at least ten seconds of it; whether it held.
 bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
 // Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
 // as soon as ready() holds. Whether act ran.
@@ -100,6 +106,9 @@ struct Picture {
 };
 Picture Screen(const win::RECT& area);
 win::RECT WindowArea(win::HWND w);
+// The work area the program fits its windows to; a rectangle as text ("left,top widthxheight") for messages.
+win::RECT ProgramWorkArea();
+std::string TextOf(const win::RECT& r);
 // The pixels of a top-level's shown part (a maximised window's frame lies beyond the work area, where the screen
 // cuts it) that differ between the screen and the window's image, children included; -1 when the screen shows none
 // of it.
@@ -137,9 +146,10 @@ class Peer {
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
   // Whether a button was pressed on a window OpenWindow made since it opened or since the last call.
   bool Clicked(unsigned long window);
-  // A desktop panel along the bottom of the screen, `height` pixels high: a dock window that reserves its strip
+  // A desktop panel along an edge of the screen, `thickness` pixels across: a dock window that reserves its strip
   // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
-  unsigned long OpenPanel(int height);
+  enum class Edge { Left, Right, Top, Bottom };
+  unsigned long OpenPanel(int thickness, Edge edge = Edge::Bottom);
   // Takes down a window OpenWindow or OpenPanel made.
   void Close(unsigned long window);
   // The manager's work area of the current desktop; empty when it announces none.

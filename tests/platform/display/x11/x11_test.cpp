@@ -839,6 +839,56 @@ TEST_F(X11, TheWorkAreaIsTheCurrentDesktopsWhenItIsUsable) {
   }
 }
 
+// A client changing the work area with no window manager to follow it (a panel of a desktop without one): a maximised
+// window takes its place on the new area, its frame beyond it, and the server shows it there; every top-level hears
+// of the change once. The same area announced again is no change.
+TEST_F(X11, AMaximisedWindowTakesTheNewWorkAreaWithoutAManager) {
+  const Window root = DefaultRootWindow(peer_);
+  const long sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  XDeleteProperty(peer_, root, XInternAtom(peer_, "_NET_WORKAREA", False));
+  XSync(peer_, False);
+  rtl::ScopeExit cleanup([&] {
+    XDeleteProperty(peer_, root, XInternAtom(peer_, "_NET_WORKAREA", False));
+    XSync(peer_, False);
+  });
+  display::Install(display::OpenX11());
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  HWND other = Top(u"other", win::WS_OVERLAPPEDWINDOW, 100, 100, 300, 200);
+  win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+  const Window x = Shown("main");
+  ASSERT_TRUE(x);
+  const auto told = [&] {
+    int n = 0;
+    for (HWND h : {main, other})
+      for (const Rec& m : Of(h, win::WM_SETTINGCHANGE)) n += m.wParam == win::SPI_SETWORKAREA;
+    return n;
+  };
+  const win::RECT work{0, 50, static_cast<int>(sw), static_cast<int>(sh - 30)};
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 50, sw, sh - 80});
+  ASSERT_TRUE(Pump([&] { return display::Current().WorkArea() == work; }));
+  win::RECT r{};
+  EXPECT_TRUE(Pump([&] {
+    win::GetWindowRect(main, &r);
+    return r.left < work.left && r.right > work.right && r.top < work.top && r.top > work.top - 20 &&
+           r.bottom > work.bottom && r.bottom < work.bottom + 20;
+  })) << r.left
+      << "," << r.top << " - " << r.right << "," << r.bottom;
+  EXPECT_TRUE(win::IsZoomed(main));
+  XWindowAttributes a{};
+  int sx = 0, sy = 0;
+  EXPECT_TRUE(Pump([&] {
+    Window child;
+    XGetWindowAttributes(peer_, x, &a);
+    XTranslateCoordinates(peer_, x, root, 0, 0, &sx, &sy, &child);
+    return sx == work.left && sy == work.top && a.width == work.right - work.left && a.height == work.bottom - work.top;
+  })) << "the server shows it at "
+      << sx << "," << sy << " " << a.width << "x" << a.height;
+  EXPECT_EQ(told(), 2) << "each top-level hears of the change once";
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 50, sw, sh - 80});
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(told(), 2) << "the same area again is no change";
+}
+
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is

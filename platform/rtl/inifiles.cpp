@@ -1,5 +1,9 @@
 #include "platform/rtl/inifiles.h"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
@@ -10,6 +14,9 @@ namespace rtl {
 namespace {
 // Sections of up to this many lines are looked through rather than indexed.
 constexpr std::size_t kScannedLines = 8;
+// The least block of text kept, in code units; and the least text left unused that is worth compacting the blocks
+// for.
+constexpr std::size_t kBlockUnits = 256;
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 }  // namespace
@@ -23,8 +30,10 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
 // ---- The name tables ---------------------------------------------------------------------------------------
 
 inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive) {
+  // The units compared as bytes first, many at a time; names equal but for case are then told unit by unit, which
+  // stops at the first unit of names that differ.
   if (a.size() != b.size()) return false;
-  if (a == b) return true;
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   if (CaseSensitive) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Upper(a[i]) != Upper(b[i])) return false;
@@ -71,11 +80,11 @@ void TMemIniFile::NameTable::AddFirst(std::u16string_view Name, std::size_t At, 
 }
 
 auto TMemIniFile::SectionNames() const {
-  return [this](std::size_t at) -> const String& { return sections_[at].name; };
+  return [this](std::size_t at) { return sections_[at].name; };
 }
 
 auto TMemIniFile::LineNames(const Section& s) {
-  return [&s](std::size_t at) -> const String& { return s.lines[at].name; };
+  return [&s](std::size_t at) { return s.lines[at].name; };
 }
 
 void TMemIniFile::IndexSections() {
@@ -103,6 +112,60 @@ void TMemIniFile::SetCaseSensitive(bool Value) {
 void TMemIniFile::Clear() {
   sections_.clear();
   index_.Clear();
+  String().swap(text_);
+  std::vector<Line>().swap(lines_);
+  blocks_.clear();
+  room_ = nullptr;
+  room_size_ = held_ = dropped_ = 0;
+}
+
+std::u16string_view TMemIniFile::Keep(std::u16string_view text) {
+  if (room_size_ < text.size()) {
+    // Blocks grow with the text held, so that many lines set or values written take few of them.
+    const std::size_t size = std::max({text.size(), kBlockUnits, held_ / 2});
+    blocks_.emplace_back(new char16_t[size]);
+    room_ = blocks_.back().get();
+    room_size_ = size;
+    held_ += size;
+  }
+  const std::u16string_view kept(room_, text.size());
+  std::copy(text.begin(), text.end(), room_);
+  room_ += text.size();
+  room_size_ -= text.size();
+  return kept;
+}
+
+void TMemIniFile::Drop(std::size_t units) {
+  dropped_ += units;
+  // Each compaction copies less text than was left unused since the last: values written over and over cost the
+  // same as written once, and the text held stays within twice the text in use.
+  if (dropped_ > kBlockUnits && dropped_ * 2 > held_) Compact();
+}
+
+void TMemIniFile::Compact() {
+  std::size_t used = 0;
+  for (const Section& s : sections_) {
+    used += s.name.size();
+    for (const Line& l : s.lines) used += l.name.size() + l.value.size();
+  }
+  std::unique_ptr<char16_t[]> block(new char16_t[std::max<std::size_t>(used, 1)]);
+  char16_t* at = block.get();
+  auto move = [&at](std::u16string_view& v) {
+    std::copy(v.begin(), v.end(), at);
+    v = std::u16string_view(at, v.size());
+    at += v.size();
+  };
+  for (Section& s : sections_) {
+    move(s.name);
+    // Only the lines in use: lines of the block a section has since moved to its own view text no longer held.
+    for (Line& l : std::span(const_cast<Line*>(s.lines.data()), s.lines.size())) move(l.name), move(l.value);
+  }
+  String().swap(text_);
+  blocks_.clear();
+  blocks_.push_back(std::move(block));
+  room_ = nullptr;
+  room_size_ = dropped_ = 0;
+  held_ = used;
 }
 
 std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash) {
@@ -113,8 +176,21 @@ std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash
   return sections_.size() - 1;
 }
 
+// A section's lines may view its own vector: a section moved as the sections grow must take that vector's block
+// along, not copy it.
+static_assert(std::is_nothrow_move_constructible_v<TMemIniFile::Section>);
+
+std::vector<TMemIniFile::Line>& TMemIniFile::OwnLines(Section& s) {
+  if (s.lines.data() != s.own.data()) {
+    s.own.assign(s.lines.begin(), s.lines.end());
+    s.lines = s.own;
+  }
+  return s.own;
+}
+
 void TMemIniFile::AddLine(Section& s, std::u16string_view name, std::u16string_view value) {
-  s.lines.emplace_back(name, value);
+  OwnLines(s).push_back({name, value});
+  s.lines = s.own;
   if (s.lines.size() == kScannedLines + 1)
     IndexKeys(s);
   else if (!s.keys.Empty())
@@ -134,7 +210,9 @@ int TMemIniFile::SectionCount() const { return static_cast<int>(sections_.size()
 
 const TMemIniFile::Section* TMemIniFile::FindSection(std::u16string_view Name) const { return Find(Name); }
 
-const String* TMemIniFile::FindValue(const Section* S, std::u16string_view Ident) {
+std::span<const TMemIniFile::Section> TMemIniFile::Sections() const { return sections_; }
+
+const std::u16string_view* TMemIniFile::FindValue(const Section* S, std::u16string_view Ident) {
   if (!S) return nullptr;
   if (S->keys.Empty()) {
     for (const Line& l : S->lines)
@@ -146,7 +224,7 @@ const String* TMemIniFile::FindValue(const Section* S, std::u16string_view Ident
 }
 
 std::optional<TMemIniFile::TextLine> TMemIniFile::ReadLine(std::u16string_view s, std::size_t& current) {
-  // Trimmed as a view (blanks are the code units up to the space): only the names and values kept are copied.
+  // Trimmed as a view (blanks are the code units up to the space).
   while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
   while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
   if (s.empty() || s[0] == u';') return std::nullopt;
@@ -166,35 +244,47 @@ std::optional<TMemIniFile::TextLine> TMemIniFile::ReadLine(std::u16string_view s
 void TMemIniFile::SetStrings(const TStrings* List) {
   Clear();
   std::size_t current = npos;
+  std::vector<TextLine> lines;
   for (int i = 0; i < List->Count(); ++i) {
-    const String item = List->Strings(i);
-    if (const auto line = ReadLine(item, current)) AddLine(sections_[line->section], line->name, line->value);
+    const std::u16string_view item = Keep(List->Strings(i));
+    if (const auto line = ReadLine(item, current)) lines.push_back(*line);
   }
+  StoreLines(lines);
+}
+
+void TMemIniFile::StoreLines(const std::vector<TextLine>& lines) {
+  std::vector<std::size_t> next(sections_.size() + 1);  // where each section's next line goes
+  for (const TextLine& l : lines) ++next[l.section + 1];
+  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+  lines_.resize(lines.size());
+  for (std::size_t i = 0; i < sections_.size(); ++i)
+    sections_[i].lines = std::span<const Line>(lines_.data() + next[i], next[i + 1] - next[i]);
+  for (const TextLine& l : lines) lines_[next[l.section]++] = {l.name, l.value};
+  for (Section& s : sections_) IndexKeys(s);
 }
 
 void TMemIniFile::LoadFromStream(TStream* Stream) {
   TTextEncoding found;
-  const String text = ReadStreamText(Stream, TTextEncoding::Default, found);
+  String text = ReadStreamText(Stream, TTextEncoding::Default, found);
   Clear();
-  // Read in place, lines ending as a string list's lines end (CR LF, a lone CR or a lone LF). The lines are kept as
-  // views of the text until all are read, so that each section's lines are then stored in one block of their number.
+  text_ = std::move(text);
+  held_ = text_.size();
+  // Read in place, lines ending as a string list's lines end (CR LF, a lone CR or a lone LF); the names and values
+  // stay views of the text. All lines are read before any is stored, so that all are then stored in one block.
   std::vector<TextLine> lines;
   std::size_t current = npos;
-  ForEachTextLine(text, [&](std::u16string_view s) {
+  ForEachTextLine(text_, [&](std::u16string_view s) {
     if (const auto line = ReadLine(s, current)) lines.push_back(*line);
   });
-  std::vector<std::size_t> counts(sections_.size());
-  for (const TextLine& l : lines) ++counts[l.section];
-  for (std::size_t i = 0; i < sections_.size(); ++i) sections_[i].lines.reserve(counts[i]);
-  for (const TextLine& l : lines) AddLine(sections_[l.section], l.name, l.value);
+  StoreLines(lines);
 }
 
 void TMemIniFile::GetStrings(TStrings* List) const {
   List->BeginUpdate();
   List->Clear();
   for (const Section& s : sections_) {
-    List->Add(u"[" + s.name + u"]");
-    for (const Line& l : s.lines) List->Add(l.name + u"=" + l.value);
+    List->Add(String(u"[").append(s.name).append(u"]"));
+    for (const Line& l : s.lines) List->Add(String(l.name).append(u"=").append(l.value));
     List->Add(String());
   }
   List->EndUpdate();
@@ -202,19 +292,19 @@ void TMemIniFile::GetStrings(TStrings* List) const {
 
 void TMemIniFile::ReadSections(TStrings* Strings) const {
   Strings->Clear();
-  for (const Section& s : sections_) Strings->Add(s.name);
+  for (const Section& s : sections_) Strings->Add(String(s.name));
 }
 
 void TMemIniFile::ReadSection(const String& Section, TStrings* Strings) const {
   Strings->Clear();
   if (const auto* s = Find(Section))
-    for (const Line& l : s->lines) Strings->Add(l.name);
+    for (const Line& l : s->lines) Strings->Add(String(l.name));
 }
 
 void TMemIniFile::ReadSectionValues(const String& Section, TStrings* Strings) const {
   Strings->Clear();
   if (const auto* s = Find(Section))
-    for (const Line& l : s->lines) Strings->Add(l.name + u"=" + l.value);
+    for (const Line& l : s->lines) Strings->Add(String(l.name).append(u"=").append(l.value));
 }
 
 bool TMemIniFile::SectionExists(const String& Section) const { return Find(Section) != nullptr; }
@@ -224,13 +314,13 @@ bool TMemIniFile::ValueExists(const String& Section, const String& Ident) const 
 }
 
 String TMemIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const {
-  const String* value = FindValue(Find(Section), Ident);
-  return value ? *value : Default;
+  const std::u16string_view* value = FindValue(Find(Section), Ident);
+  return value ? String(*value) : Default;
 }
 
 Integer TMemIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) const {
-  const String* value = FindValue(Find(Section), Ident);
-  return value ? StrToIntDef(*value, Default) : Default;
+  const std::u16string_view* value = FindValue(Find(Section), Ident);
+  return value ? StrToIntDef(String(*value), Default) : Default;
 }
 
 bool TMemIniFile::ReadBool(const String& Section, const String& Ident, bool Default) const {
@@ -239,12 +329,15 @@ bool TMemIniFile::ReadBool(const String& Section, const String& Ident, bool Defa
 
 void TMemIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
   std::size_t at = FindIndex(Section);
-  if (at == npos) at = AddSection(Section, NameTable::Hash(Section));
+  if (at == npos) at = AddSection(Keep(Section), NameTable::Hash(Section));
   struct Section& s = sections_[at];
-  if (const String* value = FindValue(&s, Ident))
-    *const_cast<String*>(value) = Value;  // a value of this file's own section
-  else
-    AddLine(s, Ident, Value);
+  if (const std::u16string_view* value = FindValue(&s, Ident)) {
+    const std::size_t old = value->size();
+    *const_cast<std::u16string_view*>(value) = Keep(Value);  // a value of this file's own section
+    Drop(old);
+  } else {
+    AddLine(s, Keep(Ident), Keep(Value));
+  }
 }
 
 void TMemIniFile::WriteInteger(const String& Section, const String& Ident, Integer Value) {
@@ -256,14 +349,31 @@ void TMemIniFile::WriteBool(const String& Section, const String& Ident, bool Val
 }
 
 void TMemIniFile::EraseSection(const String& Section) {
-  if (std::erase_if(sections_, [&](const struct Section& s) { return SameName(s.name, Section, case_sensitive_); }))
-    IndexSections();
+  std::size_t units = 0;
+  const auto erased = std::erase_if(sections_, [&](const struct Section& s) {
+    if (!SameName(s.name, Section, case_sensitive_)) return false;
+    units += s.name.size();
+    for (const Line& l : s.lines) units += l.name.size() + l.value.size();
+    return true;
+  });
+  if (!erased) return;
+  IndexSections();
+  Drop(units);
 }
 
 void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
   struct Section* s = Find(Section);
   if (!s) return;
-  if (std::erase_if(s->lines, [&](const Line& l) { return SameName(l.name, Ident, case_sensitive_); })) IndexKeys(*s);
+  std::size_t units = 0;
+  const auto erased = std::erase_if(OwnLines(*s), [&](const Line& l) {
+    if (!SameName(l.name, Ident, case_sensitive_)) return false;
+    units += l.name.size() + l.value.size();
+    return true;
+  });
+  s->lines = s->own;
+  if (!erased) return;
+  IndexKeys(*s);
+  Drop(units);
 }
 
 }  // namespace rtl

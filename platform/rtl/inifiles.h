@@ -5,7 +5,9 @@
 // Sections, and the names of each section of more than a few lines, are indexed, so a lookup costs the same in a
 // file of any size.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,17 +49,19 @@ class TMemIniFile : public TObject {
   void DeleteKey(const String& Section, const String& Ident);
 
   // For readers of many keys of a few sections (a skin's options): the section looked up once, then each key's
-  // value without a string made for its name. Null when there is no such section or key. A section stays valid
-  // until sections are added or removed.
+  // value as a view of the file's own text, no string made for its name or its value. Null when there is no such
+  // section or key. A section stays valid until sections are added or removed; a value (and the names and values of
+  // a section's lines) until the file is changed.
   struct Section;
+  struct Line {
+    std::u16string_view name, value;
+  };
   const Section* FindSection(std::u16string_view Name) const;
-  static const String* FindValue(const Section* S, std::u16string_view Ident);
+  // All sections in order (a header written again continues the first of its name), no list of names made.
+  std::span<const Section> Sections() const;
+  static const std::u16string_view* FindValue(const Section* S, std::u16string_view Ident);
 
  private:
-  struct Line {
-    Line(std::u16string_view Name, std::u16string_view Value) : name(Name), value(Value) {}
-    String name, value;
-  };
   // Where the first section or line of each name is: an open-addressed table of positions, at most half full, each
   // slot keeping the hash of its name so that a probe compares names only when the hashes agree. Names that differ
   // only in the case of ASCII letters hash alike, which serves both modes; equality follows the mode. A table of flat slots costs
@@ -93,8 +97,14 @@ class TMemIniFile : public TObject {
   Section* Find(std::u16string_view name) {
     return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->Find(name));
   }
+  // Name and the line's name and value are views of text the file holds (text_ or a block of Keep).
   std::size_t AddSection(std::u16string_view name, std::uint32_t hash);
   void AddLine(Section& s, std::u16string_view name, std::u16string_view value);
+  // Text kept for views of it: a copy in the file's blocks, which never move.
+  std::u16string_view Keep(std::u16string_view text);
+  // Text no name or value views any more; the blocks are compacted once such text outweighs the rest.
+  void Drop(std::size_t units);
+  void Compact();
   // One line of text: a header opens its section (the one met first of that name); any other line but a blank or a
   // comment is a name and value for the open section Current (none before the first header).
   struct TextLine {
@@ -102,6 +112,10 @@ class TMemIniFile : public TObject {
     std::u16string_view name, value;
   };
   std::optional<TextLine> ReadLine(std::u16string_view line, std::size_t& current);
+  // Lines read, of sections added, into the block of lines: each section's together, in order.
+  void StoreLines(const std::vector<TextLine>& lines);
+  // The lines of s, for a change of them: moved out of the block of lines into the section's own the first time.
+  std::vector<Line>& OwnLines(Section& s);
   void IndexSections();              // after sections are removed or the mode changes
   void IndexKeys(Section& s) const;  // after lines are removed or the mode changes
 
@@ -109,14 +123,26 @@ class TMemIniFile : public TObject {
   bool case_sensitive_ = false;
   std::vector<Section> sections_;
   NameTable index_;
+  // The text the names and values view, held in one place for all of them rather than in a string each: the text
+  // read last from a stream, read in place, and blocks of the text given since (lines set, names and values
+  // written), each block filled before the next is made.
+  String text_;
+  // The lines of all sections as read, in one block rather than one each.
+  std::vector<Line> lines_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  char16_t* room_ = nullptr;  // the unused end of the last block
+  std::size_t room_size_ = 0;
+  std::size_t held_ = 0, dropped_ = 0;  // code units in the text and the blocks, and of them viewed by nothing
 };
 
 struct TMemIniFile::Section {
-  String name;
-  std::vector<Line> lines;
+  std::u16string_view name;
+  std::span<const Line> lines;
 
  private:
   friend class TMemIniFile;
+  // The lines once any was added or removed since the file was read; till then they lie in the file's block.
+  std::vector<Line> own;
   // Empty while the section has few lines: looking through them costs less than hashing the name looked for.
   NameTable keys;
   bool case_sensitive = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -712,16 +713,24 @@ int AnsiCompareText(const String& a, const String& b) {
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
 
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
-  // A word of four code units none of which is below 14 holds no CR and no LF: subtracting 14 from each unit sets
-  // the top bit only of a unit below 14 (or of one above a unit below 14, which is then looked at anyway).
-  constexpr std::uint64_t kUnits = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  // Eight code units at a time compared with CR and with LF together; the first break of a block that holds one is
+  // then told by the bits of the comparison.
+  using Units = std::uint16_t __attribute__((vector_size(16)));
   auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
-  for (; end - p >= 4; p += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (((word - kUnits * 14) & ~word & kTops) == 0) continue;
-    for (int i = 0; i < 4; ++i)
-      if (isBreak(p[i])) return p + i;
+  for (; end - p >= 8; p += 8) {
+    Units units;
+    std::memcpy(&units, p, sizeof units);
+    const Units breaks = (units == u'\r') | (units == u'\n');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &breaks, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Unit i is bits 16 i to 16 i + 15 of its half.
+      return halves[0] ? p + std::countr_zero(halves[0]) / 16 : p + 4 + std::countr_zero(halves[1]) / 16;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if (isBreak(p[i])) return p + i;
+    }
   }
   for (; p < end; ++p)
     if (isBreak(*p)) return p;

@@ -11,8 +11,8 @@ namespace rtl {
 // encoding it was read in.
 String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
 
-// The next CR or LF at or after p, or end. UTF-16 text has no character search of its own, so four code units are
-// looked at a word.
+// The next CR or LF at or after p, or end. UTF-16 text has no character search of its own, so eight code units are
+// looked at together.
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end);
 
 // Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line

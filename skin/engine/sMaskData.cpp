@@ -349,7 +349,7 @@ struct ChainKey {
 // for the skin's own sections (ChainReader), from the common text for appended ones (CommonReader).
 template <class Reader>
 bool ReadBool(const Reader& Rd, const ChainKey& Key, bool Default) {
-  const String* v = Rd.Find(Key);
+  const std::u16string_view* v = Rd.Find(Key);
   return !v || *v == u"?" ? Default : *v == u"TRUE" || *v == u"1";
 }
 
@@ -387,11 +387,11 @@ void ReadState(const Reader& Rd, int Index, const TsGenState& Defaults, TsGenSta
   S.ImagePercent = Rd.Int(k.ImagePercent, Defaults.ImagePercent, INT_MAX);
   S.Transparency = Rd.Int(k.Transparency, Defaults.Transparency, INT_MAX);
   S.TextureIndex = Defaults.TextureIndex;
-  const String* gradient = Rd.Find(k.Gradient);
+  const std::u16string_view* gradient = Rd.Find(k.Gradient);
   if (!gradient || gradient->size() < 4)
     S.GradientArray = Defaults.GradientArray;
   else
-    ParseGradArray(*gradient, S.GradientArray);
+    ParseGradArray(String(*gradient), S.GradientArray);
 }
 
 // The three states: state 1 is read only for two or more states, state 2 only when it is used.
@@ -413,11 +413,13 @@ void ReadStates(const Reader& Rd, const TsProps& Defaults, TsGeneralData& G) {
 struct CommonReader {
   const TMemIniFile& ini;
   const String& section;
-  const String* Find(const ChainKey& Key) const { return TMemIniFile::FindValue(ini.FindSection(section), Key.name); }
+  const std::u16string_view* Find(const ChainKey& Key) const {
+    return TMemIniFile::FindValue(ini.FindSection(section), Key.name);
+  }
   int Int(const ChainKey& Key, int Default, int) const {
-    const String* text = Find(Key);
+    const std::u16string_view* text = Find(Key);
     rtl::Integer v;
-    if (!text || text->empty() || !rtl::TryStrToInt(*text, v)) return Default;
+    if (!text || text->empty() || !rtl::TryStrToInt(String(*text), v)) return Default;
     return v;
   }
   bool MayHold(std::uint64_t) const { return true; }
@@ -615,7 +617,7 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   std::uint64_t bits = kOtherChainKeys;
   std::array<char16_t, kLongest> name;
   for (const auto& line : S.lines) {
-    const String& written = line.name;
+    const std::u16string_view written = line.name;
     if (written.empty() || written.size() > kLongest) continue;
     const char16_t initial = upper(written[0]);
     if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
@@ -638,7 +640,7 @@ struct IniSections {
   std::size_t count = 0;
   std::uint64_t bits = 0;
   bool started = false;
-  const String* parent = nullptr;
+  const std::u16string_view* parent = nullptr;
   const ChainSection* begin() const { return sections.data(); }
   const ChainSection* end() const { return sections.data() + count; }
 };
@@ -690,7 +692,7 @@ class SectionChains {
   struct Node {
     const TMemIniFile::Section* section;
     std::uint64_t bits = 0;
-    const String* parentName = nullptr;
+    const std::u16string_view* parentName = nullptr;
     int parent = -1;
     bool parentKnown = false;
     // The next section from this one on along its parents that holds a wanted key (-1 for none), and the steps to
@@ -770,7 +772,7 @@ class SectionChains {
   int ParentOf(int N) {
     if (!nodes_[N].parentKnown) {
       nodes_[N].parentKnown = true;
-      const String* name = nodes_[N].parentName;
+      const std::u16string_view* name = nodes_[N].parentName;
       if (name && !name->empty() && *name != u"?") {
         const int parent = NodeOf(ini_.FindSection(*name));
         nodes_[N].parent = parent;  // after NodeOf, which may move the nodes
@@ -794,17 +796,18 @@ class SectionChains {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* text = TMemIniFile::FindValue(s.section, Key.name))
-          if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
+        if (const std::u16string_view* text = TMemIniFile::FindValue(s.section, Key.name))
+          if (const int value = rtl::StrToIntDef(String(*text), -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
 // Key's value in the first section of Chain that has it other than "?", nil when none.
-const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
+const std::u16string_view* ChainValue(const IniSections& Chain, const ChainKey& Key) {
   if (Chain.bits & Key.bit)
     for (const ChainSection& s : Chain)
       if (s.bits & Key.bit)
-        if (const String* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?") return value;
+        if (const std::u16string_view* value = TMemIniFile::FindValue(s.section, Key.name); value && *value != u"?")
+          return value;
   return nullptr;
 }
 
@@ -812,7 +815,7 @@ const String* ChainValue(const IniSections& Chain, const ChainKey& Key) {
 struct ChainReader {
   const IniSections& chain;
   int Int(const ChainKey& Key, int Default, int Max) const { return ChainInt(chain, Key, Default, Max); }
-  const String* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
+  const std::u16string_view* Find(const ChainKey& Key) const { return ChainValue(chain, Key); }
   bool MayHold(std::uint64_t Bits) const { return chain.bits & Bits; }
 };
 
@@ -824,8 +827,8 @@ int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  const String* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
-  return value ? *value : Default;
+  const std::u16string_view* value = ChainValue(SectionChains(Ini).Chain(Section), ChainKey(Key));
+  return value ? String(*value) : Default;
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -841,18 +844,19 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
   return v;
 }
 
-bool IsImageValue(const String& Value) {
+bool IsImageValue(std::u16string_view Value) {
   if (Value.empty()) return false;
   const char16_t c = Value[0];
   if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
-  // The extension in any letter case (only ASCII letters have these capitals), found without a copy of the value:
-  // every value of the options is asked, and one may be long.
+  // The extension in any letter case (only ASCII letters have these capitals), found in one pass over the value and
+  // without a copy of it: every value of the options is asked, and one may be long.
   auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
-  auto has = [&](std::u16string_view Ext) {
-    return std::search(Value.begin(), Value.end(), Ext.begin(), Ext.end(),
-                       [&](char16_t a, char16_t b) { return upper(a) == b; }) != Value.end();
-  };
-  return has(u".JPG") || has(u".BMP");
+  for (std::size_t dot = Value.find(u'.'); dot != Value.npos && Value.size() - dot >= 4;
+       dot = Value.find(u'.', dot + 1)) {
+    const char16_t ext[] = {upper(Value[dot + 1]), upper(Value[dot + 2]), upper(Value[dot + 3])};
+    if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
+  }
+  return false;
 }
 
 namespace {
@@ -1076,7 +1080,8 @@ class UpperAnsi {
 };
 }  // namespace
 
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI) {
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                              int& SourcePPI) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
   String variant;  // Key with a scale suffix, made only for a variant looked up
@@ -1086,7 +1091,7 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, 
     return TMemIniFile::FindValue(S, variant);
   };
   auto tryStep = [&](int s, AnsiString& out) {
-    const String* v = valueAt(s);
+    const std::u16string_view* v = valueAt(s);
     if (!v || v->empty()) return false;
     out = Normalized(UpperAnsi(*v).Text());
     SourcePPI = acScalePPI[s];
@@ -1544,8 +1549,8 @@ void TacSkinData::LoadParams() {
 
 // ---- Tables ----------------------------------------------------------------------------------------------------
 
-int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount,
-                         const TRect& R, TacImgType ImgType, const String& SectionName) {
+int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
+                         const TRect& R, TacImgType ImgType, std::u16string_view SectionName) {
   TsMaskData m;
   m.SkinIndex = SectionIndex;
   m.PropertyName = PropertyName;
@@ -1964,10 +1969,9 @@ TacSkinData::OptionSections TacSkinData::ListSections() const {
   OptionSections found;
   const TMemIniFile* ini = Options();
   if (!ini) return found;
-  rtl::TStringList names;
-  ini->ReadSections(&names);
-  found.reserve(names.Count());
-  for (int i = 0; i < names.Count(); ++i) found.push_back(ini->FindSection(names.StringRef(i)));
+  const std::span<const TMemIniFile::Section> sections = ini->Sections();
+  found.reserve(sections.size());
+  for (const TMemIniFile::Section& section : sections) found.push_back(&section);
   return found;
 }
 
@@ -2036,20 +2040,21 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
   };
   for (std::size_t i = 0; i < Sections.size(); ++i) {
     const TMemIniFile::Section* values = Sections[i];
-    const String& section = values->name;
+    const std::u16string_view section = values->name;
     bool masterSeen = section != kGlobalInfo;  // only the skin-wide section names the master bitmap
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
-      const String& key = line.name;
-      if (Contains(key, u"*")) continue;
+      const std::u16string_view key = line.name;
+      if (key.find(u'*') != key.npos) continue;
       if (!masterSeen && key == u"MASTERBITMAP") {
         masterSeen = true;
         continue;
       }
       // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
-      const String* value = &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
+      const std::u16string_view* value =
+          &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
       if (value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), &section, &key, AnsiString(), PPI});
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, AnsiString(), PPI});
         read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
         check(read);
       }
@@ -2069,8 +2074,8 @@ void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
   const AnsiString& n = Key.Descriptor;
   if (n.empty()) return;
   const int type = std::min(FieldAt(n, 36, 1), 4);
-  const int d = AddMask(Key.SectionIndex, *Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
-                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), *Key.Section);
+  const int d = AddMask(Key.SectionIndex, Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
+                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
   m.WL = static_cast<rtl::SmallInt>(FieldAt(n, 18, 4));
@@ -2180,12 +2185,12 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
   gd.reserve(Sections.size());
   for (const TMemIniFile::Section* values : Sections) {
-    const String& section = values->name;
+    const std::u16string_view section = values->name;
     TsGeneralData g;
     g.ClassName = section;
     const IniSections chain = chains.Chain(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const String* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
+    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
     if (parent) g.ParentClass = *parent;
     const ChainReader rd{chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);

@@ -237,7 +237,7 @@ String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const 
 double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
-bool IsImageValue(const String& Value);
+bool IsImageValue(std::u16string_view Value);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
 AnsiString NormalizeImageDescriptor(const AnsiString& Value);
 // The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
@@ -251,7 +251,8 @@ TRect DescriptorRect5(const AnsiString& Text);
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
 // The same for section S of the options (nil: none), found by its reader.
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, const String& Key, int Step, int PPI, int& SourcePPI);
+AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                              int& SourcePPI);
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
@@ -373,8 +374,8 @@ class TacSkinData : public TacObject {
   void InitMaskParams();
   void CheckShadows();
 
-  int AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount, const TRect& R,
-              TacImgType ImgType, const String& SectionName);
+  int AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
+              const TRect& R, TacImgType ImgType, std::u16string_view SectionName);
   int AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency, int States);
   void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect, const TRect& R,
                   const String& Path);
@@ -487,10 +488,10 @@ class TacSkinData : public TacObject {
   void LoadMasks(const OptionSections& Sections);
   void LoadGeneralData(const OptionSections& Sections);
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
-  // names are those of the options it was read from.
+  // names are views of the options it was read from.
   struct ImageKey {
     int SectionIndex;
-    const String *Section, *Key;
+    std::u16string_view Section, Key;
     AnsiString Descriptor;  // empty when no variant has a value
     int SourcePPI;          // the PPI the value was drawn for
   };

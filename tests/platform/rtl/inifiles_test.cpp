@@ -2,13 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 #include "tests/platform/rtl/support/rtl_fixture.h"
 
 using namespace rtl;
+
+namespace {
+std::atomic<std::size_t> gAllocations{0};
+}  // namespace
+
+// Counted, so that a test can tell whether the file makes a string of its own for each name and value it holds (the
+// library's own delete frees what malloc gave).
+void* operator new(std::size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -38,6 +54,10 @@ TEST(MemIniFile, KeepsOrderDuplicatesAndComments) {
   EXPECT_EQ(ini.ReadInteger(u"A", u"v", 0), 31);
   EXPECT_EQ(ini.ReadInteger(u"A", u"missing", -7), -7);
   EXPECT_FALSE(ini.ValueExists(u"B", u"stray"));
+  String names;
+  for (const TMemIniFile::Section& s : ini.Sections()) names.append(s.name).append(u"|");
+  EXPECT_EQ(names, u"B|A|");
+  EXPECT_EQ(ini.Sections()[0].lines.size(), 4u);
 }
 
 TEST(MemIniFile, CaseSensitivityOfNames) {
@@ -121,7 +141,7 @@ TEST(MemIniFile, SectionReadsGiveWhatNamedReadsGive) {
     SCOPED_TRACE(testing::Message() << (c.caseSensitive ? "exact " : "loose ") << rtl::StringToUtf8(c.section) << "/"
                                     << rtl::StringToUtf8(c.key));
     auto ini = MakeIni(text, c.caseSensitive);
-    const String* value = TMemIniFile::FindValue(ini->FindSection(c.section), c.key);
+    const std::u16string_view* value = TMemIniFile::FindValue(ini->FindSection(c.section), c.key);
     ASSERT_EQ(value != nullptr, c.value != nullptr);
     if (!value) continue;
     EXPECT_EQ(*value, c.value);
@@ -204,4 +224,52 @@ TEST(MemIniFile, SectionsOfManyAndFewLinesFindTheFirstOfAName) {
       EXPECT_EQ(ini->ReadString(u"S", u"New" + IntToStr(i), u"?"), i == 3 ? u"again" : IntToStr(i));
     EXPECT_EQ(*TMemIniFile::FindValue(ini->FindSection(u"s"), u"new11"), u"11");
   }
+}
+
+// Names and values are kept as views of the text read or of the file's own blocks, not in a string each: reading a
+// file, walking its sections and lines and finding its values make a number of allocations that does not grow with
+// its lines, however long their names and values.
+TEST(MemIniFile, HoldsNamesAndValuesWithoutAStringEach) {
+  auto allocations = [](int lines) {
+    std::string text = "[A section of a long name]\r\n";
+    for (int i = 0; i < lines; ++i)
+      text += "Key of a long name " + std::to_string(i) + "=a value longer than a string holds in place\r\n";
+    TMemoryStream stream;
+    stream.WriteBuffer(text.data(), static_cast<Int64>(text.size()));
+    stream.SetPosition(0);
+    const std::size_t before = gAllocations;
+    TMemIniFile ini;
+    ini.LoadFromStream(&stream);
+    std::size_t found = 0;
+    for (const TMemIniFile::Section& s : ini.Sections())
+      for (const TMemIniFile::Line& l : s.lines)
+        found += TMemIniFile::FindValue(ini.FindSection(s.name), l.name) != nullptr;
+    EXPECT_EQ(found, static_cast<std::size_t>(lines));
+    return gAllocations - before;
+  };
+  EXPECT_LT(allocations(1000), allocations(10) + 50);
+}
+
+// Values written over and over, and lines and sections removed, leave text no name or value views; the file
+// compacts its blocks as that text adds up. Every name and value must still read as written, in order.
+TEST(MemIniFile, ValuesWrittenOverAndOverReadAsWritten) {
+  auto ini = MakeIni(u"[Kept]\nfirst=a value of the lines set\n[Gone]\nx=1\n", false);
+  String expected;
+  for (int round = 0; round < 300; ++round)
+    for (int k = 0; k < 4; ++k)
+      ini->WriteString(u"Written", u"key number " + IntToStr(k), u"round " + IntToStr(round) + String(k * 20, u'x'));
+  ini->WriteString(u"kept", u"second", u"a value written after the lines set");
+  ini->EraseSection(u"gone");
+  for (int k = 0; k < 50; ++k) ini->WriteString(u"Many", u"key " + IntToStr(k), String(100, u'a' + k % 26));
+  for (int k = 0; k < 50; k += 2) ini->DeleteKey(u"Many", u"KEY " + IntToStr(k));
+  expected =
+      u"[Kept]\r\nfirst=a value of the lines set\r\nsecond=a value written after the lines set\r\n\r\n[Written]\r\n";
+  for (int k = 0; k < 4; ++k) expected += u"key number " + IntToStr(k) + u"=round 299" + String(k * 20, u'x') + u"\r\n";
+  expected += u"\r\n[Many]\r\n";
+  for (int k = 1; k < 50; k += 2) expected += u"key " + IntToStr(k) + u"=" + String(100, u'a' + k % 26) + u"\r\n";
+  expected += u"\r\n";
+  TStringList out;
+  ini->GetStrings(&out);
+  EXPECT_EQ(out.Text(), expected);
+  EXPECT_EQ(ini->ReadString(u"WRITTEN", u"Key Number 3", u"?"), u"round 299" + String(60, u'x'));
 }

@@ -161,9 +161,11 @@ TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
 }
 
 TEST(ImageDescriptor, ImageValues) {
-  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG", u"back.Jpg.old"})
+  for (const char16_t* v :
+       {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG", u"back.Jpg.old", u".bmp", u"a..bMp", u"v1.2.jpg"})
     EXPECT_TRUE(IsImageValue(v)) << rtl::StringToAnsi(v);
-  for (const char16_t* v : {u"", u"A.PNG", u"12", u"TRUE"}) EXPECT_FALSE(IsImageValue(v)) << rtl::StringToAnsi(v);
+  for (const char16_t* v : {u"", u"A.PNG", u"12", u"TRUE", u"a.jp", u"a.", u"JPG", u"a.j.pg"})
+    EXPECT_FALSE(IsImageValue(v)) << rtl::StringToAnsi(v);
 }
 
 TEST(OptionsReading, InheritedValuesFollowParentsAndStop) {

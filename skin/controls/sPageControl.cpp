@@ -518,12 +518,15 @@ void TacDropBtn::Click() {
   const TPoint at = FOwner->ClientToScreen(
       TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
   Menu->Popup(at.x, at.y);
-  // The keyboard focus stays where it was: the button itself never takes it.
+  // The keyboard focus stays where it was (the button itself never takes it): taken from every window, the keys
+  // typed after a page is picked would reach none.
 }
 
 void TacDropBtn::ItemClick(rtl::TObject* Sender) {
   auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
   if (!item) return;
+  // A page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the change
+  // notification may still refuse it, which setting the active page directly would pass over.
   TsTabSheet* p = FOwner->GetPage(static_cast<int>(item->Tag()));
   if (p && p != FOwner->ActivePage() && FOwner->CanSelectPage(p)) FOwner->ChangeActivePage(p);
 }
@@ -563,6 +566,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     const int left = rtl ? wr.right : wr.left - size;
     r = TRect{left, static_cast<int>(wr.top), size, size};
   } else {
+    // At the client area's end: with Padding, the window's width would put the button past it, cut off.
     const int size = 22 * GetControlPPI(FOwner) / 96;
     r = rtl ? TRect{1, 1, size, size} : TRect{FOwner->ClientWidth() - size - 1, 1, size, size};
   }

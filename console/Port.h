@@ -18,6 +18,8 @@
 //  - the file editor's whole-buffer replies start at their "$", so bytes before it do not break the sum;
 //  - a refused dial leaves the routing of the call in progress as it was;
 //  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;
+//  - an event packet sent again (the text of the packet last taken) or out of step (numbered neither 1 nor the
+//    next) is acknowledged but not taken, so each event is parsed once and what a list holds stays bounded;
 //  - a controller "F" reply without its block tag ends the call without logging success;
 //  - an acknowledged ГЕЛТА write is read back in the same call, as the queued writes of the other blocks are;
 //  - a field device's write acknowledgement ("U", "I", "D", "B", "W") counts only in the reply letter's place,

@@ -1,5 +1,6 @@
 #include "devices/Dilok7t.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -154,22 +155,27 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(670, 676);
   // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
-  constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550, kVerkh = 32;
+  constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550;
   metka(this, u"Уставки", kPodpis, 10, 100);
   metka(this, u"Память", kPamyat, 10, 100);
   metka(this, u"Устройство", kUstroistvo, 10, 100);
+  // Placed down by polozhenie at every layout: where the window lacks height the rows close up.
+  auto mesto = [](auto* c) {
+    c->SetAlign(forms::TAlign::alCustom);
+    return c;
+  };
   for (int i = 0; i < kPolei; ++i) {
-    const int top = kVerkh + i * 24;
-    metka(this, kUstavki[i].podpis, kPodpis, top + 3, 420);
-    pamyat[i] = metka(this, u"?", kPamyat, top + 3, 100);
-    edits[i] = pole_vvoda(this, kUstavki[i].maska, kUstroistvo, top, 100);
+    const int top = kVerkh + i * kShag;
+    podpisi[i] = mesto(metka(this, kUstavki[i].podpis, kPodpis, top + 3, 420));
+    pamyat[i] = mesto(metka(this, u"?", kPamyat, top + 3, 100));
+    edits[i] = mesto(pole_vvoda(this, kUstavki[i].maska, kUstroistvo, top, 100));
   }
-  const int niz = kVerkh + kPolei * 24 + 8;
-  bProchitat = knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); });
-  bUstanovit = knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); });
-  bStatistika = knopka(this, u"Статистика", 224, niz, [this] { Statistika(); });
-  bVykhod = knopka_vykhod(this, 332, niz);
-  auto* upravlenie = new skin::TsGroupBox(this);
+  const int niz = kVerkh + kPolei * kShag + 8;
+  bProchitat = mesto(knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); }));
+  bUstanovit = mesto(knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); }));
+  bStatistika = mesto(knopka(this, u"Статистика", 224, niz, [this] { Statistika(); }));
+  bVykhod = mesto(knopka_vykhod(this, 332, niz));
+  upravlenie = mesto(new skin::TsGroupBox(this));
   upravlenie->SetParent(this);
   upravlenie->SetBounds(8, niz + 34, 654, 58);
   upravlenie->SetCaption(u"Управление");
@@ -182,6 +188,11 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   upravlenie_box->SetCaption(u"Управление уставками");
   upravlenie_box->OnClick = [this](rtl::TObject*) { upravlenie_ustavkami = upravlenie_box->Checked(); };
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
+  OnAlignPosition = [this](forms::TWinControl*, forms::TControl* c, int&, int& t, int&, int&, forms::TRect& r) {
+    polozhenie(c, t, r.bottom - r.top);
+  };
+  // The least height the window lays out to is that of the rows closed up; only below it does it scroll.
+  SetLeastFromContent(true);
 
   DeviceKind& k = *deviceKind(kind::Dilok7T);
   k.podpisi = podpisi_DK7;
@@ -197,6 +208,23 @@ TForm5::~TForm5() {
   zaregistrirovatOknoVida(kind::Dilok7T, nullptr);
   if (okna().Form5 == this) zaregistrirovat(static_cast<OknoDK7*>(nullptr));
   if (Form5 == this) Form5 = nullptr;
+}
+
+// At the height of its design the window is laid out as designed. With less room the margin under the control
+// panel gives way first, down to the margin at the sides; then the rows close up, each by as much as the lack needs,
+// down to a pixel between the edits of neighbouring rows. Measures at 96 PPI, scaled to the window's.
+void TForm5::polozhenie(forms::TControl* c, int& t, int vysota) {
+  const int ppi = CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const int niz = kVerkh + kPolei * kShag + 8;
+  const int nedostaet = px(niz + 34 + 58 + 8) - vysota;  // the design with the least margin under the panel
+  const int szhatie = nedostaet <= 0 ? 0 : std::min((nedostaet + kPolei - 1) / kPolei, px(kShag) - px(22) - 1);
+  for (int i = 0; i < kPolei; ++i)
+    if (c == podpisi[i] || c == pamyat[i] || c == edits[i]) {
+      t = px(kVerkh + i * kShag + (c == edits[i] ? 0 : 3)) - i * szhatie;
+      return;
+    }
+  t = px(c == upravlenie ? niz + 34 : niz) - kPolei * szhatie;
 }
 
 void TForm5::zapomnit_ustavki() {

@@ -47,9 +47,15 @@ class TForm5 : public forms::TForm, public console::OknoDK7 {
   skin::TsCheckBox* upravlenie_box = nullptr;   // "Управление уставками"
   skin::TsButton *bProchitat = nullptr, *bUstanovit = nullptr, *bStatistika = nullptr, *bVykhod = nullptr,
                  *bPusk = nullptr, *bStop = nullptr, *bSbros = nullptr;
+  skin::TsGroupBox* upravlenie = nullptr;  // "Управление"
 
  private:
   void zapomnit_ustavki();
+  // The place down of a row's control, the buttons or the control panel in a client area `vysota` high.
+  void polozhenie(forms::TControl* c, int& t, int vysota);
+  static constexpr int kVerkh = 32, kShag = 24;  // the first row's top and the rows' step at 96 PPI
+
+  std::array<skin::TsLabel*, kPolei> podpisi{};  // the settings' captions
 
   String nomer_;
   std::array<rtl::AnsiString, kPolei> DK7_usp;

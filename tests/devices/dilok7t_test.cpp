@@ -117,6 +117,50 @@ TEST_F(Dilok7tTest, TableHeadersAndControlPanel) {
   EXPECT_EQ(f5->bProchitat->Parent(), f5) << "reading and writing stay outside the panel";
 }
 
+// The settings lay out to the window's height: at the design's as designed; with less, the margin under the control
+// panel gives way, then the rows close up to a pixel between their edits, the captions and the memory column with
+// them and the buttons and the panel under the last row; only a window lower still scrolls down.
+TEST_F(Dilok7tTest, TheSettingsLayOutToTheWindowsHeight) {
+  f5->Constraints()->SetMinHeight(0);
+  f5->SetAutoScroll(true);  // as a window fitted to the work area scrolls
+  f5->Show();
+  const int design = f5->ClientHeight();
+  const auto top = [](forms::TControl* c) { return c->Top(); };
+  const auto bottom = [](forms::TControl* c) { return c->Top() + c->Height(); };
+  const struct {
+    int height;  // of the client area, less than the design's
+    bool designed, scrolls;
+  } cases[] = {{0, true, false}, {8, true, false}, {20, false, false}, {29, false, false}, {40, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    f5->SetClientHeight(design - c.height);
+    EXPECT_EQ(f5->VertScrollBar()->IsScrollBarVisible(), c.scrolls);
+    if (!c.scrolls) {
+      ASSERT_EQ(f5->ClientHeight(), design - c.height);
+    }
+    if (c.designed) {
+      EXPECT_EQ(top(f5->edits[0]), 32);
+      EXPECT_EQ(top(f5->edits[TForm5::kPolei - 1]), 32 + 21 * 24);
+      EXPECT_EQ(top(f5->pamyat[TForm5::kPolei - 1]), 35 + 21 * 24);
+      EXPECT_EQ(top(f5->bProchitat), 568);
+      EXPECT_EQ(top(f5->upravlenie), 602);
+    }
+    for (int i = 0; i < TForm5::kPolei; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(top(f5->pamyat[i]), top(f5->edits[i]) + 3);
+      if (i > 0) {
+        EXPECT_GT(top(f5->edits[i]), bottom(f5->edits[i - 1])) << "over the row above";
+      }
+    }
+    for (forms::TControl* b : {f5->bProchitat, f5->bUstanovit, f5->bStatistika, f5->bVykhod})
+      EXPECT_GE(top(b), bottom(f5->edits[TForm5::kPolei - 1]) + 8) << "over the rows";
+    EXPECT_GE(top(f5->upravlenie), bottom(f5->bProchitat) + 9) << "over the buttons";
+    if (!c.scrolls) {
+      EXPECT_LE(bottom(f5->upravlenie), f5->ClientHeight() - 8) << "past the window's margin";
+    }
+  }
+}
+
 TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
   const rtl::Integer id = vybrat(Dilok7T, u"001");
   f5->FormShow(nullptr);

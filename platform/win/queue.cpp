@@ -224,9 +224,12 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
     if (RetrieveTimer(ts, out, filter, min, max, remove)) return true;
     if (!filter && !min && !max) ts.timerPasses = 0;  // none is due: the next one due waits its run from now
   }
-  if (ts.fdsMayBeReady) ServeReadyFds(ts);
+  // The look a send asked for is this pass's look: when what it served posted nothing, a second look straight after
+  // it would find what it found (a send and the wait for its answer cost one look, not two).
+  const bool looked = ts.fdsMayBeReady;
+  if (looked) ServeReadyFds(ts);
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
-  ServeReadyFds(ts);
+  if (!looked) ServeReadyFds(ts);
   ProcessIncoming(ts);
   if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   if (NextInput(ts, out, filter, min, max, remove)) return true;

@@ -1,5 +1,6 @@
 // Queues: retrieval order, filters, WM_QUIT, registered messages, cross-thread sends served inside waits,
 // timers under the virtual clock (also in nested loops), hooks, watched descriptors and dispatch errors.
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
+
+// The looks of this thread at its descriptors: every poll() it makes passes here on its way to the system's.
+thread_local int tPolls = 0;
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
+  static const auto real = reinterpret_cast<int (*)(pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
+  ++tPolls;
+  return real(fds, count, timeout);
+}
 
 namespace {
 
@@ -411,6 +420,36 @@ TEST_F(Messages, WatchedDescriptorsAreServedByTheWait) {
   ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
   EXPECT_EQ(m.wParam, static_cast<WPARAM>('x'));
+  UnwatchFd(id);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A look at the descriptors costs a system call: a pass over an empty queue makes one, whether or not a send asked
+// for a look before the next posted message, and what the look finds ready is handed out in that same pass.
+TEST_F(Messages, APassOverTheQueueLooksAtTheDescriptorsOnce) {
+  HWND h = Top();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int id = WatchFd(fds[0], POLLIN, [h](int fd, short) {
+    char c;
+    if (::read(fd, &c, 1) == 1) PostMessageW(h, WM_USER, static_cast<WPARAM>(c), 0);
+  });
+  struct Case {
+    bool afterSend, ready;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "after a send " << c.afterSend << ", ready " << c.ready);
+    if (c.ready) {
+      ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    }
+    if (c.afterSend) DescriptorsMayBeReady();
+    tPolls = 0;
+    MSG m{};
+    EXPECT_EQ(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE), c.ready ? TRUE : FALSE);
+    EXPECT_EQ(m.message, c.ready ? static_cast<UINT>(WM_USER) : 0u);
+    EXPECT_EQ(tPolls, 1);
+  }
   UnwatchFd(id);
   ::close(fds[0]);
   ::close(fds[1]);

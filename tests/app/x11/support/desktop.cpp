@@ -138,10 +138,10 @@ class Watchdog : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-PrivateServer::PrivateServer(int width, int height, bool windowManager)
-    : width_(width), height_(height), windowManager_(windowManager) {
+PrivateServer::PrivateServer(int width, int height, bool windowManager, Screen screen)
+    : width_(width), height_(height), windowManager_(windowManager), screen_(screen) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog([this] {
-    for (const pid_t child : {manager_, server_})
+    for (const pid_t child : {manager_, nested_, server_})
       if (child > 0) ::kill(child, SIGKILL);
   }));
 }
@@ -158,6 +158,11 @@ void PrivateServer::SetUp() {
   ASSERT_FALSE(display.empty()) << "Xvfb did not start (tools/install-deps.sh installs it)";
   ::setenv("DISPLAY", display.c_str(), 1);
   ::unsetenv("LTR40_HEADLESS");
+  if (screen_ == Screen::Resizable) {
+    const std::string nested = x11test::StartXephyr(width_, height_, nested_);
+    if (nested.empty()) GTEST_SKIP() << "Xephyr did not start: is it installed? (tools/install-deps.sh installs it)";
+    ::setenv("DISPLAY", nested.c_str(), 1);
+  }
   if (!windowManager_) return;
   ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window";
 }
@@ -166,10 +171,17 @@ void PrivateServer::EndManager() { x11test::Stop(manager_); }
 
 void PrivateServer::StartManager() { ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window"; }
 
+bool PrivateServer::SetScreenSize(int width, int height) {
+  pid_t xrandr = x11test::Spawn({"xrandr", "-s", Num(width) + "x" + Num(height)});
+  int status = 0;
+  return xrandr > 0 && ::waitpid(xrandr, &status, 0) == xrandr && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void PrivateServer::TearDown() {
   gServer = nullptr;
   display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
   x11test::Stop(manager_);
+  x11test::Stop(nested_);
   x11test::Stop(server_);
 }
 

@@ -4,12 +4,9 @@
 // manager's (the screen itself without a manager), a maximised window fills it, a shown window lies inside it, fitted
 // to it where it is too large and given its size back when the screen grows again, its picture is the program's, and
 // a modal window still holds the main window and answers.
-#include <functional>
 #include <string>
 
 #include "console/Unit1.h"
-#include "console/ltr40.h"
-#include "devices/Soobshcheniya.h"
 #include "platform/display/display.h"
 #include "tests/app/x11/support/desktop.h"
 
@@ -67,29 +64,8 @@ void Follow(Peer& peer, win::HWND h, bool managed, bool modal) {
         << SizeText(ProgramScreen()) << ", its work area " << TextOf(ProgramWorkArea()) << ", the manager's "
         << TextOf(peer.WorkArea());
     EXPECT_EQ(SizeText(DeviceScreen()), SizeText(c.screen)) << "the screen's device";
-    const unsigned long x = peer.WindowOf(h);
-    ASSERT_NE(x, 0u);
-    EXPECT_EQ(win::IsZoomed(h), zoomed) << "the window keeps its state";
-    if (zoomed) {
-      EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(want); }))
-          << "the server shows it at " << TextOf(peer.ScreenRect(x)) << " on the work area " << TextOf(want);
-    } else {
-      EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(WindowArea(h)); }))
-          << "the server shows it at " << TextOf(peer.ScreenRect(x)) << ", the program at " << TextOf(WindowArea(h));
-      const win::RECT r = WindowArea(h);
-      EXPECT_TRUE(r.left >= want.left && r.top >= want.top && r.right <= want.right && r.bottom <= want.bottom)
-          << "the window at " << TextOf(r) << " on the work area " << TextOf(want);
-      if (c.screen.cx == kFull.cx && c.screen.cy == kFull.cy) {
-        EXPECT_EQ(SizeText(SizeOf(r)), SizeText(size)) << "the window has its size back";
-      }
-    }
-    int differ = -1;
-    EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
-        << differ << " pixels differ from the window's picture; the program has it at " << TextOf(WindowArea(h));
-    if (modal) {
-      EXPECT_TRUE(win::IsWindowVisible(h));
-      EXPECT_FALSE(win::IsWindowEnabled(console::Form1->Handle())) << "the main window is held";
-    }
+    ExpectFollowing(peer, h, want, zoomed, c.screen.cx == kFull.cx && c.screen.cy == kFull.cy ? &size : nullptr, true,
+                    modal);
   }
 }
 
@@ -131,43 +107,9 @@ TEST_P(Desktop, TheMainWindowFollowsTheScreensSize) {
   }
 }
 
-// A modal window up while the screen changes answers afterwards: the controller's window to its closing, the message
-// box to Escape.
-TEST_P(Desktop, AModalWindowFollowsTheScreensSizeAndStillAnswers) {
-  struct Window {
-    const char* name;
-    std::function<void()> open;
-    std::function<win::HWND()> up;  // the window once up, else null
-    std::function<void()> close;
-  };
-  const Window windows[] = {
-      {"the controller's window", [] { console::Form3->ShowModal(); },
-       []() -> win::HWND { return console::Form3->Visible() ? console::Form3->Handle() : nullptr; },
-       [] { console::Form3->SetModalResult(forms::mrCancel); }},
-      {"a message box", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-       [] {
-         const win::HWND active = win::GetActiveWindow();
-         return active && active != console::Form1->Handle() ? active : nullptr;
-       },
-       [] { Key("Escape"); }},
-  };
-  for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
-    win::HWND h = nullptr;
-    // Closed whatever the checks find: a modal loop left running would hold the test for good.
-    const bool ran = WhileOpen(
-        w.open, [&] { return (h = w.up()) != nullptr; },
-        [&] {
-          if (SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }))
-            FollowWithAndWithoutManager(peer, h, true);
-          else
-            ADD_FAILURE() << "the server shows no window";
-          w.close();
-        });
-    ASSERT_TRUE(ran) << "the window did not open";
-    EXPECT_TRUE(SettleUntil([&] { return !win::IsWindow(h) || !win::IsWindowVisible(h); })) << "it did not close";
-    EXPECT_TRUE(win::IsWindowEnabled(console::Form1->Handle()));
-  }
+// Each modal window a user reaches, up while the screen changes, answers afterwards.
+TEST_P(Desktop, TheModalWindowsFollowTheScreensSizeAndStillAnswer) {
+  WhileEachModal(peer, [&](win::HWND h) { FollowWithAndWithoutManager(peer, h, true); });
 }
 
 // The screen made smaller, its pixels asked for before the program heard of it: nothing is shown of what the server

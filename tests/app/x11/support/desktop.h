@@ -224,4 +224,25 @@ class Desktop : public ::testing::TestWithParam<Look> {
   Peer peer;
 };
 
+// ---- Windows on a changing desktop ------------------------------------------------------------------------------------
+
+// Checks a window after the desktop changed (the work area given): it keeps its state (zoomed: maximised); maximised,
+// the server shows it filling the work area; else inside it, the server showing it where the program has it, and of
+// `size` where one is given; its picture is the program's where `picture` holds; `modal`: it holds the main window.
+void ExpectFollowing(Peer& peer, win::HWND h, const win::RECT& work, bool zoomed, const win::SIZE* size, bool picture,
+                     bool modal);
+
+// A modal window a user reaches: how it opens, the window once up (else null), how it is answered.
+struct ModalWindow {
+  const char* name;
+  std::function<void()> open;
+  std::function<win::HWND()> up;
+  std::function<void()> answer;
+};
+// The controller's window and a device's, the text dialog (answered by their closing) and a message box (Escape).
+std::vector<ModalWindow> ModalWindows();
+// Opens each window, runs `inside` from its loop once the server shows it and answers it there whatever `inside`
+// found (a modal loop left running would hold the test for good); afterwards it is closed and the main window enabled.
+void WhileEachModal(Peer& peer, const std::function<void(win::HWND)>& inside);
+
 }  // namespace xtest

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   fonts-font-awesome
   libx11-dev libxext-dev libxfixes-dev libxrender-dev
-  xvfb xauth x11-utils xdotool xclip x11-xkb-utils
+  xvfb xserver-xephyr xauth x11-utils x11-xserver-utils xdotool xclip x11-xkb-utils
   openbox
   zlib1g-dev libjpeg-dev libpng-dev libssl-dev
   dante-server microsocks tinyproxy squid

@@ -78,7 +78,9 @@ enum class EventKind {
   Unmaximize,
   Enter,
   Leave,
-  WorkArea  // the desktop's work area changed (a panel came, went or moved; a window manager started or ended)
+  // The desktop changed: its work area (a panel came, went or moved; a window manager started or ended) or the
+  // screen's size (set to another resolution).
+  WorkArea
 };
 enum class Button { None, Left, Right, Middle };
 // Modifier state carried by input events.

@@ -324,7 +324,7 @@ class X11Backend final : public Backend {
                std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
   std::optional<std::string> Convert(Atom target, bool& refused);
   void DropPropertyNotices(Atom prop);
-  void ReadWorkArea();
+  void ReadDesktop(win::SIZE screen);
   win::RECT WorkAreaAnnounced();
   void CheckWindowManager();
   void WatchCompositor() const;
@@ -365,6 +365,9 @@ class X11Backend final : public Backend {
   std::map<Window, SurfaceId> byWindow_;
   std::deque<Event> ready_;
   std::set<unsigned> keysDown_;
+  // The screen's size as the server last told it: Xlib keeps the size it had at connection, also after the screen
+  // was set to another resolution.
+  win::SIZE screenSize_{};
   win::RECT work_{};
   bool wm_ = false;              // a window manager runs (EWMH check window present)
   Window wmCheck_ = 0;           // its check window, watched for its end
@@ -424,6 +427,7 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy), ppi_(DesktopPpi(dpy)) {
   helper_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);  // clipboard owner and requestor
   XSelectInput(dpy_, helper_, PropertyChangeMask);
   CheckWindowManager();
+  screenSize_ = {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
   work_ = WorkAreaAnnounced();
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -488,11 +492,16 @@ void X11Backend::CheckWindowManager() {
   wmCheck_ = wm_ ? w : 0;
 }
 
-// Reads the work area anew; a change is told to the program, whose windows fit themselves to the new one.
-void X11Backend::ReadWorkArea() {
+// Takes the screen's size and reads the work area on it anew; a change of either is told to the program, whose
+// windows fit themselves to the new desktop.
+void X11Backend::ReadDesktop(win::SIZE screen) {
   const win::RECT before = work_;
+  const win::SIZE screenBefore = screenSize_;
+  screenSize_ = screen;
   work_ = WorkAreaAnnounced();
-  if (before != work_) {
+  const bool resized = screen.cx != screenBefore.cx || screen.cy != screenBefore.cy;
+  if (resized) win::gdi::SetScreenSize(screen);  // what the screen's device contexts tell of it
+  if (before != work_ || resized) {
     Event e;
     e.kind = EventKind::WorkArea;
     ready_.push_back(std::move(e));
@@ -500,7 +509,7 @@ void X11Backend::ReadWorkArea() {
 }
 
 win::RECT X11Backend::WorkAreaAnnounced() {
-  int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  const int sw = screenSize_.cx, sh = screenSize_.cy;
   const win::RECT screen{0, 0, sw, sh};
   auto longs = [&](Atom prop, Atom want) {
     std::vector<long> v;
@@ -1160,7 +1169,7 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
   const SurfaceConfig& c = s.config;
   const win::RECT area{c.x, c.y, c.x + c.width, c.y + c.height};
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * c.height, 0xFF000000u);
-  const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  const int sw = screenSize_.cx, sh = screenSize_.cy;
   const int left = std::max(area.left, 0), top = std::max(area.top, 0);
   const int right = std::min<int>(area.right, sw), bottom = std::min<int>(area.bottom, sh);
   const std::vector<std::uint32_t> root = ReadRoot(left, top, right - left, bottom - top);
@@ -1489,7 +1498,7 @@ void X11Backend::Bell() {
 
 win::SIZE X11Backend::ScreenSize() const {
   std::lock_guard lk(mu_);
-  return {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+  return screenSize_;
 }
 
 win::RECT X11Backend::WorkArea() const {
@@ -1582,12 +1591,12 @@ std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
 // The root window's contents: what the server shows there, every window with its shape and stacking.
 std::vector<std::uint8_t> X11Backend::ReadScreen(const win::RECT& area, win::RECT* shown) {
   std::lock_guard lk(mu_);
-  const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  const int sw = screenSize_.cx, sh = screenSize_.cy;
   const win::RECT a{std::max<win::LONG>(0, area.left), std::max<win::LONG>(0, area.top),
                     std::min<win::LONG>(area.right, sw), std::min<win::LONG>(area.bottom, sh)};
-  if (shown) *shown = a;
-  if (a.right <= a.left || a.bottom <= a.top) return {};
   const std::vector<std::uint32_t> root = ReadRoot(a.left, a.top, a.right - a.left, a.bottom - a.top);
+  // Nothing is shown of an area the server did not give (the screen made smaller since its size was last heard).
+  if (shown) *shown = root.empty() ? win::RECT{} : a;
   std::vector<std::uint8_t> out(root.size() * 4);
   std::memcpy(out.data(), root.data(), out.size());  // 0xAARRGGBB words are B, G, R, A bytes here
   Settle();
@@ -1899,8 +1908,8 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   // window takes at least a pixel and at most twice the screen each way (unless the program made it larger itself),
   // where its pictures still fit in memory. The server's window may stay larger; what lies past is never drawn.
   constexpr int kScreensAcross = 2;
-  const int width = std::clamp(c.width, 1, std::max(k.width, kScreensAcross * DisplayWidth(dpy_, screen_)));
-  const int height = std::clamp(c.height, 1, std::max(k.height, kScreensAcross * DisplayHeight(dpy_, screen_)));
+  const int width = std::clamp(c.width, 1, std::max(k.width, kScreensAcross * screenSize_.cx));
+  const int height = std::clamp(c.height, 1, std::max(k.height, kScreensAcross * screenSize_.cy));
   if (k.x == x && k.y == y && k.width == width && k.height == height) return;
   s.config.x = x, s.config.y = y;
   if (width != k.width || height != k.height) {
@@ -1984,11 +1993,18 @@ void X11Backend::Translate(XEvent& ev) {
   if (ev.type == PropertyNotify && !transfers_.empty() && !IdOf(ev.xproperty.window) && ev.xproperty.window != root_)
     return ContinueTransfer(ev.xproperty);
   if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
-    if (ev.xproperty.atom == atoms_[kNetWorkarea] || ev.xproperty.atom == atoms_[kNetCurrentDesktop]) ReadWorkArea();
+    if (ev.xproperty.atom == atoms_[kNetWorkarea] || ev.xproperty.atom == atoms_[kNetCurrentDesktop])
+      ReadDesktop(screenSize_);
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
     return;
   }
   if (ev.type == DestroyNotify && wmCheck_ && ev.xdestroywindow.window == wmCheck_) return CheckWindowManager();
+  // The screen set to another size (the root's StructureNotify): the root takes it. Only the server's own notice says
+  // so; any client can send one.
+  if (ev.type == ConfigureNotify && ev.xconfigure.window == root_) {
+    if (!ev.xconfigure.send_event) ReadDesktop({ev.xconfigure.width, ev.xconfigure.height});
+    return;
+  }
   // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
   // replacing another may announce itself before the old window goes). Either way the owner is asked again.
   if (compositorOwner_ &&

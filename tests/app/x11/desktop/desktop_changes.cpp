@@ -9,11 +9,6 @@
 #include <vector>
 
 #include "console/Unit1.h"
-#include "console/Unit10.h"
-#include "console/ltr40.h"
-#include "devices/GELTA.h"
-#include "devices/Soobshcheniya.h"
-#include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 
 namespace xtest {
@@ -74,7 +69,6 @@ win::RECT AreaAfter(const Change& c) {
 
 // Makes each change with the window h up and checks it afterwards; `modal`: the window holds the main window.
 void Live(Peer& peer, win::HWND h, bool modal) {
-  const win::HWND main = console::Form1->Handle();
   const bool zoomed = win::IsZoomed(h);
   const win::SIZE size = SizeOf(WindowArea(h));
   unsigned long panel = 0;
@@ -84,34 +78,9 @@ void Live(Peer& peer, win::HWND h, bool modal) {
     const win::RECT want = AreaAfter(c);
     ASSERT_TRUE(SettleUntil([&] { return TextOf(ProgramWorkArea()) == TextOf(want); }))
         << "the program's work area " << TextOf(ProgramWorkArea()) << ", the manager's " << TextOf(peer.WorkArea());
-    const unsigned long x = peer.WindowOf(h);
-    ASSERT_NE(x, 0u);
-    EXPECT_EQ(win::IsZoomed(h), zoomed) << "the window keeps its state";
-    const win::RECT work = ProgramWorkArea();
-    if (zoomed) {
-      EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(work); }))
-          << "the server shows it at " << TextOf(peer.ScreenRect(x)) << " on the work area " << TextOf(work);
-    } else {
-      EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(WindowArea(h)); }))
-          << "the server shows it at " << TextOf(peer.ScreenRect(x)) << ", the program at " << TextOf(WindowArea(h));
-      const win::RECT r = WindowArea(h);
-      EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
-          << "the window at " << TextOf(r) << " on the work area " << TextOf(work);
-      if (c.panel == 0) {
-        EXPECT_EQ(SizeOf(r).cx, size.cx) << "the window has its width back";
-        EXPECT_EQ(SizeOf(r).cy, size.cy) << "the window has its height back";
-      }
-    }
-    // Without a manager the panel lies over the window: its picture is looked at once the manager is back.
-    int differ = -1;
-    if (c.panel >= 0) {
-      EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
-          << differ << " pixels differ from the window's picture; the program has it at " << TextOf(WindowArea(h));
-    }
-    if (modal) {
-      EXPECT_TRUE(win::IsWindowVisible(h));
-      EXPECT_FALSE(win::IsWindowEnabled(main)) << "the main window is held while the modal window is up";
-    }
+    // The size comes back with the panel gone. Without a manager the panel lies over the window: its picture is
+    // looked at once the manager is back.
+    ExpectFollowing(peer, h, ProgramWorkArea(), zoomed, c.panel == 0 ? &size : nullptr, c.panel >= 0, modal);
   }
 }
 
@@ -140,44 +109,7 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
 // Run in a program of its own (app_x11_desktop_modal_test): after the other tests of this program a modal window
 // here was once seen not to close.
 TEST_P(Desktop, DISABLED_TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
-  struct Window {
-    const char* name;
-    std::function<void()> open;
-    std::function<win::HWND()> up;  // the window once up, else null
-    std::function<void()> close;
-  };
-  const auto form = [](forms::TCustomForm* f) {
-    return [f]() -> win::HWND { return f->Visible() ? f->Handle() : nullptr; };
-  };
-  const auto cancel = [](forms::TCustomForm* f) { return [f] { f->SetModalResult(forms::mrCancel); }; };
-  const Window windows[] = {
-      {"the controller's window", [] { console::Form3->ShowModal(); }, form(console::Form3), cancel(console::Form3)},
-      {"a device's window", [] { devices::Form4->ShowModal(); }, form(devices::Form4), cancel(devices::Form4)},
-      {"the text dialog", [] { console::Form10->ShowModal(); }, form(console::Form10), cancel(console::Form10)},
-      {"a message box", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-       [] {
-         const win::HWND active = win::GetActiveWindow();
-         return active && active != console::Form1->Handle() ? active : nullptr;
-       },
-       [] { Key("Escape"); }},
-  };
-  for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
-    win::HWND h = nullptr;
-    // Closed whatever the checks find: a modal loop left running would hold the test for good.
-    const bool ran = WhileOpen(
-        w.open, [&] { return (h = w.up()) != nullptr; },
-        [&] {
-          if (SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }))
-            Live(peer, h, true);
-          else
-            ADD_FAILURE() << "the server shows no window";
-          w.close();
-        });
-    ASSERT_TRUE(ran) << "the window did not open";
-    EXPECT_TRUE(SettleUntil([&] { return !win::IsWindow(h) || !win::IsWindowVisible(h); })) << "it did not close";
-    EXPECT_TRUE(win::IsWindowEnabled(console::Form1->Handle()));
-  }
+  WhileEachModal(peer, [&](win::HWND h) { Live(peer, h, true); });
 }
 
 }  // namespace

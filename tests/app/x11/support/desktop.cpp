@@ -19,6 +19,9 @@
 #include "app/Start.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "console/ltr40.h"
+#include "devices/GELTA.h"
+#include "devices/Soobshcheniya.h"
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
@@ -138,10 +141,10 @@ class Watchdog : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-PrivateServer::PrivateServer(int width, int height, bool windowManager)
-    : width_(width), height_(height), windowManager_(windowManager) {
+PrivateServer::PrivateServer(int width, int height, bool windowManager, Screen screen)
+    : width_(width), height_(height), windowManager_(windowManager), screen_(screen) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog([this] {
-    for (const pid_t child : {manager_, server_})
+    for (const pid_t child : {manager_, nested_, server_})
       if (child > 0) ::kill(child, SIGKILL);
   }));
 }
@@ -158,6 +161,11 @@ void PrivateServer::SetUp() {
   ASSERT_FALSE(display.empty()) << "Xvfb did not start (tools/install-deps.sh installs it)";
   ::setenv("DISPLAY", display.c_str(), 1);
   ::unsetenv("LTR40_HEADLESS");
+  if (screen_ == Screen::Resizable) {
+    const std::string nested = x11test::StartXephyr(width_, height_, nested_);
+    if (nested.empty()) GTEST_SKIP() << "Xephyr did not start: is it installed? (tools/install-deps.sh installs it)";
+    ::setenv("DISPLAY", nested.c_str(), 1);
+  }
   if (!windowManager_) return;
   ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window";
 }
@@ -166,10 +174,17 @@ void PrivateServer::EndManager() { x11test::Stop(manager_); }
 
 void PrivateServer::StartManager() { ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window"; }
 
+bool PrivateServer::SetScreenSize(int width, int height) {
+  pid_t xrandr = x11test::Spawn({"xrandr", "-s", Num(width) + "x" + Num(height)});
+  int status = 0;
+  return xrandr > 0 && ::waitpid(xrandr, &status, 0) == xrandr && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void PrivateServer::TearDown() {
   gServer = nullptr;
   display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
   x11test::Stop(manager_);
+  x11test::Stop(nested_);
   x11test::Stop(server_);
 }
 
@@ -746,5 +761,74 @@ void Console::SetLook(Look look) {
 }
 
 bool Console::Skinned() const { return console::Form1->sSkinManager1->IsActive(); }
+
+// ---- Windows on a changing desktop ------------------------------------------------------------------------------------
+
+void ExpectFollowing(Peer& peer, win::HWND h, const win::RECT& work, bool zoomed, const win::SIZE* size, bool picture,
+                     bool modal) {
+  const unsigned long x = peer.WindowOf(h);
+  ASSERT_NE(x, 0u);
+  EXPECT_EQ(win::IsZoomed(h), zoomed) << "the window keeps its state";
+  if (zoomed) {
+    EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(work); }))
+        << "the server shows it at " << TextOf(peer.ScreenRect(x)) << " on the work area " << TextOf(work);
+  } else {
+    EXPECT_TRUE(SettleUntil([&] { return TextOf(peer.ScreenRect(x)) == TextOf(WindowArea(h)); }))
+        << "the server shows it at " << TextOf(peer.ScreenRect(x)) << ", the program at " << TextOf(WindowArea(h));
+    const win::RECT r = WindowArea(h);
+    EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
+        << "the window at " << TextOf(r) << " on the work area " << TextOf(work);
+    if (size) {
+      EXPECT_EQ(r.right - r.left, size->cx) << "the window has its width back";
+      EXPECT_EQ(r.bottom - r.top, size->cy) << "the window has its height back";
+    }
+  }
+  int differ = -1;
+  if (picture) {
+    EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
+        << differ << " pixels differ from the window's picture; the program has it at " << TextOf(WindowArea(h));
+  }
+  if (modal) {
+    EXPECT_TRUE(win::IsWindowVisible(h));
+    EXPECT_FALSE(win::IsWindowEnabled(console::Form1->Handle())) << "the main window is held while the modal is up";
+  }
+}
+
+std::vector<ModalWindow> ModalWindows() {
+  const auto form = [](forms::TCustomForm* f) {
+    return [f]() -> win::HWND { return f->Visible() ? f->Handle() : nullptr; };
+  };
+  const auto cancel = [](forms::TCustomForm* f) { return [f] { f->SetModalResult(forms::mrCancel); }; };
+  return {
+      {"the controller's window", [] { console::Form3->ShowModal(); }, form(console::Form3), cancel(console::Form3)},
+      {"a device's window", [] { devices::Form4->ShowModal(); }, form(devices::Form4), cancel(devices::Form4)},
+      {"the text dialog", [] { console::Form10->ShowModal(); }, form(console::Form10), cancel(console::Form10)},
+      {"a message box", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
+       [] {
+         const win::HWND active = win::GetActiveWindow();
+         return active && active != console::Form1->Handle() ? active : nullptr;
+       },
+       [] { Key("Escape"); }},
+  };
+}
+
+void WhileEachModal(Peer& peer, const std::function<void(win::HWND)>& inside) {
+  for (const ModalWindow& w : ModalWindows()) {
+    SCOPED_TRACE(w.name);
+    win::HWND h = nullptr;
+    const bool ran = WhileOpen(
+        w.open, [&] { return (h = w.up()) != nullptr; },
+        [&] {
+          if (SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }))
+            inside(h);
+          else
+            ADD_FAILURE() << "the server shows no window";
+          w.answer();
+        });
+    ASSERT_TRUE(ran) << "the window did not open";
+    EXPECT_TRUE(SettleUntil([&] { return !win::IsWindow(h) || !win::IsWindowVisible(h); })) << "it did not close";
+    EXPECT_TRUE(win::IsWindowEnabled(console::Form1->Handle()));
+  }
+}
 
 }  // namespace xtest

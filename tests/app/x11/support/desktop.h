@@ -23,25 +23,30 @@ namespace xtest {
 
 // ---- The private X server -------------------------------------------------------------------------------------------
 
-// Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program.
+// Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program. A screen
+// that can change its size is Xephyr's, in a window on the Xvfb: without Xephyr the program's tests are skipped.
 // A test still running after a few minutes of real time is stuck (a loop waiting for input that was lost): the
 // program then says which test it was, takes the server and the manager down and ends, instead of hanging.
 class PrivateServer : public ::testing::Environment {
  public:
-  PrivateServer(int width, int height, bool windowManager);
+  enum class Screen { Fixed, Resizable };
+  PrivateServer(int width, int height, bool windowManager, Screen screen = Screen::Fixed);
   void SetUp() override;
   void TearDown() override;
   // Ends the manager (it leaves the windows on the root where they are), or starts one again (it takes the windows on
   // the screen).
   void EndManager();
   void StartManager();
+  // Sets a resizable screen to another of its sizes, as a display settings tool does (xrandr); whether it took it.
+  bool SetScreenSize(int width, int height);
   // The server of the test program, while it runs.
   static PrivateServer* Running();
 
  private:
   int width_, height_;
   bool windowManager_;
-  pid_t server_ = 0, manager_ = 0;
+  Screen screen_;
+  pid_t server_ = 0, nested_ = 0, manager_ = 0;
 };
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------
@@ -218,5 +223,26 @@ class Desktop : public ::testing::TestWithParam<Look> {
   Console console;
   Peer peer;
 };
+
+// ---- Windows on a changing desktop ------------------------------------------------------------------------------------
+
+// Checks a window after the desktop changed (the work area given): it keeps its state (zoomed: maximised); maximised,
+// the server shows it filling the work area; else inside it, the server showing it where the program has it, and of
+// `size` where one is given; its picture is the program's where `picture` holds; `modal`: it holds the main window.
+void ExpectFollowing(Peer& peer, win::HWND h, const win::RECT& work, bool zoomed, const win::SIZE* size, bool picture,
+                     bool modal);
+
+// A modal window a user reaches: how it opens, the window once up (else null), how it is answered.
+struct ModalWindow {
+  const char* name;
+  std::function<void()> open;
+  std::function<win::HWND()> up;
+  std::function<void()> answer;
+};
+// The controller's window and a device's, the text dialog (answered by their closing) and a message box (Escape).
+std::vector<ModalWindow> ModalWindows();
+// Opens each window, runs `inside` from its loop once the server shows it and answers it there whatever `inside`
+// found (a modal loop left running would hold the test for good); afterwards it is closed and the main window enabled.
+void WhileEachModal(Peer& peer, const std::function<void(win::HWND)>& inside);
 
 }  // namespace xtest

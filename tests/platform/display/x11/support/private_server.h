@@ -42,15 +42,14 @@ inline void Stop(pid_t& pid) {
   pid = 0;
 }
 
-// Xvfb with a screen of the size, MIT-SHM on, on a free display (the server names it through a pipe); the display's
-// name (":N"), empty when the server did not start.
-inline std::string StartXvfb(int width, int height, pid_t& server) {
+// An X server (the program, then its arguments) on a free display, which it names through a pipe; the display's name
+// (":N"), empty when the server did not start.
+inline std::string StartServer(const std::string& program, const std::vector<std::string>& args, pid_t& server) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
-  server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                  std::to_string(width) + "x" + std::to_string(height) + "x24", "+extension", "MIT-SHM", "-nolisten",
-                  "tcp", "-noreset"},
-                 fds[1]);
+  std::vector<std::string> argv{program, "-displayfd", std::to_string(fds[1])};
+  argv.insert(argv.end(), args.begin(), args.end());
+  server = Spawn(argv, fds[1]);
   ::close(fds[1]);
   std::string number;
   char c;
@@ -61,6 +60,27 @@ inline std::string StartXvfb(int width, int height, pid_t& server) {
     return {};
   }
   return ":" + number;
+}
+
+inline std::string ScreenArg(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height) + "x24";
+}
+
+// Xvfb with a screen of the size, MIT-SHM on.
+inline std::string StartXvfb(int width, int height, pid_t& server) {
+  return StartServer(
+      "Xvfb", {"-screen", "0", ScreenArg(width, height), "+extension", "MIT-SHM", "-nolisten", "tcp", "-noreset"},
+      server);
+}
+
+// Xephyr in a window on the display DISPLAY names, its screen of the size: unlike Xvfb it can be set to another size
+// (RandR, as a display settings tool does), to any size its mode list offers up to the one it started with. Empty
+// when it did not start (it may not be installed).
+inline std::string StartXephyr(int width, int height, pid_t& server) {
+  return StartServer(
+      "Xephyr",
+      {"-screen", ScreenArg(width, height), "-resizeable", "+extension", "RANDR", "-nolisten", "tcp", "-noreset"},
+      server);
 }
 
 // openbox on the display DISPLAY names, and whether it runs: it takes a window of ours into a frame of its own

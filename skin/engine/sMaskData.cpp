@@ -859,6 +859,12 @@ bool IsImageValue(std::u16string_view Value) {
   return false;
 }
 
+bool IsHugeButtonBorder(const TsMaskData& Mask) {
+  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
+  return Mask.PropertyName == u"BORDERSMASK" &&
+         rtl::SameText(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]);
+}
+
 namespace {
 // A field of a descriptor as a number, raising the conversion error for one that is not.
 [[gnu::noinline]] int FieldNumber(std::string_view Field) { return rtl::StrToInt(AnsiString(Field)); }
@@ -1975,6 +1981,40 @@ TacSkinData::OptionSections TacSkinData::ListSections() const {
   return found;
 }
 
+// The owner tells a border image's flags from its picture (nil: the master bitmap), the rectangle in it and the
+// frames and borders whose corners it reads, and the huge button's by its name. Sections of a skin often name the
+// same piece of a picture: its corners are read once in a load, whose pictures stay as they are until the next
+// (the cache holds them).
+class TacSkinData::BorderFlags {
+ public:
+  int Of(TacSkinDataOwner& Owner, const TsMaskData& Mask) {
+    if (IsHugeButtonBorder(Mask)) return Owner.GetBorderImageFlags(Mask);
+    const Piece piece{Mask.Bmp, Mask.R, Mask.ImageCount, Mask.MaskType, Mask.WL, Mask.WT, Mask.WR, Mask.WB};
+    const auto [known, added] = known_.try_emplace(piece, 0);
+    if (added) known->second = Owner.GetBorderImageFlags(Mask);
+    return known->second;
+  }
+
+ private:
+  struct Piece {
+    const TBitmap* bmp;
+    TRect r;
+    rtl::SmallInt imageCount, maskType, wl, wt, wr, wb;
+    bool operator==(const Piece&) const = default;
+  };
+  struct PieceHash {
+    std::size_t operator()(const Piece& P) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(P.bmp);
+      for (const std::int64_t v : {std::int64_t{P.r.left}, std::int64_t{P.r.top}, std::int64_t{P.r.right},
+                                   std::int64_t{P.r.bottom}, std::int64_t{P.imageCount}, std::int64_t{P.maskType},
+                                   std::int64_t{P.wl}, std::int64_t{P.wt}, std::int64_t{P.wr}, std::int64_t{P.wb}})
+        h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+      return static_cast<std::size_t>(h ^ h >> 32);
+    }
+  };
+  std::unordered_map<Piece, int, PieceHash> known_;
+};
+
 void TacSkinData::LoadMasks(const OptionSections& Sections) {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
@@ -1987,7 +2027,8 @@ void TacSkinData::LoadMasks(const OptionSections& Sections) {
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
     const std::vector<ImageKey> keys = CheckedImageKeys(Sections);
     ma.reserve(keys.size());
-    for (const ImageKey& k : keys) LoadMaskFromKey(k);
+    BorderFlags flags;
+    for (const ImageKey& k : keys) LoadMaskFromKey(k, flags);
   }
   LoadCommonSectionImages();
 }
@@ -2070,7 +2111,7 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
   Refuse(File.empty() ? FindSkinFile(skinPath + u"Options.dat") : SkinFilePath(skinPath, File), Fault);
 }
 
-void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
+void TacSkinData::LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known) {
   const AnsiString& n = Key.Descriptor;
   if (n.empty()) return;
   const int type = std::min(FieldAt(n, 36, 1), 4);
@@ -2088,7 +2129,7 @@ void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
     DropImagesFrom(d);
     return;
   }
-  if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= FOwner->GetBorderImageFlags(m);
+  if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= Known.Of(*FOwner, m);
 }
 
 namespace {

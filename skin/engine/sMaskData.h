@@ -238,6 +238,9 @@ double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
 bool IsImageValue(std::u16string_view Value);
+// True for the huge button's border, which the manager marks by its section's name (of any case) and not by its
+// pixels.
+bool IsHugeButtonBorder(const TsMaskData& Mask);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
 AnsiString NormalizeImageDescriptor(const AnsiString& Value);
 // The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
@@ -500,7 +503,9 @@ class TacSkinData : public TacObject {
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
   // a skin's pictures: told from their headers, before any is decoded.
   std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections) const;
-  void LoadMaskFromKey(const ImageKey& Key);
+  // The owner's flags of the border images a load has asked about, by what they are told from.
+  class BorderFlags;
+  void LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).
   [[noreturn]] void RefuseImage(const String& File, TacSkinFault Fault) const;

@@ -2223,17 +2223,10 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
-  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
-  gd.reserve(Sections.size());
-  for (const TMemIniFile::Section* values : Sections) {
-    const std::u16string_view section = values->name;
+  // The values of a section whose chain is Chain, but its names.
+  const auto read = [&](const IniSections& Chain) {
     TsGeneralData g;
-    g.ClassName = section;
-    const IniSections chain = chains.Chain(values);
-    // The chain starts at the section itself, unless it has none (a section of no name).
-    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
-    if (parent) g.ParentClass = *parent;
-    const ChainReader rd{chain};
+    const ChainReader rd{Chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = ReadBool(rd, u"GIVEOWNFONT", false);
     g.ShiftOnClick = ReadBool(rd, u"SHIFTCLICK", false);
@@ -2242,7 +2235,7 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
     g.States = rd.Int(u"STATES", 3, 255);
     auto offset = [&](const ChainKey& Key) {
-      const int v = ChainInt(chain, Key, -1, 255, true);
+      const int v = ChainInt(Chain, Key, -1, 255, true);
       return FOwner ? FOwner->ScaleInt(v) : v;
     };
     g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};
@@ -2260,7 +2253,24 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     g.OuterColorB = rd.Int(u"OUTCOLB", 0, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", 0, INT_MAX) == 1;
     ReadStates(rd, defaults, g);
-    gd.push_back(std::move(g));
+    return g;
+  };
+  // The values of a section whose chain holds no key of the table, as a section that only names its parent and its
+  // images: all the defaults, read once for all of them.
+  std::optional<TsGeneralData> plain;
+  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
+  gd.reserve(Sections.size());
+  for (const TMemIniFile::Section* values : Sections) {
+    const IniSections chain = chains.Chain(values);
+    if (chain.count > 0)
+      gd.push_back(read(chain));
+    else
+      gd.push_back(plain ? *plain : *(plain = read(chain)));
+    TsGeneralData& g = gd.back();
+    g.ClassName = values->name;
+    // The chain starts at the section itself, unless it has none (a section of no name).
+    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
+    if (parent) g.ParentClass = *parent;
   }
   AppendCommonSections();
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;

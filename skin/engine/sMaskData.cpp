@@ -1086,8 +1086,8 @@ class UpperAnsi {
 };
 }  // namespace
 
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                              int& SourcePPI) {
+const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                            int& SourcePPI) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
   String variant;  // Key with a scale suffix, made only for a variant looked up
@@ -1096,25 +1096,26 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view
     variant.assign(Key).append(acScaleSuffix[s]);
     return TMemIniFile::FindValue(S, variant);
   };
-  auto tryStep = [&](int s, AnsiString& out) {
+  auto tryStep = [&](int s) {
     const std::u16string_view* v = valueAt(s);
-    if (!v || v->empty()) return false;
-    out = Normalized(UpperAnsi(*v).Text());
+    if (!v || v->empty()) return static_cast<const std::u16string_view*>(nullptr);
     SourcePPI = acScalePPI[s];
-    return true;
+    return v;
   };
-  AnsiString value;
   for (int s = start; s <= 3; ++s)
-    if (tryStep(s, value)) return value;
+    if (const std::u16string_view* v = tryStep(s)) return v;
   for (int s = start - 1; s >= 0; --s)
-    if (tryStep(s, value)) return value;
+    if (const std::u16string_view* v = tryStep(s)) return v;
   SourcePPI = PPI;
-  return AnsiString();
+  return nullptr;
 }
+
+AnsiString NormalizeImageValue(std::u16string_view Value) { return Normalized(UpperAnsi(Value).Text()); }
 
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI) {
-  return ReadScaledImageKey(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
+  const std::u16string_view* value = ScaledImageValue(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
+  return value ? NormalizeImageValue(*value) : AnsiString();
 }
 
 // ---- Image files -----------------------------------------------------------------------------------------------
@@ -2025,7 +2026,8 @@ void TacSkinData::LoadMasks(const OptionSections& Sections) {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    const std::vector<ImageKey> keys = CheckedImageKeys(Sections);
+    Descriptors made;
+    const std::vector<ImageKey> keys = CheckedImageKeys(Sections, made);
     ma.reserve(keys.size());
     BorderFlags flags;
     for (const ImageKey& k : keys) LoadMaskFromKey(k, flags);
@@ -2050,7 +2052,8 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections) const {
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
+                                                                 Descriptors& Made) const {
   std::vector<ImageKey> found;
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
@@ -2058,7 +2061,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
   std::unordered_set<String> named;  // an image named by several keys is decoded once (the bitmap cache)
   // Each image is checked as its key is read, so that a skin is refused for the first image that passes a bound.
   auto check = [&](const ImageKey& k) {
-    const AnsiString& n = k.Descriptor;
+    const AnsiString& n = *k.Descriptor;
     if (n.size() <= 44) return;  // a piece of the master bitmap
     const String file = rtl::AnsiToString(n.substr(44));
     if (!named.insert(file).second) return;
@@ -2095,8 +2098,12 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       const std::u16string_view* value =
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
       if (value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, AnsiString(), PPI});
-        read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, &kNoDescriptor, PPI});
+        if (const std::u16string_view* v = ScaledImageValue(values, key, ScaleValue, PPI, read.SourcePPI)) {
+          const auto made = Made.find(*v);
+          read.Descriptor =
+              made != Made.end() ? &made->second : &Made.emplace(*v, NormalizeImageValue(*v)).first->second;
+        }
         check(read);
       }
     }
@@ -2112,7 +2119,7 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 }
 
 void TacSkinData::LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known) {
-  const AnsiString& n = Key.Descriptor;
+  const AnsiString& n = *Key.Descriptor;
   if (n.empty()) return;
   const int type = std::min(FieldAt(n, 36, 1), 4);
   const int d = AddMask(Key.SectionIndex, Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),

@@ -253,9 +253,11 @@ TRect DescriptorRect5(const AnsiString& Text);
 // SourcePPI is the PPI the value was drawn for. Empty when no variant has a value.
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
-// The same for section S of the options (nil: none), found by its reader.
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                              int& SourcePPI);
+// Its two steps: the value of the variant in section S of the options (nil: none), as its reader holds it (nil when
+// no variant has a value); and that value upper-cased and normalised.
+const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                            int& SourcePPI);
+AnsiString NormalizeImageValue(std::u16string_view Value);
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
@@ -495,14 +497,18 @@ class TacSkinData : public TacObject {
   struct ImageKey {
     int SectionIndex;
     std::u16string_view Section, Key;
-    AnsiString Descriptor;  // empty when no variant has a value
-    int SourcePPI;          // the PPI the value was drawn for
+    const AnsiString* Descriptor;  // empty when no variant has a value
+    int SourcePPI;                 // the PPI the value was drawn for
   };
-  // The image keys of the options' Sections in the order the load reads them, each value
-  // read and normalised once for the check of the pictures and the load of the images. The skin is refused when an
+  // The descriptors of the image values a load has read, by the values' text: sections often repeat an image's
+  // value, which is normalised once. Its entries stay where they are as it grows.
+  using Descriptors = std::unordered_map<std::u16string_view, AnsiString>;
+  static inline const AnsiString kNoDescriptor;
+  // The image keys of the options' Sections in the order the load reads them, each value read once and its
+  // descriptor made once (in Made) for the check of the pictures and the load of the images. The skin is refused when an
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
   // a skin's pictures: told from their headers, before any is decoded.
-  std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections) const;
+  std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections, Descriptors& Made) const;
   // The owner's flags of the border images a load has asked about, by what they are told from.
   class BorderFlags;
   void LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known);

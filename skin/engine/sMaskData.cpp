@@ -8,6 +8,7 @@
 #include <array>
 #include <csetjmp>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -2051,6 +2052,24 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
   return data;
 }
 }  // namespace
+
+std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const {
+  const char* bytes = reinterpret_cast<const char*>(Value.data());
+  const std::size_t size = Value.size() * sizeof(char16_t);
+  std::uint64_t h = size;
+  std::size_t at = 0;
+  for (std::uint64_t word; at + 8 <= size; at += 8) {
+    std::memcpy(&word, bytes + at, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; at < size; ++at) h = (h ^ static_cast<unsigned char>(bytes[at])) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h ^ h >> 32);
+}
+
+bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+}
 
 std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
                                                                  Descriptors& Made) const {

@@ -501,8 +501,15 @@ class TacSkinData : public TacObject {
     int SourcePPI;                 // the PPI the value was drawn for
   };
   // The descriptors of the image values a load has read, by the values' text: sections often repeat an image's
-  // value, which is normalised once. Its entries stay where they are as it grows.
-  using Descriptors = std::unordered_map<std::u16string_view, AnsiString>;
+  // value, which is normalised once. Its entries stay where they are as it grows. Values of some tens of characters
+  // are hashed eight bytes at a time and compared as bytes.
+  struct ValueHash {
+    std::size_t operator()(std::u16string_view Value) const;
+  };
+  struct SameValue {
+    bool operator()(std::u16string_view A, std::u16string_view B) const;
+  };
+  using Descriptors = std::unordered_map<std::u16string_view, AnsiString, ValueHash, SameValue>;
   static inline const AnsiString kNoDescriptor;
   // The image keys of the options' Sections in the order the load reads them, each value read once and its
   // descriptor made once (in Made) for the check of the pictures and the load of the images. The skin is refused when an

@@ -862,7 +862,7 @@ bool IsImageValue(std::u16string_view Value) {
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  return Mask.PropertyName == u"BORDERSMASK" &&
+  return Mask.PropertyName == std::u16string_view(u"BORDERSMASK") &&
          rtl::SameText(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]);
 }
 
@@ -1559,7 +1559,7 @@ void TacSkinData::LoadParams() {
 
 int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
                          const TRect& R, TacImgType ImgType, std::u16string_view SectionName) {
-  TsMaskData m;
+  TsMaskData& m = ma.emplace_back();
   m.SkinIndex = SectionIndex;
   m.PropertyName = PropertyName;
   m.ClassName = SectionName;
@@ -1571,7 +1571,6 @@ int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int
   m.Manager = OwnerObject();
   m.DivPPI = 96;
   m.MulPPi = PPI;
-  ma.push_back(std::move(m));
   return static_cast<int>(ma.size()) - 1;
 }
 
@@ -2029,7 +2028,9 @@ void TacSkinData::LoadMasks(const OptionSections& Sections) {
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
     Descriptors made;
     const std::vector<ImageKey> keys = CheckedImageKeys(Sections, made);
-    ma.reserve(keys.size());
+    // Room for the images of the keys and the two of the windows' outer effects that the load adds after them: the
+    // records are not moved as they come.
+    ma.reserve(keys.size() + 2);
     BorderFlags flags;
     for (const ImageKey& k : keys) LoadMaskFromKey(k, flags);
   }
@@ -2285,7 +2286,7 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   // images: all the defaults, read once for all of them.
   std::optional<TsGeneralData> plain;
   SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
-  gd.reserve(Sections.size());
+  gd.reserve(Sections.size() + 2);               // and the two sections every skin has
   for (const TMemIniFile::Section* values : Sections) {
     const IniSections chain = chains.Chain(values);
     if (chain.count > 0)

@@ -2081,7 +2081,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
   std::unordered_set<String> named;  // an image named by several keys is decoded once (the bitmap cache)
   // Each image is checked as its key is read, so that a skin is refused for the first image that passes a bound.
   auto check = [&](const ImageKey& k) {
-    const AnsiString& n = *k.Descriptor;
+    if (!k.Descriptor) return;
+    const AnsiString& n = k.Descriptor->text;
     if (n.size() <= 44) return;  // a piece of the master bitmap
     const String file = rtl::AnsiToString(n.substr(44));
     if (!named.insert(file).second) return;
@@ -2118,11 +2119,13 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       const std::u16string_view* value =
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
       if (value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, &kNoDescriptor, PPI});
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledImageValue(values, key, ScaleValue, PPI, read.SourcePPI)) {
           const auto made = Made.find(*v);
           read.Descriptor =
-              made != Made.end() ? &made->second : &Made.emplace(*v, NormalizeImageValue(*v)).first->second;
+              made != Made.end()
+                  ? &made->second
+                  : &Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first->second;
         }
         check(read);
       }
@@ -2138,21 +2141,31 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
   Refuse(File.empty() ? FindSkinFile(skinPath + u"Options.dat") : SkinFilePath(skinPath, File), Fault);
 }
 
+const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read() {
+  if (!fields) {
+    const AnsiString& n = text;
+    const int type = std::min(FieldAt(n, 36, 1), 4);
+    fields = Fields{FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1), DescriptorRect4(n),
+                    static_cast<TacImgType>(std::max(type, 0)), static_cast<rtl::SmallInt>(FieldAt(n, 18, 4)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, 22, 4)), static_cast<rtl::SmallInt>(FieldAt(n, 26, 4)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, 30, 4)),
+                    // A piece of the master bitmap names no file: nothing to convert.
+                    n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String()};
+  }
+  return *fields;
+}
+
 void TacSkinData::LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known) {
-  const AnsiString& n = *Key.Descriptor;
-  if (n.empty()) return;
-  const int type = std::min(FieldAt(n, 36, 1), 4);
-  const int d = AddMask(Key.SectionIndex, Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
-                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
+  if (!Key.Descriptor) return;
+  const ImageDescriptor::Fields& f = Key.Descriptor->Read();
+  const int d = AddMask(Key.SectionIndex, Key.Key, f.maskType, f.drawMode, f.imageCount, f.r, f.imgType, Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
-  m.WL = static_cast<rtl::SmallInt>(FieldAt(n, 18, 4));
-  m.WT = static_cast<rtl::SmallInt>(FieldAt(n, 22, 4));
-  m.WR = static_cast<rtl::SmallInt>(FieldAt(n, 26, 4));
-  m.WB = static_cast<rtl::SmallInt>(FieldAt(n, 30, 4));
-  // A piece of the master bitmap names no file: nothing to convert.
-  const String file = n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String();
-  if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
+  m.WL = f.wl;
+  m.WT = f.wt;
+  m.WR = f.wr;
+  m.WB = f.wb;
+  if (!LoadMaskImage(m, f.file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
     DropImagesFrom(d);
     return;
   }

@@ -492,13 +492,27 @@ class TacSkinData : public TacObject {
   OptionSections ListSections() const;
   void LoadMasks(const OptionSections& Sections);
   void LoadGeneralData(const OptionSections& Sections);
+  // The descriptor an image value comes to, and the fields of it that make an image record, read when the first
+  // record of it is made.
+  struct ImageDescriptor {
+    struct Fields {
+      int maskType, drawMode, imageCount;
+      TRect r;
+      TacImgType imgType;
+      rtl::SmallInt wl, wt, wr, wb;
+      String file;  // empty for a piece of the master bitmap
+    };
+    AnsiString text;
+    std::optional<Fields> fields;
+    const Fields& Read();
+  };
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
   // names are views of the options it was read from.
   struct ImageKey {
     int SectionIndex;
     std::u16string_view Section, Key;
-    const AnsiString* Descriptor;  // empty when no variant has a value
-    int SourcePPI;                 // the PPI the value was drawn for
+    ImageDescriptor* Descriptor;  // nil when no variant has a value
+    int SourcePPI;                // the PPI the value was drawn for
   };
   // The descriptors of the image values a load has read, by the values' text: sections often repeat an image's
   // value, which is normalised once. Its entries stay where they are as it grows. Values of some tens of characters
@@ -509,8 +523,7 @@ class TacSkinData : public TacObject {
   struct SameValue {
     bool operator()(std::u16string_view A, std::u16string_view B) const;
   };
-  using Descriptors = std::unordered_map<std::u16string_view, AnsiString, ValueHash, SameValue>;
-  static inline const AnsiString kNoDescriptor;
+  using Descriptors = std::unordered_map<std::u16string_view, ImageDescriptor, ValueHash, SameValue>;
   // The image keys of the options' Sections in the order the load reads them, each value read once and its
   // descriptor made once (in Made) for the check of the pictures and the load of the images. The skin is refused when an
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <climits>
 #include <cstring>
@@ -100,6 +101,12 @@ const String kGlobalInfo = u"GLOBALINFO";
 int Ord(TacPaletteColors C) { return static_cast<int>(C); }
 
 bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+
+// Names and values compared as bytes, many at a time (the library compares UTF-16 text unit by unit): a load
+// compares the names of all its images and sections.
+bool SameUnits(std::u16string_view A, std::u16string_view B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+}
 
 bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
 
@@ -656,6 +663,14 @@ class SectionChains {
  public:
   explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
       : ini_(Ini), wanted_(Wanted) {}
+  // Room for the nodes of Sections sections made at once, for a walker that meets them all.
+  void Reserve(std::size_t Sections) {
+    nodes_.reserve(Sections);
+    if (2 * Sections > slots_.size()) {
+      slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Sections)), -1);
+      Rehash();
+    }
+  }
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
@@ -761,6 +776,9 @@ class SectionChains {
 
   void Grow() {
     slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
+    Rehash();
+  }
+  void Rehash() {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
       std::size_t i = Hash(nodes_[n].section) & mask;
@@ -862,7 +880,7 @@ bool IsImageValue(std::u16string_view Value) {
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  return Mask.PropertyName == std::u16string_view(u"BORDERSMASK") &&
+  return SameUnits(Mask.PropertyName, u"BORDERSMASK") &&
          rtl::SameText(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]);
 }
 
@@ -1870,7 +1888,7 @@ class FirstImages {
       ++D.LookupSteps;
       if (m.SkinIndex < 0 || static_cast<std::size_t>(m.SkinIndex) >= first_.size()) continue;
       for (int k = 0; k < ciChainImageCount; ++k)
-        if (m.PropertyName == kChainImages[k].property &&
+        if (SameUnits(m.PropertyName, kChainImages[k].property) &&
             (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture))
           Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
     }
@@ -2068,9 +2086,7 @@ std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const 
   return static_cast<std::size_t>(h ^ h >> 32);
 }
 
-bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const {
-  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
-}
+bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const { return SameUnits(A, B); }
 
 std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
                                                                  Descriptors& Made) const {
@@ -2299,7 +2315,8 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   // images: all the defaults, read once for all of them.
   std::optional<TsGeneralData> plain;
   SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
-  gd.reserve(Sections.size() + 2);               // and the two sections every skin has
+  chains.Reserve(Sections.size());
+  gd.reserve(Sections.size() + 2);  // and the two sections every skin has
   for (const TMemIniFile::Section* values : Sections) {
     const IniSections chain = chains.Chain(values);
     if (chain.count > 0)
@@ -2662,10 +2679,10 @@ void TacSkinData::InitMaskIndexes() {
       h.ScrollBorderOffset = -2;
     } else {
       const TsMaskData& b = ma[h.BorderIndex];
-      h.ScrollBorderOffset =
-          (h.ClassName == u"EDIT" || h.ClassName == u"ALPHAEDIT") && b.WL == 1 && b.WT == 1 && b.WR == 1 && b.WB == 1
-              ? -1
-              : 0;
+      h.ScrollBorderOffset = (SameUnits(h.ClassName, u"EDIT") || SameUnits(h.ClassName, u"ALPHAEDIT")) && b.WL == 1 &&
+                                     b.WT == 1 && b.WR == 1 && b.WB == 1
+                                 ? -1
+                                 : 0;
     }
   }
   for (TsMaskData& m : ma) {

@@ -97,6 +97,8 @@ String FindSkinFile(const String& Path) {
 namespace {
 
 const String kGlobalInfo = u"GLOBALINFO";
+// The key naming a section's parent: its length known as the program is compiled, not counted at each lookup.
+constexpr std::u16string_view kParentClass = u"PARENTCLASS";
 
 int Ord(TacPaletteColors C) { return static_cast<int>(C); }
 
@@ -770,7 +772,7 @@ class SectionChains {
       if (nodes_[slots_[i]].section == S) return slots_[i];
     Node& added = nodes_.emplace_back(Node{S});
     added.bits = ChainBitsOf(*S);
-    added.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    added.parentName = TMemIniFile::FindValue(S, kParentClass);
     return slots_[i] = static_cast<int>(nodes_.size()) - 1;
   }
 
@@ -2326,7 +2328,7 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     TsGeneralData& g = gd.back();
     g.ClassName = values->name;
     // The chain starts at the section itself, unless it has none (a section of no name).
-    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
+    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, kParentClass);
     if (parent) g.ParentClass = *parent;
   }
   AppendCommonSections();

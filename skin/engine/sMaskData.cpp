@@ -1703,7 +1703,7 @@ std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>&
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Hash & mask;
   for (; slots_[i].section >= 0; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && Sections[slots_[i].section].ClassName == Name) break;
+    if (slots_[i].hash == Hash && SameUnits(Sections[slots_[i].section].ClassName, Name)) break;
   return i;
 }
 

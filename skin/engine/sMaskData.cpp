@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -95,10 +97,18 @@ String FindSkinFile(const String& Path) {
 namespace {
 
 const String kGlobalInfo = u"GLOBALINFO";
+// The key naming a section's parent: its length known as the program is compiled, not counted at each lookup.
+constexpr std::u16string_view kParentClass = u"PARENTCLASS";
 
 int Ord(TacPaletteColors C) { return static_cast<int>(C); }
 
 bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+
+// Names and values compared as bytes, many at a time (the library compares UTF-16 text unit by unit): a load
+// compares the names of all its images and sections.
+bool SameUnits(std::u16string_view A, std::u16string_view B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+}
 
 bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
 
@@ -655,6 +665,14 @@ class SectionChains {
  public:
   explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
       : ini_(Ini), wanted_(Wanted) {}
+  // Room for the nodes of Sections sections made at once, for a walker that meets them all.
+  void Reserve(std::size_t Sections) {
+    nodes_.reserve(Sections);
+    if (2 * Sections > slots_.size()) {
+      slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Sections)), -1);
+      Rehash();
+    }
+  }
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
@@ -754,12 +772,15 @@ class SectionChains {
       if (nodes_[slots_[i]].section == S) return slots_[i];
     Node& added = nodes_.emplace_back(Node{S});
     added.bits = ChainBitsOf(*S);
-    added.parentName = TMemIniFile::FindValue(S, u"PARENTCLASS");
+    added.parentName = TMemIniFile::FindValue(S, kParentClass);
     return slots_[i] = static_cast<int>(nodes_.size()) - 1;
   }
 
   void Grow() {
     slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
+    Rehash();
+  }
+  void Rehash() {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
       std::size_t i = Hash(nodes_[n].section) & mask;
@@ -857,6 +878,12 @@ bool IsImageValue(std::u16string_view Value) {
     if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
   }
   return false;
+}
+
+bool IsHugeButtonBorder(const TsMaskData& Mask) {
+  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
+  return SameUnits(Mask.PropertyName, u"BORDERSMASK") &&
+         rtl::SameText(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]);
 }
 
 namespace {
@@ -1080,8 +1107,8 @@ class UpperAnsi {
 };
 }  // namespace
 
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                              int& SourcePPI) {
+const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                            int& SourcePPI) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
   String variant;  // Key with a scale suffix, made only for a variant looked up
@@ -1090,25 +1117,26 @@ AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view
     variant.assign(Key).append(acScaleSuffix[s]);
     return TMemIniFile::FindValue(S, variant);
   };
-  auto tryStep = [&](int s, AnsiString& out) {
+  auto tryStep = [&](int s) {
     const std::u16string_view* v = valueAt(s);
-    if (!v || v->empty()) return false;
-    out = Normalized(UpperAnsi(*v).Text());
+    if (!v || v->empty()) return static_cast<const std::u16string_view*>(nullptr);
     SourcePPI = acScalePPI[s];
-    return true;
+    return v;
   };
-  AnsiString value;
   for (int s = start; s <= 3; ++s)
-    if (tryStep(s, value)) return value;
+    if (const std::u16string_view* v = tryStep(s)) return v;
   for (int s = start - 1; s >= 0; --s)
-    if (tryStep(s, value)) return value;
+    if (const std::u16string_view* v = tryStep(s)) return v;
   SourcePPI = PPI;
-  return AnsiString();
+  return nullptr;
 }
+
+AnsiString NormalizeImageValue(std::u16string_view Value) { return Normalized(UpperAnsi(Value).Text()); }
 
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI) {
-  return ReadScaledImageKey(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
+  const std::u16string_view* value = ScaledImageValue(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
+  return value ? NormalizeImageValue(*value) : AnsiString();
 }
 
 // ---- Image files -----------------------------------------------------------------------------------------------
@@ -1551,7 +1579,7 @@ void TacSkinData::LoadParams() {
 
 int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
                          const TRect& R, TacImgType ImgType, std::u16string_view SectionName) {
-  TsMaskData m;
+  TsMaskData& m = ma.emplace_back();
   m.SkinIndex = SectionIndex;
   m.PropertyName = PropertyName;
   m.ClassName = SectionName;
@@ -1563,7 +1591,6 @@ int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int
   m.Manager = OwnerObject();
   m.DivPPI = 96;
   m.MulPPi = PPI;
-  ma.push_back(std::move(m));
   return static_cast<int>(ma.size()) - 1;
 }
 
@@ -1676,7 +1703,7 @@ std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>&
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Hash & mask;
   for (; slots_[i].section >= 0; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && Sections[slots_[i].section].ClassName == Name) break;
+    if (slots_[i].hash == Hash && SameUnits(Sections[slots_[i].section].ClassName, Name)) break;
   return i;
 }
 
@@ -1863,7 +1890,7 @@ class FirstImages {
       ++D.LookupSteps;
       if (m.SkinIndex < 0 || static_cast<std::size_t>(m.SkinIndex) >= first_.size()) continue;
       for (int k = 0; k < ciChainImageCount; ++k)
-        if (m.PropertyName == kChainImages[k].property &&
+        if (SameUnits(m.PropertyName, kChainImages[k].property) &&
             (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture))
           Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
     }
@@ -1975,6 +2002,40 @@ TacSkinData::OptionSections TacSkinData::ListSections() const {
   return found;
 }
 
+// The owner tells a border image's flags from its picture (nil: the master bitmap), the rectangle in it and the
+// frames and borders whose corners it reads, and the huge button's by its name. Sections of a skin often name the
+// same piece of a picture: its corners are read once in a load, whose pictures stay as they are until the next
+// (the cache holds them).
+class TacSkinData::BorderFlags {
+ public:
+  int Of(TacSkinDataOwner& Owner, const TsMaskData& Mask) {
+    if (IsHugeButtonBorder(Mask)) return Owner.GetBorderImageFlags(Mask);
+    const Piece piece{Mask.Bmp, Mask.R, Mask.ImageCount, Mask.MaskType, Mask.WL, Mask.WT, Mask.WR, Mask.WB};
+    const auto [known, added] = known_.try_emplace(piece, 0);
+    if (added) known->second = Owner.GetBorderImageFlags(Mask);
+    return known->second;
+  }
+
+ private:
+  struct Piece {
+    const TBitmap* bmp;
+    TRect r;
+    rtl::SmallInt imageCount, maskType, wl, wt, wr, wb;
+    bool operator==(const Piece&) const = default;
+  };
+  struct PieceHash {
+    std::size_t operator()(const Piece& P) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(P.bmp);
+      for (const std::int64_t v : {std::int64_t{P.r.left}, std::int64_t{P.r.top}, std::int64_t{P.r.right},
+                                   std::int64_t{P.r.bottom}, std::int64_t{P.imageCount}, std::int64_t{P.maskType},
+                                   std::int64_t{P.wl}, std::int64_t{P.wt}, std::int64_t{P.wr}, std::int64_t{P.wb}})
+        h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+      return static_cast<std::size_t>(h ^ h >> 32);
+    }
+  };
+  std::unordered_map<Piece, int, PieceHash> known_;
+};
+
 void TacSkinData::LoadMasks(const OptionSections& Sections) {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
@@ -1985,9 +2046,13 @@ void TacSkinData::LoadMasks(const OptionSections& Sections) {
     if (FOwner)
       FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
           ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
-    const std::vector<ImageKey> keys = CheckedImageKeys(Sections);
-    ma.reserve(keys.size());
-    for (const ImageKey& k : keys) LoadMaskFromKey(k);
+    Descriptors made;
+    const std::vector<ImageKey> keys = CheckedImageKeys(Sections, made);
+    // Room for the images of the keys and the two of the windows' outer effects that the load adds after them: the
+    // records are not moved as they come.
+    ma.reserve(keys.size() + 2);
+    BorderFlags flags;
+    for (const ImageKey& k : keys) LoadMaskFromKey(k, flags);
   }
   LoadCommonSectionImages();
 }
@@ -2009,7 +2074,24 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections) const {
+std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const {
+  const char* bytes = reinterpret_cast<const char*>(Value.data());
+  const std::size_t size = Value.size() * sizeof(char16_t);
+  std::uint64_t h = size;
+  std::size_t at = 0;
+  for (std::uint64_t word; at + 8 <= size; at += 8) {
+    std::memcpy(&word, bytes + at, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; at < size; ++at) h = (h ^ static_cast<unsigned char>(bytes[at])) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h ^ h >> 32);
+}
+
+bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const { return SameUnits(A, B); }
+
+std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
+                                                                 Descriptors& Made) const {
   std::vector<ImageKey> found;
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
@@ -2017,7 +2099,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
   std::unordered_set<String> named;  // an image named by several keys is decoded once (the bitmap cache)
   // Each image is checked as its key is read, so that a skin is refused for the first image that passes a bound.
   auto check = [&](const ImageKey& k) {
-    const AnsiString& n = k.Descriptor;
+    if (!k.Descriptor) return;
+    const AnsiString& n = k.Descriptor->text;
     if (n.size() <= 44) return;  // a piece of the master bitmap
     const String file = rtl::AnsiToString(n.substr(44));
     if (!named.insert(file).second) return;
@@ -2054,8 +2137,14 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       const std::u16string_view* value =
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
       if (value && IsImageValue(*value)) {
-        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, AnsiString(), PPI});
-        read.Descriptor = ReadScaledImageKey(values, key, ScaleValue, PPI, read.SourcePPI);
+        ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
+        if (const std::u16string_view* v = ScaledImageValue(values, key, ScaleValue, PPI, read.SourcePPI)) {
+          const auto made = Made.find(*v);
+          read.Descriptor =
+              made != Made.end()
+                  ? &made->second
+                  : &Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first->second;
+        }
         check(read);
       }
     }
@@ -2070,25 +2159,35 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
   Refuse(File.empty() ? FindSkinFile(skinPath + u"Options.dat") : SkinFilePath(skinPath, File), Fault);
 }
 
-void TacSkinData::LoadMaskFromKey(const ImageKey& Key) {
-  const AnsiString& n = Key.Descriptor;
-  if (n.empty()) return;
-  const int type = std::min(FieldAt(n, 36, 1), 4);
-  const int d = AddMask(Key.SectionIndex, Key.Key, FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1),
-                        DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Key.Section);
+const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read() {
+  if (!fields) {
+    const AnsiString& n = text;
+    const int type = std::min(FieldAt(n, 36, 1), 4);
+    fields = Fields{FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1), DescriptorRect4(n),
+                    static_cast<TacImgType>(std::max(type, 0)), static_cast<rtl::SmallInt>(FieldAt(n, 18, 4)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, 22, 4)), static_cast<rtl::SmallInt>(FieldAt(n, 26, 4)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, 30, 4)),
+                    // A piece of the master bitmap names no file: nothing to convert.
+                    n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String()};
+  }
+  return *fields;
+}
+
+void TacSkinData::LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known) {
+  if (!Key.Descriptor) return;
+  const ImageDescriptor::Fields& f = Key.Descriptor->Read();
+  const int d = AddMask(Key.SectionIndex, Key.Key, f.maskType, f.drawMode, f.imageCount, f.r, f.imgType, Key.Section);
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
-  m.WL = static_cast<rtl::SmallInt>(FieldAt(n, 18, 4));
-  m.WT = static_cast<rtl::SmallInt>(FieldAt(n, 22, 4));
-  m.WR = static_cast<rtl::SmallInt>(FieldAt(n, 26, 4));
-  m.WB = static_cast<rtl::SmallInt>(FieldAt(n, 30, 4));
-  // A piece of the master bitmap names no file: nothing to convert.
-  const String file = n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String();
-  if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
+  m.WL = f.wl;
+  m.WT = f.wt;
+  m.WR = f.wr;
+  m.WB = f.wb;
+  if (!LoadMaskImage(m, f.file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
     DropImagesFrom(d);
     return;
   }
-  if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= FOwner->GetBorderImageFlags(m);
+  if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= Known.Of(*FOwner, m);
 }
 
 namespace {
@@ -2182,17 +2281,10 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
-  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
-  gd.reserve(Sections.size());
-  for (const TMemIniFile::Section* values : Sections) {
-    const std::u16string_view section = values->name;
+  // The values of a section whose chain is Chain, but its names.
+  const auto read = [&](const IniSections& Chain) {
     TsGeneralData g;
-    g.ClassName = section;
-    const IniSections chain = chains.Chain(values);
-    // The chain starts at the section itself, unless it has none (a section of no name).
-    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, u"PARENTCLASS");
-    if (parent) g.ParentClass = *parent;
-    const ChainReader rd{chain};
+    const ChainReader rd{Chain};
     g.ReservedBoolean = ReadBool(rd, u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = ReadBool(rd, u"GIVEOWNFONT", false);
     g.ShiftOnClick = ReadBool(rd, u"SHIFTCLICK", false);
@@ -2201,7 +2293,7 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
     g.States = rd.Int(u"STATES", 3, 255);
     auto offset = [&](const ChainKey& Key) {
-      const int v = ChainInt(chain, Key, -1, 255, true);
+      const int v = ChainInt(Chain, Key, -1, 255, true);
       return FOwner ? FOwner->ScaleInt(v) : v;
     };
     g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};
@@ -2219,7 +2311,25 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
     g.OuterColorB = rd.Int(u"OUTCOLB", 0, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", 0, INT_MAX) == 1;
     ReadStates(rd, defaults, g);
-    gd.push_back(std::move(g));
+    return g;
+  };
+  // The values of a section whose chain holds no key of the table, as a section that only names its parent and its
+  // images: all the defaults, read once for all of them.
+  std::optional<TsGeneralData> plain;
+  SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
+  chains.Reserve(Sections.size());
+  gd.reserve(Sections.size() + 2);  // and the two sections every skin has
+  for (const TMemIniFile::Section* values : Sections) {
+    const IniSections chain = chains.Chain(values);
+    if (chain.count > 0)
+      gd.push_back(read(chain));
+    else
+      gd.push_back(plain ? *plain : *(plain = read(chain)));
+    TsGeneralData& g = gd.back();
+    g.ClassName = values->name;
+    // The chain starts at the section itself, unless it has none (a section of no name).
+    const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, kParentClass);
+    if (parent) g.ParentClass = *parent;
   }
   AppendCommonSections();
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
@@ -2571,10 +2681,10 @@ void TacSkinData::InitMaskIndexes() {
       h.ScrollBorderOffset = -2;
     } else {
       const TsMaskData& b = ma[h.BorderIndex];
-      h.ScrollBorderOffset =
-          (h.ClassName == u"EDIT" || h.ClassName == u"ALPHAEDIT") && b.WL == 1 && b.WT == 1 && b.WR == 1 && b.WB == 1
-              ? -1
-              : 0;
+      h.ScrollBorderOffset = (SameUnits(h.ClassName, u"EDIT") || SameUnits(h.ClassName, u"ALPHAEDIT")) && b.WL == 1 &&
+                                     b.WT == 1 && b.WR == 1 && b.WB == 1
+                                 ? -1
+                                 : 0;
     }
   }
   for (TsMaskData& m : ma) {

@@ -238,6 +238,9 @@ double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
 bool IsImageValue(std::u16string_view Value);
+// True for the huge button's border, which the manager marks by its section's name (of any case) and not by its
+// pixels.
+bool IsHugeButtonBorder(const TsMaskData& Mask);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
 AnsiString NormalizeImageDescriptor(const AnsiString& Value);
 // The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
@@ -250,9 +253,11 @@ TRect DescriptorRect5(const AnsiString& Text);
 // SourcePPI is the PPI the value was drawn for. Empty when no variant has a value.
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
-// The same for section S of the options (nil: none), found by its reader.
-AnsiString ReadScaledImageKey(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                              int& SourcePPI);
+// Its two steps: the value of the variant in section S of the options (nil: none), as its reader holds it (nil when
+// no variant has a value); and that value upper-cased and normalised.
+const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                            int& SourcePPI);
+AnsiString NormalizeImageValue(std::u16string_view Value);
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
@@ -487,20 +492,46 @@ class TacSkinData : public TacObject {
   OptionSections ListSections() const;
   void LoadMasks(const OptionSections& Sections);
   void LoadGeneralData(const OptionSections& Sections);
+  // The descriptor an image value comes to, and the fields of it that make an image record, read when the first
+  // record of it is made.
+  struct ImageDescriptor {
+    struct Fields {
+      int maskType, drawMode, imageCount;
+      TRect r;
+      TacImgType imgType;
+      rtl::SmallInt wl, wt, wr, wb;
+      String file;  // empty for a piece of the master bitmap
+    };
+    AnsiString text;
+    std::optional<Fields> fields;
+    const Fields& Read();
+  };
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
   // names are views of the options it was read from.
   struct ImageKey {
     int SectionIndex;
     std::u16string_view Section, Key;
-    AnsiString Descriptor;  // empty when no variant has a value
-    int SourcePPI;          // the PPI the value was drawn for
+    ImageDescriptor* Descriptor;  // nil when no variant has a value
+    int SourcePPI;                // the PPI the value was drawn for
   };
-  // The image keys of the options' Sections in the order the load reads them, each value
-  // read and normalised once for the check of the pictures and the load of the images. The skin is refused when an
+  // The descriptors of the image values a load has read, by the values' text: sections often repeat an image's
+  // value, which is normalised once. Its entries stay where they are as it grows. Values of some tens of characters
+  // are hashed eight bytes at a time and compared as bytes.
+  struct ValueHash {
+    std::size_t operator()(std::u16string_view Value) const;
+  };
+  struct SameValue {
+    bool operator()(std::u16string_view A, std::u16string_view B) const;
+  };
+  using Descriptors = std::unordered_map<std::u16string_view, ImageDescriptor, ValueHash, SameValue>;
+  // The image keys of the options' Sections in the order the load reads them, each value read once and its
+  // descriptor made once (in Made) for the check of the pictures and the load of the images. The skin is refused when an
   // image they name states more pixels than a skin picture, or the images together with the master bitmap more than
   // a skin's pictures: told from their headers, before any is decoded.
-  std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections) const;
-  void LoadMaskFromKey(const ImageKey& Key);
+  std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections, Descriptors& Made) const;
+  // The owner's flags of the border images a load has asked about, by what they are told from.
+  class BorderFlags;
+  void LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).
   [[noreturn]] void RefuseImage(const String& File, TacSkinFault Fault) const;

@@ -1708,10 +1708,7 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
 }
 
 int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
-  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  if (MD.PropertyName == u"BORDERSMASK" &&
-      rtl::SameText(MD.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]))
-    return 2;
+  if (IsHugeButtonBorder(MD)) return 2;
   TBitmap* bmp = MD.Bmp ? MD.Bmp : MasterBitmap;
   const TRect& R = MD.R;
   if (!bmp || R.bottom <= R.top || bmp->PixelFormat() != forms::TPixelFormat::pf32bit) return 0;

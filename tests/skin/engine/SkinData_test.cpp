@@ -201,6 +201,51 @@ TEST(SkinData, ImagesAndTheirIndexes) {
   EXPECT_EQ(l.data->TitleGlyphs[0], -1);
 }
 
+// The owner tells a border image's flags from the piece of the picture whose corners it reads: a load asks it once
+// for each piece, however many sections name one, and for the huge button's border, told by its name, each time.
+// Here the owner answers each piece with a flag of its own.
+TEST(SkinData, BorderFlagsAreAskedOncePerPiece) {
+  struct Asking : Owner {
+    int GetBorderImageFlags(const TsMaskData& m) override {
+      ++asked;
+      return IsHugeButtonBorder(m) ? 2 : 4 << asked;
+    }
+    int asked = 0;
+  };
+  // A load of Skin at PPI: the times its owner was asked, and the flags of its sections' border images.
+  struct Load {
+    testskin::TempDir dir;
+    Asking owner;
+    std::unique_ptr<TacSkinData> data;
+    Load(const testskin::Skin& Skin, int PPI) {
+      owner.OpenFolder(testskin::WriteFolder(Skin, dir.path(), "Test"));
+      data.reset(owner.Load(PPI));
+    }
+    int Flags(const String& Name) const { return data->ma.at(data->gd.at(data->SectionIndex(Name)).BorderIndex).Cfg; }
+  };
+  // Sections naming the button's piece, the huge button's border naming it too, and another piece of the same
+  // rectangle with other borders.
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == 3) skin.options += "[BUTTON_HUGE]\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+    skin.options += "[SAME" + n + "]\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+    skin.options += "[OTHER" + n + "]\r\nBORDERSMASK=^0000^0016^0060^0056^0004^0004^0004^0004^3^1^01\r\n";
+  }
+  for (const int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    const int plainAsked = Load(testskin::StandardSkin(), ppi).owner.asked;
+    const Load l(skin, ppi);
+    EXPECT_EQ(l.owner.asked, plainAsked + 2);
+    EXPECT_EQ(l.Flags(u"BUTTON_HUGE"), 2);
+    EXPECT_NE(l.Flags(u"OTHER0"), l.Flags(u"BUTTON"));
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(l.Flags(u"SAME" + rtl::IntToStr(i)), l.Flags(u"BUTTON"));
+      EXPECT_EQ(l.Flags(u"OTHER" + rtl::IntToStr(i)), l.Flags(u"OTHER0"));
+    }
+  }
+}
+
 TEST(SkinData, PaletteFromGlobalValuesAndSections) {
   testskin::Skin skin = testskin::StandardSkin();
   // Colours with alpha in the top byte are written as 64-bit numbers.

@@ -1210,11 +1210,15 @@ bool TForm9::zagruzit(int kolichestvo, const String& chto, String& otvet) {
   if (!OpenDialog1->Execute()) return false;
   std::ifstream f(rtl::StringToUtf8(OpenDialog1->FileName()), std::ios::binary);
   if (!f) throw rtl::EFOpenError(u"Не удается открыть файл " + OpenDialog1->FileName());
-  std::string stroka;
-  std::getline(f, stroka);
+  // A saved reply is one the link took in, never longer than its buffer: only that much of the first line is read,
+  // so that a file of any size (a picture chosen by mistake, a device) is refused at once, without holding it.
+  std::string stroka(console::TForm2::kPredelBufera + 2, '\0');  // one character over the bound, and the end
+  f.get(stroka.data(), static_cast<std::streamsize>(stroka.size()), '\n');
+  stroka.resize(static_cast<std::size_t>(f.gcount()));
   if (auto cr = stroka.find('\r'); cr != std::string::npos) stroka.resize(cr);
-  const String prochitano = u"00" + rtl::AnsiToString(stroka);
-  if (!modbus::polnyi_otvet_chteniya(prochitano, kolichestvo)) {
+  const bool dlinnee = stroka.size() > console::TForm2::kPredelBufera;
+  const String prochitano = dlinnee ? String() : u"00" + rtl::AnsiToString(stroka);
+  if (dlinnee || !modbus::polnyi_otvet_chteniya(prochitano, kolichestvo)) {
     win::MessageBeep(0x10);
     forms::ShowMessage(u"Файл не загружен: в нём нет ответа " + chto + u" из " + IntToStr(kolichestvo) +
                        u" регистров для прошивки " + (staraya_karta() ? u"ниже 27" : u"27 и выше") + u".");

@@ -14,6 +14,6 @@ fuzz_run() {
   $cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
     $(for s in $sources; do echo "$root/$s"; done) "$@"
   LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/$supp exec "$out/${target}_fuzz" \
-    -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
+    -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=1024 -timeout=10 -artifact_prefix="$here/out/$target-" \
     "$here/corpus/$target" "$here/seeds/$target"
 }

@@ -27,6 +27,8 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
   LoadFromStream(&stream);
 }
 
+TMemIniFile::~TMemIniFile() = default;
+
 // ---- The name tables ---------------------------------------------------------------------------------------
 
 inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive) {

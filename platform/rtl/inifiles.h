@@ -19,6 +19,8 @@ class TMemIniFile : public TObject {
  public:
   // Reads FileName when it exists (8-bit text in the system code page, or UTF-8/UTF-16 with a byte order mark).
   explicit TMemIniFile(const String& FileName = {});
+  // Out of line, where Section is complete: a compiler may define the destructor wherever the header is read.
+  ~TMemIniFile() override;
 
   const String& FileName() const { return file_name_; }
   // Off by default: section and key names then match ignoring the case of ASCII letters.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "console/Port.h"
 #include "tests/devices/support/dk72_fixture.h"
 
 namespace devices::test {
@@ -351,7 +352,9 @@ TEST_F(Dk72DataTest, WrongFilesAreRefusedAndChangeNothing) {
   const std::string calib = u8(ReadReply(3, Block(10)).substr(2));
   std::string badLrc = u8(ReadReply(3, Block(39)).substr(2));
   badLrc[badLrc.size() - 1] ^= 1;
-  for (const std::string& text : {old36, calib, badLrc, std::string(), std::string("hello")}) {
+  // A reply followed on its line by more than the link ever takes in one run is no saved reply.
+  const std::string overlong = u8(ReadReply(3, Block(39)).substr(2)) + std::string(console::TForm2::kPredelBufera, 'x');
+  for (const std::string& text : {old36, calib, badLrc, std::string(), std::string("hello"), overlong}) {
     write(text);
     messages.clear();
     form->sSpeedButton4Click(form);
@@ -360,6 +363,13 @@ TEST_F(Dk72DataTest, WrongFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(otvet_ustavok, stored);
     EXPECT_EQ(Text(23), "100") << "the RS-485 speed stays as read";
   }
+  // Nor is a file with no end, which is not read on and on.
+  open->path = "/dev/zero";
+  messages.clear();
+  form->sSpeedButton4Click(form);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(otvet_ustavok, stored);
+  open->path = pa.c_str();
   // The same old file is accepted where the old map is in force.
   Show("26");
   write(old36);

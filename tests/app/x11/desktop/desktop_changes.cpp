@@ -1,18 +1,26 @@
 // The desktop changing under the console's windows as a user meets it: a panel put up along an edge, moved to
 // another and taken down (the work area shrinks and grows), the window manager ended and started again. Each window a user reaches is open meanwhile: the main window maximised and restored, the controller's
-// window, a device's, the text dialog and a message box. After each change the window lies within the new work area
-// (a maximised one fills it), the manager shows it where the program has it, its picture is the program's, a window
-// given its size back where the area has room again, and a modal one still holds the main window and answers.
+// window, each device's, every other window the main window opens, a file dialog and a message box. After each
+// change the window lies within the new work area (a maximised one fills it), the manager shows it where the program
+// has it, its picture is the program's, a window given its size back where the area has room again, and a modal one
+// still holds the main window and answers.
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console/Unit1.h"
+#include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
 #include "console/Unit10.h"
 #include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
 #include "devices/GELTA.h"
+#include "devices/Ustavri_VL.h"
 #include "devices/Soobshcheniya.h"
+#include "platform/forms/dialogs.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 
@@ -135,44 +143,53 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
   }
 }
 
-// Each modal window a user reaches, up while the desktop changes. It answers afterwards: the message box to Escape,
-// a form to its closing.
-// Run in a program of its own (app_x11_desktop_modal_test): after the other tests of this program a modal window
-// here was once seen not to close.
-TEST_P(Desktop, DISABLED_TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
+// Each modal window a user reaches, up while the desktop changes: every window the main window opens, a file dialog
+// and a message box. It answers afterwards: a form to its closing, the message box to Escape once the user has
+// clicked it (the desktop's changes may leave the keyboard's focus wherever the pointer is, and the user gives it
+// back to the box first).
+TEST_P(Desktop, TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
+  const auto shown = [](forms::TCustomForm* f) -> win::HWND { return f && f->Visible() ? f->Handle() : nullptr; };
+  const auto cancel = [](win::HWND h) {
+    static_cast<forms::TCustomForm*>(forms::FindControl(h))->SetModalResult(forms::mrCancel);
+  };
   struct Window {
-    const char* name;
     std::function<void()> open;
     std::function<win::HWND()> up;  // the window once up, else null
-    std::function<void()> close;
+    std::function<void(win::HWND)> close;
   };
-  const auto form = [](forms::TCustomForm* f) {
-    return [f]() -> win::HWND { return f->Visible() ? f->Handle() : nullptr; };
-  };
-  const auto cancel = [](forms::TCustomForm* f) { return [f] { f->SetModalResult(forms::mrCancel); }; };
-  const Window windows[] = {
-      {"the controller's window", [] { console::Form3->ShowModal(); }, form(console::Form3), cancel(console::Form3)},
-      {"a device's window", [] { devices::Form4->ShowModal(); }, form(devices::Form4), cancel(devices::Form4)},
-      {"the text dialog", [] { console::Form10->ShowModal(); }, form(console::Form10), cancel(console::Form10)},
-      {"a message box", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-       [] {
-         const win::HWND active = win::GetActiveWindow();
-         return active && active != console::Form1->Handle() ? active : nullptr;
-       },
-       [] { Key("Escape"); }},
-  };
+  std::vector<Window> windows;
+  for (forms::TCustomForm* f : std::initializer_list<forms::TCustomForm*>{
+           console::Form3, console::Form6, console::Form7, console::Form10, devices::Form4, devices::Form5,
+           devices::Form8, devices::F_CIRN16, devices::Form9})
+    windows.push_back({[f] { f->ShowModal(); }, [=] { return shown(f); }, cancel});
+  windows.push_back({[] { devices::Form9->OpenDialog1->Execute(); },
+                     [=] { return shown(devices::Form9->OpenDialog1->Dialog()); }, cancel});
+  windows.push_back({[] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
+                     [] {
+                       const win::HWND active = win::GetActiveWindow();
+                       return active && active != console::Form1->Handle() ? active : nullptr;
+                     },
+                     [](win::HWND h) {
+                       win::POINT corner{4, 4};
+                       win::ClientToScreen(h, &corner);
+                       Click(corner);
+                       EXPECT_TRUE(SettleUntil([h] { return win::GetActiveWindow() == h; }))
+                           << "a click does not make the box the active window";
+                       Key("Escape");
+                     }});
   for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
+    SCOPED_TRACE("window " + std::to_string(&w - windows.data() + 1) + " of " + std::to_string(windows.size()));
     win::HWND h = nullptr;
     // Closed whatever the checks find: a modal loop left running would hold the test for good.
     const bool ran = WhileOpen(
         w.open, [&] { return (h = w.up()) != nullptr; },
         [&] {
+          SCOPED_TRACE(rtl::StringToUtf8(static_cast<forms::TCustomForm*>(forms::FindControl(h))->Caption()));
           if (SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }))
             Live(peer, h, true);
           else
             ADD_FAILURE() << "the server shows no window";
-          w.close();
+          w.close(h);
         });
     ASSERT_TRUE(ran) << "the window did not open";
     EXPECT_TRUE(SettleUntil([&] { return !win::IsWindow(h) || !win::IsWindowVisible(h); })) << "it did not close";

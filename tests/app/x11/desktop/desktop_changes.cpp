@@ -1,8 +1,9 @@
 // The desktop changing under the console's windows as a user meets it: a panel put up along an edge, moved to
 // another and taken down (the work area shrinks and grows), the window manager ended and started again. Each window a user reaches is open meanwhile: the main window maximised and restored, the controller's
-// window, a device's, the text dialog and a message box. After each change the window lies within the new work area
-// (a maximised one fills it), the manager shows it where the program has it, its picture is the program's, a window
-// given its size back where the area has room again, and a modal one still holds the main window and answers.
+// window, each device's, every other window the main window opens, a file dialog and a message box. After each
+// change the window lies within the new work area (a maximised one fills it), the manager shows it where the program
+// has it, its picture is the program's, a window given its size back where the area has room again, and a modal one
+// still holds the main window and answers.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -104,11 +105,10 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
   }
 }
 
-// Each modal window a user reaches, up while the desktop changes. It answers afterwards: the message box to Escape,
-// a form to its closing.
-// Run in a program of its own (app_x11_desktop_modal_test): after the other tests of this program a modal window
-// here was once seen not to close.
-TEST_P(Desktop, DISABLED_TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
+// Each modal window a user reaches, up while the desktop changes: every window the main window opens, a file dialog
+// and a message box. It answers afterwards: a form to its closing, the message box to Escape once the user has
+// clicked it (the desktop's changes may leave the keyboard's focus wherever the pointer is).
+TEST_P(Desktop, TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
   WhileEachModal(peer, [&](win::HWND h) { Live(peer, h, true); });
 }
 

@@ -17,11 +17,18 @@
 #include <thread>
 
 #include "app/Start.h"
+#include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
 #include "devices/GELTA.h"
 #include "devices/Soobshcheniya.h"
+#include "devices/Ustavri_VL.h"
+#include "platform/forms/dialogs.h"
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
@@ -795,35 +802,48 @@ void ExpectFollowing(Peer& peer, win::HWND h, const win::RECT& work, bool zoomed
 }
 
 std::vector<ModalWindow> ModalWindows() {
-  const auto form = [](forms::TCustomForm* f) {
-    return [f]() -> win::HWND { return f->Visible() ? f->Handle() : nullptr; };
+  const auto shown = [](forms::TCustomForm* f) -> win::HWND { return f && f->Visible() ? f->Handle() : nullptr; };
+  const auto cancel = [](win::HWND h) {
+    static_cast<forms::TCustomForm*>(forms::FindControl(h))->SetModalResult(forms::mrCancel);
   };
-  const auto cancel = [](forms::TCustomForm* f) { return [f] { f->SetModalResult(forms::mrCancel); }; };
-  return {
-      {"the controller's window", [] { console::Form3->ShowModal(); }, form(console::Form3), cancel(console::Form3)},
-      {"a device's window", [] { devices::Form4->ShowModal(); }, form(devices::Form4), cancel(devices::Form4)},
-      {"the text dialog", [] { console::Form10->ShowModal(); }, form(console::Form10), cancel(console::Form10)},
-      {"a message box", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-       [] {
-         const win::HWND active = win::GetActiveWindow();
-         return active && active != console::Form1->Handle() ? active : nullptr;
-       },
-       [] { Key("Escape"); }},
-  };
+  std::vector<ModalWindow> windows;
+  for (forms::TCustomForm* f : std::initializer_list<forms::TCustomForm*>{
+           console::Form3, console::Form6, console::Form7, console::Form10, devices::Form4, devices::Form5,
+           devices::Form8, devices::F_CIRN16, devices::Form9})
+    windows.push_back({[f] { f->ShowModal(); }, [=] { return shown(f); }, cancel});
+  windows.push_back({[] { devices::Form9->OpenDialog1->Execute(); },
+                     [=] { return shown(devices::Form9->OpenDialog1->Dialog()); }, cancel});
+  // The desktop's changes may leave the keyboard's focus wherever the pointer is: the user clicks the box first.
+  windows.push_back({[] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
+                     [] {
+                       const win::HWND active = win::GetActiveWindow();
+                       return active && active != console::Form1->Handle() ? active : nullptr;
+                     },
+                     [](win::HWND h) {
+                       win::POINT corner{4, 4};
+                       win::ClientToScreen(h, &corner);
+                       Click(corner);
+                       EXPECT_TRUE(SettleUntil([h] { return win::GetActiveWindow() == h; }))
+                           << "a click does not make the box the active window";
+                       Key("Escape");
+                     }});
+  return windows;
 }
 
 void WhileEachModal(Peer& peer, const std::function<void(win::HWND)>& inside) {
-  for (const ModalWindow& w : ModalWindows()) {
-    SCOPED_TRACE(w.name);
+  const std::vector<ModalWindow> windows = ModalWindows();
+  for (const ModalWindow& w : windows) {
+    SCOPED_TRACE("window " + std::to_string(&w - windows.data() + 1) + " of " + std::to_string(windows.size()));
     win::HWND h = nullptr;
     const bool ran = WhileOpen(
         w.open, [&] { return (h = w.up()) != nullptr; },
         [&] {
+          SCOPED_TRACE(rtl::StringToUtf8(static_cast<forms::TCustomForm*>(forms::FindControl(h))->Caption()));
           if (SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }))
             inside(h);
           else
             ADD_FAILURE() << "the server shows no window";
-          w.answer();
+          w.answer(h);
         });
     ASSERT_TRUE(ran) << "the window did not open";
     EXPECT_TRUE(SettleUntil([&] { return !win::IsWindow(h) || !win::IsWindowVisible(h); })) << "it did not close";

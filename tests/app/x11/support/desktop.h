@@ -234,12 +234,12 @@ void ExpectFollowing(Peer& peer, win::HWND h, const win::RECT& work, bool zoomed
 
 // A modal window a user reaches: how it opens, the window once up (else null), how it is answered.
 struct ModalWindow {
-  const char* name;
   std::function<void()> open;
   std::function<win::HWND()> up;
-  std::function<void()> answer;
+  std::function<void(win::HWND)> answer;
 };
-// The controller's window and a device's, the text dialog (answered by their closing) and a message box (Escape).
+// Every window the main window opens, a file dialog (answered by their closing) and a message box (clicked, then
+// Escape).
 std::vector<ModalWindow> ModalWindows();
 // Opens each window, runs `inside` from its loop once the server shows it and answers it there whatever `inside`
 // found (a modal loop left running would hold the test for good); afterwards it is closed and the main window enabled.

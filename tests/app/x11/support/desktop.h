@@ -31,10 +31,10 @@ class PrivateServer : public ::testing::Environment {
   PrivateServer(int width, int height, bool windowManager);
   void SetUp() override;
   void TearDown() override;
-  // Ends the manager (it leaves the windows on the root where they are), or starts one again (it takes the windows on
-  // the screen).
+  // Ends the manager (it leaves the windows on the root where they are), starts one again (it takes the windows on
+  // the screen), or starts another that takes the screen over from the one running, which ends.
   void EndManager();
-  void StartManager();
+  void StartManager(bool replacing = false);
   // The server of the test program, while it runs.
   static PrivateServer* Running();
 

@@ -889,6 +889,44 @@ TEST_F(X11, AMaximisedWindowTakesTheNewWorkAreaWithoutAManager) {
   EXPECT_EQ(told(), 2) << "the same area again is no change";
 }
 
+// A manager that follows a new work area may first tell of the maximised window's place for the area it knew before
+// (the screen, beyond the new area) and only then of the new one, both after the program learnt of the new area. The
+// window ends on its maximised place on the new area either way, its frame beyond it, not at the earlier size with
+// the new area only its shown part. This client plays the manager, each notice as the server sends it.
+TEST_F(X11, AManagersLateNoticeOfTheOldAreaLeavesAMaximisedWindowOnTheNewOne) {
+  const Window root = DefaultRootWindow(peer_);
+  const int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 50, sw, sh - 50});
+  rtl::ScopeExit cleanup([&] {
+    XDeleteProperty(peer_, root, XInternAtom(peer_, "_NET_WORKAREA", False));
+    XSync(peer_, False);
+  });
+  display::Install(display::OpenX11());
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+  const Window x = Shown("main");
+  ASSERT_TRUE(x);
+  const win::RECT work{0, 0, sw - 500, sh};
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 0, sw - 500, sh});
+  XMoveResizeWindow(peer_, x, 0, 0, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+  XMoveResizeWindow(peer_, x, 0, 0, static_cast<unsigned>(sw - 500), static_cast<unsigned>(sh));
+  XSync(peer_, False);
+  win::RECT r{};
+  EXPECT_TRUE(Pump([&] {
+    win::GetWindowRect(main, &r);
+    return r.left < work.left && r.right > work.right && r.right < work.right + 20 && r.top < work.top &&
+           r.bottom > work.bottom && r.bottom < work.bottom + 20;
+  })) << "the program has it at "
+      << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+  EXPECT_TRUE(win::IsZoomed(main));
+  XWindowAttributes a{};
+  EXPECT_TRUE(Pump([&] {
+    XGetWindowAttributes(peer_, x, &a);
+    return a.x == work.left && a.y == work.top && a.width == work.right && a.height == work.bottom;
+  })) << "the server shows it at "
+      << a.x << "," << a.y << " " << a.width << "x" << a.height;
+}
+
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is

@@ -64,9 +64,9 @@ inline std::string StartXvfb(int width, int height, pid_t& server) {
 }
 
 // openbox on the display DISPLAY names, and whether it runs: it takes a window of ours into a frame of its own
-// within ten seconds.
-inline bool StartManager(pid_t& manager) {
-  manager = Spawn({"openbox", "--sm-disable"});
+// within ten seconds. When `replacing`, it takes the screen over from the manager running there, which then ends.
+inline bool StartManager(pid_t& manager, bool replacing = false) {
+  manager = replacing ? Spawn({"openbox", "--sm-disable", "--replace"}) : Spawn({"openbox", "--sm-disable"});
   if (manager <= 0) return false;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;

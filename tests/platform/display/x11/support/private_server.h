@@ -73,13 +73,17 @@ inline bool StartManager(pid_t& manager, bool replacing = false) {
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(d, probe);
   bool managed = false;
-  for (int i = 0; i < 200 && !managed; ++i) {
+  for (int i = 0; i < 200; ++i) {
     XSync(d, False);
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
     if (children) XFree(children);
-    if (!managed) ::usleep(50000);
+    if (managed) break;
+    ::usleep(50000);
+    // A manager starting up was seen to leave a request it read while busy until its next event: the probe's map,
+    // asked again, is that event.
+    XMapWindow(d, probe);
   }
   XDestroyWindow(d, probe);
   XCloseDisplay(d);

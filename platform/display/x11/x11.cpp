@@ -270,9 +270,9 @@ class X11Backend final : public Backend {
     bool inputShaped = false;
     std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
     Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
-    // Taken into a manager's frame and no request answered there yet: what is still asked is asked once more when
-    // the loop has nothing left to do (see NextEvent).
-    bool newlyFramed = false;
+    // Taken into a manager's frame and no request answered there yet; `askAgain`: the window asked for a place
+    // since, which is asked once more if still unanswered when the loop has nothing left to do (see NextEvent).
+    bool newlyFramed = false, askAgain = false;
     std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
     win::RECT beneathArea{};
   };
@@ -966,7 +966,7 @@ void X11Backend::Remake(Surface& s, SurfaceId id) {
   s.translucent = true;
   s.mapped = s.iconic = s.everMapped = false;
   s.parent = 0;
-  s.newlyFramed = false;
+  s.newlyFramed = s.askAgain = false;
   s.requested.clear();
   s.maximizeAsked.reset();
   MakeWindow(s, id);
@@ -1119,6 +1119,7 @@ void X11Backend::AskGeometry(Surface& s) {
   const SurfaceConfig& c = s.config;
   XMoveResizeWindow(dpy_, s.window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
   ExpectEcho(s);
+  s.askAgain = s.newlyFramed;
 }
 
 // Every configure request, a restacking too, comes back as a ConfigureNotify with the geometry the window had
@@ -1858,8 +1859,8 @@ bool X11Backend::NextEvent(Event& out) {
   // does not show. Asked again once the loop is idle, the request is that next event.
   if (ready_.empty())
     for (auto& [id, s] : surfaces_)
-      if (s.newlyFramed && !s.requested.empty()) {
-        s.newlyFramed = false;
+      if (s.askAgain && !s.requested.empty()) {
+        s.newlyFramed = s.askAgain = false;
         AskGeometry(s);
       }
   XFlush(dpy_);
@@ -1910,7 +1911,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   });
   if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)
     s.requested.erase(s.requested.begin(), it + 1);
-    s.newlyFramed = false;
+    s.newlyFramed = s.askAgain = false;
     // The last one is where the window is now, also when the manager moved it elsewhere in between (restoring
     // a window, a manager puts back its earlier place before it grants ours).
     if (!s.requested.empty()) return;
@@ -2078,6 +2079,7 @@ void X11Backend::Translate(XEvent& ev) {
       if (!ev.xreparent.send_event) {
         s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
         s->newlyFramed = s->parent != 0;
+        s->askAgain = false;
       }
       return;
     case Expose:  // the server showed the background image already

@@ -927,6 +927,48 @@ TEST_F(X11, AManagersLateNoticeOfTheOldAreaLeavesAMaximisedWindowOnTheNewOne) {
       << a.x << "," << a.y << " " << a.width << "x" << a.height;
 }
 
+// A manager that has just taken a window, starting up, may leave a request it read while busy unanswered until its
+// next event. The window asks again, once, when the program has nothing else to do; answered then, the server
+// shows it as the program has it. This client plays the manager: it frames the window and holds the first request.
+TEST_F(X11, ARequestAManagerThatJustTookTheWindowHoldsIsAskedAgain) {
+  HWND h = Top(u"framed", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 400, 300);
+  const Window x = Shown("framed");
+  ASSERT_TRUE(x);
+  const Window root = DefaultRootWindow(peer_);
+  const Window frame = XCreateSimpleWindow(peer_, root, 100, 100, 400, 300, 0, 0, 0);
+  XSelectInput(peer_, frame, SubstructureRedirectMask);
+  XReparentWindow(peer_, x, frame, 0, 0);
+  XMapWindow(peer_, frame);
+  XSync(peer_, False);
+  rtl::ScopeExit cleanup([&] {
+    XReparentWindow(peer_, x, root, 0, 0);
+    XDestroyWindow(peer_, frame);
+    XSync(peer_, False);
+  });
+  Pump([] { return false; }, 3);
+  win::SetWindowPos(h, nullptr, 0, 0, 250, 180, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  int asked = 0;
+  XEvent e;
+  EXPECT_TRUE(Pump([&] {
+    XSync(peer_, False);
+    while (XCheckTypedEvent(peer_, ConfigureRequest, &e))
+      asked += e.xconfigurerequest.window == x && e.xconfigurerequest.width == 250 && e.xconfigurerequest.height == 180;
+    return asked >= 2;
+  })) << "asked "
+      << asked << " time(s)";
+  XResizeWindow(peer_, frame, 250, 180);
+  XResizeWindow(peer_, x, 250, 180);
+  XSync(peer_, False);
+  XWindowAttributes a{};
+  EXPECT_TRUE(Pump([&] {
+    XGetWindowAttributes(peer_, x, &a);
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return a.width == 250 && a.height == 180 && r.right - r.left == 250 && r.bottom - r.top == 180;
+  })) << "the server shows it at "
+      << a.width << "x" << a.height;
+}
+
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is

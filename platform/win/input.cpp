@@ -154,13 +154,18 @@ RECT MaximisedPlace(Window& w) {
 }
 
 // The window manager gave a top-level another place. A maximised window's surface is only the part of it within
-// the work area: that part given again changes nothing, and a new work area (a panel came or went) makes the
-// window take its maximised place anew.
+// the work area: shown over all of the work area, the window takes its maximised place there, its frame beyond. So
+// does one the manager still shows on the larger area it knew before (its notice arriving after the program learnt
+// of the new one): taken as its place, the window would keep the old size, the new area only its shown part, and
+// the manager's next notice, of that part, would change nothing.
 void PlaceByManager(HWND h, const RECT& r) {
   auto w = Find(h);
-  if (!w || EqualRect(&r, &w->shownRect) || IsIconic(h)) return;  // a minimised window's place is its own
+  if (!w || IsIconic(h)) return;  // a minimised window's place is its own
   const RECT work = WorkArea();
-  Place(h, IsZoomed(h) && EqualRect(&r, &work) ? MaximisedPlace(*w) : r);
+  const RECT shown = Intersect(r, work);
+  const RECT place = IsZoomed(h) && EqualRect(&shown, &work) ? MaximisedPlace(*w) : r;
+  const RECT now = ScreenRect(*w);
+  if (!EqualRect(&place, &now)) Place(h, place);
 }
 
 // The work area changed: each maximised window takes its place on the new one (a window manager may have moved it

@@ -268,8 +268,11 @@ class X11Backend final : public Backend {
     std::vector<win::RECT> input;                    // the input shape asked for, kept for click-through changes
     std::optional<std::vector<win::RECT>> bounding;  // the bounding shape asked for, kept for a window made again
     bool inputShaped = false;
-    std::deque<win::RECT> requested;     // geometries asked of the server whose ConfigureNotify is still due
-    Window parent = 0;                   // a window manager's frame; 0 while the window sits on the root
+    std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
+    Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
+    // Taken into a manager's frame and no request answered there yet; `askAgain`: the window asked for a place
+    // since, which is asked once more if still unanswered when the loop has nothing left to do (see NextEvent).
+    bool newlyFramed = false, askAgain = false;
     std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
     win::RECT beneathArea{};
   };
@@ -311,6 +314,7 @@ class X11Backend final : public Backend {
   void Restack(Surface& s);
   bool Managed(const Surface& s) const { return wm_ && s.mapped && !OverrideRedirect(s.config.type); }
   bool KeptOver(const Surface& above, SurfaceId id);
+  void AskGeometry(Surface& s);
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
@@ -971,6 +975,7 @@ void X11Backend::Remake(Surface& s, SurfaceId id) {
   s.translucent = true;
   s.mapped = s.iconic = s.everMapped = false;
   s.parent = 0;
+  s.newlyFramed = s.askAgain = false;
   s.requested.clear();
   s.maximizeAsked.reset();
   MakeWindow(s, id);
@@ -1096,8 +1101,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (moved) {
     // The new background first: the server paints the part a larger window gains from it as it resizes.
     if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
-    XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
-    ExpectEcho(*s);
+    AskGeometry(*s);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
@@ -1117,6 +1121,14 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (c.below != old.below) Restack(*s);
   Show(*s);
   Settle();
+}
+
+// Asks the server (or the manager) for the window's place and size as the configuration has them.
+void X11Backend::AskGeometry(Surface& s) {
+  const SurfaceConfig& c = s.config;
+  XMoveResizeWindow(dpy_, s.window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+  ExpectEcho(s);
+  s.askAgain = s.newlyFramed;
 }
 
 // Every configure request, a restacking too, comes back as a ConfigureNotify with the geometry the window had
@@ -1851,6 +1863,15 @@ bool X11Backend::NextEvent(Event& out) {
     XNextEvent(dpy_, &ev);
     Translate(ev);
   }
+  // A manager that has just taken a window, starting up as another hands the screen over, was seen to leave a
+  // request it read while busy unanswered until its next event: the program's window then keeps a size the server
+  // does not show. Asked again once the loop is idle, the request is that next event.
+  if (ready_.empty())
+    for (auto& [id, s] : surfaces_)
+      if (s.askAgain && !s.requested.empty()) {
+        s.newlyFramed = s.askAgain = false;
+        AskGeometry(s);
+      }
   XFlush(dpy_);
   if (ready_.empty()) {
     std::uint64_t v;
@@ -1899,6 +1920,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   });
   if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)
     s.requested.erase(s.requested.begin(), it + 1);
+    s.newlyFramed = s.askAgain = false;
     // The last one is where the window is now, also when the manager moved it elsewhere in between (restoring
     // a window, a manager puts back its earlier place before it grants ours).
     if (!s.requested.empty()) return;
@@ -2070,7 +2092,11 @@ void X11Backend::Translate(XEvent& ev) {
     }
     case ConfigureNotify: return OnConfigure(*s, ev.xconfigure);
     case ReparentNotify:  // only the server's own: any client can send one naming any window as the parent
-      if (!ev.xreparent.send_event) s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+      if (!ev.xreparent.send_event) {
+        s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+        s->newlyFramed = s->parent != 0;
+        s->askAgain = false;
+      }
       return;
     case Expose:  // the server showed the background image already
       return;

@@ -1,5 +1,6 @@
 // The desktop changing under the console's windows as a user meets it: a panel put up along an edge, moved to
-// another and taken down (the work area shrinks and grows), the window manager ended and started again. Each window a user reaches is open meanwhile: the main window maximised and restored, the controller's
+// another and taken down (the work area shrinks and grows), the window manager ended, started again and replaced by
+// another. Each window a user reaches is open meanwhile: the main window maximised and restored, the controller's
 // window, each device's, every other window the main window opens, a file dialog and a message box. After each
 // change the window lies within the new work area (a maximised one fills it), the manager shows it where the program
 // has it, its picture is the program's, a window given its size back where the area has room again, and a modal one
@@ -50,6 +51,8 @@ const Change kChanges[] = {
      Edge::Right, 500},
     {"the manager ended", [](Peer&, unsigned long&) { PrivateServer::Running()->EndManager(); }, Edge::Right, -1},
     {"the manager started again", [](Peer&, unsigned long&) { PrivateServer::Running()->StartManager(); }, Edge::Right,
+     500},
+    {"the manager replaced", [](Peer&, unsigned long&) { PrivateServer::Running()->StartManager(true); }, Edge::Right,
      500},
     {"the panel taken down", [](Peer& p, unsigned long& panel) { ClosePanel(p, panel); }, Edge::Bottom, 0},
 };

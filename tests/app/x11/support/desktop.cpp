@@ -179,7 +179,11 @@ void PrivateServer::SetUp() {
 
 void PrivateServer::EndManager() { x11test::Stop(manager_); }
 
-void PrivateServer::StartManager() { ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window"; }
+void PrivateServer::StartManager(bool replacing) {
+  const pid_t before = manager_;
+  ASSERT_TRUE(x11test::StartManager(manager_, replacing)) << "openbox did not take a window";
+  if (replacing && before > 0) ::waitpid(before, nullptr, 0);  // the old one ends once the new one has the screen
+}
 
 bool PrivateServer::SetScreenSize(int width, int height) {
   pid_t xrandr = x11test::Spawn({"xrandr", "-s", Num(width) + "x" + Num(height)});

@@ -33,10 +33,10 @@ class PrivateServer : public ::testing::Environment {
   PrivateServer(int width, int height, bool windowManager, Screen screen = Screen::Fixed);
   void SetUp() override;
   void TearDown() override;
-  // Ends the manager (it leaves the windows on the root where they are), or starts one again (it takes the windows on
-  // the screen).
+  // Ends the manager (it leaves the windows on the root where they are), starts one again (it takes the windows on
+  // the screen), or starts another that takes the screen over from the one running, which ends.
   void EndManager();
-  void StartManager();
+  void StartManager(bool replacing = false);
   // Sets a resizable screen to another of its sizes, as a display settings tool does (xrandr); whether it took it.
   bool SetScreenSize(int width, int height);
   // The server of the test program, while it runs.

@@ -889,6 +889,86 @@ TEST_F(X11, AMaximisedWindowTakesTheNewWorkAreaWithoutAManager) {
   EXPECT_EQ(told(), 2) << "the same area again is no change";
 }
 
+// A manager that follows a new work area may first tell of the maximised window's place for the area it knew before
+// (the screen, beyond the new area) and only then of the new one, both after the program learnt of the new area. The
+// window ends on its maximised place on the new area either way, its frame beyond it, not at the earlier size with
+// the new area only its shown part. This client plays the manager, each notice as the server sends it.
+TEST_F(X11, AManagersLateNoticeOfTheOldAreaLeavesAMaximisedWindowOnTheNewOne) {
+  const Window root = DefaultRootWindow(peer_);
+  const int sw = DisplayWidth(peer_, DefaultScreen(peer_)), sh = DisplayHeight(peer_, DefaultScreen(peer_));
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 50, sw, sh - 50});
+  rtl::ScopeExit cleanup([&] {
+    XDeleteProperty(peer_, root, XInternAtom(peer_, "_NET_WORKAREA", False));
+    XSync(peer_, False);
+  });
+  display::Install(display::OpenX11());
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+  const Window x = Shown("main");
+  ASSERT_TRUE(x);
+  const win::RECT work{0, 0, sw - 500, sh};
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 0, sw - 500, sh});
+  XMoveResizeWindow(peer_, x, 0, 0, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+  XMoveResizeWindow(peer_, x, 0, 0, static_cast<unsigned>(sw - 500), static_cast<unsigned>(sh));
+  XSync(peer_, False);
+  win::RECT r{};
+  EXPECT_TRUE(Pump([&] {
+    win::GetWindowRect(main, &r);
+    return r.left < work.left && r.right > work.right && r.right < work.right + 20 && r.top < work.top &&
+           r.bottom > work.bottom && r.bottom < work.bottom + 20;
+  })) << "the program has it at "
+      << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+  EXPECT_TRUE(win::IsZoomed(main));
+  XWindowAttributes a{};
+  EXPECT_TRUE(Pump([&] {
+    XGetWindowAttributes(peer_, x, &a);
+    return a.x == work.left && a.y == work.top && a.width == work.right && a.height == work.bottom;
+  })) << "the server shows it at "
+      << a.x << "," << a.y << " " << a.width << "x" << a.height;
+}
+
+// A manager that has just taken a window, starting up, may leave a request it read while busy unanswered until its
+// next event. The window asks again, once, when the program has nothing else to do; answered then, the server
+// shows it as the program has it. This client plays the manager: it frames the window and holds the first request.
+TEST_F(X11, ARequestAManagerThatJustTookTheWindowHoldsIsAskedAgain) {
+  HWND h = Top(u"framed", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 400, 300);
+  const Window x = Shown("framed");
+  ASSERT_TRUE(x);
+  const Window root = DefaultRootWindow(peer_);
+  const Window frame = XCreateSimpleWindow(peer_, root, 100, 100, 400, 300, 0, 0, 0);
+  XSelectInput(peer_, frame, SubstructureRedirectMask);
+  XReparentWindow(peer_, x, frame, 0, 0);
+  XMapWindow(peer_, frame);
+  XSync(peer_, False);
+  rtl::ScopeExit cleanup([&] {
+    XReparentWindow(peer_, x, root, 0, 0);
+    XDestroyWindow(peer_, frame);
+    XSync(peer_, False);
+  });
+  Pump([] { return false; }, 3);
+  win::SetWindowPos(h, nullptr, 0, 0, 250, 180, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  int asked = 0;
+  XEvent e;
+  EXPECT_TRUE(Pump([&] {
+    XSync(peer_, False);
+    while (XCheckTypedEvent(peer_, ConfigureRequest, &e))
+      asked += e.xconfigurerequest.window == x && e.xconfigurerequest.width == 250 && e.xconfigurerequest.height == 180;
+    return asked >= 2;
+  })) << "asked "
+      << asked << " time(s)";
+  XResizeWindow(peer_, frame, 250, 180);
+  XResizeWindow(peer_, x, 250, 180);
+  XSync(peer_, False);
+  XWindowAttributes a{};
+  EXPECT_TRUE(Pump([&] {
+    XGetWindowAttributes(peer_, x, &a);
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return a.width == 250 && a.height == 180 && r.right - r.left == 250 && r.bottom - r.top == 180;
+  })) << "the server shows it at "
+      << a.width << "x" << a.height;
+}
+
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is

@@ -84,22 +84,26 @@ inline std::string StartXephyr(int width, int height, pid_t& server) {
 }
 
 // openbox on the display DISPLAY names, and whether it runs: it takes a window of ours into a frame of its own
-// within ten seconds.
-inline bool StartManager(pid_t& manager) {
-  manager = Spawn({"openbox", "--sm-disable"});
+// within ten seconds. When `replacing`, it takes the screen over from the manager running there, which then ends.
+inline bool StartManager(pid_t& manager, bool replacing = false) {
+  manager = replacing ? Spawn({"openbox", "--sm-disable", "--replace"}) : Spawn({"openbox", "--sm-disable"});
   if (manager <= 0) return false;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(d, probe);
   bool managed = false;
-  for (int i = 0; i < 200 && !managed; ++i) {
+  for (int i = 0; i < 200; ++i) {
     XSync(d, False);
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
     if (children) XFree(children);
-    if (!managed) ::usleep(50000);
+    if (managed) break;
+    ::usleep(50000);
+    // A manager starting up was seen to leave a request it read while busy until its next event: the probe's map,
+    // asked again, is that event.
+    XMapWindow(d, probe);
   }
   XDestroyWindow(d, probe);
   XCloseDisplay(d);

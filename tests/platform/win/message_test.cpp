@@ -42,6 +42,13 @@ class Messages : public wintest::WindowTest {
   void WaitForIncomingSend() {
     while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) std::this_thread::yield();
   }
+  // Watches the reading end of a pipe: each byte read from it is posted to h as WM_USER with the byte.
+  static int WatchPipe(HWND h, int fd) {
+    return WatchFd(fd, POLLIN, [h](int fd, short) {
+      char c;
+      if (::read(fd, &c, 1) == 1) PostMessageW(h, WM_USER, static_cast<WPARAM>(c), 0);
+    });
+  }
   std::vector<std::thread> threads_;
 };
 
@@ -411,10 +418,7 @@ TEST_F(Messages, WatchedDescriptorsAreServedByTheWait) {
   HWND h = Top();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  int id = WatchFd(fds[0], POLLIN, [h](int fd, short) {
-    char c;
-    if (::read(fd, &c, 1) == 1) PostMessageW(h, WM_USER, static_cast<WPARAM>(c), 0);
-  });
+  const int id = WatchPipe(h, fds[0]);
   Worker([&] { [[maybe_unused]] auto r = ::write(fds[1], "x", 1); });
   MSG m;
   ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
@@ -431,10 +435,7 @@ TEST_F(Messages, APassOverTheQueueLooksAtTheDescriptorsOnce) {
   HWND h = Top();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  int id = WatchFd(fds[0], POLLIN, [h](int fd, short) {
-    char c;
-    if (::read(fd, &c, 1) == 1) PostMessageW(h, WM_USER, static_cast<WPARAM>(c), 0);
-  });
+  const int id = WatchPipe(h, fds[0]);
   struct Case {
     bool afterSend, ready;
   };

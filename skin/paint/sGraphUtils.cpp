@@ -372,7 +372,7 @@ constexpr FilterDef kFilters[] = {{BoxFilter, 0.51},  {TriangleFilter, 1}, {Herm
 
 struct Contributor {
   int index;   // source index
-  int weight;  // 16.16 fixed point; a target's weights add up to one (65536)
+  int weight;  // 16.16 fixed point, not normalised
 };
 // The contributors of each target, one run after the other (a window-wide stretch has thousands of targets: one
 // list keeps their making to a few allocations).
@@ -393,11 +393,8 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0
   const double hw = f.support / s;
   list.starts.reserve(std::size_t(count) + 1);
   list.all.reserve(std::size_t(count) * std::size_t(2 * std::ceil(hw) + 2));
-  std::vector<double> exact;
   for (int i = first; i < first + count; ++i) {
     const double c = double(n) * i / m;
-    const std::size_t start = list.all.size();
-    exact.clear();
     for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
       const double x = std::fabs(c - j) * s;
       if (x >= f.support) continue;
@@ -410,23 +407,7 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0
         k = 2 * n - 1 - k;
       if (k >= n) k = j + 2 * n - 1;
       k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
-      list.all.push_back({k, 0});
-      exact.push_back(u * s);
-    }
-    // The weights are made to add up to one, the rounding of each to 16.16 given back to the heaviest: a flat piece
-    // then stays its colour exactly, where weights a unit short would take a level off whole rows and columns of it
-    // (a grid over an empty field).
-    double total = 0;
-    for (const double e : exact) total += e;
-    if (total > 0) {
-      int sum = 0;
-      std::size_t heaviest = start;
-      for (std::size_t t = start; t < list.all.size(); ++t) {
-        list.all[t].weight = int(rtl::Round(exact[t - start] / total * 65536));
-        sum += list.all[t].weight;
-        if (list.all[t].weight > list.all[heaviest].weight) heaviest = t;
-      }
-      list.all[heaviest].weight += 65536 - sum;
+      list.all.push_back({k, int(rtl::Round(u * s * 65536))});
     }
     list.starts.push_back(list.all.size());
   }

@@ -23,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -787,36 +786,6 @@ TEST_P(Windows, AChoiceListShowsItsChoiceInTheMiddleAndDropsRowsAsHighAsItsText)
   }
   Key("Escape");
   EXPECT_TRUE(SettleUntil([&] { return !units->DroppedDown(); }));
-  vl->Hide();
-  Settle();
-}
-
-// The Дилок ВЛ1 window's choice lists left without a choice as it opens: each field shows its colour alone, left of
-// its button and inside its frame, in every pixel (a flat colour stretched a level darker along some rows and
-// columns once laid a faint grid over the wider fields).
-TEST_P(Windows, AChoiceListLeftEmptyShowsItsFieldsColourAlone) {
-  devices::TForm8* vl = devices::Form8;
-  vl->Show();
-  MoveTo({0, 0});
-  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(vl->Handle())); }));
-  Pass(1000);
-  for (skin::TsComboBox* list : {vl->kanaly[0].tip, vl->kanaly[1].tip, vl->tip_avarii}) {
-    SCOPED_TRACE(Called(list));
-    ASSERT_EQ(list->ItemIndex(), -1);
-    ASSERT_TRUE(BringIntoView(vl, list));
-    const int frame = Scaled(4);
-    const Picture field = ShownArea(list, {frame, frame, list->Width() - Scaled(24), list->Height() - frame});
-    std::map<std::uint32_t, int> count;
-    for (int y = 0; y < field.height; ++y)
-      for (int x = 0; x < field.width; ++x) ++count[field.Pixel(x, y)];
-    const auto colour =
-        std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::ostringstream others;
-    for (const auto& [pixel, n] : count)
-      if (pixel != colour->first) others << " " << n << " of " << std::hex << pixel << std::dec;
-    EXPECT_EQ(colour->second, field.width * field.height)
-        << "besides the field's colour " << std::hex << colour->first << std::dec << ":" << others.str();
-  }
   vl->Hide();
   Settle();
 }

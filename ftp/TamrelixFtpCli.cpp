@@ -156,6 +156,20 @@ String FtpQuotedString(const String& s, std::size_t pos) {
   return out;
 }
 
+std::int64_t FtpParseInt64(const String& s, std::size_t& pos) {
+  while (pos < s.size() && s[pos] == u' ') ++pos;
+  const bool negative = pos < s.size() && s[pos] == u'-';
+  if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) ++pos;
+  // A digit run beyond the 64-bit range stays at the range's end rather than wrapping round to another number.
+  const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : std::uint64_t(INT64_MAX);
+  std::uint64_t v = 0;
+  for (; pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9'; ++pos) {
+    const unsigned digit = unsigned(s[pos] - u'0');
+    v = v > (limit - digit) / 10 ? limit : v * 10 + digit;
+  }
+  return std::int64_t(negative ? 0 - v : v);
+}
+
 String FtpNextWord(const String& s, std::size_t& pos) {
   while (pos < s.size() && s[pos] == u' ') ++pos;
   std::size_t start = pos;
@@ -821,15 +835,7 @@ void TCustomFtpCli::InterpretResponse() {
   }
   std::size_t pos = 3;
   switch (FFctPrv) {
-    case TFtpFct::ftpFctSize: {
-      String w = FtpNextWord(FLastResponse, pos);
-      FSizeResult = 0;
-      for (Char c : w) {
-        if (c < u'0' || c > u'9') break;
-        FSizeResult = FSizeResult * 10 + (c - u'0');
-      }
-      break;
-    }
+    case TFtpFct::ftpFctSize: FSizeResult = FtpParseInt64(FLastResponse, pos); break;
     case TFtpFct::ftpFctMdtm:
       RemFileDT = FStatusCode == 213 ? MdtmToDateTime(FtpNextWord(FLastResponse, pos)) : -1;
       break;

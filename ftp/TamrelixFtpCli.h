@@ -246,6 +246,8 @@ bool FtpIsFinalLine(const String& line);
 // After blanks from pos, a text in double quotes in which two double quotes stand for one.
 String FtpQuotedString(const String& line, std::size_t pos);
 String FtpNextWord(const String& line, std::size_t& pos);  // the word after blanks from pos; pos goes past it
+// After blanks from pos, an optional sign and decimal digits (0 when there are none); pos goes past the digits.
+std::int64_t FtpParseInt64(const String& line, std::size_t& pos);
 // The facts line among an MLST reply's lines (each ended by CR LF), the last one starting with a blank, trimmed
 // into facts; facts stays as it was when there is none.
 void FtpMlstFacts(const String& reply, String& facts);

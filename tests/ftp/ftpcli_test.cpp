@@ -1040,6 +1040,34 @@ TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
   }
 }
 
+// The size a SIZE reply gives: blanks, a sign and digits, read up to the first other character; a digit run
+// past the 64-bit range ends at the range's limit instead of wrapping round to another number.
+TEST_F(FtpCliOwnServerTest, SizeReplies) {
+  ftptest::FtpServer peer("--login");  // answers "213 " and the name asked for
+  LoopbackClient(peer.PortText());
+  cli->UserName = u"direct";
+  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  const struct {
+    const char16_t* size;
+    std::int64_t value;
+  } cases[] = {
+      {u"5", 5},
+      {u"+42 bytes", 42},
+      {u"-7", -7},
+      {u"x", 0},
+      {u"9223372036854775807", INT64_MAX},
+      {u"123456789012345678901234", INT64_MAX},
+      {u"-9223372036854775808", INT64_MIN},
+      {u"-99999999999999999999", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    cli->HostFileName = c.size;
+    EXPECT_TRUE(cli->Size()) << rtl::StringToUtf8(c.size);
+    EXPECT_EQ(cli->SizeResult(), c.value) << rtl::StringToUtf8(c.size);
+  }
+  EXPECT_TRUE(cli->Quit());
+}
+
 // A download whose data connection is refused ends before the server has answered RETR. The server's late "150"
 // then arrives while QUIT waits: it is not QUIT's reply, and QUIT completes with the server's 221.
 TEST_F(FtpCliOwnServerTest, ALatePreliminaryReplyIsNotTheReplyToTheNextCommand) {

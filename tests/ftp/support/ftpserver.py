@@ -17,7 +17,8 @@
 #   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
-#                              and is in after ACCT; anyone else is asked for a password and refused
+#                              and is in after ACCT; anyone else is asked for a password and refused. SIZE is
+#                              answered 213 with its argument as the size
 #   ftpserver.py --stall       a scripted peer for stalls, one connection after another, by user name: "midline"
 #                              answers USER with "331-" and a line, then the start of the final line, and nothing
 #                              more; "dribble" answers USER with "331-" lines a byte every 2 ms, for as long as the
@@ -132,6 +133,8 @@ if sys.argv[1] == "--login":
                 conn.sendall({"otp": b"230 in\r\n", "acct": b"332 account needed\r\n"}.get(user, b"530 no\r\n"))
             elif cmd == "ACCT":
                 conn.sendall(b"230 in\r\n")
+            elif cmd == "SIZE":
+                conn.sendall(b"213 " + arg.encode("latin-1") + b"\r\n")
             elif cmd == "QUIT":
                 conn.sendall(b"221 bye\r\n")
                 break

@@ -260,6 +260,8 @@ win::in6_addr ParseIPv6TextWithScope(const String& text, bool& success, std::uin
   }
   std::vector<std::uint16_t> head, tail;
   std::uint16_t groups[8] = {};
+  // Only one "::" may stand for the zero groups: a second one, or an empty group, leaves open which groups are
+  // meant ("1::2::3"), and reading it as some one address would connect to a host the text does not name.
   if (dbl != String::npos && dbl < addr.size()) {
     if (!ParseGroups(addr.substr(0, dbl), head) || !ParseGroups(addr.substr(dbl + 2), tail)) return out;
     if (head.size() + tail.size() > 7) return out;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -1231,6 +1232,67 @@ TEST_F(FtpCliTest, ThroughProxies) {
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0], u"USER user@ftp.invalid:2121");
   std::filesystem::remove_all(dir);
+}
+
+// Reply lines cut from the control connection's bytes: CR LF ends a line, a bare LF only with ftpAcceptLF (else it
+// stays inside the line); the line loses its trailing CR and LF characters; an unfinished line waits.
+TEST(FtpCliText, ReplyLines) {
+  const struct {
+    const char* bytes;
+    bool acceptLF, complete;
+    const char* line;
+    int taken;
+  } cases[] = {
+      {"220 ok\r\n", false, true, "220 ok", 8},
+      {"220 ok\n", false, false, "", 0},
+      {"220 ok\n", true, true, "220 ok", 7},
+      {"220 a\nb\r\n331 x\r\n", false, true, "220 a\nb", 9},
+      {"331 x\r\r\n", false, true, "331 x", 8},
+      {"331 x\r", true, false, "", 0},
+      {"\r\n", false, true, "", 2},
+      {"211-Extensions\r\n MDTM\r\n", false, true, "211-Extensions", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    int lineLen = -1, taken = -1;
+    ASSERT_EQ(FtpSplitReplyLine(c.bytes, int(std::strlen(c.bytes)), c.acceptLF, lineLen, taken), c.complete);
+    if (!c.complete) continue;
+    EXPECT_EQ(std::string(c.bytes, std::size_t(lineLen)), c.line);
+    EXPECT_EQ(taken, c.taken);
+  }
+  EXPECT_EQ(FtpQuotedString(u"257 \"/a \"\"b\"\" c\" is current", 3), u"/a \"b\" c");
+  EXPECT_EQ(FtpQuotedString(u"257 /a is current", 3), u"");
+}
+
+// What FEAT lines announce, each line read as the server sends it (feature lines begin with a blank).
+TEST(FtpCliText, FeatureLines) {
+  const struct {
+    const char16_t* line;
+    std::vector<TFtpExtension> extensions;
+    const char16_t *mlstFacts, *langSupport;
+  } cases[] = {
+      {u" MDTM", {ftpFeatMDTM}, u"", u""},
+      {u" MDTM YYYYMMDDHHMMSS[+-TZ]", {ftpFeatMDTMYY}, u"", u""},
+      {u" REST STREAM ", {ftpFeatRest}, u"", u""},
+      {u" MLST size*;type*;modify*;", {ftpFeatMLST}, u"size*;type*;modify*;", u""},
+      {u" AUTH TLS;SSL", {ftpFeatAuthSSL, ftpFeatAuthTLS}, u"", u""},
+      {u" PROT C", {ftpFeatProtC}, u"", u""},
+      {u" SITE INDEX;ZONE", {ftpFeatSiteIndex, ftpFeatSiteZone}, u"", u""},
+      {u" LANG EN*;FR", {ftpFeatLang}, u"", u"EN*;FR"},
+      {u" XCRC \"filename\" SP EP", {ftpFeatXCrc}, u"", u""},
+      {u" MODE Z", {ftpFeatModeZ}, u"", u""},
+      {u"211 End", {}, u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.line));
+    TFtpExtensions extensions = 0, want = 0;
+    String mlstFacts, langSupport;
+    FtpReadFeatLine(c.line, extensions, mlstFacts, langSupport);
+    for (TFtpExtension e : c.extensions) want |= 1u << e;
+    EXPECT_EQ(extensions, want);
+    EXPECT_EQ(mlstFacts, c.mlstFacts);
+    EXPECT_EQ(langSupport, c.langSupport);
+  }
 }
 
 TEST(FtpCliText, MdtmTimes) {

@@ -987,22 +987,41 @@ TEST_F(FtpCliTest, AbortFromTheProgressHandlerEndsTheSession) {
   EXPECT_LT(data.Size(), 2'000'000);
 }
 
+// A server that stops answering: the blocking call gives up after Timeout seconds of the virtual clock; with
+// Timeout 0 it waits on until the thread is told to terminate (here by a timer five minutes on). Either way the
+// session is aborted and the cut command is reported as failed, not as done.
 TEST_F(FtpCliTest, ServerThatStopsAnsweringTimesOutOnTheVirtualClock) {
-  Login();
-  server->Freeze();
-  server->AllowTime(true);
-  std::uint64_t start = rtl::clock::NowMs();
-  cli->HostFileName = u"x";
-  done.clear();
-  EXPECT_FALSE(cli->Dele());
-  EXPECT_GE(rtl::clock::NowMs() - start, 60000u);
-  EXPECT_EQ(cli->ErrorMessage(), u"426 Timeout");
-  EXPECT_FALSE(cli->Connected());
-  // The cut command is reported as failed, not as done.
-  EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
-  EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpDeleAsync, 426}));
-  server->AllowTime(false);
-  server->Resume();
+  const struct {
+    int timeout;
+    std::uint64_t elapsed;
+  } cases[] = {{60, 60000}, {0, 300000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    cli->Timeout = c.timeout;
+    Login();
+    auto* terminate = new TTmxTimer(cli);
+    terminate->SetEnabled(false);
+    terminate->SetInterval(300000);
+    int ticks = 0;  // a wait that ignored the flag is cut by the next tick: the test fails instead of hanging
+    terminate->SetOnTimer([&](rtl::TObject*) { ++ticks == 1 ? cli->SetTerminated(true) : cli->AbortAsync(); });
+    terminate->SetEnabled(true);
+    server->Freeze();
+    server->AllowTime(true);
+    std::uint64_t start = rtl::clock::NowMs();
+    cli->HostFileName = u"x";
+    done.clear();
+    EXPECT_FALSE(cli->Dele());
+    EXPECT_GE(rtl::clock::NowMs() - start, c.elapsed);
+    EXPECT_LT(rtl::clock::NowMs() - start, c.elapsed + 2000);
+    EXPECT_EQ(cli->ErrorMessage(), u"426 Timeout");
+    EXPECT_FALSE(cli->Connected());
+    EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpDeleAsync, 426}));
+    terminate->Free();
+    cli->SetTerminated(false);
+    server->AllowTime(false);
+    server->Resume();
+  }
 }
 
 // The login chain against a scripted peer: PASS only when USER asked for it (answered with the one-time password

@@ -302,6 +302,26 @@ TEST_F(WSocket, LingeringCloseDeliversQueuedDataFirst) {
   EXPECT_EQ(server.received.size(), big.size());
 }
 
+// A peek leaves the bytes waiting and the read count as it was; ReceiveStrA takes what the system holds, and with
+// nothing waiting it asks for up to 255 bytes and gives an empty text, the would-block error in LastError.
+TEST_F(WSocket, PeekAndTextReceives) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  std::vector<std::string> seen;
+  client.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char buf[16];
+    const int peeked = client.s->PeekData(buf, sizeof(buf));
+    seen.push_back(std::string(buf, std::size_t(std::max(peeked, 0))) + " " + std::to_string(client.s->ReadCount()));
+    const AnsiString text = client.s->ReceiveStrA();
+    seen.push_back(text + " " + std::to_string(client.s->ReadCount()));
+    const AnsiString none = client.s->ReceiveStrA();
+    seen.push_back(none + " " + std::to_string(client.s->LastError()));
+  };
+  EXPECT_EQ(server.s->SendStr(AnsiString("hello")), 5);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"hello 0", "hello 5", " 10035"}));
+}
+
 TEST_F(WSocket, ClosingRules) {
   Probe listener(false), client, server;
   Session(listener, client, server);

@@ -138,6 +138,44 @@ TEST_F(WndControl, ReleaseInsideAHandlerAndBackgroundExceptions) {
   d->Free();
 }
 
+// A component's own loops stop at WM_QUIT without dispatching it and leave Terminated set; a window timer needs an
+// owner, and an attached one for any change of its settings, except writing the value a setting already has.
+TEST_F(WndControl, OwnLoopsStopAtQuitAndTimersNeedAnAttachedOwner) {
+  Probe* p = TTmxWndControl::Create<Probe>(1);
+  win::PostMessageW(p->Handle(), p->numbers[0], 0, 0);
+  EXPECT_TRUE(p->PostQuitMessage());
+  win::PostMessageW(p->Handle(), p->numbers[0], 0, 0);
+  EXPECT_TRUE(p->ProcessMessage());
+  EXPECT_TRUE(p->ProcessMessage());
+  EXPECT_TRUE(p->GetTerminated());
+  EXPECT_EQ(p->received.size(), 1u) << "the quit is taken, not dispatched";
+  p->SetTerminated(false);
+  EXPECT_TRUE(p->PostQuitMessage());
+  p->MessageLoop();
+  EXPECT_EQ(p->received.size(), 2u);
+  EXPECT_TRUE(p->GetTerminated());
+  EXPECT_FALSE(p->ProcessMessage());
+
+  try {
+    new TTmxTimer(nullptr);
+    FAIL();
+  } catch (ETmxTimerException& e) {
+    EXPECT_EQ(e.Message(), u"Owner not assigned");
+  }
+  p->ThreadDetach();
+  auto* t = new TTmxTimer(p);
+  EXPECT_NO_THROW(t->SetEnabled(true));
+  EXPECT_NO_THROW(t->SetInterval(1000));
+  try {
+    t->SetInterval(10);
+    FAIL();
+  } catch (ETmxTimerException& e) {
+    EXPECT_EQ(e.Message(), u"No window available");
+  }
+  EXPECT_THROW(t->SetOnTimer([](rtl::TObject*) {}), ETmxTimerException);
+  p->Free();
+}
+
 TEST_F(WndControl, WindowTimerTicksAndGoesSilentWhenFreed) {
   Probe* owner = TTmxWndControl::Create<Probe>(0);
   auto* t = new TTmxTimer(owner);

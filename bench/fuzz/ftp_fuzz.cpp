@@ -1,6 +1,6 @@
 // Fuzz target for the FTP client's reading of a server's replies: the control connection's bytes cut into lines
-// (also the listings sent on it), each line's code, quoted text and words, a modification time, a FEAT line, the
-// facts of an MLST reply and both passive replies. The first byte's bit 0 lets a lone LF end a line, bit 1 asks
+// (also the listings sent on it), each line's code, quoted text, number and words, a modification time, a FEAT
+// line, the facts of an MLST reply and both passive replies. The first byte's bit 0 lets a lone LF end a line, bit 1 asks
 // the extended passive reply; the rest is what the server sent. The client reads its replies through the same
 // routines; here nothing may escape, no routine reads past its line, and what they give keeps to its bounds.
 #include <cstddef>
@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(code >= 0 && code <= 999999999);
     check(FtpIsFinalLine(line) == (!line.empty() && line[0] >= u'0' && line[0] <= u'9' && after != u'-'));
     check(FtpQuotedString(line, 3).size() <= line.size());
+    std::size_t at = 3;
+    FtpParseInt64(line, at);
+    check(at == 3 || (at > 3 && at <= line.size()));
     std::size_t pos = 3;
     for (int words = 0; pos < line.size(); ++words) {
       const std::size_t was = pos;

@@ -1112,6 +1112,36 @@ TEST_F(FtpCliOwnServerTest, ALatePreliminaryReplyIsNotTheReplyToTheNextCommand) 
   EXPECT_FALSE(cli->Connected());
 }
 
+// A server that closes before greeting, or greets with another code than 220: the open fails with 500 once the
+// connection has closed, ErrorMessage keeping the refusing greeting when there was one.
+TEST_F(FtpCliOwnServerTest, GreetingsThatDoNotLetIn) {
+  const struct {
+    const char* mode;
+    std::vector<String> shown;
+    const char16_t* error;
+  } cases[] = {{"--close", {}, u"500 Control connection closed - Winsock - "},
+               {"--busy", {u"< 421-Too many users", u"< 421 Try later"}, u"421 Try later"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ftptest::FtpServer peer(c.mode);
+    LoopbackClient(peer.PortText());
+    std::vector<String> shown;
+    cli->OnDisplay = [&](rtl::TObject*, String& msg) { shown.push_back(msg); };
+    EXPECT_FALSE(cli->Open());
+    ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpOpenAsync, 500}}));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(cli->StatusCode(), 500);
+    EXPECT_TRUE(cli->LastResponse().starts_with(u"500 Control connection closed - "))
+        << rtl::StringToUtf8(cli->LastResponse());
+    EXPECT_TRUE(cli->ErrorMessage().starts_with(c.error)) << rtl::StringToUtf8(cli->ErrorMessage());
+    EXPECT_FALSE(cli->Connected());
+    cli->Free();
+    cli = nullptr;
+    done.clear();
+  }
+}
+
 // A refused connection reports the socket's error code and says why.
 TEST_F(FtpCliOwnServerTest, RefusedConnectionReportsTheSocketError) {
   std::u16string port;

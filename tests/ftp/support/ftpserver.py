@@ -12,6 +12,7 @@
 #                              and answers 226; "freeze" answers 150, takes the data connection and sends nothing
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 #   ftpserver.py --close       takes every connection and closes it at once, without a greeting
+#   ftpserver.py --busy        greets every connection with a two-line 421 reply and waits for the client to close
 #   ftpserver.py --trickle     logs anyone in and answers NLST with one byte every 5 ms, for as long as the client
 #                              reads
 #   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
@@ -120,6 +121,10 @@ def sessions(banner):
         yield conn
         conn.close()
 
+
+if sys.argv[1] == "--busy":
+    for conn in sessions(b"421-Too many users\r\n421 Try later\r\n"):
+        conn.recv(1000)  # until the client closes the connection
 
 if sys.argv[1] == "--login":
     for conn in sessions(b"220 login peer\r\n"):

@@ -102,6 +102,42 @@ TEST_F(SysMenuTest, ItemsByBorderStyle) {
   }
 }
 
+// A minimised form offers Maximize whatever its style, except the main form standing for the program on the
+// taskbar, which offers it as its style allows.
+TEST_F(SysMenuTest, AMinimisedMainFormOnTheTaskbarOffersMaximizeAsItsStyleAllows) {
+  StartSkin(true);
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  ASSERT_EQ(forms::Application->MainForm(), main);
+  main->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize});
+  main->Show();
+  Pump();
+  TsSkinProvider* mainMenu = Attach(main);
+  TsSkinProvider* other = Skinned(TFormBorderStyle::bsDialog);
+  forms::Application->SetMainFormOnTaskBar(true);
+  struct Case {
+    TsSkinProvider* p;
+    TFormBorderStyle style;
+    bool visible;
+  };
+  for (const Case& c :
+       {Case{other, TFormBorderStyle::bsDialog, true}, Case{mainMenu, TFormBorderStyle::bsSizeable, true},
+        Case{mainMenu, TFormBorderStyle::bsDialog, false}}) {
+    SCOPED_TRACE(std::string(c.p == other ? "other " : "main ") + std::to_string(static_cast<int>(c.style)));
+    forms::TCustomForm* f = c.p->Form();
+    f->SetBorderStyle(c.style);
+    Pump();
+    win::ShowWindow(f->Handle(), win::SW_MINIMIZE);
+    Pump();
+    ASSERT_TRUE(win::IsIconic(f->Handle()));
+    EXPECT_EQ(c.p->SystemMenu->VisibleMax(), c.visible);
+    win::ShowWindow(f->Handle(), win::SW_RESTORE);
+    Pump();
+  }
+  forms::Application->SetMainFormOnTaskBar(false);
+  main->Free();
+}
+
 // Alt+Space drops the skinned menu with the items its own rules give: on a maximised form "Размер" can be chosen and
 // is sent to the window, which stays as it is; Enter on the grey "Переместить" sends nothing.
 TEST_F(SysMenuTest, AltSpaceDropsTheMenuAndEnterSendsOnlyAnEnabledItem) {

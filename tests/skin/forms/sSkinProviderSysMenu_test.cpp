@@ -37,14 +37,16 @@ TEST_F(SysMenuTest, ItemsFollowTheWindowMenuWithItsExtraCommandsBeforeClose) {
   TsSkinProvider* p = Skinned();
   win::HMENU sys = win::GetSystemMenu(form->Handle(), win::FALSE);
   win::AppendMenuW(sys, win::MF_STRING, 100, u"Extra\tCtrl+E");
+  win::AppendMenuW(sys, win::MF_STRING, 101, u"\tCtrl+Q");  // a text that is all shortcut
   TsSystemMenu* m = p->SystemMenu;
   m->UpdateItems(true);
   std::vector<String> all;
   for (int i = 0; i < m->Items()->Count(); ++i) all.push_back(forms::StripHotkey(m->Items()->Items(i)->Caption()));
-  const std::vector<String> want{u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-",
-                                 u"Extra",        u"-",           u"Закрыть"};
+  const std::vector<String> want{
+      u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Extra", u"", u"-", u"Закрыть"};
   EXPECT_EQ(all, want);
-  EXPECT_EQ(m->ExtItemsCount, 1);
+  EXPECT_EQ(m->ExtItemsCount, 2);
+  EXPECT_EQ(m->Items()->Items(7)->ShortCut(), forms::TextToShortCut(u"Ctrl+Q"));
   EXPECT_EQ(m->ItemClose->ShortCut(), forms::TextToShortCut(u"Alt+F4"));
   EXPECT_EQ(m->ItemMinimize->ShortCut(), 0) << "only Close and the extra items take their shortcut";
   TMenuItem* extra = m->Items()->Items(6);

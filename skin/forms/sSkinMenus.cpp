@@ -699,7 +699,7 @@ void TsSkinableMenus::PaintDivider(TMenuItem* Item, TCanvas* Canvas, const TRect
   const int w = R.right - R.left, h = R.bottom - R.top;
   if (w <= 0 || h <= 0) return;
   const int icoIndex = sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
-  int ico = GetSpacing() + GlyphColumnWidth;
+  int ico = sd->Spacing + GlyphColumnWidth;
   if (!IsValidSection(sd, icoIndex) ||
       (sd->gd[static_cast<size_t>(icoIndex)].Props[0].Transparency >= 100 && !BorderOf(sd, icoIndex)))
     ico = 0;

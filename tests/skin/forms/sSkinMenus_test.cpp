@@ -366,6 +366,10 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
   // The divider: a line in the skin's border colour on its top row, the image background below it.
   EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top), kBorderRgb);
   EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top + 1), Px(image, 3 + width / 2, 3 + rects[2].top + 1));
+  // It starts past the icon column and the skin's spacing.
+  const int lineFrom = painter->GetMargin() + painter->sd->Spacing + GlyphColumnWidth;
+  EXPECT_EQ(Px(canvasBmp, lineFrom, rects[2].top), kBorderRgb);
+  EXPECT_NE(Px(canvasBmp, lineFrom - 1, rects[2].top), kBorderRgb);
   EXPECT_EQ(Right(3), kCaptionRgb);
   // The disabled item is mixed toward the background.
   EXPECT_NE(Right(4), kItemRgb);

@@ -666,7 +666,7 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
                                                 : StripAmpersands(item->Caption());
   if (it == TsMenuItemType::smNormal && item->ShortCut()) text += u"\t" + forms::ShortCutToText(item->ShortCut());
   const int menuIndex = SectionIndex(TacSection::ssMainMenu);
-  if (it == TsMenuItemType::smDivider) {
+  if (it == TsMenuItemType::smDivider || text.empty()) {
     Width = 2 * g.cx + 3 * GetMargin() + GetSpacing();
   } else {
     RECT r{0, 0, 800, 0};

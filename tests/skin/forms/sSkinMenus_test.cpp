@@ -131,7 +131,7 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
                        Case{u"-x", TsMenuItemType::smNormal}, Case{u"Open", TsMenuItemType::smNormal}})
     EXPECT_EQ(MenuItemKind(c.caption), c.kind) << rtl::StringToUtf8(c.caption);
 
-  forms::TPopupMenu* menu = NewPopup({u"Open", u"-", u"-Title-"});
+  forms::TPopupMenu* menu = NewPopup({u"Open", u"-", u"-Title-", u""});
   auto* images = new forms::TImageList(menu);
   images->SetSize(32, 32);
   painter->HookPopupMenu(menu, true);
@@ -139,6 +139,7 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
   EXPECT_EQ(Measure(menu->Items()->Items(1)).second, 2);
   const int captionH = Measure(menu->Items()->Items(2)).second;
   EXPECT_GE(openH, 16 + 2 * 2 + 2) << "at least the 16-pixel glyph square";
+  EXPECT_EQ(Measure(menu->Items()->Items(3)).first, 2 * 16 + 3 * 2 + 8) << "without text: glyph columns and spacing";
   menu->SetImages(images);
   EXPECT_EQ(Measure(menu->Items()->Items(0)).second, 32 + 2 * 2 + 2) << "the menu's image height";
   EXPECT_EQ(Measure(menu->Items()->Items(2)).second, captionH) << "a caption item has no glyph";

@@ -222,4 +222,27 @@ TEST_F(HandlerUtilsTest, OnlyKeyedCornerPixelsTakeTheParentsBackground) {
   FreeWndHandler(h);
 }
 
+// Where nothing of a background can show through, the corners keep what the cache holds: a parent whose colour is
+// the key colour itself, and a window without a parent.
+TEST_F(HandlerUtilsTest, CornersStayWhereNoBackgroundShowsThrough) {
+  ActivateSkin();
+  const HWND alone = win::CreateWindowExW(0, u"HandlerTestPlain", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 40, 30,
+                                          nullptr, nullptr, nullptr, nullptr);
+  gParentColor = 0xFF00FF;
+  for (HWND wnd : {child, alone}) {
+    SCOPED_TRACE(wnd == child ? "key-coloured parent" : "no parent");
+    auto d = DataFor(u"BUTTON", wnd);
+    TacSkinParams p;
+    auto* h = NewWndHandler<TacMainWnd>(wnd, d.get(), manager, p, false);
+    PrepareCtrlCache(d.get(), wnd, false);
+    TBitmap* c = d->FCacheBmp;
+    FillRectWithColor(c->Canvas()->Handle(), TRect{0, 0, c->Width(), c->Height()}, 0x00FF00);
+    PaintBorderCorners(d.get(), 0, h);
+    EXPECT_EQ(GetPixel32(c, 0, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(GetPixel32(c, 39, 29) & 0xFFFFFF, 0x00FF00u);
+    FreeWndHandler(h);
+  }
+  win::DestroyWindow(alone);
+}
+
 }  // namespace

@@ -626,7 +626,7 @@ TSize TsSkinableMenus::GlyphSize(TMenuItem* Item) {
     if (forms::TBitmap* b = Item->Bitmap(); b && !b->Empty()) return TSize{b->Width(), b->Height()};
     forms::TCustomImageList* images = Item->Parent() ? Item->Parent()->SubMenuImages() : nullptr;
     if (!images && Item->GetParentMenu()) images = Item->GetParentMenu()->Images();
-    if (images) return TSize{images->Width(), images->Height()};
+    if (images) return TSize{GetImageWidth(images, -1, PPI), GetImageHeight(images, -1, PPI)};
   }
   const int s = 16 * PPI / 96;
   return TSize{s, s};
@@ -688,7 +688,7 @@ void TsSkinableMenus::sMeasureLineItem(TObject* Sender, TCanvas* ACanvas, int& W
   Width = ACanvas->TextWidth(StripAmpersands(item->Caption()));
   forms::TCustomImageList* images = item->GetParentMenu() ? item->GetParentMenu()->Images() : nullptr;
   if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count())
-    Width += images->Width() + 6;
+    Width += GetImageWidth(images, item->ImageIndex(), PPI) + 6;
   else if (forms::TBitmap* b = item->Bitmap(); b && !b->Empty())
     Width += b->Width() + 6;
 }

@@ -147,6 +147,34 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
   menu->Free();
 }
 
+// Scaled to 150 %, a menu's images take their room at the menu's PPI: the glyph column of popup items, the width of
+// menu-bar items.
+TEST_F(MenuTest, ImagesTakeTheirRoomAtTheMenusPPI) {
+  StartMenus();
+  manager->Options()->SetScaleMode(TacScaleMode::sm150);
+  forms::TPopupMenu* popup = NewPopup({u"Open"});
+  auto* images = new forms::TImageList(popup);
+  images->SetSize(32, 32);
+  forms::TBitmap* image = NewBitmap32(32, 32);
+  images->Add(image, nullptr);
+  image->Free();
+  popup->SetImages(images);
+  painter->HookPopupMenu(popup, true);
+  TMenuItem* open = popup->Items()->Items(0);
+  const int popupHeight = Measure(open).second;
+  ASSERT_EQ(painter->PPI, 144);
+  EXPECT_EQ(popupHeight, 48 + 2 * painter->GetMargin() + 2);
+
+  auto* bar = new forms::TMainMenu(popup);
+  TMenuItem* file = Add(bar->Items(), u"File");
+  painter->InitMenuLine(bar, true);
+  const int plain = Measure(file).first;
+  bar->SetImages(images);
+  file->SetImageIndex(0);
+  EXPECT_EQ(Measure(file).first, plain + 48 + 6);
+  popup->Free();
+}
+
 TEST_F(MenuTest, OnlyTheSkinSelectionMenuGetsTheExtraLineAndOnlyWhenItIsOn) {
   StartMenus();
   struct Case {

@@ -196,6 +196,14 @@ void MirrorBitmap(forms::TBitmap* Bmp) {
   }
 }
 
+// The size a list's image is drawn at: the library's own lists draw at the menu's PPI, any other list at its own
+// size.
+TSize DrawnImageSize(forms::TCustomImageList* Images, int Index, int PPI) {
+  if (dynamic_cast<TacImageList*>(Images))
+    return TSize{GetImageWidth(Images, Index, PPI), GetImageHeight(Images, Index, PPI)};
+  return TSize{Images->Width(), Images->Height()};
+}
+
 void CopyRect(forms::TBitmap* Src, int SrcX, int SrcY, HDC Dst, int X, int Y, int W, int H) {
   if (!Src || W <= 0 || H <= 0) return;
   BitBlt(Dst, X, Y, W, H, Src->Canvas()->Handle(), SrcX, SrcY, SRCCOPY);
@@ -831,7 +839,8 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
       paintStd(radio ? 5 : 6);
     }
   } else if (hasOwn || hasImage) {
-    const TRect gr = hasImage ? glyphRect(images->Width(), images->Height()) : glyphRect(own->Width(), own->Height());
+    const TSize drawn = hasImage ? DrawnImageSize(images, Item->ImageIndex(), PPI) : TSize{own->Width(), own->Height()};
+    const TRect gr = glyphRect(drawn.cx, drawn.cy);
     if (Item->Checked()) {
       const int sbIndex = SectionIndex(TacSection::ssSpeedButton_Small);
       if (IsValidSection(sd, sbIndex)) {

@@ -16,6 +16,8 @@
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "tests/platform/win/support/locale.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -147,23 +149,33 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
   menu->Free();
 }
 
-// Scaled to 150 %, a menu's images take their room at the menu's PPI: the glyph column of popup items, the width of
-// menu-bar items.
+// Scaled to 150 %, a menu's images take their room at the menu's PPI: the glyph column of popup items, where the
+// library's list draws its image at that PPI, centred, and the width of menu-bar items.
 TEST_F(MenuTest, ImagesTakeTheirRoomAtTheMenusPPI) {
   StartMenus();
   manager->Options()->SetScaleMode(TacScaleMode::sm150);
   forms::TPopupMenu* popup = NewPopup({u"Open"});
-  auto* images = new forms::TImageList(popup);
+  auto* images = new TsAlphaImageList(popup);
+  images->AfterConstruction();
   images->SetSize(32, 32);
+  constexpr std::uint32_t kImageRgb = 0x118833;
   forms::TBitmap* image = NewBitmap32(32, 32);
+  FillColorRect(image, TRect{0, 0, 32, 32}, 0x338811 /* kImageRgb as 0xBBGGRR */, 255);
   images->Add(image, nullptr);
   image->Free();
   popup->SetImages(images);
   painter->HookPopupMenu(popup, true);
   TMenuItem* open = popup->Items()->Items(0);
-  const int popupHeight = Measure(open).second;
+  open->SetImageIndex(0);
+  const auto [w, h] = Measure(open);
   ASSERT_EQ(painter->PPI, 144);
-  EXPECT_EQ(popupHeight, 48 + 2 * painter->GetMargin() + 2);
+  EXPECT_EQ(h, 48 + 2 * painter->GetMargin() + 2);
+  forms::TBitmap* canvas = NewBitmap32(w, h);
+  open->OnAdvancedDrawItem(open, canvas->Canvas(), TRect{0, 0, w, h}, {});
+  const int left = (48 + painter->GetMargin() + painter->GetSpacing() - 48) / 2;
+  EXPECT_EQ(Px(canvas, left, h / 2), kImageRgb);
+  EXPECT_NE(Px(canvas, left - 1, h / 2), kImageRgb);
+  canvas->Free();
 
   auto* bar = new forms::TMainMenu(popup);
   TMenuItem* file = Add(bar->Items(), u"File");

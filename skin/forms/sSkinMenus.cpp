@@ -1000,7 +1000,8 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   const bool hasImage = images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count();
   forms::TBitmap* own = item->Bitmap();
   if (hasImage || (own && !own->Empty())) {
-    const int gw = hasImage ? images->Width() : own->Width(), gh = hasImage ? images->Height() : own->Height();
+    const TSize drawn = hasImage ? DrawnImageSize(images, item->ImageIndex(), PPI) : TSize{own->Width(), own->Height()};
+    const int gw = drawn.cx, gh = drawn.cy;
     TacGlyphPaintData d;
     d.Images = hasImage ? images : nullptr;
     d.ImageIndex = hasImage ? item->ImageIndex() : -1;

@@ -657,6 +657,36 @@ TEST_F(MenuBarTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);
 }
 
+// Scaled to 150 %, a glyph of the library's own list, drawn at that scale, stands centred down the bar item.
+TEST_F(MenuBarTest, MenuBarItemGlyphOfTheLibrarysListIsCentredAtItsScaledSize) {
+  StartBar(false);
+  manager->Options()->SetScaleMode(TacScaleMode::sm150);
+  auto* images = new TsAlphaImageList(form);
+  images->AfterConstruction();
+  images->SetSize(8, 8);
+  forms::TBitmap* glyph = NewBitmap32(8, 8);
+  FillColorRect(glyph, TRect{0, 0, 8, 8}, 0x00C000, 255);
+  images->Add(glyph, nullptr);
+  glyph->Free();
+  form->Menu()->SetImages(images);
+  file->SetImageIndex(0);
+  p->RepaintMenuItem(file, drawn, {});
+  ASSERT_EQ(painter->PPI, 144);
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  auto green = [](std::uint32_t P) { return (P & 0xFF00FF) == 0 && (P >> 8) > 0xA0; };
+  // The rows the glyph covers, 3 pixels in from the left (the item's text may fall over part of it).
+  int first = -1, last = -1;
+  for (int y = drawn.top; y < drawn.bottom; ++y)
+    for (int x = drawn.left + 3; x < drawn.left + 3 + 12; ++x)
+      if (green(Pixel(image, x, y))) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  const int top = drawn.top + (drawn.bottom - drawn.top - 12) / 2;
+  EXPECT_EQ(first, top);
+  EXPECT_EQ(last, top + 11);
+}
+
 // A bar item's glyph stands 3 pixels in from its left, or from its right in a menu laid out from right to left on a
 // system written that way.
 TEST_F(MenuBarTest, MenuBarItemGlyphStandsOnTheSideTheMenuReadsFrom) {

@@ -196,6 +196,14 @@ void MirrorBitmap(forms::TBitmap* Bmp) {
   }
 }
 
+// The size a list's image is drawn at: the library's own lists draw at the menu's PPI, any other list at its own
+// size.
+TSize DrawnImageSize(forms::TCustomImageList* Images, int Index, int PPI) {
+  if (dynamic_cast<TacImageList*>(Images))
+    return TSize{GetImageWidth(Images, Index, PPI), GetImageHeight(Images, Index, PPI)};
+  return TSize{Images->Width(), Images->Height()};
+}
+
 void CopyRect(forms::TBitmap* Src, int SrcX, int SrcY, HDC Dst, int X, int Y, int W, int H) {
   if (!Src || W <= 0 || H <= 0) return;
   BitBlt(Dst, X, Y, W, H, Src->Canvas()->Handle(), SrcX, SrcY, SRCCOPY);
@@ -626,7 +634,7 @@ TSize TsSkinableMenus::GlyphSize(TMenuItem* Item) {
     if (forms::TBitmap* b = Item->Bitmap(); b && !b->Empty()) return TSize{b->Width(), b->Height()};
     forms::TCustomImageList* images = Item->Parent() ? Item->Parent()->SubMenuImages() : nullptr;
     if (!images && Item->GetParentMenu()) images = Item->GetParentMenu()->Images();
-    if (images) return TSize{images->Width(), images->Height()};
+    if (images) return TSize{GetImageWidth(images, -1, PPI), GetImageHeight(images, -1, PPI)};
   }
   const int s = 16 * PPI / 96;
   return TSize{s, s};
@@ -666,7 +674,7 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
                                                 : StripAmpersands(item->Caption());
   if (it == TsMenuItemType::smNormal && item->ShortCut()) text += u"\t" + forms::ShortCutToText(item->ShortCut());
   const int menuIndex = SectionIndex(TacSection::ssMainMenu);
-  if (it == TsMenuItemType::smDivider) {
+  if (it == TsMenuItemType::smDivider || text.empty()) {
     Width = 2 * g.cx + 3 * GetMargin() + GetSpacing();
   } else {
     RECT r{0, 0, 800, 0};
@@ -688,7 +696,7 @@ void TsSkinableMenus::sMeasureLineItem(TObject* Sender, TCanvas* ACanvas, int& W
   Width = ACanvas->TextWidth(StripAmpersands(item->Caption()));
   forms::TCustomImageList* images = item->GetParentMenu() ? item->GetParentMenu()->Images() : nullptr;
   if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count())
-    Width += images->Width() + 6;
+    Width += GetImageWidth(images, item->ImageIndex(), PPI) + 6;
   else if (forms::TBitmap* b = item->Bitmap(); b && !b->Empty())
     Width += b->Width() + 6;
 }
@@ -699,7 +707,7 @@ void TsSkinableMenus::PaintDivider(TMenuItem* Item, TCanvas* Canvas, const TRect
   const int w = R.right - R.left, h = R.bottom - R.top;
   if (w <= 0 || h <= 0) return;
   const int icoIndex = sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
-  int ico = GetSpacing() + GlyphColumnWidth;
+  int ico = sd->Spacing + GlyphColumnWidth;
   if (!IsValidSection(sd, icoIndex) ||
       (sd->gd[static_cast<size_t>(icoIndex)].Props[0].Transparency >= 100 && !BorderOf(sd, icoIndex)))
     ico = 0;
@@ -831,7 +839,8 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
       paintStd(radio ? 5 : 6);
     }
   } else if (hasOwn || hasImage) {
-    const TRect gr = hasImage ? glyphRect(images->Width(), images->Height()) : glyphRect(own->Width(), own->Height());
+    const TSize drawn = hasImage ? DrawnImageSize(images, Item->ImageIndex(), PPI) : TSize{own->Width(), own->Height()};
+    const TRect gr = glyphRect(drawn.cx, drawn.cy);
     if (Item->Checked()) {
       const int sbIndex = SectionIndex(TacSection::ssSpeedButton_Small);
       if (IsValidSection(sd, sbIndex)) {
@@ -991,7 +1000,8 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   const bool hasImage = images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count();
   forms::TBitmap* own = item->Bitmap();
   if (hasImage || (own && !own->Empty())) {
-    const int gw = hasImage ? images->Width() : own->Width(), gh = hasImage ? images->Height() : own->Height();
+    const TSize drawn = hasImage ? DrawnImageSize(images, item->ImageIndex(), PPI) : TSize{own->Width(), own->Height()};
+    const int gw = drawn.cx, gh = drawn.cy;
     TacGlyphPaintData d;
     d.Images = hasImage ? images : nullptr;
     d.ImageIndex = hasImage ? item->ImageIndex() : -1;

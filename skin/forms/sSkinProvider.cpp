@@ -813,8 +813,11 @@ bool TsSystemMenu::EnabledClose() {
 
 bool TsSystemMenu::VisibleMax() {
   if (!HasIcon(forms::TBorderIcon::biSystemMenu)) return false;
-  if (Iconic())
-    return !(forms::Application && forms::Application->MainFormOnTaskBar() && forms::Application->MainForm() == FForm);
+  // A minimised form can be maximised from its menu; the main form that stands for the program on the taskbar
+  // offers it only as its style and icons allow.
+  if (Iconic() &&
+      !(forms::Application && forms::Application->MainFormOnTaskBar() && forms::Application->MainForm() == FForm))
+    return true;
   if (IsMDIChild()) return true;
   if (NoButtonsStyle(FForm->BorderStyle())) return false;
   return HasIcon(forms::TBorderIcon::biMaximize);

@@ -128,7 +128,7 @@ void TsSystemMenu::Generate() {
     const UINT id = GetMenuItemID(sys, pos);
     if (id >= 0xF000 && id <= 0xF1FF) continue;
     String caption, shortcut;
-    if (!EntryText(sys, static_cast<UINT>(pos), MF_BYPOSITION, caption, shortcut) || caption.empty()) continue;
+    if (!EntryText(sys, static_cast<UINT>(pos), MF_BYPOSITION, caption, shortcut)) continue;
     auto* item = new TMenuItem(this);
     item->SetCaption(caption);
     if (!shortcut.empty()) item->SetShortCut(forms::TextToShortCut(shortcut));

@@ -491,6 +491,8 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     switch (AlphaCmdOf(Message)) {
       case skcIsSkinned: Message.Result = 1; return;
       case skcMouseLeave:
+        // Handled once: passed on again, the leave would be taken a second time, also while the mouse is still
+        // over the window.
         TacBaseWnd::acWndProc(Message);
         if (Destroyed) return;
         if (!IsMouseOverWindow(CtrlHandle)) SkinData->FMouseAbove = false;
@@ -539,6 +541,7 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcSkinApplied &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
+        // The skin is taken in once, then the colours follow it; a second pass would only repeat the work.
         TacBaseWnd::acWndProc(Message);
         if (!Destroyed) SetSkinParams();
         return;

@@ -327,6 +327,8 @@ void PaintBorderCorners(TsCommonData* Data, int State, TacMainWnd* Handler) {
     q.AnswerType = 1;
     q.Color = 0xFF00FF;
   }
+  // The key colour is no background: painted in, the corners would show magenta.
+  if (q.AnswerType != 2 && (q.Color & 0xFFFFFF) == 0xFF00FF) return;
   RepairTransparentCorners(cache, *border, std::max(0, State), 1 | 2 | 4 | 8, q);
 }
 

@@ -16,6 +16,8 @@
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "tests/platform/win/support/locale.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -131,7 +133,7 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
                        Case{u"-x", TsMenuItemType::smNormal}, Case{u"Open", TsMenuItemType::smNormal}})
     EXPECT_EQ(MenuItemKind(c.caption), c.kind) << rtl::StringToUtf8(c.caption);
 
-  forms::TPopupMenu* menu = NewPopup({u"Open", u"-", u"-Title-"});
+  forms::TPopupMenu* menu = NewPopup({u"Open", u"-", u"-Title-", u""});
   auto* images = new forms::TImageList(menu);
   images->SetSize(32, 32);
   painter->HookPopupMenu(menu, true);
@@ -139,11 +141,50 @@ TEST_F(MenuTest, ItemKindsAndHeights) {
   EXPECT_EQ(Measure(menu->Items()->Items(1)).second, 2);
   const int captionH = Measure(menu->Items()->Items(2)).second;
   EXPECT_GE(openH, 16 + 2 * 2 + 2) << "at least the 16-pixel glyph square";
+  EXPECT_EQ(Measure(menu->Items()->Items(3)).first, 2 * 16 + 3 * 2 + 8) << "without text: glyph columns and spacing";
   menu->SetImages(images);
   EXPECT_EQ(Measure(menu->Items()->Items(0)).second, 32 + 2 * 2 + 2) << "the menu's image height";
   EXPECT_EQ(Measure(menu->Items()->Items(2)).second, captionH) << "a caption item has no glyph";
   EXPECT_GT(Measure(menu->Items()->Items(0)).first, openW + 2 * 15) << "two glyph columns";
   menu->Free();
+}
+
+// Scaled to 150 %, a menu's images take their room at the menu's PPI: the glyph column of popup items, where the
+// library's list draws its image at that PPI, centred, and the width of menu-bar items.
+TEST_F(MenuTest, ImagesTakeTheirRoomAtTheMenusPPI) {
+  StartMenus();
+  manager->Options()->SetScaleMode(TacScaleMode::sm150);
+  forms::TPopupMenu* popup = NewPopup({u"Open"});
+  auto* images = new TsAlphaImageList(popup);
+  images->AfterConstruction();
+  images->SetSize(32, 32);
+  constexpr std::uint32_t kImageRgb = 0x118833;
+  forms::TBitmap* image = NewBitmap32(32, 32);
+  FillColorRect(image, TRect{0, 0, 32, 32}, 0x338811 /* kImageRgb as 0xBBGGRR */, 255);
+  images->Add(image, nullptr);
+  image->Free();
+  popup->SetImages(images);
+  painter->HookPopupMenu(popup, true);
+  TMenuItem* open = popup->Items()->Items(0);
+  open->SetImageIndex(0);
+  const auto [w, h] = Measure(open);
+  ASSERT_EQ(painter->PPI, 144);
+  EXPECT_EQ(h, 48 + 2 * painter->GetMargin() + 2);
+  forms::TBitmap* canvas = NewBitmap32(w, h);
+  open->OnAdvancedDrawItem(open, canvas->Canvas(), TRect{0, 0, w, h}, {});
+  const int left = (48 + painter->GetMargin() + painter->GetSpacing() - 48) / 2;
+  EXPECT_EQ(Px(canvas, left, h / 2), kImageRgb);
+  EXPECT_NE(Px(canvas, left - 1, h / 2), kImageRgb);
+  canvas->Free();
+
+  auto* bar = new forms::TMainMenu(popup);
+  TMenuItem* file = Add(bar->Items(), u"File");
+  painter->InitMenuLine(bar, true);
+  const int plain = Measure(file).first;
+  bar->SetImages(images);
+  file->SetImageIndex(0);
+  EXPECT_EQ(Measure(file).first, plain + 48 + 6);
+  popup->Free();
 }
 
 TEST_F(MenuTest, OnlyTheSkinSelectionMenuGetsTheExtraLineAndOnlyWhenItIsOn) {
@@ -366,6 +407,10 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
   // The divider: a line in the skin's border colour on its top row, the image background below it.
   EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top), kBorderRgb);
   EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top + 1), Px(image, 3 + width / 2, 3 + rects[2].top + 1));
+  // It starts past the icon column and the skin's spacing.
+  const int lineFrom = painter->GetMargin() + painter->sd->Spacing + GlyphColumnWidth;
+  EXPECT_EQ(Px(canvasBmp, lineFrom, rects[2].top), kBorderRgb);
+  EXPECT_NE(Px(canvasBmp, lineFrom - 1, rects[2].top), kBorderRgb);
   EXPECT_EQ(Right(3), kCaptionRgb);
   // The disabled item is mixed toward the background.
   EXPECT_NE(Right(4), kItemRgb);
@@ -610,6 +655,36 @@ TEST_F(MenuBarTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   // Back to normal: the menu line again, not the hot item it was painted over.
   p->RepaintMenuItem(file, drawn, {});
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);
+}
+
+// Scaled to 150 %, a glyph of the library's own list, drawn at that scale, stands centred down the bar item.
+TEST_F(MenuBarTest, MenuBarItemGlyphOfTheLibrarysListIsCentredAtItsScaledSize) {
+  StartBar(false);
+  manager->Options()->SetScaleMode(TacScaleMode::sm150);
+  auto* images = new TsAlphaImageList(form);
+  images->AfterConstruction();
+  images->SetSize(8, 8);
+  forms::TBitmap* glyph = NewBitmap32(8, 8);
+  FillColorRect(glyph, TRect{0, 0, 8, 8}, 0x00C000, 255);
+  images->Add(glyph, nullptr);
+  glyph->Free();
+  form->Menu()->SetImages(images);
+  file->SetImageIndex(0);
+  p->RepaintMenuItem(file, drawn, {});
+  ASSERT_EQ(painter->PPI, 144);
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  auto green = [](std::uint32_t P) { return (P & 0xFF00FF) == 0 && (P >> 8) > 0xA0; };
+  // The rows the glyph covers, 3 pixels in from the left (the item's text may fall over part of it).
+  int first = -1, last = -1;
+  for (int y = drawn.top; y < drawn.bottom; ++y)
+    for (int x = drawn.left + 3; x < drawn.left + 3 + 12; ++x)
+      if (green(Pixel(image, x, y))) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  const int top = drawn.top + (drawn.bottom - drawn.top - 12) / 2;
+  EXPECT_EQ(first, top);
+  EXPECT_EQ(last, top + 11);
 }
 
 // A bar item's glyph stands 3 pixels in from its left, or from its right in a menu laid out from right to left on a

@@ -37,14 +37,16 @@ TEST_F(SysMenuTest, ItemsFollowTheWindowMenuWithItsExtraCommandsBeforeClose) {
   TsSkinProvider* p = Skinned();
   win::HMENU sys = win::GetSystemMenu(form->Handle(), win::FALSE);
   win::AppendMenuW(sys, win::MF_STRING, 100, u"Extra\tCtrl+E");
+  win::AppendMenuW(sys, win::MF_STRING, 101, u"\tCtrl+Q");  // a text that is all shortcut
   TsSystemMenu* m = p->SystemMenu;
   m->UpdateItems(true);
   std::vector<String> all;
   for (int i = 0; i < m->Items()->Count(); ++i) all.push_back(forms::StripHotkey(m->Items()->Items(i)->Caption()));
-  const std::vector<String> want{u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-",
-                                 u"Extra",        u"-",           u"Закрыть"};
+  const std::vector<String> want{
+      u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Extra", u"", u"-", u"Закрыть"};
   EXPECT_EQ(all, want);
-  EXPECT_EQ(m->ExtItemsCount, 1);
+  EXPECT_EQ(m->ExtItemsCount, 2);
+  EXPECT_EQ(m->Items()->Items(7)->ShortCut(), forms::TextToShortCut(u"Ctrl+Q"));
   EXPECT_EQ(m->ItemClose->ShortCut(), forms::TextToShortCut(u"Alt+F4"));
   EXPECT_EQ(m->ItemMinimize->ShortCut(), 0) << "only Close and the extra items take their shortcut";
   TMenuItem* extra = m->Items()->Items(6);
@@ -100,6 +102,42 @@ TEST_F(SysMenuTest, ItemsByBorderStyle) {
     form = nullptr;
     Pump();
   }
+}
+
+// A minimised form offers Maximize whatever its style, except the main form standing for the program on the
+// taskbar, which offers it as its style allows.
+TEST_F(SysMenuTest, AMinimisedMainFormOnTheTaskbarOffersMaximizeAsItsStyleAllows) {
+  StartSkin(true);
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  ASSERT_EQ(forms::Application->MainForm(), main);
+  main->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize});
+  main->Show();
+  Pump();
+  TsSkinProvider* mainMenu = Attach(main);
+  TsSkinProvider* other = Skinned(TFormBorderStyle::bsDialog);
+  forms::Application->SetMainFormOnTaskBar(true);
+  struct Case {
+    TsSkinProvider* p;
+    TFormBorderStyle style;
+    bool visible;
+  };
+  for (const Case& c :
+       {Case{other, TFormBorderStyle::bsDialog, true}, Case{mainMenu, TFormBorderStyle::bsSizeable, true},
+        Case{mainMenu, TFormBorderStyle::bsDialog, false}}) {
+    SCOPED_TRACE(std::string(c.p == other ? "other " : "main ") + std::to_string(static_cast<int>(c.style)));
+    forms::TCustomForm* f = c.p->Form();
+    f->SetBorderStyle(c.style);
+    Pump();
+    win::ShowWindow(f->Handle(), win::SW_MINIMIZE);
+    Pump();
+    ASSERT_TRUE(win::IsIconic(f->Handle()));
+    EXPECT_EQ(c.p->SystemMenu->VisibleMax(), c.visible);
+    win::ShowWindow(f->Handle(), win::SW_RESTORE);
+    Pump();
+  }
+  forms::Application->SetMainFormOnTaskBar(false);
+  main->Free();
 }
 
 // Alt+Space drops the skinned menu with the items its own rules give: on a maximised form "Размер" can be chosen and

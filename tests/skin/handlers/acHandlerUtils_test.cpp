@@ -80,6 +80,18 @@ class HandlerUtilsTest : public managertest::ManagerTest {
     return d;
   }
 
+  // A handler on Wnd with BUTTON skin data (a border whose corner pixels are keyed), its cache built and then
+  // filled green, so that what the corner step changes shows.
+  TacMainWnd* GreenButtonCache(HWND Wnd, std::unique_ptr<TsCommonData>& Data) {
+    Data = DataFor(u"BUTTON", Wnd);
+    TacSkinParams p;
+    auto* h = NewWndHandler<TacMainWnd>(Wnd, Data.get(), manager, p, false);
+    PrepareCtrlCache(Data.get(), Wnd, false);
+    TBitmap* c = Data->FCacheBmp;
+    FillRectWithColor(c->Canvas()->Handle(), TRect{0, 0, c->Width(), c->Height()}, 0x00FF00);
+    return h;
+  }
+
   forms::TForm* form = nullptr;
   TsSkinManager* manager = nullptr;
   HWND parent = nullptr, child = nullptr;
@@ -202,12 +214,9 @@ TEST_F(HandlerUtilsTest, DisabledPasswordEditShowsCirclesNeverItsText) {
 
 TEST_F(HandlerUtilsTest, OnlyKeyedCornerPixelsTakeTheParentsBackground) {
   ActivateSkin();
-  auto d = DataFor(u"BUTTON", child);
-  TacSkinParams p;
-  auto* h = NewWndHandler<TacMainWnd>(child, d.get(), manager, p, false);
-  PrepareCtrlCache(d.get(), child, false);
+  std::unique_ptr<TsCommonData> d;
+  TacMainWnd* h = GreenButtonCache(child, d);
   TBitmap* c = d->FCacheBmp;
-  FillRectWithColor(c->Canvas()->Handle(), TRect{0, 0, c->Width(), c->Height()}, 0x00FF00);
   gParentColor = 0xFF0000;  // blue as 0xBBGGRR
   PaintBorderCorners(d.get(), 0, h);
   EXPECT_EQ(GetPixel32(c, 0, 0) & 0xFFFFFF, 0x0000FFu);  // keyed in the skin image: the parent shows
@@ -220,6 +229,26 @@ TEST_F(HandlerUtilsTest, OnlyKeyedCornerPixelsTakeTheParentsBackground) {
   PaintBorderCorners(d.get(), 0, h);
   EXPECT_EQ(GetPixel32(c, 0, 0) & 0xFFFFFF, 0x00FF00u);
   FreeWndHandler(h);
+}
+
+// Where nothing of a background can show through, the corners keep what the cache holds: a parent whose colour is
+// the key colour itself, and a window without a parent.
+TEST_F(HandlerUtilsTest, CornersStayWhereNoBackgroundShowsThrough) {
+  ActivateSkin();
+  const HWND alone = win::CreateWindowExW(0, u"HandlerTestPlain", u"", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 40, 30,
+                                          nullptr, nullptr, nullptr, nullptr);
+  gParentColor = 0xFF00FF;
+  for (HWND wnd : {child, alone}) {
+    SCOPED_TRACE(wnd == child ? "key-coloured parent" : "no parent");
+    std::unique_ptr<TsCommonData> d;
+    TacMainWnd* h = GreenButtonCache(wnd, d);
+    TBitmap* c = d->FCacheBmp;
+    PaintBorderCorners(d.get(), 0, h);
+    EXPECT_EQ(GetPixel32(c, 0, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(GetPixel32(c, 39, 29) & 0xFFFFFF, 0x00FF00u);
+    FreeWndHandler(h);
+  }
+  win::DestroyWindow(alone);
 }
 
 }  // namespace

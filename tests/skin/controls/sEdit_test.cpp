@@ -14,6 +14,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/engine/sVclUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -53,7 +54,7 @@ class EditTest : public managertest::ManagerTest {
     EXPECT_EQ(il->Count(), 1);
     return il;
   }
-  win::RECT ClientInWindow(TsEdit* e) {
+  win::RECT ClientInWindow(forms::TWinControl* e) {
     win::RECT wr{}, cr{};
     win::GetWindowRect(e->Handle(), &wr);
     win::GetClientRect(e->Handle(), &cr);
@@ -468,6 +469,102 @@ TEST_F(EditTest, UnskinnedMaskEditPaintsItsFaceAndGlyphFromTheCache) {
   win::ReleaseDC(e->Handle(), dc2);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(e->EditText(), u"MMM");
+}
+
+// Printed (as a show animation takes a form's picture) either skinned edit gives its face as the cache holds it,
+// frame and all; the edit asked for its client area alone gives the face's client part at the DC's origin.
+TEST_F(EditTest, PrintedEditsGiveTheirFaceFromTheCache) {
+  ActivateSkin();
+  form->Show();
+  TsEdit* edit = NewEdit({10, 10, 110, 31});
+  TsMaskEdit* mask = NewMaskEdit({10, 40, 110, 61});
+  edit->SetText(u"WWW");
+  mask->SetText(u"WWW");
+  Pump();
+  const win::LPARAM whole = win::PRF_CLIENT | win::PRF_ERASEBKGND | win::PRF_NONCLIENT;
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    TsCommonData* data;
+    win::LPARAM flags;
+    int shift;  // of the printed picture against the cache
+  } cases[] = {{"edit", edit, edit->SkinData(), whole, 0},
+               {"masked edit", mask, mask->SkinData(), whole, 0},
+               {"edit, client only", edit, edit->SkinData(), win::PRF_CLIENT, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = c.control->Width(), h = c.control->Height();
+    std::unique_ptr<TBitmap> img(NewBitmap32(w, h));
+    FillColorRect(img.get(), TRect{0, 0, w, h}, 0xFF00FF, 255);
+    win::SendMessageW(c.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+                      c.flags);
+    TBitmap* cache = c.data->CacheBmp();
+    int differ = 0;
+    for (int y = 0; y < h - 2 * c.shift; ++y)
+      for (int x = 0; x < w - 2 * c.shift; ++x) differ += Rgb(img.get(), x, y) != Rgb(cache, x + c.shift, y + c.shift);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// A padding set while the form is hidden is laid out by the print its show animation takes first.
+TEST_F(EditTest, PrintLaysOutAFrameChangedWhileHidden) {
+  ActivateSkin();
+  TsEdit* edit = NewEdit({10, 10, 110, 31});
+  TsMaskEdit* mask = NewMaskEdit({10, 40, 110, 61});
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    TsCommonData* data;
+    TacPadding* padding;
+  } cases[] = {{"edit", edit, edit->SkinData(), edit->Padding()},
+               {"masked edit", mask, mask->SkinData(), mask->Padding()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ClientInWindow(c.control).left, 2);
+    c.padding->SetLeft(5);
+    ASSERT_TRUE(c.data->CtrlSkinState & ACS_FRAMERECALC) << "a hidden edit is not painted";
+    std::unique_ptr<TBitmap> img(NewBitmap32(c.control->Width(), c.control->Height()));
+    win::SendMessageW(c.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT);
+    EXPECT_FALSE(c.data->CtrlSkinState & ACS_FRAMERECALC);
+    EXPECT_EQ(ClientInWindow(c.control).left, 2 + 5);
+  }
+}
+
+// Either skinned edit painted partly outside its parent's client area builds its face again at its next paint (what
+// shows of the parent under it may have changed); inside, it keeps the face it has. Its paint validates the window
+// also while an animation runs.
+TEST_F(EditTest, EditsPartlyOutsideTheirParentRebuildTheirFace) {
+  ActivateSkin();
+  form->Show();
+  const TRect inside{10, 10, 110, 31}, across{250, 10, 350, 31};
+  TsEdit* edits[] = {NewEdit(inside), NewEdit(across)};
+  TsMaskEdit* masks[] = {NewMaskEdit(inside), NewMaskEdit(across)};
+  Pump();
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    TsCommonData* data;
+    bool half;
+  } cases[] = {{"edit inside", edits[0], edits[0]->SkinData(), false},
+               {"edit across", edits[1], edits[1]->SkinData(), true},
+               {"masked edit inside", masks[0], masks[0]->SkinData(), false},
+               {"masked edit across", masks[1], masks[1]->SkinData(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool animating : {false, true}) {
+      win::InvalidateRect(c.control->Handle(), nullptr, true);
+      WindowAnimationActive = animating;
+      win::UpdateWindow(c.control->Handle());
+      WindowAnimationActive = false;
+      win::RECT pending{};
+      EXPECT_FALSE(win::GetUpdateRect(c.control->Handle(), &pending, false)) << animating;
+    }
+    EXPECT_EQ(c.data->HalfVisible, c.half);
+    SetPixel32(c.data->CacheBmp(), 50, 10, 0xFFFF0000u);  // a mark the next built face paints over
+    win::RedrawWindow(c.control->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    EXPECT_EQ(Rgb(c.data->CacheBmp(), 50, 10) == 0xFF0000u, !c.half);
+  }
 }
 
 }  // namespace

@@ -80,9 +80,13 @@ void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* 
     if (dynamic_cast<TsCharImageList*>(Glyph->Images())) {
       TCanvas* cv = Data->FCacheBmp->Canvas();
       const TColor saved = cv->Font()->Color();
+      const int savedSize = cv->Font()->Size();
+      // A font of size 0 makes the list take the tone also for a character of its own colour.
       cv->Font()->SetColor(tone);
+      cv->Font()->SetSize(0);
       d.Grayed = false;
       PaintGlyph(d);
+      cv->Font()->SetSize(savedSize);
       cv->Font()->SetColor(saved);
       return;
     }

@@ -567,4 +567,32 @@ TEST_F(EditTest, EditsPartlyOutsideTheirParentRebuildTheirFace) {
   }
 }
 
+// A colour tone given to a glyph from a character list colours the character, also one of its own colour.
+TEST_F(EditTest, GlyphColourToneColoursACharacterOfItsOwnColour) {
+  TsEdit* e = NewEdit({10, 10, 110, 31});
+  auto* chars = new TsCharImageList(form);
+  chars->AfterConstruction();
+  chars->SetWidth(16);
+  chars->SetHeight(16);
+  TacCharItemData d;
+  d.Char = 0x2588;  // a full block
+  d.FontName = u"DejaVu Sans";
+  d.Color = 0xFF0000;  // blue
+  chars->AddItem(d);
+  e->AddedGlyph()->SetImages(chars);
+  e->AddedGlyph()->SetImageIndex(0);
+  ASSERT_TRUE(e->GlyphVisible());
+  struct Case {
+    TColor tone;
+    std::uint32_t shown;
+  } cases[] = {{forms::clNone, 0x0000FFu}, {0x0000FF, 0xFF0000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tone);
+    e->AddedGlyph()->SetColorTone(c.tone);
+    ASSERT_TRUE(e->PrepareCache());
+    const TRect g = e->GlyphRect();
+    EXPECT_EQ(Rgb(e->SkinData()->CacheBmp(), (g.left + g.right) / 2, (g.top + g.bottom) / 2), c.shown);
+  }
+}
+
 }  // namespace

@@ -328,6 +328,11 @@ TEST_F(ListBoxTest, CheckColumnAndHeaderBandWithoutSkin) {
   // The header is a band of its own colours across the whole item, check column included.
   EXPECT_EQ(ScreenPixel(l, r2.left + 2, r2.top + 1), ToRgb(forms::clInfoBk));
   EXPECT_EQ(ScreenPixel(l, r2.right - 2, r2.top + 1), ToRgb(forms::clInfoBk));
+  // With a colour of the application's own the header is drawn as an item, in the list's colour.
+  l->SkinData()->SetCustomColor(true);
+  l->SetColor(0x00FF00);
+  win::RedrawWindow(l->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+  EXPECT_EQ(ScreenPixel(l, r2.right - 2, r2.top + 1), 0x00FF00u);
 }
 
 TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {

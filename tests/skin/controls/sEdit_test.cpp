@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -70,6 +72,20 @@ class EditTest : public managertest::ManagerTest {
     e->HandleNeeded();
     e->AfterConstruction();
     return e;
+  }
+
+  // An edit at R and a masked edit 30 pixels under it, with what the tests look at.
+  struct EditOfEither {
+    const char* name;
+    forms::TWinControl* control;
+    TsCommonData* data;
+    TacPadding* padding;
+  };
+  std::vector<EditOfEither> BothEdits(const TRect& R) {
+    TsEdit* edit = NewEdit(R);
+    TsMaskEdit* mask = NewMaskEdit({R.left, R.top + 30, R.right, R.bottom + 30});
+    return {{"edit", edit, edit->SkinData(), edit->Padding()},
+            {"masked edit", mask, mask->SkinData(), mask->Padding()}};
   }
 
   forms::TForm* form = nullptr;
@@ -476,58 +492,40 @@ TEST_F(EditTest, UnskinnedMaskEditPaintsItsFaceAndGlyphFromTheCache) {
 TEST_F(EditTest, PrintedEditsGiveTheirFaceFromTheCache) {
   ActivateSkin();
   form->Show();
-  TsEdit* edit = NewEdit({10, 10, 110, 31});
-  TsMaskEdit* mask = NewMaskEdit({10, 40, 110, 61});
-  edit->SetText(u"WWW");
-  mask->SetText(u"WWW");
+  const std::vector<EditOfEither> edits = BothEdits({10, 10, 110, 31});
+  for (const EditOfEither& e : edits) e.control->SetText(u"WWW");
   Pump();
-  const win::LPARAM whole = win::PRF_CLIENT | win::PRF_ERASEBKGND | win::PRF_NONCLIENT;
-  struct Case {
-    const char* name;
-    forms::TWinControl* control;
-    TsCommonData* data;
-    win::LPARAM flags;
-    int shift;  // of the printed picture against the cache
-  } cases[] = {{"edit", edit, edit->SkinData(), whole, 0},
-               {"masked edit", mask, mask->SkinData(), whole, 0},
-               {"edit, client only", edit, edit->SkinData(), win::PRF_CLIENT, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int w = c.control->Width(), h = c.control->Height();
+  // The pixels of the print with those flags that differ from the cache moved by Shift.
+  auto differing = [&](const EditOfEither& e, win::LPARAM Flags, int Shift) {
+    const int w = e.control->Width(), h = e.control->Height();
     std::unique_ptr<TBitmap> img(NewBitmap32(w, h));
     FillColorRect(img.get(), TRect{0, 0, w, h}, 0xFF00FF, 255);
-    win::SendMessageW(c.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
-                      c.flags);
-    TBitmap* cache = c.data->CacheBmp();
+    win::SendMessageW(e.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+                      Flags);
     int differ = 0;
-    for (int y = 0; y < h - 2 * c.shift; ++y)
-      for (int x = 0; x < w - 2 * c.shift; ++x) differ += Rgb(img.get(), x, y) != Rgb(cache, x + c.shift, y + c.shift);
-    EXPECT_EQ(differ, 0);
-  }
+    for (int y = 0; y < h - 2 * Shift; ++y)
+      for (int x = 0; x < w - 2 * Shift; ++x)
+        differ += Rgb(img.get(), x, y) != Rgb(e.data->CacheBmp(), x + Shift, y + Shift);
+    return differ;
+  };
+  for (const EditOfEither& e : edits)
+    EXPECT_EQ(differing(e, win::PRF_CLIENT | win::PRF_ERASEBKGND | win::PRF_NONCLIENT, 0), 0) << e.name;
+  EXPECT_EQ(differing(edits[0], win::PRF_CLIENT, 2), 0) << "client only";
 }
 
 // A padding set while the form is hidden is laid out by the print its show animation takes first.
 TEST_F(EditTest, PrintLaysOutAFrameChangedWhileHidden) {
   ActivateSkin();
-  TsEdit* edit = NewEdit({10, 10, 110, 31});
-  TsMaskEdit* mask = NewMaskEdit({10, 40, 110, 61});
-  struct Case {
-    const char* name;
-    forms::TWinControl* control;
-    TsCommonData* data;
-    TacPadding* padding;
-  } cases[] = {{"edit", edit, edit->SkinData(), edit->Padding()},
-               {"masked edit", mask, mask->SkinData(), mask->Padding()}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(ClientInWindow(c.control).left, 2);
-    c.padding->SetLeft(5);
-    ASSERT_TRUE(c.data->CtrlSkinState & ACS_FRAMERECALC) << "a hidden edit is not painted";
-    std::unique_ptr<TBitmap> img(NewBitmap32(c.control->Width(), c.control->Height()));
-    win::SendMessageW(c.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+  for (const EditOfEither& e : BothEdits({10, 10, 110, 31})) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(ClientInWindow(e.control).left, 2);
+    e.padding->SetLeft(5);
+    ASSERT_TRUE(e.data->CtrlSkinState & ACS_FRAMERECALC) << "a hidden edit is not painted";
+    std::unique_ptr<TBitmap> img(NewBitmap32(e.control->Width(), e.control->Height()));
+    win::SendMessageW(e.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
                       win::PRF_CLIENT | win::PRF_NONCLIENT);
-    EXPECT_FALSE(c.data->CtrlSkinState & ACS_FRAMERECALC);
-    EXPECT_EQ(ClientInWindow(c.control).left, 2 + 5);
+    EXPECT_FALSE(e.data->CtrlSkinState & ACS_FRAMERECALC);
+    EXPECT_EQ(ClientInWindow(e.control).left, 2 + 5);
   }
 }
 
@@ -537,33 +535,23 @@ TEST_F(EditTest, PrintLaysOutAFrameChangedWhileHidden) {
 TEST_F(EditTest, EditsPartlyOutsideTheirParentRebuildTheirFace) {
   ActivateSkin();
   form->Show();
-  const TRect inside{10, 10, 110, 31}, across{250, 10, 350, 31};
-  TsEdit* edits[] = {NewEdit(inside), NewEdit(across)};
-  TsMaskEdit* masks[] = {NewMaskEdit(inside), NewMaskEdit(across)};
-  Pump();
-  struct Case {
-    const char* name;
-    forms::TWinControl* control;
-    TsCommonData* data;
-    bool half;
-  } cases[] = {{"edit inside", edits[0], edits[0]->SkinData(), false},
-               {"edit across", edits[1], edits[1]->SkinData(), true},
-               {"masked edit inside", masks[0], masks[0]->SkinData(), false},
-               {"masked edit across", masks[1], masks[1]->SkinData(), true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (bool animating : {false, true}) {
-      win::InvalidateRect(c.control->Handle(), nullptr, true);
-      WindowAnimationActive = animating;
-      win::UpdateWindow(c.control->Handle());
-      WindowAnimationActive = false;
-      win::RECT pending{};
-      EXPECT_FALSE(win::GetUpdateRect(c.control->Handle(), &pending, false)) << animating;
+  for (bool half : {false, true}) {
+    for (const EditOfEither& e : BothEdits(half ? TRect{250, 10, 350, 31} : TRect{10, 10, 110, 31})) {
+      SCOPED_TRACE(std::string(e.name) + (half ? " across" : " inside"));
+      Pump();
+      for (bool animating : {false, true}) {
+        win::InvalidateRect(e.control->Handle(), nullptr, true);
+        WindowAnimationActive = animating;
+        win::UpdateWindow(e.control->Handle());
+        WindowAnimationActive = false;
+        win::RECT pending{};
+        EXPECT_FALSE(win::GetUpdateRect(e.control->Handle(), &pending, false)) << animating;
+      }
+      EXPECT_EQ(e.data->HalfVisible, half);
+      SetPixel32(e.data->CacheBmp(), 50, 10, 0xFFFF0000u);  // a mark the next built face paints over
+      win::RedrawWindow(e.control->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+      EXPECT_EQ(Rgb(e.data->CacheBmp(), 50, 10) == 0xFF0000u, !half);
     }
-    EXPECT_EQ(c.data->HalfVisible, c.half);
-    SetPixel32(c.data->CacheBmp(), 50, 10, 0xFFFF0000u);  // a mark the next built face paints over
-    win::RedrawWindow(c.control->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-    EXPECT_EQ(Rgb(c.data->CacheBmp(), 50, 10) == 0xFF0000u, !c.half);
   }
 }
 

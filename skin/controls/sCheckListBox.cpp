@@ -398,7 +398,7 @@ void TsCheckListBox::DrawHeader(int Index, const TRect& Rect, TOwnerDrawState St
     return;
   }
   const bool skinned = Skinned();
-  if (skinned && FCommonData->CustomColor()) {
+  if (FCommonData->CustomColor()) {
     cv->Font()->SetColor(FHeaderColor);
     cv->Brush()->SetColor(FHeaderBackgroundColor);
     TsListBox::DrawItem(Index, Rect, State);

@@ -575,6 +575,8 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
       const bool centred = edit && FVerticalAlignment == forms::TVerticalAlignment::taAlignTop;
       TRect r{2, centred ? std::max(0, (h - GetItemHeight()) / 2) : 0, w - 2, h};
       const String text = Items()->Strings(Index);
+      // Only a selected item takes the selection section's text colours: that section's normal state is the
+      // selected look, and an item not selected written in it would vanish against the list's background.
       if (selected && selSection) {
         GetItemDrawData(cv->Font(), Index, State);
         DrawSectionText(cv, text, IsEnabledInParents(), m, 1, selIndex, flags, r);

@@ -80,9 +80,13 @@ void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* 
     if (dynamic_cast<TsCharImageList*>(Glyph->Images())) {
       TCanvas* cv = Data->FCacheBmp->Canvas();
       const TColor saved = cv->Font()->Color();
+      const int savedSize = cv->Font()->Size();
+      // A font of size 0 makes the list take the tone also for a character of its own colour.
       cv->Font()->SetColor(tone);
+      cv->Font()->SetSize(0);
       d.Grayed = false;
       PaintGlyph(d);
+      cv->Font()->SetSize(savedSize);
       cv->Font()->SetColor(saved);
       return;
     }
@@ -326,12 +330,21 @@ void TacSkinnedEdit<Base>::RecalcFrameForAlignment() {
 template <class Base>
 void TacSkinnedEdit<Base>::PaintHandler(win::HDC DC) {
   win::PAINTSTRUCT ps{};
-  const bool ownPaint = !WindowAnimationActive && DC == nullptr;
+  // Answering WM_PAINT itself, the edit validates its window also while an animation runs: left pending, the
+  // paint would be asked for again and again.
+  const bool ownPaint = DC == nullptr;
   if (ownPaint) win::BeginPaint(this->Handle(), &ps);
   if (!CheckUpdating(FCommonData)) {
     win::HDC dc = DC ? DC : win::GetWindowDC(this->Handle());
     const int saved = win::SaveDC(dc);
-    BeforeFacePaint();
+    // A face partly hidden by its parent's edge, or a parent that says so, is built again: what shows of the
+    // parent under it may have changed.
+    FCommonData->SetBGChanged(FCommonData->BGChanged || FCommonData->HalfVisible ||
+                              (this->Parent() && SendSkinCommandToControl(this->Parent(), skcGetHalfVisible, 0) != 0));
+    if (forms::TWinControl* parent = this->Parent()) {
+      const TRect pr = parent->ClientRect(), b = this->BoundsRect();
+      FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
+    }
     if (FCommonData->BGChanged && !PrepareCache()) {
       FCommonData->SetUpdating(true);
     } else {
@@ -418,15 +431,6 @@ void TsEdit::PaintText() {
   }
   WriteControlText(cv, PasswordChar() ? editpaint::PasswordText(text, PasswordChar()) : text, true, true,
                    FCommonData->SkinManager(), GetCtrlState(FCommonData), FCommonData, flags, r);
-}
-
-void TsEdit::BeforeFacePaint() {
-  FCommonData->SetBGChanged(FCommonData->BGChanged || FCommonData->HalfVisible ||
-                            (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0));
-  if (Parent()) {
-    const TRect pr = Parent()->ClientRect(), b = BoundsRect();
-    FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
-  }
 }
 
 void TsEdit::PaintBorder(win::HDC DC) {
@@ -549,16 +553,19 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       }
       break;
     case win::WM_PRINT: {
-      FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+      // A frame still to be laid out (a padding changed while the edit was hidden) is laid out before the print
+      // that shows it first: the print is all a show animation takes.
+      if (FCommonData->CtrlSkinState & ACS_FRAMERECALC) FrameChanged();
       FCommonData->SetUpdating(false);
       if (!PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
       PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
       const int a = BorderWidth();
       const int saved = win::SaveDC(dc);
-      if (Message.LParam & win::PRF_CLIENT) {
-        win::POINT old{};
-        win::OffsetWindowOrgEx(dc, -a, -a, &old);
+      // The client area alone: the face moves up and left by the frame so that its client part starts at the
+      // DC's origin. With the frame asked for too, the whole face goes at the origin.
+      if ((Message.LParam & win::PRF_CLIENT) && !(Message.LParam & win::PRF_NONCLIENT)) {
+        win::OffsetWindowOrgEx(dc, a, a, nullptr);
         win::IntersectClipRect(dc, 0, 0, Width() - a, Height() - a);
       } else {
         CopyBorderStrips(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, a, a, a, a);

@@ -94,8 +94,6 @@ class TacSkinnedEdit : public Base {
   // The face from the cache, rebuilt first when stale, into DC (the window's, between BeginPaint and EndPaint,
   // when null), unless the skin data is updating.
   void PaintHandler(win::HDC DC);
-  // Just before the face is copied (the DC saved): the edit notes what it needs.
-  virtual void BeforeFacePaint() {}
   // The frame of width Width from the cache, rebuilt first when stale, into DC (the window's when null).
   void PaintFrame(win::HDC DC, int Width);
 
@@ -129,7 +127,6 @@ class TsEdit : public TacSkinnedEdit<forms::TEdit> {
   void Dispatch(forms::TMessage& Message) override;
 
  private:
-  void BeforeFacePaint() override;
   void PaintBorder(win::HDC DC);
   void Redraw();
 

@@ -215,6 +215,8 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
     if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) flags |= win::DT_RTLREADING | win::DT_RIGHT;
     const String text = GetItemText(Index);
     cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+    // Only a selected item is written in the selection section's colours: that section's normal state is the
+    // selected look, and an item not selected written in it would vanish against the list's background.
     if (selected && selSection) {
       if (OnBeforeItemDraw) {
         cv->Font()->SetColor(selSection->Props[static_cast<std::size_t>(std::min(GetCtrlState(d), 1))].FontColor.Color);
@@ -416,8 +418,10 @@ bool TsCustomListBox::SkinCommand(TMessage& Message) {
       if (TsSkinManager* m = d->SkinManager()) Message.Result = ManagerSection(m, TacSection::ssEdit) + 1;
       return true;
     case skcGetBGColor:
-      if (!Skinned()) Message.Result = static_cast<win::LRESULT>(forms::ColorToRGB(Color()));
-      break;
+      if (Skinned()) break;
+      // Answered here: passed on, the platform list's procedure would answer 0 over it.
+      Message.Result = static_cast<win::LRESULT>(forms::ColorToRGB(Color()));
+      return true;
     case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
     case skcSetPPI:
       HandleSkinCommand(Message, d);

@@ -230,7 +230,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       if (!animating && win::IsWindowVisible(Handle()) && !FCommonData->Updating()) PaintBorder(nullptr);
       return;
     case win::WM_PRINT: {
-      FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+      if (FCommonData->CtrlSkinState & ACS_FRAMERECALC) FrameChanged();
       FCommonData->SetUpdating(false);
       if (FCommonData->BGChanged && !PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);

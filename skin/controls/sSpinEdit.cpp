@@ -463,9 +463,8 @@ void TsBaseSpinEdit::Dispatch(forms::TMessage& Message) {
           return;
         }
       }
-      TsEdit::Dispatch(Message);
-      // The glyph area counts as client area here.
-      if (Message.Result == win::HTBORDER && GlyphVisible()) Message.Result = win::HTCLIENT;
+      // Off the buttons the whole edit, its frame and glyph area too, counts as client area.
+      Message.Result = win::HTCLIENT;
       return;
     case win::WM_NCLBUTTONDOWN: {
       if (Designing()) return;

@@ -397,7 +397,10 @@ TEST_F(ComboTest, ListItemsTakeTheSelectionSectionAndTheItemHook) {
   draw(2, 0);
   EXPECT_EQ(Rgb(target.get(), 99, 0), RgbOf(manager->PaletteColor(TacPaletteColors::pcEditBG)));
   EXPECT_TRUE(HasColour(target.get(), {0, 0, 100, 16}, 0xFF0000));
-  EXPECT_EQ(asked, (std::vector<int>{0, 2}));
+  // An item not selected is written in the palette's edit text colour, not in the selection section's.
+  draw(1, 0);
+  EXPECT_TRUE(HasColour(target.get(), {0, 0, 100, 16}, RgbOf(manager->PaletteColor(TacPaletteColors::pcEditText))));
+  EXPECT_EQ(asked, (std::vector<int>{0, 2, 1}));
 }
 
 TEST_F(ComboTest, HoverOverTheButtonAndLeavingSetTheState) {

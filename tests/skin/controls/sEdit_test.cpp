@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -14,6 +16,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/engine/sVclUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -53,7 +56,7 @@ class EditTest : public managertest::ManagerTest {
     EXPECT_EQ(il->Count(), 1);
     return il;
   }
-  win::RECT ClientInWindow(TsEdit* e) {
+  win::RECT ClientInWindow(forms::TWinControl* e) {
     win::RECT wr{}, cr{};
     win::GetWindowRect(e->Handle(), &wr);
     win::GetClientRect(e->Handle(), &cr);
@@ -69,6 +72,20 @@ class EditTest : public managertest::ManagerTest {
     e->HandleNeeded();
     e->AfterConstruction();
     return e;
+  }
+
+  // An edit at R and a masked edit 30 pixels under it, with what the tests look at.
+  struct EditOfEither {
+    const char* name;
+    forms::TWinControl* control;
+    TsCommonData* data;
+    TacPadding* padding;
+  };
+  std::vector<EditOfEither> BothEdits(const TRect& R) {
+    TsEdit* edit = NewEdit(R);
+    TsMaskEdit* mask = NewMaskEdit({R.left, R.top + 30, R.right, R.bottom + 30});
+    return {{"edit", edit, edit->SkinData(), edit->Padding()},
+            {"masked edit", mask, mask->SkinData(), mask->Padding()}};
   }
 
   forms::TForm* form = nullptr;
@@ -468,6 +485,102 @@ TEST_F(EditTest, UnskinnedMaskEditPaintsItsFaceAndGlyphFromTheCache) {
   win::ReleaseDC(e->Handle(), dc2);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(e->EditText(), u"MMM");
+}
+
+// Printed (as a show animation takes a form's picture) either skinned edit gives its face as the cache holds it,
+// frame and all; the edit asked for its client area alone gives the face's client part at the DC's origin.
+TEST_F(EditTest, PrintedEditsGiveTheirFaceFromTheCache) {
+  ActivateSkin();
+  form->Show();
+  const std::vector<EditOfEither> edits = BothEdits({10, 10, 110, 31});
+  for (const EditOfEither& e : edits) e.control->SetText(u"WWW");
+  Pump();
+  // The pixels of the print with those flags that differ from the cache moved by Shift.
+  auto differing = [&](const EditOfEither& e, win::LPARAM Flags, int Shift) {
+    const int w = e.control->Width(), h = e.control->Height();
+    std::unique_ptr<TBitmap> img(NewBitmap32(w, h));
+    FillColorRect(img.get(), TRect{0, 0, w, h}, 0xFF00FF, 255);
+    win::SendMessageW(e.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+                      Flags);
+    int differ = 0;
+    for (int y = 0; y < h - 2 * Shift; ++y)
+      for (int x = 0; x < w - 2 * Shift; ++x)
+        differ += Rgb(img.get(), x, y) != Rgb(e.data->CacheBmp(), x + Shift, y + Shift);
+    return differ;
+  };
+  for (const EditOfEither& e : edits)
+    EXPECT_EQ(differing(e, win::PRF_CLIENT | win::PRF_ERASEBKGND | win::PRF_NONCLIENT, 0), 0) << e.name;
+  EXPECT_EQ(differing(edits[0], win::PRF_CLIENT, 2), 0) << "client only";
+}
+
+// A padding set while the form is hidden is laid out by the print its show animation takes first.
+TEST_F(EditTest, PrintLaysOutAFrameChangedWhileHidden) {
+  ActivateSkin();
+  for (const EditOfEither& e : BothEdits({10, 10, 110, 31})) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(ClientInWindow(e.control).left, 2);
+    e.padding->SetLeft(5);
+    ASSERT_TRUE(e.data->CtrlSkinState & ACS_FRAMERECALC) << "a hidden edit is not painted";
+    std::unique_ptr<TBitmap> img(NewBitmap32(e.control->Width(), e.control->Height()));
+    win::SendMessageW(e.control->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(img->Canvas()->Handle()),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT);
+    EXPECT_FALSE(e.data->CtrlSkinState & ACS_FRAMERECALC);
+    EXPECT_EQ(ClientInWindow(e.control).left, 2 + 5);
+  }
+}
+
+// Either skinned edit painted partly outside its parent's client area builds its face again at its next paint (what
+// shows of the parent under it may have changed); inside, it keeps the face it has. Its paint validates the window
+// also while an animation runs.
+TEST_F(EditTest, EditsPartlyOutsideTheirParentRebuildTheirFace) {
+  ActivateSkin();
+  form->Show();
+  for (bool half : {false, true}) {
+    for (const EditOfEither& e : BothEdits(half ? TRect{250, 10, 350, 31} : TRect{10, 10, 110, 31})) {
+      SCOPED_TRACE(std::string(e.name) + (half ? " across" : " inside"));
+      Pump();
+      for (bool animating : {false, true}) {
+        win::InvalidateRect(e.control->Handle(), nullptr, true);
+        WindowAnimationActive = animating;
+        win::UpdateWindow(e.control->Handle());
+        WindowAnimationActive = false;
+        win::RECT pending{};
+        EXPECT_FALSE(win::GetUpdateRect(e.control->Handle(), &pending, false)) << animating;
+      }
+      EXPECT_EQ(e.data->HalfVisible, half);
+      SetPixel32(e.data->CacheBmp(), 50, 10, 0xFFFF0000u);  // a mark the next built face paints over
+      win::RedrawWindow(e.control->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+      EXPECT_EQ(Rgb(e.data->CacheBmp(), 50, 10) == 0xFF0000u, !half);
+    }
+  }
+}
+
+// A colour tone given to a glyph from a character list colours the character, also one of its own colour.
+TEST_F(EditTest, GlyphColourToneColoursACharacterOfItsOwnColour) {
+  TsEdit* e = NewEdit({10, 10, 110, 31});
+  auto* chars = new TsCharImageList(form);
+  chars->AfterConstruction();
+  chars->SetWidth(16);
+  chars->SetHeight(16);
+  TacCharItemData d;
+  d.Char = 0x2588;  // a full block
+  d.FontName = u"DejaVu Sans";
+  d.Color = 0xFF0000;  // blue
+  chars->AddItem(d);
+  e->AddedGlyph()->SetImages(chars);
+  e->AddedGlyph()->SetImageIndex(0);
+  ASSERT_TRUE(e->GlyphVisible());
+  struct Case {
+    TColor tone;
+    std::uint32_t shown;
+  } cases[] = {{forms::clNone, 0x0000FFu}, {0x0000FF, 0xFF0000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tone);
+    e->AddedGlyph()->SetColorTone(c.tone);
+    ASSERT_TRUE(e->PrepareCache());
+    const TRect g = e->GlyphRect();
+    EXPECT_EQ(Rgb(e->SkinData()->CacheBmp(), (g.left + g.right) / 2, (g.top + g.bottom) / 2), c.shown);
+  }
 }
 
 }  // namespace

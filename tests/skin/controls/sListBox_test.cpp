@@ -89,6 +89,9 @@ TEST_F(ListBoxTest, StandardListIsOwnerDrawnAndPaintsItsItemsWithoutSkin) {
   const TRect r1 = l->ItemRect(1), r0 = l->ItemRect(0);
   EXPECT_EQ(ScreenPixel(l, r1.right - 3, r1.top + 1), ToRgb(forms::clHighlight));
   EXPECT_EQ(ScreenPixel(l, r0.right - 3, r0.top + 1), ToRgb(forms::clWindow));
+  // Its colour answers for it.
+  l->SetColor(0x123456);
+  EXPECT_EQ(win::SendMessageW(l->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetBGColor), 0), 0x123456);
 }
 
 TEST_F(ListBoxTest, LeftPaddingMovesItemsAndIsFilledWithTheListColour) {
@@ -114,6 +117,11 @@ TEST_F(ListBoxTest, SkinnedListKeepsAHandlerAndPaintsTheSelectionFromTheSkin) {
   const TRect r1 = l->ItemRect(1), r2 = l->ItemRect(2);
   EXPECT_EQ(ScreenPixel(l, r1.right - 3, r1.top + 1), kSelectionRgb);
   EXPECT_EQ(ScreenPixel(l, r2.right - 3, r2.top + 1), 0xFFFFFFu);  // the EDIT section's colour
+  // An item not selected shows its text, not in the selection section's colours (white in the test skin).
+  int written = 0;
+  for (int y = r2.top; y < r2.bottom; ++y)
+    for (int x = r2.left; x < r2.left + 40; ++x) written += ScreenPixel(l, x, y) != 0xFFFFFFu;
+  EXPECT_GT(written, 10);
   // Focused, the selection takes the section's hot state.
   l->SetFocus();
   Pump();
@@ -320,6 +328,11 @@ TEST_F(ListBoxTest, CheckColumnAndHeaderBandWithoutSkin) {
   // The header is a band of its own colours across the whole item, check column included.
   EXPECT_EQ(ScreenPixel(l, r2.left + 2, r2.top + 1), ToRgb(forms::clInfoBk));
   EXPECT_EQ(ScreenPixel(l, r2.right - 2, r2.top + 1), ToRgb(forms::clInfoBk));
+  // With a colour of the application's own the header is drawn as an item, in the list's colour.
+  l->SkinData()->SetCustomColor(true);
+  l->SetColor(0x00FF00);
+  win::RedrawWindow(l->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+  EXPECT_EQ(ScreenPixel(l, r2.right - 2, r2.top + 1), 0x00FF00u);
 }
 
 TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {

@@ -305,6 +305,11 @@ TEST_F(SpinTest, ButtonColumnSitsInTheFrameWithARowBetweenOddHalves) {
   // Hit codes of the buttons.
   EXPECT_EQ(win::SendMessageW(e->Handle(), win::WM_NCHITTEST, 0, OnButton(e, true)), win::HTMINBUTTON);
   EXPECT_EQ(win::SendMessageW(e->Handle(), win::WM_NCHITTEST, 0, OnButton(e, false)), win::HTMAXBUTTON);
+  // Elsewhere, on the frame too, the spin edit is client area.
+  win::RECT wr{};
+  win::GetWindowRect(e->Handle(), &wr);
+  EXPECT_EQ(win::SendMessageW(e->Handle(), win::WM_NCHITTEST, 0, win::MAKELPARAM(wr.left + 1, wr.top + 5)),
+            win::HTCLIENT);
   // Even height: no row between.
   TsSpinEdit* f = NewSpin(1, 9999, 24);
   EXPECT_EQ(f->SpinButtonRect(true).bottom, f->SpinButtonRect(false).top);

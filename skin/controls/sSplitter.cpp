@@ -398,9 +398,11 @@ void TsSplitter::PaintCache(const TCacheInfo& Background) {
                     : (Parent() ? Parent()->Font()->Color() : color);
       }
     }
-    PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d),
-               m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(w, h) - 2, 5), 0, 0,
-               ArrowDirection(), grip);
+    // An arrow says which way the click moves the splitter: only a splitter along an edge has one.
+    if (Align() == TAlign::alTop || Align() == TAlign::alBottom || Vertical())
+      PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d),
+                 m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(w, h) - 2, 5), 0,
+                 0, ArrowDirection(), grip);
   } else if (FShowGrip) {
     const int img = sd ? (Vertical() ? sd->GripVertical : sd->GripHorizontal) : -1;
     if (img >= 0 && img < static_cast<int>(sd->ma.size())) {

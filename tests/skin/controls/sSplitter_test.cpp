@@ -236,6 +236,14 @@ TEST_F(SkinnedSplitter, SkinnedPaintsItsSectionByStateAndTheGripAsAButton) {
   for (int x = 0; x < splitter->Width(); ++x) black += CountInColumn(grip, x, g.top, g.bottom, 0);
   EXPECT_GT(black, 0);
   grip->Free();
+
+  // A splitter along no edge has no way to collapse: its grip shows no arrow.
+  splitter->SetAlign(TAlign::alNone);
+  forms::TBitmap* unaligned = Painted(splitter);
+  black = 0;
+  for (int x = 0; x < splitter->Width(); ++x) black += CountInColumn(unaligned, x, g.top, g.bottom, 0);
+  EXPECT_EQ(black, 0);
+  unaligned->Free();
 }
 
 TEST_F(SkinnedSplitter, GlyphIsCentredWithItsCornerColourTransparent) {

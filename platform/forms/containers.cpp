@@ -704,6 +704,9 @@ void TSplitter::Dispatch(TMessage& m) {
   TGraphicControl::Dispatch(m);
 }
 
-void TSplitter::Paint() { FillColor(Canvas()->Handle(), ClientRect(), Color()); }
+void TSplitter::Paint() {
+  FillColor(Canvas()->Handle(), ClientRect(), Color());
+  if (OnPaint) OnPaint(this);
+}
 
 }  // namespace forms

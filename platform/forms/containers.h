@@ -212,6 +212,8 @@ class TSplitter : public TGraphicControl {
   TControl* ResizeControl() const { return control_; }
   TCanResizeEvent OnCanResize;
   TNotifyEvent OnMoved;
+  // Called when the splitter has painted its face, to draw over it.
+  TNotifyEvent OnPaint;
 
  protected:
   void Dispatch(TMessage& Message) override;

@@ -441,6 +441,7 @@ void TsSplitter::Paint() {
       Canvas()->Brush()->SetStyle(forms::TBrushStyle::bsClear);
       Canvas()->Rectangle(0, 0, Width(), Height());
     }
+    if (OnPaint) OnPaint(this);
     return;
   }
   forms::TSplitter::Paint();
@@ -510,6 +511,13 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
       d->SetBGChanged(true);
       HideGlow(d->GlowID, false);
       break;
+  }
+  if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcParentUpdated && d->FUpdating) {
+    // The parent has finished updating: the face held back meanwhile is shown now. A splitter has no window of its
+    // own for the common handler to redraw.
+    d->SetUpdating(false);
+    Repaint();
+    return;
   }
   if (Message.Msg == SM_ALPHACMD ? HandleSkinCommand(Message, d) : HandleCommonMessage(Message, d)) return;
   forms::TSplitter::WndProc(Message);

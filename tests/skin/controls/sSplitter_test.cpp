@@ -246,6 +246,34 @@ TEST_F(SkinnedSplitter, SkinnedPaintsItsSectionByStateAndTheGripAsAButton) {
   unaligned->Free();
 }
 
+TEST_F(SkinnedSplitter, OnPaintDrawsOverTheFaceAndAnEndedParentUpdateShowsIt) {
+  constexpr TColor kRed = 0x0000FF;
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    Build(active, false, false);
+    int paints = 0;
+    splitter->OnPaint = [&](rtl::TObject* Sender) {
+      ++paints;
+      win::SetPixel(static_cast<skin::TsSplitter*>(Sender)->Canvas()->Handle(), 0, 0, kRed);
+    };
+    forms::TBitmap* bmp = Painted(splitter);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(Pixel(bmp, 0, 0), kRed);
+    EXPECT_NE(Pixel(bmp, 2, 10), kRed);
+    bmp->Free();
+    if (active) {
+      // The face held back while the parent updated is painted when the parent says it has finished.
+      splitter->SkinData()->SetUpdating(true);
+      paints = 0;
+      splitter->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcParentUpdated), 0);
+      EXPECT_FALSE(splitter->SkinData()->FUpdating);
+      EXPECT_EQ(paints, 1);
+    }
+    form->Free();
+    form = nullptr;
+  }
+}
+
 TEST_F(SkinnedSplitter, GlyphIsCentredWithItsCornerColourTransparent) {
   constexpr TColor kRed = 0x0000FF, kWhite = 0xFFFFFF;
   for (bool active : {false, true}) {

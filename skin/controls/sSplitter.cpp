@@ -1,6 +1,7 @@
 #include "skin/controls/sSplitter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
@@ -466,6 +467,15 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
   TsCommonData* d = FCommonData;
   if (!d) {
     forms::TSplitter::WndProc(Message);
+    return;
+  }
+  if (Message.Msg == forms::CM_MOUSELEAVE && Message.LParam == 0 && OnMouseLeave) {
+    // The leave is told once the grip and the hover look have let the mouse go, not from within the class
+    // library's handling before them.
+    rtl::TNotifyEvent leave = std::exchange(OnMouseLeave, nullptr);
+    WndProc(Message);
+    OnMouseLeave = std::move(leave);
+    OnMouseLeave(this);
     return;
   }
   if (Message.Msg == SM_ALPHACMD) {

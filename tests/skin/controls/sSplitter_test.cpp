@@ -327,6 +327,30 @@ TEST_F(SkinnedSplitter, GripFadesToItsHotStateOnTheAnimationTimer) {
   normal->Free();
 }
 
+TEST_F(SkinnedSplitter, MouseLeaveIsToldOnceTheGripAndTheHoverHaveLetGo) {
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    Build(active, true, true);
+    int gripAtLeave = -1, leaves = 0;
+    bool aboveAtLeave = true;
+    splitter->OnMouseLeave = [&](rtl::TObject*) {
+      ++leaves;
+      gripAtLeave = splitter->GripState();
+      aboveAtLeave = splitter->SkinData()->FMouseAbove;
+    };
+    splitter->Perform(forms::CM_MOUSEENTER, 0, 0);
+    const forms::TPoint c = GripCentre();
+    splitter->Perform(win::WM_MOUSEMOVE, 0, At(c.x, c.y));
+    ASSERT_EQ(splitter->GripState(), 1);
+    splitter->Perform(forms::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(gripAtLeave, 0);
+    EXPECT_FALSE(aboveAtLeave);
+    form->Free();
+    form = nullptr;
+  }
+}
+
 // The splitter paints with its parent and is asked for its face each time: it keeps the face while nothing under or
 // in it changed, and shows a change of its parent's image under it on the next paint.
 TEST_F(SkinnedSplitter, FaceFollowsAChangeOfTheBackgroundUnderIt) {

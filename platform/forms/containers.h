@@ -234,7 +234,8 @@ class TSplitter : public TGraphicControl {
 
  private:
   TControl* FindControl() const;
-  void UpdateSize(int X, int Y);
+  // Works out the size the mouse at X, Y gives; Live applies it at once when the style updates as it goes.
+  void UpdateSize(int X, int Y, bool Live);
   void Apply();
   void DrawLine();
   void StopSizing(bool Apply);

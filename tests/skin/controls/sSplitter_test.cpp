@@ -120,6 +120,21 @@ TEST_F(SkinnedSplitter, ClickOnTheGripCollapsesAndRestoresTheNeighbour) {
   }
 }
 
+TEST_F(SkinnedSplitter, ClickOnTheGripRestoresANeighbourNarrowerThanTheMinimumSize) {
+  Build(false, true, true);
+  left->SetWidth(splitter->MinSize() - 10);
+  Pump();
+  const forms::TPoint g = GripCentre();
+  splitter->Perform(win::WM_LBUTTONDOWN, kLeftButton, At(g.x, g.y));
+  EXPECT_EQ(left->Width(), splitter->MinSize() - 10) << "nothing moves before the button comes up";
+  splitter->Perform(win::WM_LBUTTONUP, 0, At(g.x, g.y));
+  EXPECT_EQ(left->Width(), 0);
+  EXPECT_EQ(splitter->PrevSize(), splitter->MinSize() - 10);
+  Click(g.x, g.y);
+  EXPECT_EQ(left->Width(), splitter->MinSize() - 10);
+  EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
+}
+
 TEST_F(SkinnedSplitter, DragResizesOnlyWithoutSizingByClickOrFromTheGrip) {
   Build(false, false, false);
   Drag(2, 10, 32, 10);

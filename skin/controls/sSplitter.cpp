@@ -205,7 +205,8 @@ void TsSplitter::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift,
         c->SetLeft(Left());
     }
   }
-  if (!FSizingByClick || Pressed) forms::TSplitter::MouseDown(Button, Shift, X, Y);
+  FDragStarted = !FSizingByClick || Pressed;
+  if (FDragStarted) forms::TSplitter::MouseDown(Button, Shift, X, Y);
   if (FSizingByClick && FGripState == 0) return;
   FSizing = true;
   if (ResizeStyle() == forms::TResizeStyle::rsUpdate) Repaint();
@@ -263,7 +264,10 @@ void TsSplitter::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, i
     }
     SetGripState(0);
   }
-  if (!FSizingByClick || byClick) {
+  // A drag begun on the grip ends here too, although moving the mouse let go of the press: the class library's
+  // splitter hears the button come up whenever it heard it go down, or its drag would never end.
+  if (!FSizingByClick || byClick || FDragStarted) {
+    FDragStarted = false;
     Pressed = false;
     forms::TSplitter::MouseUp(Button, Shift, X, Y);
     FSizing = false;

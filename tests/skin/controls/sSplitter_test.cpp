@@ -147,6 +147,17 @@ TEST_F(SkinnedSplitter, DragResizesOnlyWithoutSizingByClickOrFromTheGrip) {
   EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
 }
 
+TEST_F(SkinnedSplitter, DragFromTheGripEndsWithTheButtonAndLeavesStateWorking) {
+  Build(false, true, false);  // a clickable grip, not shown: a press on it drags
+  const forms::TPoint g = GripCentre();
+  Drag(g.x, g.y, g.x + 20, g.y);
+  EXPECT_EQ(left->Width(), 120);
+  splitter->SetState(TacSplitterState::ssClosed);
+  EXPECT_EQ(left->Width(), 0);
+  splitter->SetState(TacSplitterState::ssOpened);
+  EXPECT_EQ(left->Width(), 120);
+}
+
 TEST_F(SkinnedSplitter, HintsAreOffDuringADragAndBackAfterItHoweverItEnds) {
   Build(false, false, false);
   forms::Application->SetShowHint(true);

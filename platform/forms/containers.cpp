@@ -604,7 +604,9 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   old_size_ = new_size_ = h ? control_->Height() : control_->Width();
   dragging_ = true;
   split_ = 0;
-  UpdateSize(X, Y);
+  // The press alone resizes nothing: the size it gives is applied when the mouse moves or comes up, so a splitter
+  // that takes a click for a command of its own can still give its control the size it chooses.
+  UpdateSize(X, Y, false);
 }
 
 void TSplitter::DrawLine() {
@@ -619,7 +621,7 @@ void TSplitter::DrawLine() {
   win::ReleaseDC(p->Handle(), dc);
 }
 
-void TSplitter::UpdateSize(int X, int Y) {
+void TSplitter::UpdateSize(int X, int Y, bool Live) {
   int split = Horizontal() ? Y - down_pos_.y : X - down_pos_.x;
   bool grows_left = Align() == TAlign::alLeft || Align() == TAlign::alTop;
   int current = Horizontal() ? control_->Height() : control_->Width();
@@ -633,7 +635,7 @@ void TSplitter::UpdateSize(int X, int Y) {
   if (line && line_visible_) DrawLine();
   new_size_ = new_size;
   split_ = split;
-  if (resize_style_ == TResizeStyle::rsUpdate) Apply();
+  if (Live && resize_style_ == TResizeStyle::rsUpdate) Apply();
   if (line) DrawLine();
 }
 
@@ -678,7 +680,7 @@ void TSplitter::ResizeControlTo(TControl* Control, int NewSize) {
 
 void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (dragging_ && control_ && Shift.Contains(TShiftStateFlag::ssLeft)) UpdateSize(X, Y);
+  if (dragging_ && control_ && Shift.Contains(TShiftStateFlag::ssLeft)) UpdateSize(X, Y, true);
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -704,6 +706,9 @@ void TSplitter::Dispatch(TMessage& m) {
   TGraphicControl::Dispatch(m);
 }
 
-void TSplitter::Paint() { FillColor(Canvas()->Handle(), ClientRect(), Color()); }
+void TSplitter::Paint() {
+  FillColor(Canvas()->Handle(), ClientRect(), Color());
+  if (OnPaint) OnPaint(this);
+}
 
 }  // namespace forms

@@ -212,6 +212,8 @@ class TSplitter : public TGraphicControl {
   TControl* ResizeControl() const { return control_; }
   TCanResizeEvent OnCanResize;
   TNotifyEvent OnMoved;
+  // Called when the splitter has painted its face, to draw over it.
+  TNotifyEvent OnPaint;
 
  protected:
   void Dispatch(TMessage& Message) override;
@@ -232,7 +234,8 @@ class TSplitter : public TGraphicControl {
 
  private:
   TControl* FindControl() const;
-  void UpdateSize(int X, int Y);
+  // Works out the size the mouse at X, Y gives; Live applies it at once when the style updates as it goes.
+  void UpdateSize(int X, int Y, bool Live);
   void Apply();
   void DrawLine();
   void StopSizing(bool Apply);

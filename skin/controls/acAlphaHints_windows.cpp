@@ -687,7 +687,8 @@ void TacCustomHintWindow::PaintContent(TBitmap* B) {
     frame->SetVisible(true);
     frame->HandleNeeded();
     TsGeneralData* g = Section();
-    frame->Font()->SetColor(skinned && g ? g->Props[0].FontColor.Color : (t ? PlainColor(t->Font()->Color()) : 0));
+    // The frame is a control of its own: a system colour stays one for its children to follow.
+    frame->Font()->SetColor(skinned && g ? g->Props[0].FontColor.Color : (t ? t->Font()->Color() : 0));
     // The frame's children ask it for their background: it answers with the picture being built.
     TsCommonData* sd = GetWndCommonData(frame->Handle());
     if (!sd) sd = reinterpret_cast<TsCommonData*>(frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));

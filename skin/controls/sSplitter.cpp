@@ -1,6 +1,7 @@
 #include "skin/controls/sSplitter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
@@ -204,7 +205,8 @@ void TsSplitter::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift,
         c->SetLeft(Left());
     }
   }
-  if (!FSizingByClick || Pressed) forms::TSplitter::MouseDown(Button, Shift, X, Y);
+  FDragStarted = !FSizingByClick || Pressed;
+  if (FDragStarted) forms::TSplitter::MouseDown(Button, Shift, X, Y);
   if (FSizingByClick && FGripState == 0) return;
   FSizing = true;
   if (ResizeStyle() == forms::TResizeStyle::rsUpdate) Repaint();
@@ -262,7 +264,10 @@ void TsSplitter::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, i
     }
     SetGripState(0);
   }
-  if (!FSizingByClick || byClick) {
+  // A drag begun on the grip ends here too, although moving the mouse let go of the press: the class library's
+  // splitter hears the button come up whenever it heard it go down, or its drag would never end.
+  if (!FSizingByClick || byClick || FDragStarted) {
+    FDragStarted = false;
     Pressed = false;
     forms::TSplitter::MouseUp(Button, Shift, X, Y);
     FSizing = false;
@@ -327,6 +332,8 @@ void TsSplitter::DrawGlyph(forms::TBitmap* Dst, win::HDC DC, const TRect& R) {
 
 void TsSplitter::PaintDottedGrip(forms::TCanvas* Canvas, const TRect& R) {
   TsSkinManager* m = FCommonData->SkinManager();
+  // A manager without a skin has no palette of its own (zeros, or the colours of a skin no longer shown): the dots
+  // then take the splitter's colour.
   const std::uint32_t c = forms::ColorToRGB(m && m->Active() ? m->GetGlobalColor() : Color());
   const auto light = static_cast<win::COLORREF>(MixColorsWeighted(c, 0xFFFFFF, 127));
   const auto dark = static_cast<win::COLORREF>(MixColorsWeighted(c, 0, 127));
@@ -398,9 +405,11 @@ void TsSplitter::PaintCache(const TCacheInfo& Background) {
                     : (Parent() ? Parent()->Font()->Color() : color);
       }
     }
-    PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d),
-               m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(w, h) - 2, 5), 0, 0,
-               ArrowDirection(), grip);
+    // An arrow says which way the click moves the splitter: only a splitter along an edge has one.
+    if (Align() == TAlign::alTop || Align() == TAlign::alBottom || Vertical())
+      PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d),
+                 m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(w, h) - 2, 5), 0,
+                 0, ArrowDirection(), grip);
   } else if (FShowGrip) {
     const int img = sd ? (Vertical() ? sd->GripVertical : sd->GripHorizontal) : -1;
     if (img >= 0 && img < static_cast<int>(sd->ma.size())) {
@@ -439,6 +448,7 @@ void TsSplitter::Paint() {
       Canvas()->Brush()->SetStyle(forms::TBrushStyle::bsClear);
       Canvas()->Rectangle(0, 0, Width(), Height());
     }
+    if (OnPaint) OnPaint(this);
     return;
   }
   forms::TSplitter::Paint();
@@ -463,6 +473,15 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
   TsCommonData* d = FCommonData;
   if (!d) {
     forms::TSplitter::WndProc(Message);
+    return;
+  }
+  if (Message.Msg == forms::CM_MOUSELEAVE && Message.LParam == 0 && OnMouseLeave) {
+    // The leave is told once the grip and the hover look have let the mouse go, not from within the class
+    // library's handling before them.
+    rtl::TNotifyEvent leave = std::exchange(OnMouseLeave, nullptr);
+    WndProc(Message);
+    OnMouseLeave = std::move(leave);
+    OnMouseLeave(this);
     return;
   }
   if (Message.Msg == SM_ALPHACMD) {
@@ -508,6 +527,13 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
       d->SetBGChanged(true);
       HideGlow(d->GlowID, false);
       break;
+  }
+  if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcParentUpdated && d->FUpdating) {
+    // The parent has finished updating: the face held back meanwhile is shown now. A splitter has no window of its
+    // own for the common handler to redraw.
+    d->SetUpdating(false);
+    Repaint();
+    return;
   }
   if (Message.Msg == SM_ALPHACMD ? HandleSkinCommand(Message, d) : HandleCommonMessage(Message, d)) return;
   forms::TSplitter::WndProc(Message);

@@ -77,6 +77,7 @@ class TsSplitter : public forms::TSplitter {
 
   bool FSizing = false;
   bool Pressed = false;
+  bool FDragStarted = false;  // the class library's splitter was told of the press
   bool FShowGrip = false;
   bool FSizingByClick = false;
   std::int16_t FPrevSize = 0;

@@ -552,8 +552,11 @@ TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
     asking->SetBounds(40, 5, 10, 10);
     Frame = given;
   };
+  acDefaultHintTemplate->Font()->SetColor(forms::clInfoText);
   MouseTo(target);
   hints->ShowHint(target, u"ignored", 0);
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(given->Font()->Color(), forms::clInfoText) << "the frame takes the template's colour as it is";
   ASSERT_NE(hints->OldAlphaBmp, nullptr);
   TBitmap* pic = hints->OldAlphaBmp;
   EXPECT_EQ(pic->Width(), 60 + 27) << "the frame's size plus the margins";

@@ -120,6 +120,21 @@ TEST_F(SkinnedSplitter, ClickOnTheGripCollapsesAndRestoresTheNeighbour) {
   }
 }
 
+TEST_F(SkinnedSplitter, ClickOnTheGripRestoresANeighbourNarrowerThanTheMinimumSize) {
+  Build(false, true, true);
+  left->SetWidth(splitter->MinSize() - 10);
+  Pump();
+  const forms::TPoint g = GripCentre();
+  splitter->Perform(win::WM_LBUTTONDOWN, kLeftButton, At(g.x, g.y));
+  EXPECT_EQ(left->Width(), splitter->MinSize() - 10) << "nothing moves before the button comes up";
+  splitter->Perform(win::WM_LBUTTONUP, 0, At(g.x, g.y));
+  EXPECT_EQ(left->Width(), 0);
+  EXPECT_EQ(splitter->PrevSize(), splitter->MinSize() - 10);
+  Click(g.x, g.y);
+  EXPECT_EQ(left->Width(), splitter->MinSize() - 10);
+  EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
+}
+
 TEST_F(SkinnedSplitter, DragResizesOnlyWithoutSizingByClickOrFromTheGrip) {
   Build(false, false, false);
   Drag(2, 10, 32, 10);
@@ -130,6 +145,17 @@ TEST_F(SkinnedSplitter, DragResizesOnlyWithoutSizingByClickOrFromTheGrip) {
   Drag(2, 10, 22, 10);  // outside the grip: nothing moves
   EXPECT_EQ(left->Width(), 130);
   EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
+}
+
+TEST_F(SkinnedSplitter, DragFromTheGripEndsWithTheButtonAndLeavesStateWorking) {
+  Build(false, true, false);  // a clickable grip, not shown: a press on it drags
+  const forms::TPoint g = GripCentre();
+  Drag(g.x, g.y, g.x + 20, g.y);
+  EXPECT_EQ(left->Width(), 120);
+  splitter->SetState(TacSplitterState::ssClosed);
+  EXPECT_EQ(left->Width(), 0);
+  splitter->SetState(TacSplitterState::ssOpened);
+  EXPECT_EQ(left->Width(), 120);
 }
 
 TEST_F(SkinnedSplitter, HintsAreOffDuringADragAndBackAfterItHoweverItEnds) {
@@ -236,6 +262,42 @@ TEST_F(SkinnedSplitter, SkinnedPaintsItsSectionByStateAndTheGripAsAButton) {
   for (int x = 0; x < splitter->Width(); ++x) black += CountInColumn(grip, x, g.top, g.bottom, 0);
   EXPECT_GT(black, 0);
   grip->Free();
+
+  // A splitter along no edge has no way to collapse: its grip shows no arrow.
+  splitter->SetAlign(TAlign::alNone);
+  forms::TBitmap* unaligned = Painted(splitter);
+  black = 0;
+  for (int x = 0; x < splitter->Width(); ++x) black += CountInColumn(unaligned, x, g.top, g.bottom, 0);
+  EXPECT_EQ(black, 0);
+  unaligned->Free();
+}
+
+TEST_F(SkinnedSplitter, OnPaintDrawsOverTheFaceAndAnEndedParentUpdateShowsIt) {
+  constexpr TColor kRed = 0x0000FF;
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    Build(active, false, false);
+    int paints = 0;
+    splitter->OnPaint = [&](rtl::TObject* Sender) {
+      ++paints;
+      win::SetPixel(static_cast<skin::TsSplitter*>(Sender)->Canvas()->Handle(), 0, 0, kRed);
+    };
+    forms::TBitmap* bmp = Painted(splitter);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(Pixel(bmp, 0, 0), kRed);
+    EXPECT_NE(Pixel(bmp, 2, 10), kRed);
+    bmp->Free();
+    if (active) {
+      // The face held back while the parent updated is painted when the parent says it has finished.
+      splitter->SkinData()->SetUpdating(true);
+      paints = 0;
+      splitter->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcParentUpdated), 0);
+      EXPECT_FALSE(splitter->SkinData()->FUpdating);
+      EXPECT_EQ(paints, 1);
+    }
+    form->Free();
+    form = nullptr;
+  }
 }
 
 TEST_F(SkinnedSplitter, GlyphIsCentredWithItsCornerColourTransparent) {
@@ -289,6 +351,30 @@ TEST_F(SkinnedSplitter, GripFadesToItsHotStateOnTheAnimationTimer) {
   forms::TBitmap* normal = Painted(splitter);
   EXPECT_EQ(Pixel(normal, 2, g.top + 4), normalGrip);
   normal->Free();
+}
+
+TEST_F(SkinnedSplitter, MouseLeaveIsToldOnceTheGripAndTheHoverHaveLetGo) {
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    Build(active, true, true);
+    int gripAtLeave = -1, leaves = 0;
+    bool aboveAtLeave = true;
+    splitter->OnMouseLeave = [&](rtl::TObject*) {
+      ++leaves;
+      gripAtLeave = splitter->GripState();
+      aboveAtLeave = splitter->SkinData()->FMouseAbove;
+    };
+    splitter->Perform(forms::CM_MOUSEENTER, 0, 0);
+    const forms::TPoint c = GripCentre();
+    splitter->Perform(win::WM_MOUSEMOVE, 0, At(c.x, c.y));
+    ASSERT_EQ(splitter->GripState(), 1);
+    splitter->Perform(forms::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(gripAtLeave, 0);
+    EXPECT_FALSE(aboveAtLeave);
+    form->Free();
+    form = nullptr;
+  }
 }
 
 // The splitter paints with its parent and is asked for its face each time: it keeps the face while nothing under or

@@ -1,6 +1,9 @@
 // Menus: the handle table and item API, the system menu, and the menu loop shared by popup menus (each level a
 // "#32768" window) and the menu bar in the non-client area.
 
+#include <climits>
+#include <cstdlib>
+
 #include "platform/win/flagsets.h"
 #include "platform/win/look_internal.h"
 
@@ -130,7 +133,7 @@ bool InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
 
 // ---- Measuring and painting items -----------------------------------------------------------------------------
 
-constexpr int kTextPad = 6, kSeparatorHeight = 8, kPopupEdge = 3;
+constexpr int kTextPad = 6, kSeparatorHeight = 8, kPopupEdge = 3, kBarBreakGap = 4;
 
 // A popup item's check-mark cell, its submenu arrow's cell and the glyphs in them: their measures at 96 pixels per
 // inch, as much larger as the screen is denser, as its items' text and height are.
@@ -180,42 +183,52 @@ std::vector<Item> ItemsOf(HMENU menu) {
   return d ? d->items : std::vector<Item>{};
 }
 
-// Item rectangles of a popup menu in its window's client coordinates; owner-drawn items ask the owner.
+// Item rectangles of a popup menu in its window's client coordinates; owner-drawn items ask the owner. An item that
+// breaks the menu starts a new column to the right, each column as wide as its widest item; a bar break leaves room
+// for the line between the columns, which owner-drawn items draw themselves.
 std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
   const std::vector<Item> items = ItemsOf(menu);
   ScratchDc s;
-  int labelW = 0, accelW = 0;
-  std::vector<int> heights;
-  int itemH = GetSystemMetrics(SM_CYMENU);
-  for (const Item& it : items) {
-    int h = itemH;
-    if (it.type & MFT_SEPARATOR) {
-      h = kSeparatorHeight;
-    } else if (it.type & MFT_OWNERDRAW) {
-      MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id, 0, 0, it.data};
-      SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
-      h = static_cast<int>(mis.itemHeight);
-      labelW = std::max(labelW, static_cast<int>(mis.itemWidth));
-    } else if (it.type & MFT_BITMAP) {
-      SIZE b = BitmapSize(it.bitmap);
-      h = std::max(h, static_cast<int>(b.cy));
-      labelW = std::max(labelW, static_cast<int>(b.cx));
-    } else {
-      Split sp = SplitTab(it.text);
-      labelW = std::max(labelW, static_cast<int>(TextSize(s.dc, sp.label, true).cx));
-      accelW = std::max(accelW, static_cast<int>(TextSize(s.dc, sp.accel, false).cx));
-    }
-    heights.push_back(h);
-  }
   const Cells cells = CellsAtDensity();
-  int width = cells.check + labelW + (accelW ? kTextPad * 2 + accelW : 0) + cells.arrow;
+  const int itemH = GetSystemMetrics(SM_CYMENU);
   std::vector<RECT> rects;
-  int y = kPopupEdge;
-  for (int h : heights) {
-    rects.push_back({kPopupEdge, y, kPopupEdge + width, y + h});
-    y += h;
+  rects.reserve(items.size());
+  int x = kPopupEdge, bottom = kPopupEdge;
+  for (std::size_t first = 0; first < items.size();) {
+    std::size_t end = first + 1;
+    while (end < items.size() && !(items[end].type & (MFT_MENUBREAK | MFT_MENUBARBREAK))) ++end;
+    if (first > 0 && (items[first].type & MFT_MENUBARBREAK) && !(items[first].type & MFT_OWNERDRAW)) x += kBarBreakGap;
+    int labelW = 0, accelW = 0, y = kPopupEdge;
+    for (std::size_t i = first; i < end; ++i) {
+      const Item& it = items[i];
+      int h = itemH;
+      if (it.type & MFT_SEPARATOR) {
+        h = kSeparatorHeight;
+      } else if (it.type & MFT_OWNERDRAW) {
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id, 0, 0, it.data};
+        SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+        h = static_cast<int>(mis.itemHeight);
+        labelW = std::max(labelW, static_cast<int>(mis.itemWidth));
+      } else if (it.type & MFT_BITMAP) {
+        SIZE b = BitmapSize(it.bitmap);
+        h = std::max(h, static_cast<int>(b.cy));
+        labelW = std::max(labelW, static_cast<int>(b.cx));
+      } else {
+        Split sp = SplitTab(it.text);
+        labelW = std::max(labelW, static_cast<int>(TextSize(s.dc, sp.label, true).cx));
+        accelW = std::max(accelW, static_cast<int>(TextSize(s.dc, sp.accel, false).cx));
+      }
+      rects.push_back({x, y, x, y + h});
+      y += h;
+    }
+    const int width = cells.check + labelW + (accelW ? kTextPad * 2 + accelW : 0) + cells.arrow;
+    for (std::size_t i = first; i < end; ++i) rects[i].right = x + width;
+    x += width;
+    bottom = std::max(bottom, y);
+    first = end;
   }
-  *total = {width + 2 * kPopupEdge, y + kPopupEdge};
+  if (items.empty()) x += cells.check + cells.arrow;
+  *total = {x + kPopupEdge, bottom + kPopupEdge};
   return rects;
 }
 
@@ -515,6 +528,27 @@ void Step1(Tracker& t, std::size_t level, int dir) {
   Select(t, level, i, false);
 }
 
+// Left or right from a popup's selected item into the next column of its items, to the item nearest its row. False
+// when there is no column that way.
+bool StepColumn(Tracker& t, std::size_t level, int dir) {
+  Level& l = t.levels[level];
+  if (!l.wnd || l.selected < 0 || l.selected >= static_cast<int>(l.rects.size())) return false;
+  const auto items = ItemsOf(l.menu);
+  const RECT from = l.rects[static_cast<std::size_t>(l.selected)];
+  int column = dir > 0 ? INT_MAX : INT_MIN;  // the left edge of the next column that way
+  for (const RECT& r : l.rects)
+    if (dir > 0 ? r.left > from.left && r.left < column : r.left < from.left && r.left > column) column = r.left;
+  int best = -1, bestDistance = INT_MAX;
+  for (std::size_t i = 0; i < l.rects.size() && i < items.size(); ++i) {
+    if (l.rects[i].left != column || (items[i].type & MFT_SEPARATOR)) continue;
+    const int distance = std::abs(l.rects[i].top - from.top);
+    if (distance < bestDistance) best = static_cast<int>(i), bestDistance = distance;
+  }
+  if (best < 0) return false;
+  Select(t, level, best, false);
+  return true;
+}
+
 // A bar item moves by one; its popup opens when one was open.
 void MoveOnBar(Tracker& t, int dir) {
   bool wasOpen = t.levels.size() > 1;
@@ -623,10 +657,11 @@ Step TrackStep(Tracker& t, HWND capture, MSG& m) {
         case VK_RIGHT:
           if (onBar)
             MoveOnBar(t, 1);
-          else if (!OpenSelected(t, top, true) && t.bar)
+          else if (!OpenSelected(t, top, true) && !StepColumn(t, top, 1) && t.bar)
             MoveOnBar(t, 1);
           return Step::Handled;
         case VK_LEFT:
+          if (!onBar && StepColumn(t, top, -1)) return Step::Handled;
           if (onBar || (t.bar && top == 1))
             MoveOnBar(t, -1);
           else if (top > 0)
@@ -865,9 +900,16 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           HGDIOBJ old = SelectObject(dc, SystemFontHandle(fonts::SystemFontKind::Menu));
           auto items = ItemsOf(l->menu);
           // The item rectangles are kept in window coordinates (they are hit-tested that way).
-          for (std::size_t i = 0; i < items.size() && i < l->rects.size(); ++i)
-            DrawItem(dc, t->owner, l->menu, items[i], Offset(l->rects[i], -kPopupEdge, -kPopupEdge),
-                     static_cast<int>(i) == l->selected, false);
+          RECT client;
+          GetClientRect(hwnd, &client);
+          for (std::size_t i = 0; i < items.size() && i < l->rects.size(); ++i) {
+            const RECT r = Offset(l->rects[i], -kPopupEdge, -kPopupEdge);
+            if (i > 0 && (items[i].type & (MFT_MENUBARBREAK | MFT_OWNERDRAW)) == MFT_MENUBARBREAK) {
+              RECT line{r.left - kBarBreakGap / 2 - 1, client.top, r.left, client.bottom};
+              DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
+            }
+            DrawItem(dc, t->owner, l->menu, items[i], r, static_cast<int>(i) == l->selected, false);
+          }
           SelectObject(dc, old);
         }
       });

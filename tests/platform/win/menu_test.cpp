@@ -406,3 +406,48 @@ TEST_F(Menus, MenuBarWrapsIntoLinesThatTheClientAreaMakesRoomFor) {
 }
 
 }  // namespace
+
+// Items that break a popup start columns side by side, each as wide as its widest item, a bar break leaving room
+// for its line; Left and Right step between the columns to the item nearest the row, and beyond the last column
+// Right does nothing in a popup of its own.
+TEST_F(Menus, BreaksLayAPopupOutInColumnsThatTheArrowKeysCross) {
+  HMENU cols = CreatePopupMenu();
+  AppendMenuW(cols, MF_STRING, 1, u"A");
+  AppendMenuW(cols, MF_STRING, 2, u"B wider than the rest");
+  AppendMenuW(cols, MF_STRING | MF_MENUBREAK, 3, u"C");
+  AppendMenuW(cols, MF_STRING, 4, u"D");
+  AppendMenuW(cols, MF_STRING | MF_MENUBARBREAK, 5, u"E");
+  std::vector<RECT> rects;
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == owner && m == WM_MENUSELECT && rects.empty())
+      for (UINT i = 0; i < 5; ++i) GetMenuItemRect(owner, cols, i, &rects.emplace_back());
+    return std::nullopt;
+  });
+  Key(VK_DOWN);
+  Key(VK_ESCAPE);
+  TrackPopupMenuEx(cols, TPM_RETURNCMD, 300, 300, owner, nullptr);
+  ASSERT_EQ(rects.size(), 5u);
+  EXPECT_EQ(rects[0].left, rects[1].left);
+  EXPECT_EQ(rects[0].right, rects[1].right) << "a column's items are as wide as its widest";
+  EXPECT_EQ(rects[2].left, rects[1].right) << "a break starts the next column at once";
+  EXPECT_EQ(rects[2].top, rects[0].top);
+  EXPECT_EQ(rects[3].top, rects[1].top);
+  EXPECT_LT(rects[2].right - rects[2].left, rects[1].right - rects[1].left);
+  EXPECT_GT(rects[4].left, rects[3].right) << "a bar break leaves room for its line";
+  EXPECT_EQ(rects[4].top, rects[0].top);
+  wintest::SetHandler(nullptr);
+
+  struct Case {
+    std::vector<int> keys;
+    int want;
+  };
+  for (const Case& c : {Case{{VK_DOWN, VK_RIGHT, VK_RETURN}, 3}, Case{{VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}, 4},
+                        Case{{VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RETURN}, 5},
+                        Case{{VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT, VK_RETURN}, 1},
+                        Case{{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 3}}) {
+    for (int vk : c.keys) Key(vk);
+    EXPECT_EQ(TrackPopupMenuEx(cols, TPM_RETURNCMD, 300, 300, owner, nullptr), c.want);
+    Pump();
+  }
+  DestroyMenu(cols);
+}

@@ -313,6 +313,7 @@ class X11Backend final : public Backend {
   std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
   bool Managed(const Surface& s) const { return wm_ && s.mapped && !OverrideRedirect(s.config.type); }
+  static bool Focusable(const Surface& s) { return s.config.acceptsFocus && !OverrideRedirect(s.config.type); }
   bool KeptOver(const Surface& above, SurfaceId id);
   void AskGeometry(Surface& s);
   void ExpectEcho(Surface& s);
@@ -321,6 +322,10 @@ class X11Backend final : public Backend {
   void TranslateKey(XKeyEvent& k);
   void OnConfigure(Surface& s, const XConfigureEvent& c);
   bool FocusInPending();
+  bool KeysFollowPointer();
+  void HoldKeysByPointer(Surface& s);
+  void TellKeysByPointer(Surface& s);
+  void LoseKeysByPointer(Surface& s);
   void Serve(const XSelectionRequestEvent& r);
   void ContinueTransfer(const XPropertyEvent& p);
   std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
@@ -373,9 +378,16 @@ class X11Backend final : public Backend {
   // was set to another resolution.
   win::SIZE screenSize_{};
   win::RECT work_{};
-  bool wm_ = false;              // a window manager runs (EWMH check window present)
-  Window wmCheck_ = 0;           // its check window, watched for its end
-  Window focused_ = 0;           // our window holding the X focus, as the last focus event said
+  bool wm_ = false;     // a window manager runs (EWMH check window present)
+  Window wmCheck_ = 0;  // its check window, watched for its end
+  Window focused_ = 0;  // our window holding the X focus, as the last focus event said
+  // The server's focus follows the pointer (no manager gave it to a window: it is the root's, or PointerRoot) and
+  // focused_ holds the keys only while the pointer is in it; `toldByPointer_`: the program heard of it (a key was
+  // typed there). Untold, the window asks for the focus as one without it does.
+  bool focusByPointer_ = false, toldByPointer_ = false;
+  // A window the program was told has the keys and that lost them to the pointer since: the program's activation of
+  // it, in answer, asks the server for nothing (the keys would stay with it wherever the pointer goes).
+  Window leftByPointer_ = 0;
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
   // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
@@ -1526,10 +1538,13 @@ void X11Backend::Activate(SurfaceId id) {
   Surface* s = Find(id);
   // No requests while one of our windows has the focus (answering the focus events of our own requests would
   // move it back and forth), unless that window is disabled: the focus then goes on to the modal window.
-  Surface* holder = focused_ ? Find(IdOf(focused_)) : nullptr;
-  if (!s || s->window == focused_ || (focused_ && (!holder || holder->config.enabled)) ||
+  const Window focused = focusByPointer_ && !toldByPointer_ ? 0 : focused_;
+  Surface* holder = focused ? Find(IdOf(focused)) : nullptr;
+  if (!s || s->window == focused || (focused && (!holder || holder->config.enabled)) ||
       OverrideRedirect(s->config.type))
     return;
+  const Window left = std::exchange(leftByPointer_, 0);
+  if (s->window == left && KeysFollowPointer()) return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
     return;
@@ -1543,7 +1558,7 @@ void X11Backend::Activate(SurfaceId id) {
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;                             // from an application
     e.xclient.data.l[1] = static_cast<long>(userTime_);  // in answer to the user's last key or click
-    e.xclient.data.l[2] = static_cast<long>(focused_);   // the window of ours active now
+    e.xclient.data.l[2] = static_cast<long>(focused);    // the window of ours active now
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     // Raised over other clients' windows only when the window list has it on top: a raise would otherwise pass the
@@ -1906,6 +1921,47 @@ bool X11Backend::FocusInPending() {
   return scan.found;
 }
 
+// Whether the server gives the keys to the window the pointer is in: its focus is PointerRoot or the root (no manager
+// runs, one has just ended, or the focused window went), and no grab of ours holds them.
+bool X11Backend::KeysFollowPointer() {
+  if (grabbedKeyboard_) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus == PointerRoot || focus == root_;
+}
+
+// The window the pointer is in holds the keys while the server's focus follows the pointer. The program hears of it
+// as of a focus the server gave (its activation asks the server for nothing: the keys go on following the pointer)
+// once a key is typed there, as a click would activate it; the pointer's mere passing activates nothing.
+void X11Backend::HoldKeysByPointer(Surface& s) {
+  focused_ = s.window;
+  focusByPointer_ = true;
+  toldByPointer_ = false;
+}
+
+void X11Backend::TellKeysByPointer(Surface& s) {
+  if (toldByPointer_) return;
+  toldByPointer_ = true;
+  Event e;
+  e.kind = kFocusInEvent;
+  e.surface = IdOf(s.window);
+  ready_.push_back(std::move(e));
+}
+
+// The pointer left the window holding the keys: they go where it went (another program's window, the root, another
+// window of ours, which takes them at its first key). A window the program has active is no longer.
+void X11Backend::LoseKeysByPointer(Surface& s) {
+  leftByPointer_ = toldByPointer_ ? s.window : 0;
+  focused_ = 0;
+  focusByPointer_ = toldByPointer_ = false;
+  keysDown_.clear();
+  Event e;
+  e.kind = kFocusOutEvent;
+  e.surface = IdOf(s.window);
+  ready_.push_back(std::move(e));
+}
+
 void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   int x = c.x, y = c.y;
   // A real event is relative to the parent. On the root it is the position itself: asking the server where the
@@ -2067,23 +2123,44 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     }
     case KeyPress:
-    case KeyRelease: return TranslateKey(ev.xkey);
+    case KeyRelease:
+      // Typed into a window of ours while none holds the focus (the pointer was there before its focus followed
+      // it): the keys follow the pointer.
+      if (ev.type == KeyPress && !focused_ && Focusable(*s) && KeysFollowPointer()) HoldKeysByPointer(*s);
+      if (ev.type == KeyPress && focusByPointer_ && focused_ == s->window) TellKeysByPointer(*s);
+      return TranslateKey(ev.xkey);
     case EnterNotify:
     case LeaveNotify:
       if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
+      // The server's focus follows the pointer (the event says the window lies within the focus) and none of ours
+      // holds it otherwise; a grab of ours keeps the keys where they are.
+      if (!grabbedPointer_ && !grabbedKeyboard_) {
+        if (ev.type == EnterNotify && ev.xcrossing.focus && !focused_ && Focusable(*s))
+          HoldKeysByPointer(*s);
+        else if (ev.type == LeaveNotify && focusByPointer_ && focused_ == s->window)
+          LoseKeysByPointer(*s);
+      }
       e.kind = ev.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
       e.x = ev.xcrossing.x_root, e.y = ev.xcrossing.y_root;
       break;
     case FocusIn:
     case FocusOut: {
       const XFocusChangeEvent& f = ev.xfocus;
-      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer || f.detail == NotifyInferior)
-        return;
+      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return;
+      const bool byPointer = f.detail == NotifyPointer;
       if (ev.type == FocusIn) {
+        // The focus went to the root or PointerRoot (a manager ended, the focused window went) with the pointer in
+        // this window: it holds the keys.
+        if (byPointer) {
+          if (!focused_ && Focusable(*s)) HoldKeysByPointer(*s);
+          return;
+        }
         focused_ = s->window;
+        focusByPointer_ = toldByPointer_ = false;
         e.kind = kFocusInEvent;
       } else {
-        if (focused_ == s->window) focused_ = 0;
+        if (byPointer && !(focusByPointer_ && focused_ == s->window)) return;
+        if (focused_ == s->window) focused_ = 0, focusByPointer_ = toldByPointer_ = false;
         keysDown_.clear();             // releases now go elsewhere: the next press is no repeat
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
         e.kind = kFocusOutEvent;

@@ -587,6 +587,62 @@ TEST_F(X11, FocusChangesBecomeTheActivationSequence) {
   for (const Rec& r : deactivations) EXPECT_EQ(r.wParam, 0u);
 }
 
+// Where the server's focus follows the pointer, a key typed into our window as the pointer passes through it reaches
+// it and activates it, and that activation, though the program hears of it only after the pointer has left, does not
+// take the server's focus: the keys go on following the pointer, and a key typed outside reaches nothing of ours.
+TEST_F(X11, AWindowTheKeysReachAsThePointerPassesDoesNotKeepThem) {
+  HWND h = Top(u"passed", win::WS_POPUP | win::WS_VISIBLE, 300, 300, 200, 100);
+  ASSERT_TRUE(Shown("passed"));
+  Run("xdotool mousemove 900 700");
+  XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([] { return win::GetActiveWindow() == nullptr; }));
+  gMessages.clear();
+  // In one go, before the program hears of any of it.
+  ASSERT_EQ(std::system("xdotool mousemove 400 350 key b mousemove 900 700"), 0);
+  EXPECT_TRUE(Pump([&] { return !Of(h, win::WM_KEYUP).empty(); }));
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(Of(h, win::WM_KEYDOWN).size(), 1u);
+  EXPECT_FALSE(Of(h, win::WM_ACTIVATE).empty()) << "the key activated the window";
+  EXPECT_EQ(win::GetActiveWindow(), nullptr) << "the pointer left it";
+  Window focus;
+  int revert;
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, static_cast<Window>(PointerRoot));
+  Run("xdotool key c");
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(Of(h, win::WM_KEYDOWN).size(), 1u) << "a key typed outside reached the window";
+}
+
+// Where the server's focus follows the pointer, the pointer merely passing over our window changes nothing the program
+// does: a window the program activates takes the keys from the server as it would anyway, so that they reach it
+// wherever the pointer goes.
+TEST_F(X11, AWindowTheProgramActivatesTakesTheKeysWhereTheyFollowThePointer) {
+  HWND a = Top(u"pointed", win::WS_POPUP | win::WS_VISIBLE, 300, 300, 200, 100);
+  HWND b = Top(u"activated", win::WS_POPUP | win::WS_VISIBLE, 700, 300, 200, 100);
+  ASSERT_TRUE(Shown("pointed"));
+  const Window xb = Shown("activated");
+  Run("xdotool mousemove 900 700");
+  XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(Pump([] { return win::GetActiveWindow() == nullptr; }));
+  Run("xdotool mousemove 400 350");
+  Pump([] { return false; }, 3);
+  win::SetActiveWindow(b);
+  Window focus = 0;
+  int revert;
+  EXPECT_TRUE(Pump([&] {
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus == xb;
+  })) << "the focus is "
+      << focus;
+  gMessages.clear();
+  Run("xdotool mousemove 900 700 key d");
+  EXPECT_TRUE(Pump([&] { return !Of(b, win::WM_KEYUP).empty(); })) << "the key did not reach the active window";
+  EXPECT_EQ(win::GetActiveWindow(), b);
+  EXPECT_TRUE(Of(a, win::WM_ACTIVATE).empty());
+}
+
 // MessageBeep rings the X bell.
 TEST_F(X11, MessageBeepRingsTheBell) {
   int opcode, eventBase, errorBase, major = XkbMajorVersion, minor = XkbMinorVersion;

@@ -22,6 +22,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -157,6 +158,11 @@ constexpr std::size_t kChunk = 256 * 1024;              // clipboard bytes per p
 // likes. Past either bound the paste gives up with no text.
 constexpr std::size_t kPasteLimit = 32 << 20;
 constexpr auto kPasteTimeout = std::chrono::seconds(8);
+// A request a manager that has just taken a window leaves unanswered is asked again this many times at most, each at
+// least this long after the last (real time: the manager's), so that a manager still busy the first time is asked
+// again once it may not be.
+constexpr int kAsksAgain = 3;
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(100);
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
@@ -271,8 +277,11 @@ class X11Backend final : public Backend {
     std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
     Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
     // Taken into a manager's frame and no request answered there yet; `askAgain`: the window asked for a place
-    // since, which is asked once more if still unanswered when the loop has nothing left to do (see NextEvent).
+    // since (last at `askedAt`), which is asked again, `asksLeft` times at most, while still unanswered when the
+    // loop has nothing left to do (see AskAgainWhereHeld).
     bool newlyFramed = false, askAgain = false;
+    int asksLeft = 0;
+    std::chrono::steady_clock::time_point askedAt;
     std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
     win::RECT beneathArea{};
   };
@@ -316,6 +325,9 @@ class X11Backend final : public Backend {
   static bool Focusable(const Surface& s) { return s.config.acceptsFocus && !OverrideRedirect(s.config.type); }
   bool KeptOver(const Surface& above, SurfaceId id);
   void AskGeometry(Surface& s);
+  void AskAgainWhereHeld();
+  bool ShownAtItsSize(const Surface& s);
+  void SetAskTimer();
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
@@ -369,6 +381,7 @@ class X11Backend final : public Backend {
   // first asked. A manager announces itself on the root and its owner window goes when it ends.
   mutable std::optional<Window> compositorOwner_;
   int epoll_ = -1, wake_ = -1;
+  int askTimer_ = -1;  // wakes the loop when a held request is next to be asked again
   SurfaceId next_ = 1;
   std::map<SurfaceId, Surface> surfaces_;
   std::map<Window, SurfaceId> byWindow_;
@@ -446,8 +459,9 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy), ppi_(DesktopPpi(dpy)) {
   screenSize_ = {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
   work_ = WorkAreaAnnounced();
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  askTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  for (int fd : {ConnectionNumber(dpy_), wake_}) {
+  for (int fd : {ConnectionNumber(dpy_), wake_, askTimer_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -469,6 +483,7 @@ X11Backend::~X11Backend() {
   XCloseDisplay(dpy_);
   ::close(epoll_);
   ::close(wake_);
+  ::close(askTimer_);
 }
 
 // Sends what Xlib buffered and makes the descriptor readable when events already sit in Xlib's queue (a round
@@ -1140,7 +1155,55 @@ void X11Backend::AskGeometry(Surface& s) {
   const SurfaceConfig& c = s.config;
   XMoveResizeWindow(dpy_, s.window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
   ExpectEcho(s);
-  s.askAgain = s.newlyFramed;
+  if (!s.newlyFramed) return;
+  s.askAgain = true;
+  s.askedAt = std::chrono::steady_clock::now();
+  SetAskTimer();
+}
+
+// Whether the server shows the window at the size the program has it (asking the server).
+bool X11Backend::ShownAtItsSize(const Surface& s) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  return XGetGeometry(dpy_, s.window, &root, &x, &y, &width, &height, &border, &depth) &&
+         static_cast<int>(width) == s.config.width && static_cast<int>(height) == s.config.height;
+}
+
+// The timer for the earliest request next to be asked again; off when none is.
+void X11Backend::SetAskTimer() {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (auto& [id, s] : surfaces_)
+    if (s.askAgain && !s.requested.empty()) next = std::min(next.value_or(s.askedAt), s.askedAt);
+  itimerspec due{};
+  if (next) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(*next + kAskAgainAfter - std::chrono::steady_clock::now());
+    const long ns = std::max<long>(left.count(), 1);  // 0 would stop the timer
+    due.it_value = {ns / 1000000000, ns % 1000000000};
+  }
+  ::timerfd_settime(askTimer_, 0, &due, nullptr);
+}
+
+// A manager that has just taken a window, starting up as another hands the screen over, was seen to leave a request it
+// read while busy unanswered until its next event, and to be busy again when asked once more: the program's window
+// then keeps a size the server does not show. Asked again, the request is that next event. The asking stops once
+// the request is answered, or the server shows the window at its size (the manager put it elsewhere), or after a few.
+void X11Backend::AskAgainWhereHeld() {
+  std::uint64_t expirations;
+  while (::read(askTimer_, &expirations, sizeof expirations) > 0) {
+  }
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [id, s] : surfaces_) {
+    if (!s.askAgain || s.requested.empty() || now < s.askedAt + kAskAgainAfter) continue;
+    if (s.asksLeft <= 0 || ShownAtItsSize(s)) {
+      s.newlyFramed = s.askAgain = false;
+      continue;
+    }
+    --s.asksLeft;
+    AskGeometry(s);
+  }
+  SetAskTimer();
 }
 
 // Every configure request, a restacking too, comes back as a ConfigureNotify with the geometry the window had
@@ -1878,15 +1941,7 @@ bool X11Backend::NextEvent(Event& out) {
     XNextEvent(dpy_, &ev);
     Translate(ev);
   }
-  // A manager that has just taken a window, starting up as another hands the screen over, was seen to leave a
-  // request it read while busy unanswered until its next event: the program's window then keeps a size the server
-  // does not show. Asked again once the loop is idle, the request is that next event.
-  if (ready_.empty())
-    for (auto& [id, s] : surfaces_)
-      if (s.askAgain && !s.requested.empty()) {
-        s.newlyFramed = s.askAgain = false;
-        AskGeometry(s);
-      }
+  if (ready_.empty()) AskAgainWhereHeld();
   XFlush(dpy_);
   if (ready_.empty()) {
     std::uint64_t v;
@@ -2173,6 +2228,7 @@ void X11Backend::Translate(XEvent& ev) {
         s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
         s->newlyFramed = s->parent != 0;
         s->askAgain = false;
+        s->asksLeft = kAsksAgain;
       }
       return;
     case Expose:  // the server showed the background image already

@@ -22,6 +22,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -157,6 +158,11 @@ constexpr std::size_t kChunk = 256 * 1024;              // clipboard bytes per p
 // likes. Past either bound the paste gives up with no text.
 constexpr std::size_t kPasteLimit = 32 << 20;
 constexpr auto kPasteTimeout = std::chrono::seconds(8);
+// A request a manager that has just taken a window leaves unanswered is asked again this many times at most, each at
+// least this long after the last (real time: the manager's), so that a manager still busy the first time is asked
+// again once it may not be.
+constexpr int kAsksAgain = 3;
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(100);
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
@@ -271,8 +277,11 @@ class X11Backend final : public Backend {
     std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
     Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
     // Taken into a manager's frame and no request answered there yet; `askAgain`: the window asked for a place
-    // since, which is asked once more if still unanswered when the loop has nothing left to do (see NextEvent).
+    // since (last at `askedAt`), which is asked again, `asksLeft` times at most, while still unanswered when the
+    // loop has nothing left to do (see AskAgainWhereHeld).
     bool newlyFramed = false, askAgain = false;
+    int asksLeft = 0;
+    std::chrono::steady_clock::time_point askedAt;
     std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
     win::RECT beneathArea{};
   };
@@ -313,14 +322,22 @@ class X11Backend final : public Backend {
   std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
   bool Managed(const Surface& s) const { return wm_ && s.mapped && !OverrideRedirect(s.config.type); }
+  static bool Focusable(const Surface& s) { return s.config.acceptsFocus && !OverrideRedirect(s.config.type); }
   bool KeptOver(const Surface& above, SurfaceId id);
   void AskGeometry(Surface& s);
+  void AskAgainWhereHeld();
+  bool ShownAtItsSize(const Surface& s);
+  void SetAskTimer();
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
   void TranslateKey(XKeyEvent& k);
   void OnConfigure(Surface& s, const XConfigureEvent& c);
   bool FocusInPending();
+  bool KeysFollowPointer();
+  void HoldKeysByPointer(Surface& s);
+  void TellKeysByPointer(Surface& s);
+  void LoseKeysByPointer(Surface& s);
   void Serve(const XSelectionRequestEvent& r);
   void ContinueTransfer(const XPropertyEvent& p);
   std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
@@ -364,6 +381,7 @@ class X11Backend final : public Backend {
   // first asked. A manager announces itself on the root and its owner window goes when it ends.
   mutable std::optional<Window> compositorOwner_;
   int epoll_ = -1, wake_ = -1;
+  int askTimer_ = -1;  // wakes the loop when a held request is next to be asked again
   SurfaceId next_ = 1;
   std::map<SurfaceId, Surface> surfaces_;
   std::map<Window, SurfaceId> byWindow_;
@@ -373,9 +391,16 @@ class X11Backend final : public Backend {
   // was set to another resolution.
   win::SIZE screenSize_{};
   win::RECT work_{};
-  bool wm_ = false;              // a window manager runs (EWMH check window present)
-  Window wmCheck_ = 0;           // its check window, watched for its end
-  Window focused_ = 0;           // our window holding the X focus, as the last focus event said
+  bool wm_ = false;     // a window manager runs (EWMH check window present)
+  Window wmCheck_ = 0;  // its check window, watched for its end
+  Window focused_ = 0;  // our window holding the X focus, as the last focus event said
+  // The server's focus follows the pointer (no manager gave it to a window: it is the root's, or PointerRoot) and
+  // focused_ holds the keys only while the pointer is in it; `toldByPointer_`: the program heard of it (a key was
+  // typed there). Untold, the window asks for the focus as one without it does.
+  bool focusByPointer_ = false, toldByPointer_ = false;
+  // A window the program was told has the keys and that lost them to the pointer since: the program's activation of
+  // it, in answer, asks the server for nothing (the keys would stay with it wherever the pointer goes).
+  Window leftByPointer_ = 0;
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
   // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
@@ -434,8 +459,9 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy), ppi_(DesktopPpi(dpy)) {
   screenSize_ = {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
   work_ = WorkAreaAnnounced();
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  askTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  for (int fd : {ConnectionNumber(dpy_), wake_}) {
+  for (int fd : {ConnectionNumber(dpy_), wake_, askTimer_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -457,6 +483,7 @@ X11Backend::~X11Backend() {
   XCloseDisplay(dpy_);
   ::close(epoll_);
   ::close(wake_);
+  ::close(askTimer_);
 }
 
 // Sends what Xlib buffered and makes the descriptor readable when events already sit in Xlib's queue (a round
@@ -1128,7 +1155,55 @@ void X11Backend::AskGeometry(Surface& s) {
   const SurfaceConfig& c = s.config;
   XMoveResizeWindow(dpy_, s.window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
   ExpectEcho(s);
-  s.askAgain = s.newlyFramed;
+  if (!s.newlyFramed) return;
+  s.askAgain = true;
+  s.askedAt = std::chrono::steady_clock::now();
+  SetAskTimer();
+}
+
+// Whether the server shows the window at the size the program has it (asking the server).
+bool X11Backend::ShownAtItsSize(const Surface& s) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  return XGetGeometry(dpy_, s.window, &root, &x, &y, &width, &height, &border, &depth) &&
+         static_cast<int>(width) == s.config.width && static_cast<int>(height) == s.config.height;
+}
+
+// The timer for the earliest request next to be asked again; off when none is.
+void X11Backend::SetAskTimer() {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (auto& [id, s] : surfaces_)
+    if (s.askAgain && !s.requested.empty()) next = std::min(next.value_or(s.askedAt), s.askedAt);
+  itimerspec due{};
+  if (next) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(*next + kAskAgainAfter - std::chrono::steady_clock::now());
+    const long ns = std::max<long>(left.count(), 1);  // 0 would stop the timer
+    due.it_value = {ns / 1000000000, ns % 1000000000};
+  }
+  ::timerfd_settime(askTimer_, 0, &due, nullptr);
+}
+
+// A manager that has just taken a window, starting up as another hands the screen over, was seen to leave a request it
+// read while busy unanswered until its next event, and to be busy again when asked once more: the program's window
+// then keeps a size the server does not show. Asked again, the request is that next event. The asking stops once
+// the request is answered, or the server shows the window at its size (the manager put it elsewhere), or after a few.
+void X11Backend::AskAgainWhereHeld() {
+  std::uint64_t expirations;
+  while (::read(askTimer_, &expirations, sizeof expirations) > 0) {
+  }
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [id, s] : surfaces_) {
+    if (!s.askAgain || s.requested.empty() || now < s.askedAt + kAskAgainAfter) continue;
+    if (s.asksLeft <= 0 || ShownAtItsSize(s)) {
+      s.newlyFramed = s.askAgain = false;
+      continue;
+    }
+    --s.asksLeft;
+    AskGeometry(s);
+  }
+  SetAskTimer();
 }
 
 // Every configure request, a restacking too, comes back as a ConfigureNotify with the geometry the window had
@@ -1526,10 +1601,13 @@ void X11Backend::Activate(SurfaceId id) {
   Surface* s = Find(id);
   // No requests while one of our windows has the focus (answering the focus events of our own requests would
   // move it back and forth), unless that window is disabled: the focus then goes on to the modal window.
-  Surface* holder = focused_ ? Find(IdOf(focused_)) : nullptr;
-  if (!s || s->window == focused_ || (focused_ && (!holder || holder->config.enabled)) ||
+  const Window focused = focusByPointer_ && !toldByPointer_ ? 0 : focused_;
+  Surface* holder = focused ? Find(IdOf(focused)) : nullptr;
+  if (!s || s->window == focused || (focused && (!holder || holder->config.enabled)) ||
       OverrideRedirect(s->config.type))
     return;
+  const Window left = std::exchange(leftByPointer_, 0);
+  if (s->window == left && KeysFollowPointer()) return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
     return;
@@ -1543,7 +1621,7 @@ void X11Backend::Activate(SurfaceId id) {
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;                             // from an application
     e.xclient.data.l[1] = static_cast<long>(userTime_);  // in answer to the user's last key or click
-    e.xclient.data.l[2] = static_cast<long>(focused_);   // the window of ours active now
+    e.xclient.data.l[2] = static_cast<long>(focused);    // the window of ours active now
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     // Raised over other clients' windows only when the window list has it on top: a raise would otherwise pass the
@@ -1863,15 +1941,7 @@ bool X11Backend::NextEvent(Event& out) {
     XNextEvent(dpy_, &ev);
     Translate(ev);
   }
-  // A manager that has just taken a window, starting up as another hands the screen over, was seen to leave a
-  // request it read while busy unanswered until its next event: the program's window then keeps a size the server
-  // does not show. Asked again once the loop is idle, the request is that next event.
-  if (ready_.empty())
-    for (auto& [id, s] : surfaces_)
-      if (s.askAgain && !s.requested.empty()) {
-        s.newlyFramed = s.askAgain = false;
-        AskGeometry(s);
-      }
+  if (ready_.empty()) AskAgainWhereHeld();
   XFlush(dpy_);
   if (ready_.empty()) {
     std::uint64_t v;
@@ -1904,6 +1974,47 @@ bool X11Backend::FocusInPending() {
       },
       reinterpret_cast<XPointer>(&scan));
   return scan.found;
+}
+
+// Whether the server gives the keys to the window the pointer is in: its focus is PointerRoot or the root (no manager
+// runs, one has just ended, or the focused window went), and no grab of ours holds them.
+bool X11Backend::KeysFollowPointer() {
+  if (grabbedKeyboard_) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus == PointerRoot || focus == root_;
+}
+
+// The window the pointer is in holds the keys while the server's focus follows the pointer. The program hears of it
+// as of a focus the server gave (its activation asks the server for nothing: the keys go on following the pointer)
+// once a key is typed there, as a click would activate it; the pointer's mere passing activates nothing.
+void X11Backend::HoldKeysByPointer(Surface& s) {
+  focused_ = s.window;
+  focusByPointer_ = true;
+  toldByPointer_ = false;
+}
+
+void X11Backend::TellKeysByPointer(Surface& s) {
+  if (toldByPointer_) return;
+  toldByPointer_ = true;
+  Event e;
+  e.kind = kFocusInEvent;
+  e.surface = IdOf(s.window);
+  ready_.push_back(std::move(e));
+}
+
+// The pointer left the window holding the keys: they go where it went (another program's window, the root, another
+// window of ours, which takes them at its first key). A window the program has active is no longer.
+void X11Backend::LoseKeysByPointer(Surface& s) {
+  leftByPointer_ = toldByPointer_ ? s.window : 0;
+  focused_ = 0;
+  focusByPointer_ = toldByPointer_ = false;
+  keysDown_.clear();
+  Event e;
+  e.kind = kFocusOutEvent;
+  e.surface = IdOf(s.window);
+  ready_.push_back(std::move(e));
 }
 
 void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
@@ -2067,23 +2178,44 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     }
     case KeyPress:
-    case KeyRelease: return TranslateKey(ev.xkey);
+    case KeyRelease:
+      // Typed into a window of ours while none holds the focus (the pointer was there before its focus followed
+      // it): the keys follow the pointer.
+      if (ev.type == KeyPress && !focused_ && Focusable(*s) && KeysFollowPointer()) HoldKeysByPointer(*s);
+      if (ev.type == KeyPress && focusByPointer_ && focused_ == s->window) TellKeysByPointer(*s);
+      return TranslateKey(ev.xkey);
     case EnterNotify:
     case LeaveNotify:
       if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
+      // The server's focus follows the pointer (the event says the window lies within the focus) and none of ours
+      // holds it otherwise; a grab of ours keeps the keys where they are.
+      if (!grabbedPointer_ && !grabbedKeyboard_) {
+        if (ev.type == EnterNotify && ev.xcrossing.focus && !focused_ && Focusable(*s))
+          HoldKeysByPointer(*s);
+        else if (ev.type == LeaveNotify && focusByPointer_ && focused_ == s->window)
+          LoseKeysByPointer(*s);
+      }
       e.kind = ev.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
       e.x = ev.xcrossing.x_root, e.y = ev.xcrossing.y_root;
       break;
     case FocusIn:
     case FocusOut: {
       const XFocusChangeEvent& f = ev.xfocus;
-      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer || f.detail == NotifyInferior)
-        return;
+      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return;
+      const bool byPointer = f.detail == NotifyPointer;
       if (ev.type == FocusIn) {
+        // The focus went to the root or PointerRoot (a manager ended, the focused window went) with the pointer in
+        // this window: it holds the keys.
+        if (byPointer) {
+          if (!focused_ && Focusable(*s)) HoldKeysByPointer(*s);
+          return;
+        }
         focused_ = s->window;
+        focusByPointer_ = toldByPointer_ = false;
         e.kind = kFocusInEvent;
       } else {
-        if (focused_ == s->window) focused_ = 0;
+        if (byPointer && !(focusByPointer_ && focused_ == s->window)) return;
+        if (focused_ == s->window) focused_ = 0, focusByPointer_ = toldByPointer_ = false;
         keysDown_.clear();             // releases now go elsewhere: the next press is no repeat
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
         e.kind = kFocusOutEvent;
@@ -2096,6 +2228,7 @@ void X11Backend::Translate(XEvent& ev) {
         s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
         s->newlyFramed = s->parent != 0;
         s->askAgain = false;
+        s->asksLeft = kAsksAgain;
       }
       return;
     case Expose:  // the server showed the background image already

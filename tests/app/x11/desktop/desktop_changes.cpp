@@ -110,7 +110,8 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
 
 // Each modal window a user reaches, up while the desktop changes: every window the main window opens, a file dialog
 // and a message box. It answers afterwards: a form to its closing, the message box to Escape once the user has
-// clicked it (the desktop's changes may leave the keyboard's focus wherever the pointer is).
+// clicked it, and again to Escape typed with the pointer over it, no click (the desktop's changes may leave the
+// keyboard's focus wherever the pointer is, and the box then has the keys the pointer gives it).
 TEST_P(Desktop, TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
   WhileEachModal(peer, [&](win::HWND h) { Live(peer, h, true); });
 }

@@ -3,6 +3,7 @@
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 
@@ -75,6 +76,59 @@ TEST_P(Keyboard, TheFtpFieldsTakeNoMoreThanTheirSettingsKeep) {
     EXPECT_EQ(*stored[i].second, shown[i]) << "field " << i + 1 << " was cut on \"ОК\"";
     EXPECT_FALSE(shown[i].empty());
   }
+}
+
+// With no window manager (or just after one ended) the server gives the keys to whatever window the pointer is in.
+// Typed into a console window then, they reach its focused field, the window becoming the active one as a click
+// makes it; typed over another program's window or over the bare screen they do not, and the console has no active
+// window once the pointer has left it.
+TEST_P(Keyboard, WithoutAManagerTheKeysFollowThePointer) {
+  console::TForm6* ftp = console::Form6;
+  const win::HWND main = console::Form1->Handle();
+  win::ShowWindow(main, win::SW_RESTORE);  // a part of the bare screen shows
+  ftp->Show();
+  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(main) && ftp->Visible(); }));
+  Click(Centre(ftp->sEdit1));
+  ASSERT_TRUE(SettleUntil([&] { return win::GetActiveWindow() == ftp->Handle(); }));
+  const win::SIZE screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+  const auto bare = [&] {
+    for (int y = 10; y < screen.cy; y += 20)
+      for (int x = 10; x < screen.cx; x += 20)
+        if (!peer.TopAt({x, y})) return win::POINT{x, y};
+    return win::POINT{-1, -1};
+  };
+  const win::POINT corner = bare();
+  ASSERT_GE(corner.x, 0) << "no bare screen shows";
+  MoveTo(corner);  // the console's windows lose the keys as the manager ends
+  PrivateServer::Running()->EndManager();
+  rtl::ScopeExit again([] { PrivateServer::Running()->StartManager(); });
+  peer.FocusFollowsPointer();
+  const unsigned long other = peer.OpenWindow({corner.x, corner.y, corner.x + 60, corner.y + 40}, "other");
+  const win::POINT elsewhere = bare(), overOther{corner.x + 5, corner.y + 5}, field = Centre(ftp->sEdit1);
+  ASSERT_GE(elsewhere.x, 0) << "no bare screen shows";
+  const struct {
+    const char* where;
+    win::POINT at;
+    bool reaches;
+  } steps[] = {{"over another program's window", overOther, false},
+               {"over the field", field, true},
+               {"over the bare screen", elsewhere, false},
+               {"over the field again", field, true},
+               {"over another program's window again", overOther, false}};
+  char typed = '1';
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.where);
+    const std::string before = rtl::StringToUtf8(ftp->sEdit1->Text());
+    MoveTo(s.at);
+    Xdo({"type", std::string(1, typed)});
+    const std::string want = s.reaches ? before + typed : before;
+    EXPECT_TRUE(SettleUntil([&] { return rtl::StringToUtf8(ftp->sEdit1->Text()) == want; }, 20))
+        << "the field holds \"" << rtl::StringToUtf8(ftp->sEdit1->Text()) << "\"";
+    EXPECT_EQ(win::GetActiveWindow(), s.reaches ? ftp->Handle() : nullptr);
+    ++typed;
+  }
+  peer.Close(other);
+  ftp->Hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),

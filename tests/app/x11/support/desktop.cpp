@@ -704,6 +704,19 @@ unsigned long Peer::Active() {
   return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
 }
 
+void Peer::FocusFollowsPointer() {
+  XSetInputFocus(X(display_), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(X(display_), False);
+}
+
+unsigned long Peer::TopAt(win::POINT p) {
+  Display* d = X(display_);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, DefaultRootWindow(d), DefaultRootWindow(d), p.x, p.y, &x, &y, &child);
+  return child;
+}
+
 // ---- The console ----------------------------------------------------------------------------------------------------
 
 std::string NameOf(Look look) { return look == Look::Opus ? "Opus" : "Standard"; }
@@ -817,20 +830,35 @@ std::vector<ModalWindow> ModalWindows() {
     windows.push_back({[f] { f->ShowModal(); }, [=] { return shown(f); }, cancel});
   windows.push_back({[] { devices::Form9->OpenDialog1->Execute(); },
                      [=] { return shown(devices::Form9->OpenDialog1->Dialog()); }, cancel});
-  // The desktop's changes may leave the keyboard's focus wherever the pointer is: the user clicks the box first.
-  windows.push_back({[] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-                     [] {
-                       const win::HWND active = win::GetActiveWindow();
-                       return active && active != console::Form1->Handle() ? active : nullptr;
-                     },
-                     [](win::HWND h) {
-                       win::POINT corner{4, 4};
-                       win::ClientToScreen(h, &corner);
-                       Click(corner);
+  // The desktop's changes may leave the keyboard's focus wherever the pointer is: the user clicks the box first, or
+  // else, the pointer put in a corner of the screen before the box opens (away from the console's windows while the
+  // manager ends and is replaced), only points at the box and types.
+  const auto box = [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); };
+  const auto boxUp = []() -> win::HWND {
+    const win::HWND active = win::GetActiveWindow();
+    return active && active != console::Form1->Handle() ? active : nullptr;
+  };
+  const auto corner = [](win::HWND h) {
+    win::POINT p{4, 4};
+    win::ClientToScreen(h, &p);
+    return p;
+  };
+  windows.push_back({box, boxUp, [=](win::HWND h) {
+                       Click(corner(h));
                        EXPECT_TRUE(SettleUntil([h] { return win::GetActiveWindow() == h; }))
                            << "a click does not make the box the active window";
                        Key("Escape");
                      }});
+  windows.push_back(
+      {[=] {
+         MoveTo({win::GetSystemMetrics(win::SM_CXSCREEN) - 2, win::GetSystemMetrics(win::SM_CYSCREEN) - 2});
+         box();
+       },
+       boxUp,
+       [=](win::HWND h) {
+         MoveTo(corner(h));
+         Key("Escape");
+       }});
   return windows;
 }
 

@@ -165,6 +165,10 @@ class Peer {
   // (_NET_ACTIVE_WINDOW, 0: none).
   std::vector<unsigned long> Stacking();
   unsigned long Active();
+  // Gives the keyboard's focus to whatever window the pointer is in, as the server has it with no manager running.
+  void FocusFollowsPointer();
+  // The window on the root (a top-level, a manager's frame) under a point of the screen; 0: the root itself.
+  unsigned long TopAt(win::POINT p);
 
  private:
   void* display_ = nullptr;  // Display*: no X header leaks into the tests that include this
@@ -238,8 +242,8 @@ struct ModalWindow {
   std::function<win::HWND()> up;
   std::function<void(win::HWND)> answer;
 };
-// Every window the main window opens, a file dialog (answered by their closing) and a message box (clicked, then
-// Escape).
+// Every window the main window opens, a file dialog (answered by their closing) and a message box, twice (clicked,
+// then Escape; then pointed at only, the pointer elsewhere before, then Escape).
 std::vector<ModalWindow> ModalWindows();
 // Opens each window, runs `inside` from its loop once the server shows it and answers it there whatever `inside`
 // found (a modal loop left running would hold the test for good); afterwards it is closed and the main window enabled.

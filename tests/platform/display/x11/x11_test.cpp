@@ -587,6 +587,62 @@ TEST_F(X11, FocusChangesBecomeTheActivationSequence) {
   for (const Rec& r : deactivations) EXPECT_EQ(r.wParam, 0u);
 }
 
+// Where the server's focus follows the pointer, a key typed into our window as the pointer passes through it reaches
+// it and activates it, and that activation, though the program hears of it only after the pointer has left, does not
+// take the server's focus: the keys go on following the pointer, and a key typed outside reaches nothing of ours.
+TEST_F(X11, AWindowTheKeysReachAsThePointerPassesDoesNotKeepThem) {
+  HWND h = Top(u"passed", win::WS_POPUP | win::WS_VISIBLE, 300, 300, 200, 100);
+  ASSERT_TRUE(Shown("passed"));
+  Run("xdotool mousemove 900 700");
+  XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([] { return win::GetActiveWindow() == nullptr; }));
+  gMessages.clear();
+  // In one go, before the program hears of any of it.
+  ASSERT_EQ(std::system("xdotool mousemove 400 350 key b mousemove 900 700"), 0);
+  EXPECT_TRUE(Pump([&] { return !Of(h, win::WM_KEYUP).empty(); }));
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(Of(h, win::WM_KEYDOWN).size(), 1u);
+  EXPECT_FALSE(Of(h, win::WM_ACTIVATE).empty()) << "the key activated the window";
+  EXPECT_EQ(win::GetActiveWindow(), nullptr) << "the pointer left it";
+  Window focus;
+  int revert;
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, static_cast<Window>(PointerRoot));
+  Run("xdotool key c");
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(Of(h, win::WM_KEYDOWN).size(), 1u) << "a key typed outside reached the window";
+}
+
+// Where the server's focus follows the pointer, the pointer merely passing over our window changes nothing the program
+// does: a window the program activates takes the keys from the server as it would anyway, so that they reach it
+// wherever the pointer goes.
+TEST_F(X11, AWindowTheProgramActivatesTakesTheKeysWhereTheyFollowThePointer) {
+  HWND a = Top(u"pointed", win::WS_POPUP | win::WS_VISIBLE, 300, 300, 200, 100);
+  HWND b = Top(u"activated", win::WS_POPUP | win::WS_VISIBLE, 700, 300, 200, 100);
+  ASSERT_TRUE(Shown("pointed"));
+  const Window xb = Shown("activated");
+  Run("xdotool mousemove 900 700");
+  XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(Pump([] { return win::GetActiveWindow() == nullptr; }));
+  Run("xdotool mousemove 400 350");
+  Pump([] { return false; }, 3);
+  win::SetActiveWindow(b);
+  Window focus = 0;
+  int revert;
+  EXPECT_TRUE(Pump([&] {
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus == xb;
+  })) << "the focus is "
+      << focus;
+  gMessages.clear();
+  Run("xdotool mousemove 900 700 key d");
+  EXPECT_TRUE(Pump([&] { return !Of(b, win::WM_KEYUP).empty(); })) << "the key did not reach the active window";
+  EXPECT_EQ(win::GetActiveWindow(), b);
+  EXPECT_TRUE(Of(a, win::WM_ACTIVATE).empty());
+}
+
 // MessageBeep rings the X bell.
 TEST_F(X11, MessageBeepRingsTheBell) {
   int opcode, eventBase, errorBase, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -928,45 +984,68 @@ TEST_F(X11, AManagersLateNoticeOfTheOldAreaLeavesAMaximisedWindowOnTheNewOne) {
 }
 
 // A manager that has just taken a window, starting up, may leave a request it read while busy unanswered until its
-// next event. The window asks again, once, when the program has nothing else to do; answered then, the server
-// shows it as the program has it. This client plays the manager: it frames the window and holds the first request.
+// next event, and be busy again when asked again. The window asks again, a few times at most, when the program has
+// nothing else to do; answered, the server shows it as the program has it, and it asks no more, nor once the server
+// shows the size asked wherever the manager put it (the program then asks once for that place, its own request). This
+// client plays the manager: it frames the window, holds the first requests, then answers them or never does.
 TEST_F(X11, ARequestAManagerThatJustTookTheWindowHoldsIsAskedAgain) {
-  HWND h = Top(u"framed", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 400, 300);
-  const Window x = Shown("framed");
-  ASSERT_TRUE(x);
   const Window root = DefaultRootWindow(peer_);
-  const Window frame = XCreateSimpleWindow(peer_, root, 100, 100, 400, 300, 0, 0, 0);
-  XSelectInput(peer_, frame, SubstructureRedirectMask);
-  XReparentWindow(peer_, x, frame, 0, 0);
-  XMapWindow(peer_, frame);
-  XSync(peer_, False);
-  rtl::ScopeExit cleanup([&] {
-    XReparentWindow(peer_, x, root, 0, 0);
-    XDestroyWindow(peer_, frame);
+  const struct {
+    const char* what;
+    int held;   // requests held before the answer; -1: never answered
+    int moved;  // how far the manager's answer puts the window to the right of where it was asked
+  } cases[] = {
+      {"held once", 1, 0}, {"held twice", 2, 0}, {"answered at another place", 1, 30}, {"never answered", -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND h = Top(rtl::Utf8ToString(c.what).c_str(), win::WS_POPUP | win::WS_VISIBLE, 100, 100, 400, 300);
+    const Window x = Shown(c.what);
+    ASSERT_TRUE(x);
+    const Window frame = XCreateSimpleWindow(peer_, root, 100, 100, 400, 300, 0, 0, 0);
+    XSelectInput(peer_, frame, SubstructureRedirectMask);
+    XReparentWindow(peer_, x, frame, 0, 0);
+    XMapWindow(peer_, frame);
     XSync(peer_, False);
-  });
-  Pump([] { return false; }, 3);
-  win::SetWindowPos(h, nullptr, 0, 0, 250, 180, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-  int asked = 0;
-  XEvent e;
-  EXPECT_TRUE(Pump([&] {
+    rtl::ScopeExit cleanup([&] {
+      XReparentWindow(peer_, x, root, 0, 0);
+      XDestroyWindow(peer_, frame);
+      XSync(peer_, False);
+    });
+    Pump([] { return false; }, 3);
+    win::SetWindowPos(h, nullptr, 0, 0, 250, 180, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    int asked = 0;
+    const auto count = [&] {
+      XSync(peer_, False);
+      XEvent e;
+      while (XCheckTypedEvent(peer_, ConfigureRequest, &e))
+        asked +=
+            e.xconfigurerequest.window == x && e.xconfigurerequest.width == 250 && e.xconfigurerequest.height == 180;
+      return asked;
+    };
+    if (c.held < 0) {
+      Pump([&] { return count() < 0; }, 15);  // a second or more of real time: the manager's
+      EXPECT_GT(asked, 2) << "asked again only " << asked - 1 << " time(s)";
+      const int before = asked;
+      Pump([&] { return count() > before; }, 10);
+      EXPECT_EQ(asked, before) << "still asking";
+      continue;
+    }
+    EXPECT_TRUE(Pump([&] { return count() > c.held; })) << "asked " << asked << " time(s)";
+    const int answered = asked;
+    XMoveResizeWindow(peer_, frame, 100 + c.moved, 100, 250, 180);
+    XResizeWindow(peer_, x, 250, 180);
     XSync(peer_, False);
-    while (XCheckTypedEvent(peer_, ConfigureRequest, &e))
-      asked += e.xconfigurerequest.window == x && e.xconfigurerequest.width == 250 && e.xconfigurerequest.height == 180;
-    return asked >= 2;
-  })) << "asked "
-      << asked << " time(s)";
-  XResizeWindow(peer_, frame, 250, 180);
-  XResizeWindow(peer_, x, 250, 180);
-  XSync(peer_, False);
-  XWindowAttributes a{};
-  EXPECT_TRUE(Pump([&] {
-    XGetWindowAttributes(peer_, x, &a);
-    win::RECT r{};
-    win::GetWindowRect(h, &r);
-    return a.width == 250 && a.height == 180 && r.right - r.left == 250 && r.bottom - r.top == 180;
-  })) << "the server shows it at "
-      << a.width << "x" << a.height;
+    XWindowAttributes a{};
+    EXPECT_TRUE(Pump([&] {
+      XGetWindowAttributes(peer_, x, &a);
+      win::RECT r{};
+      win::GetWindowRect(h, &r);
+      return a.width == 250 && a.height == 180 && r.right - r.left == 250 && r.bottom - r.top == 180;
+    })) << "the server shows it at "
+        << a.width << "x" << a.height;
+    Pump([&] { return count() > answered + 1; }, 10);
+    EXPECT_LE(asked - answered, c.moved ? 1 : 0) << "asked again after the answer";
+  }
 }
 
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.

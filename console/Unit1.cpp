@@ -79,15 +79,17 @@ void stroki(String& out, const String& text) {
   }
 }
 
-// The lines stroki makes of a text.
+// The lines stroki makes of a text: one more than its line ends (a CR, an LF, or a CR LF), less one that closes the
+// text. Counted without a branch a character, which the compiler does many characters a step: a backlog's log
+// counts the whole text of every file read.
 int strokVTekste(const String& text) {
-  int strok = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    strok += i + 1 < text.size();
-  }
-  return strok;
+  if (text.empty()) return 1;
+  const char16_t* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t konci = p[0] == u'\r' || p[0] == u'\n';
+  // An LF right after a CR ends no line of its own.
+  for (std::size_t i = 1; i < n; ++i) konci += (p[i] == u'\r') | ((p[i] == u'\n') & (p[i - 1] != u'\r'));
+  return 1 + static_cast<int>(konci) - (p[n - 1] == u'\r' || p[n - 1] == u'\n');
 }
 
 // Appends the lines of a batch stamped at `moment` to `out`, after a line break when it holds lines already.

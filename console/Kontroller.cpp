@@ -1,5 +1,7 @@
 #include "console/Kontroller.h"
 
+#include <string_view>
+
 #include "console/Upravlenie_Spiskom.h"
 
 namespace console {
@@ -13,7 +15,8 @@ bool estKontroller() {
   return i >= 0 && ustroistvo(i).tip == kind::LTR40;
 }
 
-void zapisat(rtl::Integer stroka, const rtl::String& tekst, rtl::Byte sostoyanie = 0) {
+// The text as it is: most are literals, which a status writes a dozen of, and need no string made of them.
+void zapisat(rtl::Integer stroka, std::u16string_view tekst, rtl::Byte sostoyanie = 0) {
   zapisat_parametr(kId, stroka, tekst, sostoyanie);
 }
 

@@ -87,30 +87,22 @@ void TablDK7(rtl::Integer id) { tablUstroistva(kind::Dilok7T, id); }
 void Rszbor_DK7(const String& s, const String& vr) {
   const rtl::Integer id = nachaloStrokiSostoyaniya(kind::Dilok7T, s, vr);
   if (id < 0) return;
-  const String prefiks = u"Дилок 7т № " + pole(s, 2, 3);
-  String oshibka, log;
+  // The error letters' texts, and the text logged for each; a working unit's line (nearly every one) makes neither.
+  const char16_t* oshibka = u"";
+  const char16_t* probel = u"";
   switch (bukva(s, 5)) {
-    case u'B':
-      oshibka = u"Опрос устройства заблокирован";
-      log = prefiks + oshibka;
-      break;
-    case u'N':
-      oshibka = u" Устройство отсутствует";
-      log = prefiks + oshibka;
-      break;
+    case u'B': oshibka = u"Опрос устройства заблокирован"; break;
+    case u'N': oshibka = u" Устройство отсутствует"; break;
     case u'S':
       oshibka = u"Ошибка связи";
-      log = prefiks + u" " + oshibka;
+      probel = u" ";
       break;
-    case u'Z':
-      oshibka = u"Несовпадение контрольной суммы";
-      log = prefiks + oshibka;
-      break;
+    case u'Z': oshibka = u"Несовпадение контрольной суммы"; break;
     default: break;
   }
   zapisat_parametr(id, 1, oshibka, 1);
-  if (!log.empty()) {
-    v_zhurnal(log);
+  if (*oshibka) {
+    v_zhurnal(u"Дилок 7т № " + pole(s, 2, 3) + probel + oshibka);
     return;
   }
   const String toki[3] = {pole(s, 7, 4), pole(s, 11, 4), pole(s, 15, 4)};

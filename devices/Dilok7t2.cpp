@@ -1,6 +1,7 @@
 #include "devices/Dilok7t2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -37,13 +38,24 @@ constexpr std::size_t kPervyiRegistr = 9;  // 0-based: "$", one character, ":", 
 
 bool hex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
+// The value of each ASCII character as a hex digit, -1 for one that is none: looked up, as a status reads some forty
+// fields of every line of this kind.
+constexpr auto kCifry = [] {
+  std::array<std::int8_t, 128> t{};
+  t.fill(-1);
+  for (int c = 0; c < 10; ++c) t[std::size_t('0' + c)] = std::int8_t(c);
+  for (int c = 0; c < 6; ++c) t[std::size_t('A' + c)] = t[std::size_t('a' + c)] = std::int8_t(10 + c);
+  return t;
+}();
+
 // The digits of t read as an unsigned number; -1 when t is empty or holds anything but hex digits.
 std::int64_t chislo(std::u16string_view t) {
   if (t.empty()) return -1;
   std::int64_t v = 0;
   for (char16_t c : t) {
-    if (!hex(c)) return -1;
-    v = v * 16 + (c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10);
+    const int cifra = c < kCifry.size() ? kCifry[c] : -1;
+    if (cifra < 0) return -1;
+    v = v * 16 + cifra;
   }
   return v;
 }

@@ -73,7 +73,8 @@ struct Window : std::enable_shared_from_this<Window> {
   bool erasePending = false;
   bool framePending = false;
   bool internalPaint = false;
-  HRGN windowRgn = nullptr;  // owned by the window once set
+  bool paintCounted = false;  // counted among the windows with painting to do (CountPaint)
+  HRGN windowRgn = nullptr;   // owned by the window once set
   // Layered attributes.
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;

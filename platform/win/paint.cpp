@@ -117,6 +117,21 @@ void PresentDc(HDC dc) {
 
 bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.framePending || w.internalPaint; }
 
+namespace {
+// How many windows have painting to do, of every thread, shown or not. The queue looks for a paint due whenever it
+// finds nothing else to hand out, which walks every shown window of the program: with none to paint (a thread that
+// only serves its sockets, a backlog of files read with the windows held) there is nothing to walk for.
+std::atomic<int> gPaintsDue{0};
+
+// Brings the window's place in the count in line with its painting state: after each change of that state.
+void CountPaint(Window& w) {
+  const bool due = NeedsPaint(w);
+  if (due == w.paintCounted) return;
+  w.paintCounted = due;
+  gPaintsDue.fetch_add(due ? 1 : -1, std::memory_order_relaxed);
+}
+}  // namespace
+
 void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
   if (w.pushedImage && (flags & RDW_INVALIDATE)) return;
@@ -135,6 +150,7 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
     if ((flags & RDW_NOERASE) || w.update.Empty()) w.erasePending = false;
   }
   if ((flags & RDW_INTERNALPAINT) && w.thread) w.internalPaint = true;
+  CountPaint(w);
   if (NeedsPaint(w)) w.thread->Wake();
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
   if (!children) return;
@@ -154,6 +170,7 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
 void SendNcPaint(Window& w) {
   if (!w.framePending) return;
   w.framePending = false;
+  CountPaint(w);
   Send(w.hwnd, WM_NCPAINT, 1, 0);
 }
 
@@ -172,6 +189,7 @@ void UpdateNow(HWND hwnd, UINT flags, bool top) {
   if (flags & RDW_UPDATENOW) {
     if (NeedsPaint(*w)) {
       w->internalPaint = false;
+      CountPaint(*w);
       Send(hwnd, WM_PAINT, 0, 0);
     }
   } else if (flags & RDW_ERASENOW) {
@@ -423,6 +441,7 @@ Window* DueBelow(const ThreadState& ts, const Window& parent, HWND filter) {
 
 // Whether a window of the thread in the top-level's tree still has painting to do.
 bool PaintDue(const ThreadState& ts, const Window& top) {
+  if (gPaintsDue.load(std::memory_order_relaxed) == 0) return false;
   std::lock_guard lk(Lock());
   return DueToPaint(ts, top) || (Visible(top) && DueBelow(ts, top, nullptr));
 }
@@ -509,18 +528,23 @@ void DestroySurface(Window& w) {
 void OnDestroyPaint(Window& w) {
   w.update = Region();
   w.framePending = w.erasePending = w.internalPaint = false;
+  CountPaint(w);
   if (w.windowRgn) DeleteObject(w.windowRgn);
   w.windowRgn = nullptr;
 }
 
 bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove) {
+  if (gPaintsDue.load(std::memory_order_relaxed) == 0) return false;
   Window* w;
   {
     std::lock_guard lk(Lock());
     w = DueBelow(ts, *Desktop(), filter);
   }
   if (!w) return false;
-  if (remove) w->internalPaint = false;
+  if (remove) {
+    w->internalPaint = false;
+    CountPaint(*w);
+  }
   *out = MSG{w->hwnd, WM_PAINT, 0, 0, Tick(), {}};
   out->pt = display::Current().ReportedPointerPosition();
   return true;
@@ -628,6 +652,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->update = Region();
   w->erasePending = false;
   w->internalPaint = false;
+  CountPaint(*w);
   HideCaretFor(hwnd);
   HRGN clip = gdi::NewRegion(area);
   HDC dc = GetDCEx(hwnd, clip, DCX_CACHE | DCX_INTERSECTRGN);
@@ -729,6 +754,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     inside.Offset(dx, dy);
     inside = Region::Combine(inside, Region(clipRc), Region::Op::And);
     w->update = Region::Combine(rest, inside, Region::Op::Or);
+    CountPaint(*w);
   }
   if (flags & SW_SCROLLCHILDREN) {
     std::vector<HWND> kids;
@@ -868,6 +894,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
   w->pushedImage = true;
   w->update = Region();
   w->erasePending = w->framePending = w->internalPaint = false;
+  CountPaint(*w);
   SyncSurface(*w);
   if (src && w->backing) {
     HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW | DCX_PARENTCLIP);

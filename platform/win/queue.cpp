@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/syncobjs.h"
@@ -98,18 +100,26 @@ class FdObject : public rtl::KernelObject {
   int fd_;
 };
 
-// Hands what a poll found ready to its owners: the display's events are read (its entry at `disp`, none when
-// negative), and the callbacks of the watched descriptors (entries from `watchStart`, in the order of `watched`)
-// that are still watched run.
-void ServeReady(const ThreadState& ts, const std::vector<pollfd>& fds, int disp, std::size_t watchStart,
-                const std::vector<WatchedFd>& watched) {
-  if (disp >= 0 && fds[std::size_t(disp)].revents) PumpDisplay();
-  for (std::size_t i = 0; i < watched.size(); ++i) {
-    short rev = fds[watchStart + i].revents;
-    if (!rev) continue;
-    int id = watched[i].id;
-    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == id; });
-    if (still) watched[i].callback(watched[i].fd, rev);
+// The watched descriptors a poll found ready, each with what it found, in the order they are watched.
+using Gotovye = std::vector<std::pair<WatchedFd, short>>;
+
+// Of the thread's watched descriptors polled at `polled` (in the order of ts.fds), the ready ones, taken with their
+// callbacks before any runs: a callback may stop watching or watch anew. Only these are taken, as a look comes
+// several times a message and finds one ready at most.
+Gotovye VzyatGotovye(const ThreadState& ts, const pollfd* polled) {
+  Gotovye gotovye;
+  for (std::size_t i = 0; i < ts.fds.size(); ++i)
+    if (polled[i].revents) gotovye.emplace_back(ts.fds[i], polled[i].revents);
+  return gotovye;
+}
+
+// Hands what a poll found ready to its owners: the display's events are read when it was found ready, and the
+// callbacks of the ready watched descriptors that are still watched run.
+void ServeReady(const ThreadState& ts, bool display, const Gotovye& gotovye) {
+  if (display) PumpDisplay();
+  for (const auto& [w, rev] : gotovye) {
+    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == w.id; });
+    if (still) w.callback(w.fd, rev);
   }
 }
 
@@ -124,17 +134,14 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
   int disp = serveFds ? DisplayFd() : -1;
   if (disp >= 0) fds.push_back({disp, POLLIN, 0});
   std::size_t watchStart = fds.size();
-  std::vector<WatchedFd> watched;
-  if (serveFds) {
-    watched = ts.fds;
-    for (auto& w : watched) fds.push_back({w.fd, w.events, 0});
-  }
+  if (serveFds)
+    for (auto& w : ts.fds) fds.push_back({w.fd, w.events, 0});
   std::size_t extraStart = fds.size();
   fds.insert(fds.end(), extra.begin(), extra.end());
   int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
   if (n <= 0) return -1;
   if (fds[0].revents) ts.Drained();
-  ServeReady(ts, fds, disp >= 0 ? 1 : -1, watchStart, watched);
+  if (serveFds) ServeReady(ts, disp >= 0 && fds[1].revents, VzyatGotovye(ts, fds.data() + watchStart));
   for (std::size_t i = extraStart; i < fds.size(); ++i)
     if (fds[i].revents) return static_cast<int>(i - extraStart);
   return -1;
@@ -146,14 +153,20 @@ void ServeReadyFds(ThreadState& ts) {
   ts.fdsMayBeReady = false;
   const int disp = DisplayFd();
   if (ts.fds.empty() && disp < 0) return;
-  std::vector<pollfd> fds;
-  if (disp >= 0) fds.push_back({disp, POLLIN, 0});
-  const std::size_t watchStart = fds.size();
-  for (auto& w : ts.fds) fds.push_back({w.fd, w.events, 0});
-  if (::poll(fds.data(), fds.size(), 0) <= 0) return;
+  // On the stack for as many descriptors as a thread watches but for a rare one: nothing is allocated for a look.
+  constexpr std::size_t kNaSteke = 8;
+  const std::size_t n = ts.fds.size() + (disp >= 0);
+  pollfd naSteke[kNaSteke];
+  std::vector<pollfd> bolshe(n > kNaSteke ? n : 0);
+  pollfd* const fds = n > kNaSteke ? bolshe.data() : naSteke;
+  std::size_t i = 0;
+  if (disp >= 0) fds[i++] = {disp, POLLIN, 0};
+  const std::size_t watchStart = i;
+  for (auto& w : ts.fds) fds[i++] = {w.fd, w.events, 0};
+  if (::poll(fds, n, 0) <= 0) return;
+  const Gotovye gotovye = VzyatGotovye(ts, fds + watchStart);
   FlushPresents(ts, false);
-  const std::vector<WatchedFd> watched = ts.fds;  // a callback may stop watching or watch anew
-  ServeReady(ts, fds, disp >= 0 ? 0 : -1, watchStart, watched);
+  ServeReady(ts, disp >= 0 && fds[0].revents, gotovye);
 }
 
 std::uint64_t NextTimerDue(const ThreadState& ts) {

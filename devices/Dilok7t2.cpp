@@ -585,6 +585,7 @@ void TForm9::postroit() {
   sPageControl1 = new skin::TsPageControl(this);
   sPageControl1->SetParent(this);
   sPageControl1->SetBounds(0, 0, 640, 520);
+  sPageControl1->SetAlign(forms::TAlign::alClient);  // the pages follow the window's size
   auto tab = [this](const char16_t* caption) {
     auto* t = new skin::TsTabSheet(this);
     t->SetPageControl(sPageControl1);
@@ -603,6 +604,7 @@ void TForm9::postroit() {
     l->SetParent(parent);
     l->SetBounds(x, y, w, h);
     l->SetCaption(text);
+    return l;
   };
   auto edit = [this](forms::TWinControl* parent, int x, int y, int w = 80) {
     auto* e = new skin::TsEdit(this);
@@ -646,6 +648,15 @@ void TForm9::postroit() {
   speed(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
   button(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
   button(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
+  // The rows stand in columns where the page is wide enough (placed at every layout, see Stolbcy).
+  auto stolbcy = [](forms::TWinControl* box, Stolbcy& s) {
+    box->OnAlignPosition = [&s](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&, int&,
+                                forms::TRect& r) { s.polozhenie(c, p, r, l, t); };
+  };
+  auto blok = [](Stolbcy& s, const std::vector<forms::TControl*>& controls, int niz) {
+    for (forms::TControl* c : controls) c->SetAlign(forms::TAlign::alCustom);
+    s.blok(controls, niz);
+  };
   auto* box = new skin::TsScrollBox(this);
   box->SetParent(tabUstavki);
   box->SetAlign(forms::TAlign::alClient);
@@ -653,16 +664,19 @@ void TForm9::postroit() {
   for (const Ustavka& u : kUstavki) {
     const std::u16string_view nadpis(u.nadpis);
     const int strok = 1 + static_cast<int>(std::count(nadpis.begin(), nadpis.end(), u'\n'));
+    const int niz = y + 16 * strok + 10;
     if (u.kontrol == Kontrol::Check) {
       auto* c = new skin::TsCheckBox(this);
       c->SetParent(box);
       c->SetBounds(8, y, 560, 20);
       c->SetCaption(u.nadpis);
       sCheckBox[u.n] = c;
+      blok(stolbcyUstavok, {c}, niz);
     } else {
-      label(box, u.nadpis, 8, y, 420, 16 * strok);
+      forms::TControl* l = label(box, u.nadpis, 8, y, 420, 16 * strok);
       if (u.kontrol == Kontrol::Edit) {
         sEdit[u.n] = edit(box, 440, y);
+        blok(stolbcyUstavok, {l, sEdit[u.n]}, niz);
       } else {
         auto* cb = new skin::TsComboBox(this);
         cb->SetParent(box);
@@ -670,10 +684,12 @@ void TForm9::postroit() {
         cb->SetStyle(forms::TComboBoxStyle::csDropDownList);
         for (const char16_t* t : kVybor) cb->Items()->Add(t);
         (u.n == 1 ? sComboBox1 : sComboBox2) = cb;
+        blok(stolbcyUstavok, {l, cb}, niz);
       }
     }
-    y += 16 * strok + 10;
+    y = niz;
   }
+  stolbcy(box, stolbcyUstavok);
 
   // "Статистика".
   niz = panel(tabStatistika);
@@ -682,12 +698,13 @@ void TForm9::postroit() {
   box = new skin::TsScrollBox(this);
   box->SetParent(tabStatistika);
   box->SetAlign(forms::TAlign::alClient);
-  label(box, u"А", 260, 4, 80, 16);
-  label(box, u"В", 350, 4, 80, 16);
-  label(box, u"С", 440, 4, 80, 16);
+  // The values under their phases' headings, the error register, the error buffer: three blocks.
+  std::vector<forms::TControl*> znacheniya{label(box, u"А", 260, 4, 80, 16), label(box, u"В", 350, 4, 80, 16),
+                                           label(box, u"С", 440, 4, 80, 16)};
   for (int r = 0, v = 0; r < 10; ++r) {
-    label(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16);
-    for (int c = 0; c < (r < 5 ? 3 : 1); ++c, ++v) statEdit[v] = edit(box, 260 + 90 * c, 24 + 26 * r);
+    znacheniya.push_back(label(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16));
+    for (int c = 0; c < (r < 5 ? 3 : 1); ++c, ++v)
+      znacheniya.push_back(statEdit[v] = edit(box, 260 + 90 * c, 24 + 26 * r));
   }
   gbOshibki = new skin::TsGroupBox(this);
   gbOshibki->SetParent(box);
@@ -701,10 +718,14 @@ void TForm9::postroit() {
     c->SetCaption(kOshibki[k]);
     oshibkaBox[k] = c;
   }
-  label(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
+  forms::TControl* bufer = label(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
   lbBufer = new skin::TsListBox(this);
   lbBufer->SetParent(box);
   lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
+  blok(stolbcyStatistiki, znacheniya, 290);
+  blok(stolbcyStatistiki, {gbOshibki}, 300 + 26 * 20 + 24);
+  blok(stolbcyStatistiki, {bufer, lbBufer}, 320 + 26 * 20 + 24 + 200 + 4);
+  stolbcy(box, stolbcyStatistiki);
 
   // "Счётчики".
   label(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);

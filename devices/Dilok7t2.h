@@ -23,6 +23,7 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
+#include "devices/Stolbcy.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
@@ -212,6 +213,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   // Reads a saved reply; an empty string when the dialog was cancelled or the file was refused.
   bool zagruzit(int kolichestvo, const String& chto, String& otvet);
   void postroit();
+  // The settings' rows and the statistics' blocks in columns: the design's column 8 from the page's edge.
+  Stolbcy stolbcyUstavok{8, 602, 16}, stolbcyStatistiki{8, 580, 16};
 };
 extern TForm9* Form9;
 

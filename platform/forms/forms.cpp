@@ -56,16 +56,17 @@ namespace {
 constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 
 // How far a container's children reach in its content, measured from the content's origin (`scrolled`: how far the
-// bars have moved it): those placed by hand both ways, the strips along the sides across, those along the top and
-// bottom down; a client-aligned child follows the client area.
+// bars have moved it): those placed by hand both ways (also by the parent's OnAlignPosition), the strips along the
+// sides across, those along the top and bottom down; a client-aligned child follows the client area.
 TSize Reach(TWinControl* w, TPoint scrolled) {
   TSize reach{0, 0};
   for (int i = 0; i < w->ControlCount(); ++i) {
     TControl* c = w->Controls(i);
     if (!c->Visible()) continue;
-    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
+    const bool byHand = c->Align() == TAlign::alNone || c->Align() == TAlign::alCustom;
+    if (byHand || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
       reach.cx = std::max<int>(reach.cx, c->Left() + c->Width() + scrolled.x);
-    if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+    if (byHand || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
       reach.cy = std::max<int>(reach.cy, c->Top() + c->Height() + scrolled.y);
   }
   return reach;
@@ -260,6 +261,23 @@ void TScrollingWinControl::UpdateScrollBars() {
 void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
   Rect.right = Rect.left + std::max<int>(Rect.right - Rect.left, least_.cx);
   Rect.bottom = Rect.top + std::max<int>(Rect.bottom - Rect.top, least_.cy);
+}
+
+TSize TScrollingWinControl::LeastContentSizeIn(TSize room) {
+  if (!least_from_content_) return LeastContentSize();
+  const int dx = horz_->position_, dy = vert_->position_;
+  const TSize kept = least_;
+  DisableAlign();  // a child placed asks for no layout of its own meanwhile
+  MoveChildren(dx, dy);
+  least_ = {0, 0};
+  TRect area{0, 0, room.cx, room.cy};
+  TWinControl::AlignControls(nullptr, area);
+  const TSize least = LeastContentSize();
+  least_ = kept;
+  MoveChildren(-dx, -dy);
+  EnableAlign();
+  Realign();
+  return least;
 }
 
 void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
@@ -787,7 +805,10 @@ void TCustomForm::RefitWorkArea() {
 void TCustomForm::FitExtentToWorkArea(const Extent& e, std::optional<TSize> fits) {
   if (Parent() || form_style_ == TFormStyle::fsMDIChild || !Screen) return;
   const TRect wa = Screen->WorkAreaRect();
-  const TSize least = LeastContentSize();
+  // The content is measured as it lays out to the room the work area leaves it, not as it lies now: rows that close
+  // up to a shorter window need no bar there, nor the width of one.
+  const TSize least = LeastContentSizeIn({std::min<int>(e.window.cx, wa.right - wa.left) - e.frame.cx,
+                                          std::min<int>(e.window.cy, wa.bottom - wa.top) - e.frame.cy});
   const std::optional<Fitting> f = FitExtent(e, least, wa);
   if (f) {
     // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box,

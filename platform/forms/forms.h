@@ -85,6 +85,9 @@ class TScrollingWinControl : public TWinControl {
   TSize LeastExtent() const { return least_; }
   // The least extent follows the content at every layout: what of it cannot give way to the client area (a page's).
   void SetLeastFromContent(bool Value) { least_from_content_ = Value; }
+  // The least size of the content laid out to `room`: content that follows its least extent may close up there,
+  // so it is laid out to that room, measured, and laid out again to the client area.
+  TSize LeastContentSizeIn(TSize room);
 
  private:
   // Moves the children without realigning them.

@@ -229,7 +229,9 @@ template <class Base>
 bool TacSkinnedCheck<Base>::CheckNewSize(int& NewWidth, int& NewHeight) {
   Base::CheckNewSize(NewWidth, NewHeight);
   int w = NewWidth, h = NewHeight;
-  if (FCommonData && FAutoSize && this->Align() == forms::TAlign::alNone && CanAutoSize(w, h)) {
+  // One placed by hand, or by its parent's OnAlignPosition, takes the size of its caption; an aligned one the room.
+  const bool byHand = this->Align() == forms::TAlign::alNone || this->Align() == forms::TAlign::alCustom;
+  if (FCommonData && FAutoSize && byHand && CanAutoSize(w, h)) {
     NewWidth = w;
     NewHeight = h;
   }

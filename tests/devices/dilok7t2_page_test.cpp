@@ -2,6 +2,7 @@
 // maps; routing of a reply by the pending request; commands, calibration and the calibration-mode keys.
 #include <gtest/gtest.h>
 
+#include "tests/console/support/layout.h"
 #include "tests/devices/support/dk72_fixture.h"
 
 namespace devices::test {
@@ -268,6 +269,63 @@ TEST_F(Dk72PageTest, SaveAndLoadPicturesAreDrawnAtTheWindowsDensity) {
                     p == forms::clBlack)
             << x << "," << y << ": " << p;
       }
+  }
+}
+
+// The settings' rows and the statistics' blocks stand in as many columns as their page is wide enough for, in their
+// order reading down then across, the columns no taller than they must be; at the window's design size in one
+// column, as designed, and the page scrolls down only where even its columns cannot hold the rows.
+TEST_F(Dk72PageTest, TheRowsLayOutInAsManyColumnsAsTheirPageHolds) {
+  std::vector<forms::TControl*> ustavki;  // the first control of each settings row
+  forms::TWinControl* box = form->sEdit[1]->Parent();
+  for (int i = 0; i < box->ControlCount(); ++i)
+    if (dynamic_cast<skin::TsLabel*>(box->Controls(i)) || dynamic_cast<skin::TsCheckBox*>(box->Controls(i)))
+      ustavki.push_back(box->Controls(i));
+  forms::TWinControl* values = form->gbOshibki->Parent();  // the first control of each statistics block
+  const std::vector<forms::TControl*> statistika = {console::test::ChildWithCaption(values, "Ток максимальный"),
+                                                    form->gbOshibki,
+                                                    console::test::ChildWithCaption(values, "Буфер ошибок")};
+  const struct {
+    int width, height;  // the window's client area
+    forms::TTabSheet* page;
+    int columns;
+    bool scrolls;
+  } cases[] = {{640, 520, form->tabUstavki, 1, true},     {1240, 900, form->tabUstavki, 1, true},
+               {1260, 900, form->tabUstavki, 2, false},   {1300, 560, form->tabUstavki, 2, true},
+               {1880, 520, form->tabUstavki, 3, false},   {640, 520, form->tabStatistika, 1, true},
+               {1240, 700, form->tabStatistika, 2, true}, {1240, 960, form->tabStatistika, 2, false},
+               {1840, 700, form->tabStatistika, 3, false}};
+  Show("27");
+  form->Show();
+  for (const auto& c : cases) {
+    const bool settings = c.page == form->tabUstavki;
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (settings ? " settings" : " statistics"));
+    form->sPageControl1->SetActivePage(static_cast<skin::TsTabSheet*>(c.page));
+    form->SetClientSize(c.width, c.height);
+    const std::vector<forms::TControl*>& rows = settings ? ustavki : statistika;
+    auto* scroller = static_cast<forms::TScrollingWinControl*>(rows[0]->Parent());
+    EXPECT_EQ(scroller->VertScrollBar()->IsScrollBarVisible(), c.scrolls);
+    int columns = 1;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      forms::TControl *above = rows[i - 1], *row = rows[i];
+      if (row->Left() == above->Left()) {
+        EXPECT_GE(row->Top(), above->Top() + above->Height()) << "not below the row before it";
+      } else {
+        ++columns;
+        EXPECT_GT(row->Left(), above->Left() + (settings ? 600 : 570)) << "not right of the column before";
+        EXPECT_EQ(row->Top() + scroller->VertScrollBar()->Position(), 4) << "a column begun lower than the page's top";
+      }
+    }
+    EXPECT_EQ(columns, c.columns);
+    for (int i = 0; i < scroller->ControlCount(); ++i) {
+      forms::TControl* k = scroller->Controls(i);
+      EXPECT_LE(k->Left() + k->Width(), std::max(scroller->ClientWidth(), settings ? 610 : 588)) << "past the page";
+    }
+    if (c.columns == 1) {
+      EXPECT_EQ(rows[0]->Left(), 8);
+      EXPECT_EQ(rows[0]->Top() + scroller->VertScrollBar()->Position(), settings ? 4 : 24) << "not as designed";
+    }
   }
 }
 

@@ -161,6 +161,29 @@ TEST_F(Dilok7tTest, TheSettingsLayOutToTheWindowsHeight) {
   }
 }
 
+// Fitted to a work area lower than the window, the window keeps its width where its rows close up to the height
+// there is, and is widened by the bar's width only where even closed up they do not fit and it scrolls down.
+TEST_F(Dilok7tTest, TheFittedWindowIsAsWideAsItsRowsLaidOutToTheWorkArea) {
+  const int width = f5->Width(), height = f5->Height();
+  const struct {
+    int lower;  // than the window, the work area
+    bool scrolls;
+  } cases[] = {{20, false}, {29, false}, {80, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lower);
+    const win::RECT work{0, 0, 1200, height - c.lower};
+    win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
+    rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
+    f5->Show();
+    EXPECT_EQ(f5->Height(), height - c.lower);
+    EXPECT_EQ(f5->VertScrollBar()->IsScrollBarVisible(), c.scrolls);
+    EXPECT_EQ(f5->Width(), width + (c.scrolls ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0));
+    EXPECT_FALSE(f5->HorzScrollBar()->IsScrollBarVisible());
+    f5->Hide();
+    f5->SetBounds(f5->Left(), f5->Top(), width, height);
+  }
+}
+
 TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
   const rtl::Integer id = vybrat(Dilok7T, u"001");
   f5->FormShow(nullptr);

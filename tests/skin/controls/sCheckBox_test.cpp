@@ -89,6 +89,15 @@ TEST_F(CheckBoxTest, AutoSizeFitsGlyphAndCaption) {
   b->SetBounds(8, 190, 310, 20);
   EXPECT_EQ(b->Width(), 310);
   EXPECT_EQ(b->Height(), 20);
+  // Placed by its parent's OnAlignPosition it takes its caption's size as well; aligned to an edge, the strip's.
+  for (const auto& [align, fits] : {std::pair{forms::TAlign::alCustom, true}, {forms::TAlign::alTop, false}}) {
+    SCOPED_TRACE(fits ? "placed" : "aligned");
+    auto* placed = New<TsCheckBox>({8, 220, 318, 240});
+    placed->SetAlign(align);
+    placed->SetCaption(u"Стирать прочитанные сообщения");
+    EXPECT_EQ(placed->Height() == early->Height(), fits) << placed->Height();
+    EXPECT_EQ(placed->Width() == early->Width(), fits) << placed->Width();
+  }
 }
 
 TEST_F(CheckBoxTest, GlyphStripsGiveTheFrameOfTheLook) {

@@ -12,6 +12,7 @@
 
 #include "ftp/TamrelixWSocket.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "tests/ftp/sockettest.h"
 
@@ -797,6 +798,51 @@ TEST_F(LookupService, AFailedWaitEndsTheWorkerWithTheSystemsMessage) {
   }
   delete worker;
   EXPECT_EQ(message, rtl::SysErrorMessage(rtl::ERROR_INVALID_HANDLE));
+}
+
+}  // namespace
+
+namespace {
+
+// The binding watched through entries of its own put in the platform's library table.
+std::vector<win::WORD> startupVersions;
+int RecordingStartup(win::WORD version, win::WSADATA* data) {
+  startupVersions.push_back(version);
+  return win::WSAStartup(version, data);
+}
+int lookupsThroughWship6 = 0;
+int RecordingGetAddrInfoW(const win::WCHAR* node, const win::WCHAR* service, const win::ADDRINFOW* hints,
+                          win::ADDRINFOW** result) {
+  ++lookupsThroughWship6;
+  return win::GetAddrInfoW(node, service, hints, result);
+}
+
+class WinsockBinding : public sockettest::LibraryTest {};
+
+// A system whose ws2_32 lacks getaddrinfo takes the IPv6 functions from wship6; the first call starts the
+// library with version 2.2, and a call after the unload starts it again.
+TEST_F(WinsockBinding, StartsAtTwoTwoAgainAfterAnUnloadAndTakesIPv6FromWship6) {
+  ASSERT_FALSE(IsWinsockLoaded());
+  ASSERT_EQ(WinsockUseCount(), 0);
+  auto fp = [](auto f) { return reinterpret_cast<win::FARPROC>(f); };
+  win::RegisterEntryPoint("wsock32", "WSAStartup", fp(&RecordingStartup));
+  win::RegisterEntryPoint("ws2_32", "getaddrinfo", nullptr);
+  win::RegisterEntryPoint("wship6", "GetAddrInfoW", fp(&RecordingGetAddrInfoW));
+  rtl::ScopeExit restore([&] {
+    win::RegisterEntryPoint("wsock32", "WSAStartup", fp(&win::WSAStartup));
+    win::RegisterEntryPoint("ws2_32", "getaddrinfo", fp(&win::getaddrinfo));
+    win::RegisterEntryPoint("wship6", "GetAddrInfoW", fp(&win::GetAddrInfoW));
+  });
+  for (int round = 0; round < 2; ++round) {
+    win::ADDRINFOW* res = nullptr;
+    ASSERT_EQ(WinsockGetAddrInfoW(u"127.0.0.1", nullptr, nullptr, &res), 0);
+    WinsockFreeAddrInfoW(res);
+    EXPECT_TRUE(IsWinsockLoaded());
+    UnloadWinsock();
+    EXPECT_FALSE(IsWinsockLoaded());
+  }
+  EXPECT_EQ(startupVersions, (std::vector<win::WORD>{0x0202, 0x0202}));
+  EXPECT_EQ(lookupsThroughWship6, 2);
 }
 
 }  // namespace

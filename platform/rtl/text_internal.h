@@ -11,9 +11,9 @@ namespace rtl {
 // encoding it was read in.
 String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
 
-// The next CR or LF at or after p, or end. UTF-16 text has no character search of its own, so eight code units are
-// looked at together.
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end);
+// The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so eight code units
+// are looked at together.
+const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also = u'\n');
 
 // Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line
 // without an end counts too), its line ends found by NextLineBreak.

@@ -129,7 +129,7 @@ void TMemIniFile::SetCaseSensitive(bool Value) {
 void TMemIniFile::Clear() {
   sections_.clear();
   index_.Clear();
-  String().swap(text_);
+  text_.reset();
   std::vector<Line>().swap(lines_);
   blocks_.clear();
   room_ = nullptr;
@@ -177,7 +177,7 @@ void TMemIniFile::Compact() {
     // Only the lines in use: lines of the block a section has since moved to its own view text no longer held.
     for (Line& l : std::span(const_cast<Line*>(s.lines.data()), s.lines.size())) move(l.name), move(l.value);
   }
-  String().swap(text_);
+  text_.reset();
   blocks_.clear();
   blocks_.push_back(std::move(block));
   room_ = nullptr;
@@ -297,17 +297,17 @@ void TMemIniFile::StoreLines(Reading& r) {
 }
 
 void TMemIniFile::LoadFromStream(TStream* Stream) {
-  TTextEncoding found;
-  String text = ReadStreamText(Stream, TTextEncoding::Default, found);
+  std::size_t units = 0;
+  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units);
   Clear();
   text_ = std::move(text);
-  held_ = text_.size();
+  held_ = units;
   // Read in place, lines ending as a string list's lines end (CR LF, a lone CR or a lone LF); the names and values
   // stay views of the text. A line's name is found by the same search as its end, which stops at its first '=' or
   // its end, whichever comes first.
   Reading r;
-  const char16_t* p = text_.data();
-  const char16_t* const end = p + text_.size();
+  const char16_t* p = text_.get();
+  const char16_t* const end = p + units;
   while (p < end) {
     const char16_t* start = p;  // the line's leading blanks passed, but not its end
     while (start < end && *start <= u' ' && *start != u'\r' && *start != u'\n') ++start;

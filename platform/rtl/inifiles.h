@@ -133,7 +133,7 @@ class TMemIniFile : public TObject {
   // The text the names and values view, held in one place for all of them rather than in a string each: the text
   // read last from a stream, read in place, and blocks of the text given since (lines set, names and values
   // written), each block filled before the next is made.
-  String text_;
+  std::unique_ptr<char16_t[]> text_;
   // The lines of all sections as read, in one block rather than one each.
   std::vector<Line> lines_;
   std::vector<std::unique_ptr<char16_t[]>> blocks_;

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <typeinfo>
 
+#include "platform/rtl/codepage_internal.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/text_internal.h"
@@ -601,39 +602,77 @@ std::string EncodeText(const String& text, TTextEncoding encoding) {
 
 }  // namespace
 
-String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found) {
-  const Int64 position = Stream->Position();
-  const size_t size = static_cast<size_t>(std::max<Int64>(Stream->Size() - position, 0));
-  // A stream in memory is decoded where it lies.
+namespace {
+// The bytes of Stream from its position to its end: a stream in memory is viewed where it lies.
+struct StreamBytes {
   std::string copy;
   std::string_view bytes;
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
-    if (size) bytes = std::string_view(static_cast<const char*>(memory->Memory()) + position, size);
-    Stream->Seek(static_cast<Int64>(size), soCurrent);
-  } else {
-    copy.resize(size);
-    Stream->ReadBuffer(copy.data(), static_cast<Int64>(size));
-    bytes = copy;
+  explicit StreamBytes(TStream* Stream) {
+    const Int64 position = Stream->Position();
+    const size_t size = static_cast<size_t>(std::max<Int64>(Stream->Size() - position, 0));
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
+      if (size) bytes = std::string_view(static_cast<const char*>(memory->Memory()) + position, size);
+      Stream->Seek(static_cast<Int64>(size), soCurrent);
+    } else {
+      copy.resize(size);
+      Stream->ReadBuffer(copy.data(), static_cast<Int64>(size));
+      bytes = copy;
+    }
   }
-  auto starts = [&](std::string_view bom) { return bytes.compare(0, bom.size(), bom) == 0; };
-  Found = TTextEncoding::Ansi;
-  size_t skip = 0;
+};
+
+// The encoding Bytes are read in (Encoding unless it is Default: then the byte order mark's, or the code page's),
+// and the bytes of the mark, which are not text.
+TTextEncoding EncodingOf(std::string_view Bytes, TTextEncoding Encoding, size_t& Skip) {
+  auto starts = [&](std::string_view bom) { return Bytes.compare(0, bom.size(), bom) == 0; };
+  TTextEncoding found = TTextEncoding::Ansi;
+  Skip = 0;
   if (starts("\xEF\xBB\xBF"))
-    Found = TTextEncoding::UTF8, skip = 3;
+    found = TTextEncoding::UTF8, Skip = 3;
   else if (starts("\xFF\xFE"))
-    Found = TTextEncoding::Unicode, skip = 2;
+    found = TTextEncoding::Unicode, Skip = 2;
   else if (starts("\xFE\xFF"))
-    Found = TTextEncoding::BigEndianUnicode, skip = 2;
-  if (Encoding != TTextEncoding::Default && Encoding != Found) {
-    Found = Encoding;
-    skip = 0;
+    found = TTextEncoding::BigEndianUnicode, Skip = 2;
+  if (Encoding != TTextEncoding::Default && Encoding != found) {
+    found = Encoding;
+    Skip = 0;
   }
-  switch (Found) {
-    case TTextEncoding::UTF8: return Utf8ToString(bytes.substr(skip));
-    case TTextEncoding::Unicode: return DecodeUtf16(bytes, skip, false);
-    case TTextEncoding::BigEndianUnicode: return DecodeUtf16(bytes, skip, true);
-    default: return AnsiToString(bytes, CP_ACP);
+  return found;
+}
+
+String DecodeText(std::string_view Bytes, TTextEncoding Encoding, size_t Skip) {
+  switch (Encoding) {
+    case TTextEncoding::UTF8: return Utf8ToString(Bytes.substr(Skip));
+    case TTextEncoding::Unicode: return DecodeUtf16(Bytes, Skip, false);
+    case TTextEncoding::BigEndianUnicode: return DecodeUtf16(Bytes, Skip, true);
+    default: return AnsiToString(Bytes, CP_ACP);
   }
+}
+}  // namespace
+
+String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found) {
+  const StreamBytes read(Stream);
+  size_t skip;
+  Found = EncodingOf(read.bytes, Encoding, skip);
+  return DecodeText(read.bytes, Found, skip);
+}
+
+std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, size_t& Units) {
+  const StreamBytes read(Stream);
+  size_t skip;
+  const TTextEncoding found = EncodingOf(read.bytes, TTextEncoding::Default, skip);
+  if (found == TTextEncoding::Ansi) {
+    auto block = std::make_unique_for_overwrite<char16_t[]>(read.bytes.size());
+    if (DecodeSingleByte(CP_ACP, read.bytes, block.get())) {
+      Units = read.bytes.size();
+      return block;
+    }
+  }
+  const String text = DecodeText(read.bytes, found, skip);
+  auto block = std::make_unique_for_overwrite<char16_t[]>(text.size());
+  std::copy(text.begin(), text.end(), block.get());
+  Units = text.size();
+  return block;
 }
 
 void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {

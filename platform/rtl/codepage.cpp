@@ -240,33 +240,39 @@ bool IsKnownCodePage(unsigned codePage) {
   return page == 1251 || page == 866 || page == CP_UTF8 || IconvKnows(page);
 }
 
+bool DecodeSingleByte(unsigned codePage, std::string_view in, char16_t* out) {
+  unsigned page = ResolveCodePage(codePage);
+  if (page != 1251 && page != 866) return false;
+  const auto& decode = Table(page).decode;
+  char16_t* dst = out;
+  const char* src = in.data();
+  const char* const end = src + in.size();
+  // Sixteen bytes at a time, widened together where all are ASCII, which both pages keep as it is: text is mostly
+  // ASCII.
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  using Units = char16_t __attribute__((vector_size(32)));
+  for (; end - src >= 16; src += 16, dst += 16) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, src, sizeof halves);
+    if ((halves[0] | halves[1]) & 0x8080808080808080ull) {
+      for (int i = 0; i < 16; ++i) dst[i] = decode[static_cast<unsigned char>(src[i])];
+    } else {
+      Bytes bytes;
+      std::memcpy(&bytes, src, sizeof bytes);
+      const Units units = __builtin_convertvector(bytes, Units);
+      std::memcpy(dst, &units, sizeof units);
+    }
+  }
+  for (; src < end; ++src) *dst++ = decode[static_cast<unsigned char>(*src)];
+  return true;
+}
+
 bool DecodeBytes(unsigned codePage, std::string_view in, String& out, bool& invalid) {
   unsigned page = ResolveCodePage(codePage);
   if (page == 1251 || page == 866) {
-    const auto& decode = Table(page).decode;
     size_t start = out.size();
     out.resize(start + in.size());
-    char16_t* dst = out.data() + start;
-    const char* src = in.data();
-    const char* const end = src + in.size();
-    // Sixteen bytes at a time, widened together where all are ASCII, which both pages keep as it is: text is
-    // mostly ASCII.
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    using Units = char16_t __attribute__((vector_size(32)));
-    for (; end - src >= 16; src += 16, dst += 16) {
-      std::uint64_t halves[2];
-      std::memcpy(halves, src, sizeof halves);
-      if ((halves[0] | halves[1]) & 0x8080808080808080ull) {
-        for (int i = 0; i < 16; ++i) dst[i] = decode[static_cast<unsigned char>(src[i])];
-      } else {
-        Bytes bytes;
-        std::memcpy(&bytes, src, sizeof bytes);
-        const Units units = __builtin_convertvector(bytes, Units);
-        std::memcpy(dst, &units, sizeof units);
-      }
-    }
-    for (; src < end; ++src) *dst++ = decode[static_cast<unsigned char>(*src)];
-    return true;
+    return DecodeSingleByte(page, in, out.data() + start);
   }
   if (page == CP_UTF8) {
     DecodeUtf8(in, out, invalid);

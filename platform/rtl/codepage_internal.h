@@ -11,6 +11,8 @@ unsigned ResolveCodePage(unsigned codePage);  // CP_ACP, CP_OEMCP, ... to the pa
 bool IsKnownCodePage(unsigned codePage);
 // Both append to `out` and return false for an unknown page. `invalid` / `usedDefault` report replacements.
 bool DecodeBytes(unsigned codePage, std::string_view in, String& out, bool& invalid);
+// The bytes in a page of one byte a character, decoded into in.size() units at out; false for any other page.
+bool DecodeSingleByte(unsigned codePage, std::string_view in, char16_t* out);
 bool EncodeText(unsigned codePage, std::u16string_view in, char defaultChar, std::string& out, bool& usedDefault);
 
 }  // namespace rtl

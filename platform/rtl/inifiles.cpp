@@ -43,11 +43,26 @@ inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, 
 }
 
 std::uint32_t TMemIniFile::NameTable::Hash(std::u16string_view Name) {
-  // FNV-1a over the code units with the bit that tells an ASCII letter's case cleared (names equal but for the case
-  // of ASCII letters hash alike), its high bits then folded into the low ones that choose the slot.
-  std::uint32_t h = 2166136261u;
-  for (char16_t c : Name) h = (h ^ (c & 0xFFDFu)) * 16777619u;
-  return h ^ (h >> 16);
+  // Four code units at a time, with the bit that tells an ASCII letter's case cleared in each (names equal but for
+  // the case of ASCII letters hash alike), each word multiplied in and its high bits folded down. The high half of a
+  // last product is the hash: every bit of the sum has a part in it, and its low bits choose the slot.
+  constexpr std::uint64_t kCaseBits = 0xFFDFFFDFFFDFFFDFull, kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = Name.size() * kMul;
+  const char16_t* p = Name.data();
+  std::size_t left = Name.size();
+  for (; left >= 4; p += 4, left -= 4) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    h = (h ^ (word & kCaseBits)) * kMul;
+    h ^= h >> 29;
+  }
+  if (left) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, left * sizeof(char16_t));
+    h = (h ^ (word & kCaseBits)) * kMul;
+    h ^= h >> 29;
+  }
+  return static_cast<std::uint32_t>(((h ^ (h >> 32)) * kMul) >> 32);
 }
 
 template <class NameAt>
@@ -114,7 +129,7 @@ void TMemIniFile::SetCaseSensitive(bool Value) {
 void TMemIniFile::Clear() {
   sections_.clear();
   index_.Clear();
-  String().swap(text_);
+  text_.reset();
   std::vector<Line>().swap(lines_);
   blocks_.clear();
   room_ = nullptr;
@@ -162,7 +177,7 @@ void TMemIniFile::Compact() {
     // Only the lines in use: lines of the block a section has since moved to its own view text no longer held.
     for (Line& l : std::span(const_cast<Line*>(s.lines.data()), s.lines.size())) move(l.name), move(l.value);
   }
-  String().swap(text_);
+  text_.reset();
   blocks_.clear();
   blocks_.push_back(std::move(block));
   room_ = nullptr;
@@ -225,60 +240,86 @@ const std::u16string_view* TMemIniFile::FindValue(const Section* S, std::u16stri
   return at == npos ? nullptr : &S->lines[at].value;
 }
 
-std::optional<TMemIniFile::TextLine> TMemIniFile::ReadLine(std::u16string_view s, std::size_t& current) {
-  // Trimmed as a view (blanks are the code units up to the space).
-  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
-  if (s.empty() || s[0] == u';') return std::nullopt;
+void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
+  if (s.empty() || s[0] == u';') return;
   if (s[0] == u'[' && s.back() == u']') {
     const std::u16string_view name = s.substr(1, s.size() - 2);
     const std::uint32_t hash = NameTable::Hash(name);
-    current = index_.Find(name, hash, case_sensitive_, SectionNames());
-    if (current == npos) current = AddSection(name, hash);
-    return std::nullopt;
+    r.current = index_.Find(name, hash, case_sensitive_, SectionNames());
+    if (r.current == npos)
+      r.current = AddSection(name, hash);
+    else
+      r.reopened = true;
+    r.runs.push_back({r.current, lines_.size()});
+    return;
   }
-  if (current == npos) return std::nullopt;  // lines before the first section belong to none
-  const size_t eq = s.find(u'=');
-  if (eq == std::u16string_view::npos) return TextLine{current, s, {}};
-  return TextLine{current, s.substr(0, eq), s.substr(eq + 1)};
+  if (r.current == npos) return;  // lines before the first section belong to none
+  if (eq == std::u16string_view::npos)
+    lines_.push_back({s, {}});
+  else
+    lines_.push_back({s.substr(0, eq), s.substr(eq + 1)});
 }
 
 void TMemIniFile::SetStrings(const TStrings* List) {
   Clear();
-  std::size_t current = npos;
-  std::vector<TextLine> lines;
+  Reading r;
   for (int i = 0; i < List->Count(); ++i) {
-    const std::u16string_view item = Keep(List->Strings(i));
-    if (const auto line = ReadLine(item, current)) lines.push_back(*line);
+    std::u16string_view s = Keep(List->Strings(i));
+    // Trimmed as a view (blanks are the code units up to the space).
+    while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+    ReadLine(s, s.find(u'='), r);
   }
-  StoreLines(lines);
+  StoreLines(r);
 }
 
-void TMemIniFile::StoreLines(const std::vector<TextLine>& lines) {
-  std::vector<std::size_t> next(sections_.size() + 1);  // where each section's next line goes
-  for (const TextLine& l : lines) ++next[l.section + 1];
-  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
-  lines_.resize(lines.size());
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    sections_[i].lines = std::span<const Line>(lines_.data() + next[i], next[i + 1] - next[i]);
-  for (const TextLine& l : lines) lines_[next[l.section]++] = {l.name, l.value};
+void TMemIniFile::StoreLines(Reading& r) {
+  if (r.reopened) {
+    // Each section's runs brought together, in the order they were met.
+    std::vector<std::size_t> next(sections_.size() + 1);  // where each section's next line goes
+    const auto end = [&](std::size_t run) { return run + 1 < r.runs.size() ? r.runs[run + 1].first : lines_.size(); };
+    for (std::size_t i = 0; i < r.runs.size(); ++i) next[r.runs[i].section + 1] += end(i) - r.runs[i].first;
+    for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+    std::vector<Line> grouped(lines_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+      sections_[i].lines = std::span<const Line>(grouped.data() + next[i], next[i + 1] - next[i]);
+    for (std::size_t i = 0; i < r.runs.size(); ++i)
+      for (std::size_t l = r.runs[i].first; l < end(i); ++l) grouped[next[r.runs[i].section]++] = lines_[l];
+    lines_.swap(grouped);
+  } else {
+    // Each section has the one run its header began, and the runs are in the sections' order.
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      const std::size_t first = r.runs[i].first, end = i + 1 < sections_.size() ? r.runs[i + 1].first : lines_.size();
+      sections_[i].lines = std::span<const Line>(lines_.data() + first, end - first);
+    }
+  }
   for (Section& s : sections_) IndexKeys(s);
 }
 
 void TMemIniFile::LoadFromStream(TStream* Stream) {
-  TTextEncoding found;
-  String text = ReadStreamText(Stream, TTextEncoding::Default, found);
+  std::size_t units = 0;
+  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units);
   Clear();
   text_ = std::move(text);
-  held_ = text_.size();
+  held_ = units;
   // Read in place, lines ending as a string list's lines end (CR LF, a lone CR or a lone LF); the names and values
-  // stay views of the text. All lines are read before any is stored, so that all are then stored in one block.
-  std::vector<TextLine> lines;
-  std::size_t current = npos;
-  ForEachTextLine(text_, [&](std::u16string_view s) {
-    if (const auto line = ReadLine(s, current)) lines.push_back(*line);
-  });
-  StoreLines(lines);
+  // stay views of the text. A line's name is found by the same search as its end, which stops at its first '=' or
+  // its end, whichever comes first.
+  Reading r;
+  const char16_t* p = text_.get();
+  const char16_t* const end = p + units;
+  while (p < end) {
+    const char16_t* start = p;  // the line's leading blanks passed, but not its end
+    while (start < end && *start <= u' ' && *start != u'\r' && *start != u'\n') ++start;
+    const char16_t* stop = NextLineBreak(start, end, u'=');
+    const char16_t* eq = stop < end && *stop == u'=' ? stop : nullptr;
+    if (eq) stop = NextLineBreak(eq + 1, end);
+    std::u16string_view s(start, static_cast<std::size_t>(stop - start));
+    while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+    ReadLine(s, eq ? static_cast<std::size_t>(eq - start) : std::u16string_view::npos, r);
+    p = stop == end ? end : stop + (*stop == u'\r' && stop + 1 < end && stop[1] == u'\n' ? 2 : 1);
+  }
+  StoreLines(r);
 }
 
 void TMemIniFile::GetStrings(TStrings* List) const {

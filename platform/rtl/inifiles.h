@@ -6,7 +6,6 @@
 // file of any size.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -107,15 +106,21 @@ class TMemIniFile : public TObject {
   // Text no name or value views any more; the blocks are compacted once such text outweighs the rest.
   void Drop(std::size_t units);
   void Compact();
-  // One line of text: a header opens its section (the one met first of that name); any other line but a blank or a
-  // comment is a name and value for the open section Current (none before the first header).
-  struct TextLine {
-    std::size_t section;
-    std::u16string_view name, value;
+  // Lines as they are read: each goes to the end of the block of lines, each header starting a run of lines of its
+  // section there. A section's lines lie together unless its header was met again after other sections' lines.
+  struct Reading {
+    struct Run {
+      std::size_t section, first;  // the header's section, and where its lines start in the block of lines
+    };
+    std::size_t current = npos;  // the open section (none before the first header)
+    std::vector<Run> runs;       // a run for each header met, in order
+    bool reopened = false;       // a header met again
   };
-  std::optional<TextLine> ReadLine(std::u16string_view line, std::size_t& current);
-  // Lines read, of sections added, into the block of lines: each section's together, in order.
-  void StoreLines(const std::vector<TextLine>& lines);
+  // One line of text, trimmed, and where its first '=' is (npos for none): a header opens its section (the one met
+  // first of that name); any other line but a blank or a comment is a name and value for the open section.
+  void ReadLine(std::u16string_view line, std::size_t eq, Reading& r);
+  // The lines read, of sections added, set as their sections' lines: each section's together, in order.
+  void StoreLines(Reading& r);
   // The lines of s, for a change of them: moved out of the block of lines into the section's own the first time.
   std::vector<Line>& OwnLines(Section& s);
   void IndexSections();              // after sections are removed or the mode changes
@@ -128,7 +133,7 @@ class TMemIniFile : public TObject {
   // The text the names and values view, held in one place for all of them rather than in a string each: the text
   // read last from a stream, read in place, and blocks of the text given since (lines set, names and values
   // written), each block filled before the next is made.
-  String text_;
+  std::unique_ptr<char16_t[]> text_;
   // The lines of all sections as read, in one block rather than one each.
   std::vector<Line> lines_;
   std::vector<std::unique_ptr<char16_t[]>> blocks_;

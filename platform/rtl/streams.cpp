@@ -193,9 +193,24 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {
   Stream->SetPosition(0);
-  Int64 count = Stream->Size();
-  SetSize(count);
-  Stream->ReadBuffer(data_.data(), count);
+  ReadFrom(Stream, Stream->Size());
+}
+
+void TMemoryStream::ReadFrom(TStream* Stream, Int64 Count) {
+  Count = std::max<Int64>(Count, 0);
+  // Read straight into the block, not cleared first: every byte below the new size is then read. A read that fails
+  // leaves the stream as the new size's zeros would.
+  GrowFor(Count);
+  try {
+    Stream->ReadBuffer(data_.data(), Count);
+  } catch (...) {
+    std::memset(data_.data(), 0, static_cast<size_t>(Count));
+    size_ = Count;
+    position_ = std::min(position_, Count);
+    throw;
+  }
+  size_ = Count;
+  position_ = std::min(position_, Count);
 }
 
 void TMemoryStream::LoadFromFile(const String& FileName) {

@@ -111,6 +111,8 @@ class TMemoryStream : public TCustomMemoryStream {
   Int64 Capacity() const { return static_cast<Int64>(data_.size()); }
   void SetCapacity(Int64 NewCapacity);   // rounded up to 8 KB steps; writing past it grows it by half or more
   void LoadFromStream(TStream* Stream);  // all of Stream, from its start
+  // Count bytes of Stream from its position, in place of the contents (the position kept within them).
+  void ReadFrom(TStream* Stream, Int64 Count);
   void LoadFromFile(const String& FileName);
 
  private:

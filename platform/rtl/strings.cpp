@@ -712,28 +712,27 @@ int AnsiCompareText(const String& a, const String& b) {
 
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
 
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end) {
-  // Eight code units at a time compared with CR and with LF together; the first break of a block that holds one is
-  // then told by the bits of the comparison.
-  using Units = std::uint16_t __attribute__((vector_size(16)));
-  auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also) {
+  // Eight code units at a time compared with CR, LF and Also together, the comparison narrowed to a byte a unit: one
+  // word then tells whether the block holds one and, by its lowest set byte, which unit is the first.
+  using Units = std::int16_t __attribute__((vector_size(16)));
+  using Flags = std::int8_t __attribute__((vector_size(8)));
+  const auto wanted = [Also](char16_t c) { return c == u'\r' || c == u'\n' || c == Also; };
+  const std::int16_t also = static_cast<std::int16_t>(Also);
   for (; end - p >= 8; p += 8) {
     Units units;
     std::memcpy(&units, p, sizeof units);
-    const Units breaks = (units == u'\r') | (units == u'\n');
-    std::uint64_t halves[2];
-    std::memcpy(halves, &breaks, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Unit i is bits 16 i to 16 i + 15 of its half.
-      return halves[0] ? p + std::countr_zero(halves[0]) / 16 : p + 4 + std::countr_zero(halves[1]) / 16;
-    } else {
-      for (int i = 0; i < 8; ++i)
-        if (isBreak(p[i])) return p + i;
-    }
+    const Flags found = __builtin_convertvector((units == u'\r') | (units == u'\n') | (units == also), Flags);
+    std::uint64_t flags;
+    std::memcpy(&flags, &found, sizeof flags);
+    if (flags == 0) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      return p + std::countr_zero(flags) / 8;  // unit i is byte i of the word
+    else
+      return p + std::countl_zero(flags) / 8;
   }
   for (; p < end; ++p)
-    if (isBreak(*p)) return p;
+    if (wanted(*p)) return p;
   return end;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Reading text, shared by the string lists (classes.cpp) and the memory ini file (inifiles.cpp); not for other
 // layers.
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/rtl/classes.h"
@@ -10,10 +12,13 @@ namespace rtl {
 // The text of Stream from its position to its end, decoded as TStrings::LoadFromStream decodes it; Found gets the
 // encoding it was read in.
 String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
+// The same text, of the encoding its bytes tell, as a block of Units code units: text in a code page of one byte a
+// character is decoded straight into the block, with no string cleared for it first.
+std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, std::size_t& Units);
 
-// The next CR or LF at or after p, or end. UTF-16 text has no character search of its own, so eight code units are
-// looked at together.
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end);
+// The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so eight code units
+// are looked at together.
+const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also = u'\n');
 
 // Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line
 // without an end counts too), its line ends found by NextLineBreak.

@@ -46,9 +46,8 @@ TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std
     const rtl::Int64 size = file.Size();
     if (size > Limit) return TacFileRead::frTooLarge;
     if (size < 0) return TacFileRead::frUnreadable;
-    Stream.SetSize(size);
     file.SetPosition(0);
-    if (size > 0) file.ReadBuffer(Stream.Memory(), size);
+    Stream.ReadFrom(&file, size);
   } catch (const rtl::Exception&) {
     Stream.Clear();
     return TacFileRead::frUnreadable;
@@ -1107,14 +1106,24 @@ class UpperAnsi {
 };
 }  // namespace
 
-const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                                            int& SourcePPI) {
+namespace {
+// ScaledImageValue, given Key's own value in S when the caller has found it already (nil: looked up).
+const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                       int& SourcePPI, const std::u16string_view* Own) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
-  String variant;  // Key with a scale suffix, made only for a variant looked up
+  // Key with a scale suffix, made in place for a key of a usual length: every image key of a load at a larger PPI
+  // looks a variant up.
+  std::array<char16_t, 64> place;
+  String variant;
   auto valueAt = [&](int s) {
-    if (acScaleSuffix[s].empty()) return TMemIniFile::FindValue(S, Key);
-    variant.assign(Key).append(acScaleSuffix[s]);
+    if (acScaleSuffix[s].empty()) return Own ? Own : TMemIniFile::FindValue(S, Key);
+    const std::u16string_view suffix = acScaleSuffix[s];
+    if (Key.size() + suffix.size() <= place.size()) {
+      std::copy(suffix.begin(), suffix.end(), std::copy(Key.begin(), Key.end(), place.begin()));
+      return TMemIniFile::FindValue(S, std::u16string_view(place.data(), Key.size() + suffix.size()));
+    }
+    variant.assign(Key).append(suffix);
     return TMemIniFile::FindValue(S, variant);
   };
   auto tryStep = [&](int s) {
@@ -1129,6 +1138,12 @@ const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::
     if (const std::u16string_view* v = tryStep(s)) return v;
   SourcePPI = PPI;
   return nullptr;
+}
+}  // namespace
+
+const std::u16string_view* ScaledImageValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                            int& SourcePPI) {
+  return ScaledValue(S, Key, Step, PPI, SourcePPI, nullptr);
 }
 
 AnsiString NormalizeImageValue(std::u16string_view Value) { return Normalized(UpperAnsi(Value).Text()); }
@@ -1889,10 +1904,13 @@ class FirstImages {
       const TsMaskData& m = D.ma[i];
       ++D.LookupSteps;
       if (m.SkinIndex < 0 || static_cast<std::size_t>(m.SkinIndex) >= first_.size()) continue;
+      // The kinds' properties differ: the one an image's names is the only kind it can be.
       for (int k = 0; k < ciChainImageCount; ++k)
-        if (SameUnits(m.PropertyName, kChainImages[k].property) &&
-            (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture))
-          Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
+        if (SameUnits(m.PropertyName, kChainImages[k].property)) {
+          if (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture)
+            Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
+          break;
+        }
     }
   }
   // Image as section Section's first of Kind, unless it has one.
@@ -2084,7 +2102,12 @@ std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const 
     h = (h ^ word) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
   }
-  for (; at < size; ++at) h = (h ^ static_cast<unsigned char>(bytes[at])) * 0x100000001B3ull;
+  if (at < size) {  // the last bytes as one word
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, size - at);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
   return static_cast<std::size_t>(h ^ h >> 32);
 }
 
@@ -2138,7 +2161,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
       if (value && IsImageValue(*value)) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
-        if (const std::u16string_view* v = ScaledImageValue(values, key, ScaleValue, PPI, read.SourcePPI)) {
+        if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
           const auto made = Made.find(*v);
           read.Descriptor =
               made != Made.end()

@@ -155,6 +155,10 @@ TEST(MemIniFile, ReadsTextAsItsLinesRead) {
   const std::string texts[] = {
       "stray=1\r\n[B]\r\n; note\r\n  K=1  \r\nK=2\r\nX=a=b\r\n\r\n[A]\r\nv=$1F\r\n[b]\r\nL=3\r\nnoequals\r\n",
       "[Mixed]\rcr=1\rlf=2\ncrlf=3\r\n\n\r[Last]\r\n  \tend = no newline ",
+      // Names and values past a block of eight units, '=' in a header, a comment and a value, a section met again
+      // after another's lines.
+      "  [S=1]  \r\na name of more than eight units = a value = with another\r\n=no name\r\n \t \r\n\t; note = no\r\n"
+      "k=\r\n[T]\nlonger name\twith a tab=v\r[s=1]\nagain=2\r\nlast=a line without an end=",
       "\xEF\xBB\xBF[UTF8]\r\n\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\x97\xD0\xBD\xD0\xB0\xD1\x87\r\n",
       std::string("\xFF\xFE[\0W\0]\0\r\0\n\0k\0=\0\x16\x04\n\0", 20),
       "[1251]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5 \xE4\xEB\xE8\xED\xED\xEE\xE5 \xE8 \xE4\xE0\xEB\xFC\xF8\xE5\r\n",

@@ -188,5 +188,23 @@ TEST_F(FileStreamTest, MemoryStreamFilesAndStringListFilesRoundTrip) {
   EXPECT_EQ(loaded.Text(), list.Text());
 }
 
+// Bytes read from another stream replace a memory stream's own; a read that comes up short raises and leaves zeros
+// of the asked size, never the bytes the stream held before or memory not written.
+TEST_F(FileStreamTest, MemoryStreamReadsBytesOfAnotherInPlaceOfItsOwn) {
+  {
+    TFileStream f(path_, fmCreate);
+    f.WriteBuffer("abcdef", 6);
+  }
+  TFileStream file(path_, fmOpenRead);
+  file.SetPosition(2);
+  TMemoryStream m;
+  m.WriteBuffer("0123456789", 10);
+  m.ReadFrom(&file, 3);
+  EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), m.Size()), "cde");
+  EXPECT_EQ(m.Position(), 3);  // kept within the new size
+  ExpectRaises<EReadError>([&] { m.ReadFrom(&file, 4); }, u"Ошибка чтения из потока");
+  EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), m.Size()), std::string(4, '\0'));
+}
+
 }  // namespace
 }  // namespace rtl

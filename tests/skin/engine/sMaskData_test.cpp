@@ -237,6 +237,7 @@ TEST(OptionsReading, ScaleVariantsSearchUpwardsFirst) {
     const char16_t* text;
     int step, ppi, sourcePPI;
     std::string file;
+    const char16_t* key = u"PATTERN";
   } cases[] = {
       {u"[S]\nPATTERN=!A.BMP!1!0!1\nPATTERN*200=!D.BMP!1!0!1\n", 2, 144, 192, "D.BMP"},
       {u"[S]\nPATTERN*125=!B.BMP!1!0!1\n", 0, 96, 120, "B.BMP"},
@@ -244,10 +245,13 @@ TEST(OptionsReading, ScaleVariantsSearchUpwardsFirst) {
       {u"[S]\nPATTERN=!A.BMP!1!0!1\nPATTERN*125=!B.BMP!1!0!1\n", 3, 192, 120, "B.BMP"},
       // A PPI above its step's looks at the next step first.
       {u"[S]\nPATTERN*125=!B.BMP!1!0!1\nPATTERN*150=!C.BMP!1!0!1\n", 1, 130, 144, "C.BMP"},
+      // A key too long for the room its variants' names are made in.
+      {u"[S]\nAN_IMAGE_KEY_OF_A_NAME_LONGER_THAN_THE_ROOM_MADE_IN_PLACE_FOR_IT=!A.BMP!1!0!1\nAN_IMAGE_KEY_OF_A_NAME_LONGER_THAN_THE_ROOM_MADE_IN_PLACE_FOR_IT*200=!D.BMP!1!0!1\n",
+       2, 144, 192, "D.BMP", u"AN_IMAGE_KEY_OF_A_NAME_LONGER_THAN_THE_ROOM_MADE_IN_PLACE_FOR_IT"},
   };
   for (const Case& c : cases) {
     int source = 0;
-    const AnsiString v = ReadScaledImageKey(*Ini(c.text), u"S", u"PATTERN", c.step, c.ppi, source);
+    const AnsiString v = ReadScaledImageKey(*Ini(c.text), u"S", c.key, c.step, c.ppi, source);
     EXPECT_EQ(source, c.sourcePPI) << rtl::StringToAnsi(c.text);
     EXPECT_EQ(v.substr(44), c.file);
   }

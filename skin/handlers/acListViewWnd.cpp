@@ -199,7 +199,7 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
     if (GetObjectW(f, sizeof lf, &lf) == sizeof lf) cv->Font()->SetHandle(CreateFontIndirectW(&lf));
   }
   ApplySkinFontNameToFont(cv->Font());
-  // Taken once the font is settled: the canvas then has it selected, so the text is measured in the font drawn.
+  // Taken once the font is settled: the canvas has it selected then.
   const HDC bdc = cv->Handle();
   TRect tr{4, 1, w - 4, h - 1};
   cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);

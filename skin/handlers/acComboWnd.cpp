@@ -135,8 +135,8 @@ void TacComboBoxWnd::PaintButton(HDC DC) {
         PaintConstElement(e.SkinIndex, e.MaskIndex, e.BGIndex[0], sd, bmp.get(), TPoint{r.left, r.top}, r, state,
                           BitmapToCacheInfo(bmp.get(), 0, 0), e.BGIndex[1]);
       if (!IsValidImage(sd, e.GlyphIndex)) {
-        const TColor fc = IsValidSection(sd, e.SkinIndex) ? SectionFontColor(sd, e.SkinIndex, std::min(state, 2))
-                                                          : SectionFontColor(sd, e.SkinIndex, 0);
+        // Black without an element section, not the system's text colour.
+        const TColor fc = IsValidSection(sd, e.SkinIndex) ? SectionFontColor(sd, e.SkinIndex, std::min(state, 2)) : 0;
         PaintArrowTriangle(bmp.get(), PixelColor(fc), r, GetSkinDataPPI(SkinData), adDown);
       } else {
         const TsMaskData& g = sd->ma[static_cast<size_t>(e.GlyphIndex)];

@@ -193,13 +193,14 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
       PaintSectionOverDC(bmp.get(), ManagerSection(m, TacSection::ssColHeader), ManagerSection(m, TacSection::ssButton),
                          nullptr, static_cast<TColor>(forms::ColorToRGB(fill)), R, sd, state);
   TCanvas* cv = bmp->Canvas();
-  const HDC bdc = cv->Handle();
-  HGDIOBJ oldFont = nullptr;
   if (auto f = reinterpret_cast<HFONT>(SendMessageW(CtrlHandle, WM_GETFONT, 0, 0))) {
-    cv->Font()->SetHandle(f);
-    oldFont = SelectObject(bdc, cv->Font()->Handle());
+    // The canvas deletes the font it holds, so it gets a copy: the list keeps using its own.
+    LOGFONTW lf{};
+    if (GetObjectW(f, sizeof lf, &lf) == sizeof lf) cv->Font()->SetHandle(CreateFontIndirectW(&lf));
   }
   ApplySkinFontNameToFont(cv->Font());
+  // Taken once the font is settled: the canvas has it selected then.
+  const HDC bdc = cv->Handle();
   TRect tr{4, 1, w - 4, h - 1};
   cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
   if (Column >= 0) {
@@ -272,7 +273,6 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
       DrawSectionText(cv, text, true, m, state != 0 ? 1 : 0, used, flags, t);
     }
   }
-  if (oldFont) SelectObject(bdc, oldFont);
   if (DC) {
     BitBlt(DC, R.left, R.top, w, h, bdc, 0, 0, SRCCOPY);
   } else if (FhWndHeader) {

@@ -119,6 +119,30 @@ TEST_F(ComboWndTest, ButtonIsPaintedFromTheComboButtonElement) {
   EXPECT_NE(WindowPixel(cb, 10, 12), kComboBtnRgb);
 }
 
+TEST_F(ComboWndTest, ArrowWithoutAComboButtonSectionIsBlack) {
+  Start(true, "[COMBOBOX]\r\nPARENTCLASS=EDIT\r\n");
+  ASSERT_LT(manager->CommonSkinData()->ComboBtn.SkinIndex, 0);
+  // Not the system's text colour: the arrow keeps its colour whatever the desktop's scheme.
+  const int index = win::COLOR_WINDOWTEXT;
+  const win::COLORREF saved = win::GetSysColor(index), red = 0x0000FF;
+  win::SetSysColors(1, &index, &red);
+  win::HWND cb = MakeCombo(acCbsDropDownList);
+  TacComboBoxWnd* h = Attach(cb);
+  Repaint(cb);
+  TRect r{};
+  h->ButtonRect(r);
+  int black = 0, redPixels = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t c = WindowPixel(cb, x, y);
+      black += c == 0;
+      redPixels += c == 0xFF0000;
+    }
+  win::SetSysColors(1, &index, &saved);
+  EXPECT_GT(black, 3);
+  EXPECT_EQ(redPixels, 0);
+}
+
 TEST_F(ComboWndTest, FocusedDropDownListShowsItsSelectionHighlighted) {
   StartSkin();
   win::HWND cb = MakeCombo(acCbsDropDownList);

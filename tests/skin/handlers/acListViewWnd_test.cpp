@@ -33,6 +33,7 @@ struct FakeState {
   std::vector<int> order{0, 1, 2};
   std::vector<std::pair<int, int>> scrolls;
   std::vector<win::COLORREF> bkColors, textColors;
+  win::HFONT font = nullptr;
 };
 FakeState g;
 
@@ -92,6 +93,8 @@ win::LRESULT ListProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp
     case forms::TVM_SETTEXTCOLOR: g.textColors.push_back(static_cast<win::COLORREF>(lp)); return 1;
     case forms::LVM_GETBKCOLOR: return 0xFFFFFF;
     case forms::LVM_GETTEXTCOLOR: return 0;
+    case win::WM_SETFONT: g.font = reinterpret_cast<win::HFONT>(wp); return 0;
+    case win::WM_GETFONT: return reinterpret_cast<win::LRESULT>(g.font);
     default: return win::DefWindowProcW(h, msg, wp, lp);
   }
 }
@@ -183,6 +186,20 @@ TEST_F(ListViewWndTest, HotAndPressedSectionsFollowTheReorderedColumnUnderTheMou
   win::SendMessageW(list, SM_ALPHACMD, AlphaCmdWParam(skcMouseLeave), reinterpret_cast<win::LPARAM>(manager));
   EXPECT_EQ(h->HoverColIndex, -1);
   EXPECT_EQ(ClientPixel(header, 30, 10), kNormal);
+}
+
+TEST_F(ListViewWndTest, PaintingTheHeaderLeavesTheListsFontToTheList) {
+  Start(true, kColHeader);
+  MakeList();
+  Attach(list);
+  win::LOGFONTW lf{};
+  lf.lfHeight = -12;
+  const win::HFONT font = win::CreateFontIndirectW(&lf);
+  win::SendMessageW(list, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(font), 0);
+  RepaintHeader();
+  RepaintHeader();
+  EXPECT_EQ(win::GetObjectType(font), win::OBJ_FONT);
+  win::DeleteObject(font);
 }
 
 TEST_F(ListViewWndTest, HeaderWithoutColumnsIsOneFiller) {

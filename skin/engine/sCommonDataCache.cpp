@@ -238,6 +238,14 @@ bool IsTransparentState(TsCommonData* Data, int State) {
   return Data && SectionIsTransparent(Data->SkinManager(), Data->SkinIndex, State, Data->FOwnerControl);
 }
 
+bool StateBlendsParent(TsCommonData* Data, int State) {
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!IsValidSection(sd, Data ? Data->SkinIndex : -1)) return false;
+  return sd->gd[static_cast<size_t>(Data->SkinIndex)]
+             .Props[static_cast<size_t>(std::clamp(State, 0, 2))]
+             .Transparency != 0;
+}
+
 int GetMaxBorderWidth(TsCommonData* Data) {
   const TsMaskData* border = Data ? BorderImage(Data->CommonSkinData(), Data->SkinIndex) : nullptr;
   if (!border || (border->DrawMode & 2)) return 0;

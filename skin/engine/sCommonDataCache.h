@@ -26,6 +26,9 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
 // Whether the section shows its parent in that state.
 bool SectionIsTransparent(TsSkinManager* Manager, int Index, int State, forms::TControl* Control);
 bool IsTransparentState(TsCommonData* Data, int State);
+// Whether the data's section mixes any of its parent into that state (a Transparency other than 0): a control
+// so drawn needs its background rebuilt when it moves over the parent.
+bool StateBlendsParent(TsCommonData* Data, int State);
 int GetMaxBorderWidth(TsCommonData* Data);
 bool ContentShiftsOnClick(int Index, TacSkinData* SkinData);
 // Shows or hides the glow window around the control (SkinIndex below 0: the data's own section).

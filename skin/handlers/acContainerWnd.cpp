@@ -426,7 +426,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
     case WM_UPDATEUISTATE: Message.Result = 1; return;
     case WM_WINDOWPOSCHANGING:
     case WM_WINDOWPOSCHANGED:
-      if (IsTransparentState(SkinData, 0)) SkinData->SetBGChanged(true);
+      if (StateBlendsParent(SkinData, 0)) SkinData->SetBGChanged(true);
       break;
     case WM_NCPAINT:
       if (visible) PaintBorder(nullptr);

@@ -108,12 +108,9 @@ bool CommonContainerMessage(TacMainWnd* H, TMessage& Message, const std::functio
       Message.Result = 1;
       return true;
     case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED: {
-      TacSkinData* sd = d->CommonSkinData();
-      if (IsValidSection(sd, d->SkinIndex) && sd->gd[static_cast<size_t>(d->SkinIndex)].Props[0].Transparency != 0)
-        d->SetBGChanged(true);
+    case WM_WINDOWPOSCHANGED:
+      if (StateBlendsParent(d, 0)) d->SetBGChanged(true);
       return false;
-    }
     case kUpdateUIState: Message.Result = 1; return true;
     case WM_PRINT: {
       const auto dc = reinterpret_cast<HDC>(Message.WParam);

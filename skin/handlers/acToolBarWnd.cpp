@@ -172,7 +172,11 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
 
   if (hasText) {
     forms::TFont* font = bmp->Canvas()->Font();
-    if (auto f = reinterpret_cast<HFONT>(ProcessMessage(WM_GETFONT, 0, 0))) font->SetHandle(f);
+    // The canvas deletes the font it holds, so it takes a copy of the bar's font: the bar keeps drawing with its own.
+    LOGFONTW lf{};
+    if (auto f = reinterpret_cast<HFONT>(ProcessMessage(WM_GETFONT, 0, 0));
+        f && GetObjectW(f, sizeof lf, &lf) == static_cast<int>(sizeof lf))
+      font->SetHandle(CreateFontIndirectW(&lf));
     ApplySkinFontNameToFont(font);
     TRect tr{s + 2, s + 2 + (ih != 0 ? ih + 2 : 0), w + s - 2, h + s - 2};
     int section = state == 0 ? SkinData->SkinIndex : toolSection;

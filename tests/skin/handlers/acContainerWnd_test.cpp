@@ -146,6 +146,29 @@ TEST_F(ContainerWndTest, PanelShowsItsSectionAndCaptionUnlessTaggedNoCaption) {
   }
 }
 
+TEST_F(ContainerWndTest, MovedPanelRebuildsItsBackgroundWhenItsSectionIsSeeThroughAtAll) {
+  Start(true,
+        "[SEE0]\r\nCOLOR=255\r\n[SEE30]\r\nCOLOR=255\r\nTRANSPARENCY=30\r\n"
+        "[SEE100]\r\nCOLOR=255\r\nTRANSPARENCY=100\r\n");
+  const std::pair<const char16_t*, bool> cases[] = {{u"SEE0", false}, {u"SEE30", true}, {u"SEE100", true}};
+  for (const auto& [section, rebuilt] : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(section));
+    auto* p = new forms::TPanel(form);
+    p->SetParent(form);
+    p->SetBounds(10, 10, 120, 40);
+    p->HandleNeeded();
+    TacPanelWnd* h = Attach<TacPanelWnd>(p->Handle(), p);
+    h->SkinData->SetSkinSection(section);
+    Redraw(p->Handle());
+    h->SkinData->SetBGChanged(false);
+    p->SetBounds(30, 20, 120, 40);
+    EXPECT_EQ(h->SkinData->BGChanged, rebuilt);
+    FreeWndHandler(h);
+    handlers.pop_back();
+    delete p;
+  }
+}
+
 TEST_F(ContainerWndTest, SizeGripAlwaysHitsTheBottomRightCorner) {
   Start(true);
   TacSizerWnd* s = Attach<TacSizerWnd>(MakeWindow(u"ScrollBar", u"", win::SBS_SIZEGRIP, 16, 16));

@@ -126,6 +126,46 @@ TEST_F(ToolBarWndTest, PressedButtonShiftsItsImage) {
   b->Perform(win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
 }
 
+// A bar that answers WM_GETFONT with a font of its own, as a system tool bar does.
+class FontedBar : public forms::TToolBar {
+ public:
+  using forms::TToolBar::TToolBar;
+  win::HFONT font = nullptr;
+  void Dispatch(forms::TMessage& Message) override {
+    if (Message.Msg == win::WM_GETFONT) {
+      Message.Result = reinterpret_cast<win::LRESULT>(font);
+      return;
+    }
+    forms::TToolBar::Dispatch(Message);
+  }
+};
+
+TEST_F(ToolBarWndTest, ButtonTextsLeaveTheBarsFontAlive) {
+  Start(true, kBar);
+  auto* bar = new FontedBar(form);
+  win::LOGFONTW lf{};
+  lf.lfHeight = -12;
+  bar->font = win::CreateFontIndirectW(&lf);
+  bar->SetParent(form);
+  bar->SetAlign(forms::TAlign::alNone);
+  bar->SetBounds(0, 10, 280, 40);
+  bar->SetShowCaptions(true);
+  for (const char16_t* text : {u"Open", u"Save"}) {
+    auto* b = new forms::TToolButton(form);
+    b->SetParent(bar);
+    b->SetCaption(text);
+  }
+  bar->HandleNeeded();
+  Attach(bar);
+  Repaint(bar->Handle());
+  Repaint(bar->Handle());
+  win::LOGFONTW got{};
+  EXPECT_EQ(win::GetObjectW(bar->font, sizeof got, &got), static_cast<int>(sizeof got));
+  FreeWndHandler(handler);
+  handler = nullptr;
+  delete bar;
+}
+
 class ToolBarSeparatorTest : public ToolBarWndTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ToolBarSeparatorTest, SeparatorNeedsTheDividerImage) {

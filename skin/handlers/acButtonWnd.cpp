@@ -587,17 +587,19 @@ TRect TacButtonWnd::CaptionRect() {
 void TacButtonWnd::DrawGlyph() {
   if (!HasImage()) return;
   TacGlyphPaintData d;
-  FillGlyphDataFromSkin(SkinData, d);
+  // The image list, canvas and state go in first: a character image then takes the section's font colour for the
+  // state rather than whatever colour the caption (a tinted one, say) left on the cache canvas.
   d.Images = Btn->Images();
+  d.Canvas = SkinData->FCacheBmp->Canvas();
+  d.CurrentState = CurrentState();
+  FillGlyphDataFromSkin(SkinData, d);
   d.ImageIndex = CurrentImageIndex();
   d.DstBmp = SkinData->FCacheBmp;
-  d.Canvas = SkinData->FCacheBmp->Canvas();
   d.R = ImageRect();
   d.ImageCount = 1;
   d.Enabled = Btn->Enabled();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = IsPressed();
-  d.CurrentState = CurrentState();
   TsSkinManager* m = SkinData->SkinManager();
   d.Grayed = SkinData->Skinned() && m && m->Effects()->DiscoloredGlyphs();
   PaintGlyph(d);

@@ -633,6 +633,7 @@ int TacBitBtnWnd::MaxCaptionWidth() {
   auto* b = OwnerAs<forms::TBitBtn>();
   if (!b) return TacBtnWnd::MaxCaptionWidth();
   if (Caption.empty()) return 0;
+  // A margin of -1 means "centred": it takes no room, rather than widening the caption beyond the button.
   int w = b->Width() - 2 * std::max(0, b->Margin());
   const forms::TSize g = GlyphSize();
   if ((b->Layout() == forms::TButtonLayout::blGlyphLeft || b->Layout() == forms::TButtonLayout::blGlyphRight) &&

@@ -587,17 +587,19 @@ TRect TacButtonWnd::CaptionRect() {
 void TacButtonWnd::DrawGlyph() {
   if (!HasImage()) return;
   TacGlyphPaintData d;
-  FillGlyphDataFromSkin(SkinData, d);
+  // The image list, canvas and state go in first: a character image then takes the section's font colour for the
+  // state rather than whatever colour the caption (a tinted one, say) left on the cache canvas.
   d.Images = Btn->Images();
+  d.Canvas = SkinData->FCacheBmp->Canvas();
+  d.CurrentState = CurrentState();
+  FillGlyphDataFromSkin(SkinData, d);
   d.ImageIndex = CurrentImageIndex();
   d.DstBmp = SkinData->FCacheBmp;
-  d.Canvas = SkinData->FCacheBmp->Canvas();
   d.R = ImageRect();
   d.ImageCount = 1;
   d.Enabled = Btn->Enabled();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = IsPressed();
-  d.CurrentState = CurrentState();
   TsSkinManager* m = SkinData->SkinManager();
   d.Grayed = SkinData->Skinned() && m && m->Effects()->DiscoloredGlyphs();
   PaintGlyph(d);
@@ -631,6 +633,7 @@ int TacBitBtnWnd::MaxCaptionWidth() {
   auto* b = OwnerAs<forms::TBitBtn>();
   if (!b) return TacBtnWnd::MaxCaptionWidth();
   if (Caption.empty()) return 0;
+  // A margin of -1 means "centred": it takes no room, rather than widening the caption beyond the button.
   int w = b->Width() - 2 * std::max(0, b->Margin());
   const forms::TSize g = GlyphSize();
   if ((b->Layout() == forms::TButtonLayout::blGlyphLeft || b->Layout() == forms::TButtonLayout::blGlyphRight) &&

@@ -12,6 +12,7 @@
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 #include "tests/skin/handlers/support/handlerform.h"
@@ -267,6 +268,38 @@ TEST_F(ButtonWndTest, ClassLibraryButtonPlacesItsImageAboveTheCaption) {
   EXPECT_GE(cr.top, ir.bottom);
   Paint(h);
   EXPECT_EQ(CachePixel(h, ir.left + 8, ir.top + 8), 0xFF0000u);
+}
+
+// A character image takes the section's font colour for the state, not the text tint a Cancel button's caption
+// has beside an OK button.
+TEST_F(ButtonWndTest, CharacterImageTakesTheSectionFontColourUnderATextTint) {
+  Start(true, kButtonSection);
+  manager->ButtonsOptions()->SetModalButtonsColoring(TacModalButtonsColoring{TacModalButtonsColoringItem::bcText});
+  auto* chars = new TsCharImageList(form);
+  chars->AfterConstruction();
+  chars->SetWidth(16);
+  chars->SetHeight(16);
+  TacCharItemData item;
+  item.Char = 0x2588;  // a full block, in no colour of its own
+  item.FontName = u"DejaVu Sans";
+  chars->AddItem(item);
+  auto* ok = new forms::TButton(form);
+  ok->SetParent(form);
+  ok->SetBounds(10, 80, 80, 26);
+  ok->SetModalResult(forms::mrOk);
+  auto* cancel = new forms::TButton(form);
+  cancel->SetParent(form);
+  cancel->SetBounds(10, 10, 80, 40);
+  cancel->SetModalResult(forms::mrCancel);
+  cancel->SetImages(chars);
+  cancel->SetImageIndex(0);
+  cancel->SetImageAlignment(forms::TImageAlignment::iaCenter);
+  cancel->HandleNeeded();
+  TacButtonWnd* h = Attach<TacButtonWnd>(cancel->Handle(), cancel);
+  ASSERT_NE(h->GetModalButtonColors().Text, forms::clNone);
+  Paint(h);
+  const TRect ir = h->ImageRect();
+  EXPECT_EQ(CachePixel(h, (ir.left + ir.right) / 2, (ir.top + ir.bottom) / 2), 0u);
 }
 
 TEST_F(ButtonWndTest, BitmapButtonPlacesItsGlyphBesideTheCaptionAndShowsDefaultWhileNothingElseIsFocused) {

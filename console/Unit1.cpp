@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,9 @@ namespace {
 constexpr const char16_t* kImyaSkina = u"Opus";
 
 constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
+// The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
+// above it), and the margin it keeps at either side.
+constexpr int kVysotaPolosy = 41, kRyadPolosy = 34, kPolePolosy = 8;
 // Posted by a tile's double-click: the window opens once the tile's handler has returned, since a status
 // message arriving while that window is open rebuilds (frees) every tile.
 constexpr win::UINT WM_UPRAVLENIE = win::WM_USER + 1;
@@ -194,7 +198,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sPanel1 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel1->SetParent(this);
   sPanel1->SetAlign(TAlign::alTop);
-  sPanel1->SetHeight(41);
+  sPanel1->SetHeight(kVysotaPolosy);
   sPanel1->SetCaption(u"");
 
   label(sLabel1, u"Порт", 8);
@@ -229,6 +233,16 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   button(sButton3, u"FTP", 785, &TForm1::sButton3Click);
   button(sButton4, u"Отбой", 870, &TForm1::sButton4Click);
   button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
+  // The strip follows the window's width: each group from its first control on keeps its place while it fits, and
+  // the panel grows by a row for each row the groups wrap onto.
+  const std::array<forms::TControl*, kGruppPolosy> pervye = {sLabel1, sLabel2, SpinEdit1, sButton2};
+  int gruppa = -1;
+  for (int i = 0; i < sPanel1->ControlCount(); ++i) {
+    forms::TControl* c = sPanel1->Controls(i);
+    if (std::ranges::find(pervye, c) != pervye.end()) ++gruppa;
+    polosa_.push_back({c, gruppa, c->Left(), c->Top(), c->Left() + c->Width()});
+  }
+  sPanel1->OnResize = [this](rtl::TObject*) { rasstavitPolosu(); };
 
   sStatusBar1 = rtl::CreateObject<skin::TsStatusBar>(this);
   sStatusBar1->SetParent(this);
@@ -306,6 +320,37 @@ forms::TShape* TForm1::sozdat_lampu(int panel) {
   lampa->Brush()->SetColor(forms::clRed);
   lampa->SetVisible(true);
   return lampa;
+}
+
+// The groups keep their places and the gaps between them while they fit in the strip, its margin kept at the right; a
+// group that would reach past it starts a row of its own at the left margin, the groups after it following.
+TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
+  const int ppi = sPanel1->CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  RyadyPolosy r;
+  int ryad = 0, sdvig = 0;
+  for (int g = 0; g < kGruppPolosy; ++g) {
+    int nachalo = INT_MAX, konec = 0;
+    for (const MestoVPolose& m : polosa_)
+      if (m.gruppa == g) nachalo = std::min(nachalo, m.left), konec = std::max(konec, m.right);
+    if (g > 0 && px(konec + sdvig) > shirina - px(kPolePolosy)) ++ryad, sdvig = kPolePolosy - nachalo;
+    r.ryad[g] = ryad;
+    r.sdvig[g] = sdvig;
+  }
+  r.ryadov = ryad + 1;
+  return r;
+}
+
+// Only a control that moves is placed again: in a window wide enough for one row the strip stays as it is made.
+void TForm1::rasstavitPolosu() {
+  const RyadyPolosy r = ryadyPolosy(sPanel1->Width());
+  const int ppi = sPanel1->CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  for (const MestoVPolose& m : polosa_) {
+    const int l = px(m.left + r.sdvig[m.gruppa]), t = px(m.top + kRyadPolosy * r.ryad[m.gruppa]);
+    if (l != m.c->Left() || t != m.c->Top()) m.c->SetBounds(l, t, m.c->Width(), m.c->Height());
+  }
+  sPanel1->SetHeight(px(kVysotaPolosy + kRyadPolosy * (r.ryadov - 1)));
 }
 
 void TForm1::razmetka() {

@@ -2,6 +2,7 @@
 // The main window: the operator's controls (port, telephone number, "Пуск", repeats, "Опрос", set-time box,
 // "FTP", "Отбой", "Текст"), the device tiles in the scroll box, the three logs and the status bar with the link
 // and FTP lamps. It is the model's view (the logs and the tile rebuild) and the link's main window.
+#include <array>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -91,6 +92,22 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
 
   void FormCreate();
   forms::TShape* sozdat_lampu(int panel);
+
+  // The top strip's controls, where they are made (at 96 PPI), in groups that wrap onto further rows together where
+  // the window is narrower than the strip: port; telephone and "Пуск"; repeats and time; the command buttons.
+  static constexpr int kGruppPolosy = 4;
+  struct MestoVPolose {
+    forms::TControl* c;
+    int gruppa, left, top, right;
+  };
+  std::vector<MestoVPolose> polosa_;
+  struct RyadyPolosy {
+    int ryadov = 1;
+    std::array<int, kGruppPolosy> ryad{}, sdvig{};  // each group's row, and how far it moves across (at 96 PPI)
+  };
+  RyadyPolosy ryadyPolosy(int shirina) const;
+  // Places the strip's groups in rows for the panel's width, and gives the panel their rows' height.
+  void rasstavitPolosu();
 };
 extern TForm1* Form1;
 

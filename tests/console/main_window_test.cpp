@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <array>
+#include <map>
+
 #include "tests/console/support/main_window_fixture.h"
 
 #include "console/BCPort.h"
@@ -43,6 +46,81 @@ TEST_F(MainWindowTest, LayoutStatusPanelsAndLamps) {
   EXPECT_EQ(Form1->sMemo1->Width(), (2 * w + 3) / 6);
   EXPECT_EQ(Form1->sMemo3->Width(), (2 * w + 3) / 6);
   EXPECT_EQ(Form1->sMemo1->Width() + Form1->sMemo2->Width() + Form1->sMemo3->Width(), w);
+}
+
+// The top strip lays out to the window's width: wide enough, its controls stand where they are made, in one row;
+// narrower, its groups (port; telephone and "Пуск"; repeats and time; the command buttons) wrap onto further rows,
+// each row starting at the left margin, the panel growing by a row each time, so that nothing lies past the window's
+// right edge and the window does not scroll sideways; the tiles take the room below it.
+TEST_F(MainWindowTest, TheTopStripWrapsItsGroupsToTheWindowsWidth) {
+  Form1->Show();
+  Form1->SetWindowState(forms::TWindowState::wsNormal);
+  Pump();
+  forms::TWinControl* strip = Form1->sPanel1;
+  const std::array<std::vector<forms::TControl*>, 4> groups = {{
+      {Form1->sLabel1, Form1->sComboBox1},
+      {Form1->sLabel2, Form1->sMaskEdit1, Form1->sButton1},
+      {Form1->SpinEdit1, Form1->sLabel3, Form1->sLabel4, Form1->sCheckBox1},
+      {Form1->sButton2, Form1->sButton3, Form1->sButton4, Form1->sButton5},
+  }};
+  const auto bounds = [](forms::TControl* c) { return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()}; };
+  std::map<forms::TControl*, forms::TPoint> made;  // where each control stands in the widest window
+  const struct {
+    int width;                // the window's client width
+    std::array<int, 4> rows;  // each group's row
+    int leftmost;             // of the groups after the first, the one starting a row at the left margin (-1: none)
+  } cases[] = {{1200, {0, 0, 0, 0}, -1},
+               {1040, {0, 0, 0, 0}, -1},
+               {900, {0, 0, 0, 1}, 3},
+               {600, {0, 0, 1, 1}, 2},
+               {400, {0, 1, 2, 3}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Form1->SetClientWidth(c.width);
+    Pump();
+    ASSERT_EQ(Form1->ClientWidth(), c.width);
+    if (c.rows[3] == 0) {  // where they are made
+      EXPECT_EQ(bounds(Form1->sComboBox1), (std::vector<int>{48, 9, 96, 23}));
+      EXPECT_EQ(bounds(Form1->sMaskEdit1), (std::vector<int>{288, 9, 140, 23}));
+      EXPECT_EQ(bounds(Form1->SpinEdit1), (std::vector<int>{525, 9, 50, 23}));
+      EXPECT_EQ(bounds(Form1->sCheckBox1), (std::vector<int>{668, 12, 16, 16}));
+      EXPECT_EQ(bounds(Form1->sButton5), (std::vector<int>{955, 7, 75, 27}));
+      EXPECT_EQ(Form1->sLabel4->Left(), 612);
+      EXPECT_EQ(Form1->sLabel4->Top(), 13);
+      for (const auto& g : groups)
+        for (forms::TControl* k : g) made.try_emplace(k, forms::TPoint{k->Left(), k->Top()});
+    }
+    const int rows = *std::ranges::max_element(c.rows) + 1;
+    EXPECT_EQ(strip->Height(), 41 + 34 * (rows - 1));
+    EXPECT_EQ(Form1->sScrollBox1->Top(), strip->Height()) << "the tiles under the strip";
+    EXPECT_FALSE(Form1->HorzScrollBar()->IsScrollBarVisible()) << "the window scrolls sideways";
+    EXPECT_LE(Form1->HorzScrollBar()->Range(), Form1->ClientWidth());
+    EXPECT_EQ(Form1->sPanel2->Width(), Form1->ClientWidth()) << "the logs not laid out to the window";
+    std::vector<forms::TControl*> all;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      forms::TControl* first = groups[g].front();
+      const int across = first->Left() - made.at(first).x;
+      if (static_cast<int>(g) == c.leftmost) {
+        EXPECT_EQ(first->Left(), 8) << "group " << g << " starts its row at the margin";
+      }
+      for (forms::TControl* k : groups[g]) {
+        SCOPED_TRACE(u8(k->Name()) + " in group " + std::to_string(g));
+        EXPECT_EQ(k->Parent(), strip);
+        // A control keeps its place in its group: the group moves across and down as one.
+        EXPECT_EQ(k->Left(), made.at(k).x + across);
+        EXPECT_EQ(k->Top(), made.at(k).y + 34 * c.rows[g]);
+        EXPECT_GE(k->Left(), 8);
+        EXPECT_LE(k->Left() + k->Width(), strip->ClientWidth() - 8) << "past the window's right edge";
+        EXPECT_LE(k->Top() + k->Height(), strip->ClientHeight());
+        for (forms::TControl* o : all) {
+          const forms::TRect a = k->BoundsRect(), b = o->BoundsRect();
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              << "over " << u8(o->Name());
+        }
+        all.push_back(k);
+      }
+    }
+  }
 }
 
 TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {

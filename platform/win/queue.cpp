@@ -101,23 +101,23 @@ class FdObject : public rtl::KernelObject {
 };
 
 // The watched descriptors a poll found ready, each with what it found, in the order they are watched.
-using Gotovye = std::vector<std::pair<WatchedFd, short>>;
+using ReadyFds = std::vector<std::pair<WatchedFd, short>>;
 
 // Of the thread's watched descriptors polled at `polled` (in the order of ts.fds), the ready ones, taken with their
 // callbacks before any runs: a callback may stop watching or watch anew. Only these are taken, as a look comes
 // several times a message and finds one ready at most.
-Gotovye VzyatGotovye(const ThreadState& ts, const pollfd* polled) {
-  Gotovye gotovye;
+ReadyFds TakeReady(const ThreadState& ts, const pollfd* polled) {
+  ReadyFds ready;
   for (std::size_t i = 0; i < ts.fds.size(); ++i)
-    if (polled[i].revents) gotovye.emplace_back(ts.fds[i], polled[i].revents);
-  return gotovye;
+    if (polled[i].revents) ready.emplace_back(ts.fds[i], polled[i].revents);
+  return ready;
 }
 
 // Hands what a poll found ready to its owners: the display's events are read when it was found ready, and the
 // callbacks of the ready watched descriptors that are still watched run.
-void ServeReady(const ThreadState& ts, bool display, const Gotovye& gotovye) {
+void ServeReady(const ThreadState& ts, bool display, const ReadyFds& ready) {
   if (display) PumpDisplay();
-  for (const auto& [w, rev] : gotovye) {
+  for (const auto& [w, rev] : ready) {
     bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == w.id; });
     if (still) w.callback(w.fd, rev);
   }
@@ -141,7 +141,7 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
   int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
   if (n <= 0) return -1;
   if (fds[0].revents) ts.Drained();
-  if (serveFds) ServeReady(ts, disp >= 0 && fds[1].revents, VzyatGotovye(ts, fds.data() + watchStart));
+  if (serveFds) ServeReady(ts, disp >= 0 && fds[1].revents, TakeReady(ts, fds.data() + watchStart));
   for (std::size_t i = extraStart; i < fds.size(); ++i)
     if (fds[i].revents) return static_cast<int>(i - extraStart);
   return -1;
@@ -154,19 +154,19 @@ void ServeReadyFds(ThreadState& ts) {
   const int disp = DisplayFd();
   if (ts.fds.empty() && disp < 0) return;
   // On the stack for as many descriptors as a thread watches but for a rare one: nothing is allocated for a look.
-  constexpr std::size_t kNaSteke = 8;
+  constexpr std::size_t kOnStack = 8;
   const std::size_t n = ts.fds.size() + (disp >= 0);
-  pollfd naSteke[kNaSteke];
-  std::vector<pollfd> bolshe(n > kNaSteke ? n : 0);
-  pollfd* const fds = n > kNaSteke ? bolshe.data() : naSteke;
+  pollfd onStack[kOnStack];
+  std::vector<pollfd> more(n > kOnStack ? n : 0);
+  pollfd* const fds = n > kOnStack ? more.data() : onStack;
   std::size_t i = 0;
   if (disp >= 0) fds[i++] = {disp, POLLIN, 0};
   const std::size_t watchStart = i;
   for (auto& w : ts.fds) fds[i++] = {w.fd, w.events, 0};
   if (::poll(fds, n, 0) <= 0) return;
-  const Gotovye gotovye = VzyatGotovye(ts, fds + watchStart);
+  const ReadyFds ready = TakeReady(ts, fds + watchStart);
   FlushPresents(ts, false);
-  ServeReady(ts, disp >= 0 && fds[0].revents, gotovye);
+  ServeReady(ts, disp >= 0 && fds[0].revents, ready);
 }
 
 std::uint64_t NextTimerDue(const ThreadState& ts) {

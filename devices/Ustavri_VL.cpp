@@ -310,7 +310,8 @@ void TForm8::Ustanovit() {
   const String n = rtl::IntToStr(k);
   const String kanal_n = u" ДАТЧИКА КАНАЛА № " + n;
   double r, maks, min;
-  if (!rtl::TryStrToFloat(c.predel->EditText(), r))
+  // The limits' codes are parts of the sensor's range: a range of nought is no sensor's, and would divide by it.
+  if (!rtl::TryStrToFloat(c.predel->EditText(), r) || !(r > 0))
     return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n, c.predel);
   const int e = c.edinitsy->ItemIndex(), tip = c.tip->ItemIndex();
   // A limit whose code does not fit three digits (beyond the sensor's scale) is refused rather than cut.

@@ -1,5 +1,5 @@
 // The ГЕЛТА and ЦИРН16 blocks: status lines into tile rows, settings replies into the windows, and the commands
-// and queues their writes build.
+// and queues their writes build; and the read and write buttons without the controller's telephone.
 #include "tests/devices/support/device_fixture.h"
 
 namespace devices::test {
@@ -214,6 +214,76 @@ TEST_F(GeltaTest, CirnChoicesAreNotCarriedToAnotherBlock) {
   EXPECT_EQ(queue(), std::vector<std::string>{ramka("#CRN001U051")}) << "nothing chosen: no write, the queue untouched";
   f16->Prochitat();
   EXPECT_EQ(prepared(), ramka("#CRN002u"));
+}
+
+// Without the controller's telephone no read or write button of the blocks' and the ВЛ1's windows does anything: no
+// command, no queue, no log line, no message. Each press is first made with the telephone, where it does send.
+TEST_F(GeltaTest, NoTelephoneNoReadOrWrite) {
+  vybrat(GELTA, u"004");
+  vybrat(CIRN16, u"009");
+  vybrat(console::kind::DilokVL1, u"005");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"ГЕЛТА read",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->kanal->SetItemIndex(2);
+         f4->Prochitat();
+       }},
+      {"ГЕЛТА analogue write",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->kanal->SetItemIndex(2);
+         f4->tip_datchika->SetItemIndex(1);
+         for (auto* e : f4->predely) e->SetText(u"+10.0");
+         f4->Ustanovit();
+       }},
+      {"ГЕЛТА discrete write",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->pokazat_vkladku(1);
+         for (auto* d : f4->diskretnye) d->SetItemIndex(1);
+         f4->Ustanovit();
+       }},
+      {"ЦИРН16 read", [this] { f16->Prochitat(); }},
+      {"ЦИРН16 write",
+       [this] {
+         f16->kanaly[4]->SetItemIndex(1);
+         f16->Ustanovit();
+       }},
+      {"ВЛ1 read", [this] { f8->komandaProchitat(); }},
+      {"ВЛ1 channel write",
+       [this] {
+         f8->FormShow(nullptr);
+         f8->kanaly[0].vybor->SetChecked(true);
+         f8->kanaly[0].tip->SetItemIndex(1);
+         f8->kanaly[0].predel->SetText(u"100");
+         f8->kanaly[0].maks->SetText(u"080");
+         f8->kanaly[0].min->SetText(u"020");
+         f8->Ustanovit();
+       }},
+      {"ВЛ1 alarm write",
+       [this] {
+         f8->FormShow(nullptr);
+         f8->vybor_avarii->SetChecked(true);
+         f8->tip_avarii->SetItemIndex(1);
+         f8->Ustanovit();
+       }},
+  };
+  for (const auto& [name, press] : cases)
+    for (const char16_t* telefon : {u"89001234567", u""}) {
+      console::zapisat_parametr(1, 0, telefon, 0);
+      console::podgotovlennaya_komanda.clear();
+      console::posledni_v_ocheredi = -1;
+      view.lines.clear();
+      messages.clear();
+      beeps.clear();
+      press();
+      const bool sent = !prepared().empty() || !queue().empty();
+      EXPECT_EQ(sent, *telefon != 0) << name;
+      if (*telefon) continue;
+      EXPECT_TRUE(log().empty()) << name;
+      EXPECT_TRUE(messages.empty() && beeps.empty()) << name;
+    }
 }
 
 }  // namespace

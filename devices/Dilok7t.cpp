@@ -272,7 +272,7 @@ void TForm5::Ustanovit() {
     if (!t.empty() && int(t.size()) != kUstavki[i].dlina) {
       win::MessageBeep(0x10);
       pokazat_soobshchenie(u"Ошибка. Уставка введена не правильно");
-      if (Visible() && edits[i]->CanFocus()) edits[i]->SetFocus();
+      fokus_na(edits[i]);
       return;
     }
   }

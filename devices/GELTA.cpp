@@ -194,27 +194,30 @@ void TForm4::Ustanovit() {
   String chitat, pisat;
   if (Tip_Kan == 1) {
     for (auto* d : diskretnye) {
-      if (d->ItemIndex() < 0) return oshibka_vvoda(u"Не все поля заполнены.");
+      if (d->ItemIndex() < 0) return oshibka_vvoda(u"Не все поля заполнены.", d);
       pisat += d->ItemIndex() == 0 ? u"0" : u"1";
     }
     chitat = u"u9";
     pisat = u"U9" + pisat;
   } else {
+    // No channel: the focus stays put, since a channel's button given the focus would take the check.
     if (T_Kanal < 1) return oshibka_vvoda(u"Не выбран канал.");
-    if (tip_datchika->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип датчика");
+    if (tip_datchika->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип датчика", tip_datchika);
     const int e = edinitsy->ItemIndex();
     const String edinica = e < 0 ? u"19" : (e < 10 ? u"0" : u"") + rtl::IntToStr(e);
     std::array<String, 4> teksty;
     for (int i = 0; i < 4; ++i) {
       teksty[i] = predely[i]->Text();
-      if (String o = proverit_predel(teksty[i]); !o.empty()) return oshibka_vvoda(o);
+      if (String o = proverit_predel(teksty[i]); !o.empty()) return oshibka_vvoda(o, predely[i]);
       if (teksty[i][0] == u'+') teksty[i][0] = u'0';
     }
-    for (const String& t : teksty)
-      if (t.find(u'.') != teksty[0].find(u'.'))
-        return oshibka_vvoda(u"Знак \"точка\" должен быть расположен одинакого во всех введённых значениях");
-    for (const String& t : teksty)
-      if (!proverit_chislo(t)) return oshibka_vvoda(u"Одно из значений уровня введено не правильно");
+    for (int i = 1; i < 4; ++i)
+      if (teksty[i].find(u'.') != teksty[0].find(u'.'))
+        return oshibka_vvoda(u"Знак \"точка\" должен быть расположен одинакого во всех введённых значениях",
+                             predely[i]);
+    for (int i = 0; i < 4; ++i)
+      if (!proverit_chislo(teksty[i]))
+        return oshibka_vvoda(u"Одно из значений уровня введено не правильно", predely[i]);
     chitat = u"u" + rtl::IntToStr(T_Kanal);
     pisat = u"U" + rtl::IntToStr(T_Kanal) + rtl::IntToStr(tip_datchika->ItemIndex()) + edinica + teksty[0] + teksty[1] +
             teksty[2] + teksty[3];

@@ -52,9 +52,15 @@ void peredat_iz_ocheredi() {
   v_zvonok(u"!" + ochered_ustavok[nomer_v_ocheredi]);
 }
 
-void oshibka_vvoda(const String& text) {
+void oshibka_vvoda(const String& text, forms::TWinControl* pole) {
   win::MessageBeep(0x10);
   forms::ShowMessage(text);
+  fokus_na(pole);
+}
+
+void fokus_na(forms::TWinControl* pole) {
+  forms::TCustomForm* okno = pole ? forms::GetParentForm(pole) : nullptr;
+  if (okno && okno->Visible() && pole->CanFocus()) pole->SetFocus();
 }
 
 namespace {

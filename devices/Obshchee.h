@@ -38,8 +38,11 @@ void v_ochered(const String& zapis);
 // The current entry, "!" in front, sent in the open call.
 void peredat_iz_ocheredi();
 
-// Warning beep and a message box.
-void oshibka_vvoda(const String& text);
+// Warning beep and a message box. With a field named, the focus then goes to it, so the operator corrects the input
+// where it is wrong.
+void oshibka_vvoda(const String& text, forms::TWinControl* pole = nullptr);
+// The focus to the field of an input error, when its window is shown and the field can take it.
+void fokus_na(forms::TWinControl* pole);
 
 // Characters poz .. poz+dlina-1 (1-based) of the line without its closing CR; shorter or empty past the end.
 String pole(const String& s, int poz, int dlina);

@@ -293,9 +293,10 @@ void TForm8::Ustanovit() {
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
   chto_peredaem = kanaly[0].vybor->Checked() ? 3 : kanaly[1].vybor->Checked() ? 2 : vybor_avarii->Checked() ? 1 : -1;
+  // The focus stays put here: a radio button given the focus takes the check, which would choose for the operator.
   if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");
   if (chto_peredaem == 1) {
-    if (tip_avarii->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип аварии");
+    if (tip_avarii->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип аварии", tip_avarii);
     otpravit(komanda(u"VLN", nomer_, u"B" + rtl::IntToStr(tip_avarii->ItemIndex())));
     return zhurnal_izmeneniya();
   }
@@ -305,12 +306,13 @@ void TForm8::Ustanovit() {
   const bool bez_tipa = c.tip->ItemIndex() < 0, bez_predela = c.predel->Text().empty();
   if (bez_tipa) oshibka_vvoda(u"Не указан тип датчика");
   if (bez_predela) oshibka_vvoda(u"Не указан тип датчика");
-  if (bez_tipa || bez_predela) return;
+  if (bez_tipa || bez_predela) return fokus_na(bez_tipa ? static_cast<forms::TWinControl*>(c.tip) : c.predel);
   const String n = rtl::IntToStr(k);
   const String kanal_n = u" ДАТЧИКА КАНАЛА № " + n;
   double r, maks, min;
-  if (!rtl::TryStrToFloat(c.predel->EditText(), r))
-    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+  // The limits' codes are parts of the sensor's range: a range of nought is no sensor's, and would divide by it.
+  if (!rtl::TryStrToFloat(c.predel->EditText(), r) || !(r > 0))
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n, c.predel);
   const int e = c.edinitsy->ItemIndex(), tip = c.tip->ItemIndex();
   // A limit whose code does not fit three digits (beyond the sensor's scale) is refused rather than cut.
   auto kod_ok = [&](double v) {
@@ -318,9 +320,9 @@ void TForm8::Ustanovit() {
     return kod >= 0 && kod <= 999;
   };
   if (!rtl::TryStrToFloat(c.maks->EditText(), maks) || !kod_ok(maks))
-    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n, c.maks);
   if (!rtl::TryStrToFloat(c.min->EditText(), min) || !kod_ok(min))
-    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n, c.min);
   const String kody = Min_Max(static_cast<rtl::Byte>(e), static_cast<rtl::Byte>(tip), min, maks, r);
   // The second line of a channel write still waiting in a call under way is not replaced; the link refuses.
   if (link_zanyat()) {

@@ -214,15 +214,18 @@ TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
 
 TEST_F(Dilok7tTest, WrongLengthStopsBeforeAnythingIsQueuedOrCleared) {
   vybrat(Dilok7T, u"001");
-  f5->FormShow(nullptr);
+  f5->Show();
   f5->edits[4]->SetText(u"120");
   f5->edits[13]->SetText(u"1");
+  f5->bUstanovit->SetFocus();
   answer = forms::mrOk;
   f5->Ustanovit();
   EXPECT_EQ(dialogs, std::vector<std::string>{"Сообщение"});
   EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
   EXPECT_TRUE(queue().empty());
   EXPECT_EQ(utf8(f5->edits[4]->Text()), "120") << "the operator's values survive the error";
+  EXPECT_TRUE(f5->edits[13]->Focused()) << "the wrong setting is where the operator corrects it";
+  f5->Hide();
 }
 
 TEST_F(Dilok7tTest, MemoryColumnAndBaselinePerUnit) {

@@ -1,5 +1,5 @@
 // The ГЕЛТА and ЦИРН16 blocks: status lines into tile rows, settings replies into the windows, and the commands
-// and queues their writes build.
+// and queues their writes build; and the read and write buttons without the controller's telephone.
 #include "tests/devices/support/device_fixture.h"
 
 namespace devices::test {
@@ -88,34 +88,46 @@ TEST_F(GeltaTest, SettingsReplyFillsTheWindowAndLearnsTheLevelFormat) {
 
 TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
   vybrat(GELTA, u"004");
-  f4->FormShow(nullptr);
+  f4->Show();
+  f4->bUstanovit->SetFocus();
   f4->Ustanovit();
+  EXPECT_TRUE(f4->bUstanovit->Focused()) << "no channel's button is checked by taking the focus";
   f4->kanal->SetItemIndex(1);
   f4->Ustanovit();
   EXPECT_EQ(messages, (std::vector<std::string>{"Не выбран канал.", "Не указан тип датчика"}));
+  EXPECT_TRUE(f4->tip_datchika->Focused());
   f4->tip_datchika->SetItemIndex(2);
   struct Case {
     std::array<const char16_t*, 4> limits;
     const char* message;  // "" when the write goes out
+    int focused;          // the limit whose edit takes the focus; -1: it stays on the button
   } cases[] = {
-      {{u"+10.", u"+00.0", u"-05.0", u"+09.5"}, "Предельные значения и аварийные уровни должны состоять из 5 символов"},
+      {{u"+10.", u"+00.0", u"-05.0", u"+09.5"},
+       "Предельные значения и аварийные уровни должны состоять из 5 символов",
+       0},
       {{u"+10.0", u"100.0", u"-05.0", u"+09.5"},
-       "Первым символом в предельных значениях датчика должен быть знак \"+\" или \"-\" "},
-      {{u"+10.0", u"+0000", u"-05.0", u"+09.5"},
-       "Предельные значения и аварийные уровни должны иметь знак \".\" точку "},
+       "Первым символом в предельных значениях датчика должен быть знак \"+\" или \"-\" ",
+       1},
+      {{u"+10.0", u"+00.0", u"-05.0", u"+0000"},
+       "Предельные значения и аварийные уровни должны иметь знак \".\" точку ",
+       3},
       // The mask keeps five characters: "+1.000" arrives as "+1.00".
       {{u"+10.0", u"+1.000", u"-05.0", u"+09.5"},
-       "Знак \"точка\" должен быть расположен одинакого во всех введённых значениях"},
-      {{u"+10.0", u"+00.x", u"-05.0", u"+09.5"}, "Одно из значений уровня введено не правильно"},
-      {{u"+10.0", u"+00.0", u"-05.0", u"+09.5"}, ""},
+       "Знак \"точка\" должен быть расположен одинакого во всех введённых значениях",
+       1},
+      {{u"+10.0", u"+00.0", u"-0x.0", u"+09.5"}, "Одно из значений уровня введено не правильно", 2},
+      {{u"+10.0", u"+00.0", u"-05.0", u"+09.5"}, "", -1},
   };
   for (const Case& c : cases) {
     messages.clear();
     view.lines.clear();
     console::podgotovlennaya_komanda.clear();
     for (int i = 0; i < 4; ++i) f4->predely[i]->SetText(c.limits[i]);
+    f4->bUstanovit->SetFocus();
     f4->Ustanovit();
     EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_TRUE((c.focused < 0 ? static_cast<forms::TWinControl*>(f4->bUstanovit) : f4->predely[c.focused])->Focused())
+        << c.message;
     EXPECT_EQ(prepared(), *c.message ? "" : ramka("#GLT004U2219010.0000.0-05.0009.5"));
     // The change is logged once the write is prepared, whether or not the link takes the call (here it refuses).
     EXPECT_EQ(log(),
@@ -131,14 +143,17 @@ TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
   f4->Prochitat();
   EXPECT_EQ(messages, (std::vector<std::string>{"Не выбран канал.", "Не выбран канал"}));
   EXPECT_EQ(beeps, (std::vector<win::UINT>{0x10, 0x10}));
+  f4->Hide();
 }
 
 TEST_F(GeltaTest, DiscreteWriteAndReads) {
   vybrat(GELTA, u"004");
-  f4->FormShow(nullptr);
+  f4->Show();
   f4->pokazat_vkladku(1);
+  for (int k = 0; k < 8; ++k) f4->diskretnye[k]->SetItemIndex(k == 5 ? -1 : 0);
   f4->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не все поля заполнены."});
+  EXPECT_TRUE(f4->diskretnye[5]->Focused()) << "the channel left without a choice";
   for (int k = 0; k < 8; ++k) f4->diskretnye[k]->SetItemIndex(k == 0 || k == 7 ? 1 : 0);
   view.lines.clear();
   f4->Ustanovit();
@@ -151,6 +166,7 @@ TEST_F(GeltaTest, DiscreteWriteAndReads) {
   f4->kanal->SetItemIndex(4);
   f4->Prochitat();
   EXPECT_EQ(prepared(), ramka("#GLT004u5"));
+  f4->Hide();
 }
 
 TEST_F(GeltaTest, CirnStatusAndSettings) {
@@ -198,6 +214,76 @@ TEST_F(GeltaTest, CirnChoicesAreNotCarriedToAnotherBlock) {
   EXPECT_EQ(queue(), std::vector<std::string>{ramka("#CRN001U051")}) << "nothing chosen: no write, the queue untouched";
   f16->Prochitat();
   EXPECT_EQ(prepared(), ramka("#CRN002u"));
+}
+
+// Without the controller's telephone no read or write button of the blocks' and the ВЛ1's windows does anything: no
+// command, no queue, no log line, no message. Each press is first made with the telephone, where it does send.
+TEST_F(GeltaTest, NoTelephoneNoReadOrWrite) {
+  vybrat(GELTA, u"004");
+  vybrat(CIRN16, u"009");
+  vybrat(console::kind::DilokVL1, u"005");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"ГЕЛТА read",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->kanal->SetItemIndex(2);
+         f4->Prochitat();
+       }},
+      {"ГЕЛТА analogue write",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->kanal->SetItemIndex(2);
+         f4->tip_datchika->SetItemIndex(1);
+         for (auto* e : f4->predely) e->SetText(u"+10.0");
+         f4->Ustanovit();
+       }},
+      {"ГЕЛТА discrete write",
+       [this] {
+         f4->FormShow(nullptr);
+         f4->pokazat_vkladku(1);
+         for (auto* d : f4->diskretnye) d->SetItemIndex(1);
+         f4->Ustanovit();
+       }},
+      {"ЦИРН16 read", [this] { f16->Prochitat(); }},
+      {"ЦИРН16 write",
+       [this] {
+         f16->kanaly[4]->SetItemIndex(1);
+         f16->Ustanovit();
+       }},
+      {"ВЛ1 read", [this] { f8->komandaProchitat(); }},
+      {"ВЛ1 channel write",
+       [this] {
+         f8->FormShow(nullptr);
+         f8->kanaly[0].vybor->SetChecked(true);
+         f8->kanaly[0].tip->SetItemIndex(1);
+         f8->kanaly[0].predel->SetText(u"100");
+         f8->kanaly[0].maks->SetText(u"080");
+         f8->kanaly[0].min->SetText(u"020");
+         f8->Ustanovit();
+       }},
+      {"ВЛ1 alarm write",
+       [this] {
+         f8->FormShow(nullptr);
+         f8->vybor_avarii->SetChecked(true);
+         f8->tip_avarii->SetItemIndex(1);
+         f8->Ustanovit();
+       }},
+  };
+  for (const auto& [name, press] : cases)
+    for (const char16_t* telefon : {u"89001234567", u""}) {
+      console::zapisat_parametr(1, 0, telefon, 0);
+      console::podgotovlennaya_komanda.clear();
+      console::posledni_v_ocheredi = -1;
+      view.lines.clear();
+      messages.clear();
+      beeps.clear();
+      press();
+      const bool sent = !prepared().empty() || !queue().empty();
+      EXPECT_EQ(sent, *telefon != 0) << name;
+      if (*telefon) continue;
+      EXPECT_TRUE(log().empty()) << name;
+      EXPECT_TRUE(messages.empty() && beeps.empty()) << name;
+    }
 }
 
 }  // namespace

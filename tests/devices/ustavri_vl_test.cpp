@@ -127,23 +127,34 @@ TEST_F(VlTest, ChannelColumnsHaveTheirHeaders) {
 
 TEST_F(VlTest, ChannelWriteAndItsChecks) {
   otkryt(1);
+  f8->Show();
+  f8->bUstanovit->SetFocus();
   f8->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не выбран параметр для установки"});
+  EXPECT_TRUE(f8->bUstanovit->Focused()) << "no radio button is checked by taking the focus";
   f8->kanaly[0].vybor->SetChecked(true);
+  const auto& k1 = f8->kanaly[0];
   struct Case {
     int tip;
     const char16_t *range, *max, *min;
     std::vector<std::string> messages;  // none when the write goes out
+    forms::TWinControl* focused;        // the field of the error, or the button pressed
   } cases[] = {
-      {-1, u"100", u"080", u"020", {"Не указан тип датчика"}},
+      {-1, u"100", u"080", u"020", {"Не указан тип датчика"}, k1.tip},
       // An empty range names the missing type too; with both missing the message comes for each.
-      {1, u"", u"080", u"020", {"Не указан тип датчика"}},
-      {-1, u"", u"080", u"020", {"Не указан тип датчика", "Не указан тип датчика"}},
-      {1, u"1", u"080", u"020", {"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
-      {1, u"100", u"", u"020", {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
-      {1, u"100", u"200", u"020", {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},  // beyond scale
-      {1, u"100", u"080", u"0", {"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
-      {1, u"100", u"080", u"020", {}},
+      {1, u"", u"080", u"020", {"Не указан тип датчика"}, k1.predel},
+      {-1, u"", u"080", u"020", {"Не указан тип датчика", "Не указан тип датчика"}, k1.tip},
+      {1, u"1", u"080", u"020", {"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}, k1.predel},
+      {1, u"000", u"080", u"020", {"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}, k1.predel},
+      {1, u"100", u"", u"020", {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}, k1.maks},
+      {1,
+       u"100",
+       u"200",
+       u"020",
+       {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"},
+       k1.maks},  // beyond scale
+      {1, u"100", u"080", u"0", {"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}, k1.min},
+      {1, u"100", u"080", u"020", {}, f8->bUstanovit},
   };
   for (const Case& c : cases) {
     messages.clear();
@@ -153,8 +164,10 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
     f8->kanaly[0].maks->SetText(c.max);
     f8->kanaly[0].min->SetText(c.min);
     view.lines.clear();
+    f8->bUstanovit->SetFocus();
     f8->Ustanovit();
     EXPECT_EQ(messages, c.messages);
+    EXPECT_TRUE(c.focused->Focused()) << c.messages.size();
     EXPECT_EQ(prepared(), c.messages.empty() ? ramka("#VLN005D11100") : "");
     // Logged once the write is prepared, whether or not the link takes the call (here it refuses).
     EXPECT_EQ(log(), c.messages.empty() ? std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"}
@@ -166,12 +179,14 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
   messages.clear();
   f8->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не указан тип аварии"});
+  EXPECT_TRUE(f8->tip_avarii->Focused());
   f8->tip_avarii->SetItemIndex(0);
   view.lines.clear();
   f8->Ustanovit();
   EXPECT_EQ(prepared(), ramka("#VLN005B0"));
   EXPECT_EQ(log(), std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"});
   EXPECT_EQ(f8->chto_peredaem, 1);
+  f8->Hide();
 }
 
 TEST_F(VlTest, HideKeepsTheReplyAndTheRouting) {

@@ -1,10 +1,12 @@
 // What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
 // than its controls need; Esc leaves a device window as it leaves any dialog; Tab through a long list of settings
-// keeps the field it reaches in view; a password typed is not shown.
+// keeps the field it reaches in view; an input error leaves the focus in its field; a password typed is not shown.
 #include <algorithm>
 #include <string>
 
+#include "console/Kontroller.h"
 #include "console/RedFTP.h"
+#include "console/Upravlenie_Spiskom.h"
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t.h"
@@ -77,6 +79,67 @@ TEST_P(Desktop, EscLeavesEachDeviceWindowAsItLeavesADialog) {
           EXPECT_EQ(c.window->ModalResult(), forms::mrCancel);
         });
   }
+}
+
+// "Установить" with one field wrong: once the user closes the error's message with Enter, the focus is in that
+// field of the device window, where he types the correction.
+TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
+  console::SozdatLTR(u"89161234567");  // a controller to write through
+  devices::TForm4* gelta = devices::Form4;
+  devices::TForm5* dk7 = devices::Form5;
+  devices::TForm8* vl = devices::Form8;
+  const struct {
+    forms::TCustomForm* window;
+    std::function<void()> fill;  // what the user has put in
+    forms::TControl* write;
+    forms::TWinControl* field;  // the one that is wrong
+  } cases[] = {
+      {gelta,
+       [gelta] {
+         gelta->kanal->SetItemIndex(1);
+         gelta->tip_datchika->SetItemIndex(2);
+         const char16_t* limits[] = {u"+10.0", u"+00.0", u"-5.0", u"+09.5"};
+         for (int i = 0; i < 4; ++i) gelta->predely[i]->SetText(limits[i]);
+       },
+       gelta->bUstanovit, gelta->predely[2]},
+      {dk7, [dk7] { dk7->edits[13]->SetText(u"1"); }, dk7->bUstanovit, dk7->edits[13]},
+      {vl,
+       [vl] {
+         vl->kanaly[0].vybor->SetChecked(true);
+         vl->kanaly[0].tip->SetItemIndex(1);
+         vl->kanaly[0].predel->SetText(u"100");
+         vl->kanaly[0].maks->SetText(u"080");
+       },
+       vl->bUstanovit, vl->kanaly[0].min},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
+    forms::TCustomForm* box = nullptr;
+    const int steps = WhileRunning(
+        [&] { c.window->ShowModal(); },
+        {{[&] { return c.window->Visible(); },
+          [&] {
+            c.fill();
+            Click(Centre(c.write));
+          }},
+         {[&] {
+            box = forms::Screen->ActiveForm();
+            return box && box != c.window && peer.Viewable(peer.WindowOf(box->Handle()));
+          },
+          [&] { Key("Return"); }},
+         // The box closed, the click's handling goes on to the focus: then nothing (the window's activation, the
+         // box's going) takes it away again.
+         {[&] { return forms::Screen->ActiveForm() == c.window && c.field->Focused(); },
+          [&] {
+            Pass(200);
+            EXPECT_EQ(c.window->ActiveControl(), c.field);
+            EXPECT_TRUE(c.field->Focused());
+            c.window->SetModalResult(forms::mrCancel);
+          }}});
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(c.window->Visible());
+  }
+  console::ochistit_model();  // the model the program starts with, for the tests after this one
 }
 
 // Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is

@@ -206,7 +206,10 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sozdatToriK();
   sozdatToriPC();
   // Showing a page only prepares the page; the page code belongs to the buttons (see the header).
-  tsNastroiki->OnShow = [this](rtl::TObject*) { vibor_prib = -1; };
+  tsNastroiki->OnShow = [this](rtl::TObject*) {
+    vibor_prib = -1;
+    praviloOhrany();
+  };
   tsSluzhebnoe->OnShow = [this](rtl::TObject*) {
     lbRazresheniya->Items()->Clear();
     edRazreshenie->Clear();
@@ -938,7 +941,7 @@ void TForm3::obrabotka_konf(const String& otvet) {
   Integer n;
   // A count that is no number leaves the grid empty and no count: a count kept from before over the emptied rows
   // would have "Установить" send rows with no kind or speed.
-  if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return;
+  if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return praviloOhrany();
   // only whole entries count; the grid grows to hold them
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
   if (sgKonfig->RowCount() < vsego + 1) sgKonfig->SetRowCount(vsego + 1);
@@ -955,6 +958,7 @@ void TForm3::obrabotka_konf(const String& otvet) {
     }
   }
   temp_kol_prib = vsego;
+  praviloOhrany();
   const std::size_t v = 7 + 5 * std::size_t(vsego) + 1;  // 1-based position after the last entry
   if (sim(otvet, v) == u'V')
     for (Integer r = 1; r <= vsego && v + r <= otvet.size(); ++r) sgKonfig->SetCells(3, r, String(1, otvet[v + r - 1]));
@@ -1032,6 +1036,7 @@ void TForm3::KonfigOK() {
   sgKonfig->SetCells(1, r, cbSkorost->Items()->Strings(cbSkorost->ItemIndex()));
   sgKonfig->SetCells(2, r, nomer);
   sgKonfig->SetCells(3, r, flag(cbAktivnost->Checked()));
+  praviloOhrany();
   gbRedaktor->SetEnabled(false);
   cbTip->SetItemIndex(-1);
   cbSkorost->SetItemIndex(-1);
@@ -1048,11 +1053,18 @@ void TForm3::KonfigUdalit() {
   for (int r = vibor_prib; r < temp_kol_prib; ++r) zanyatStroku(r, r + 1);
   zanyatStroku(temp_kol_prib, -1);
   --temp_kol_prib;
+  praviloOhrany();
 }
 
 void TForm3::VyborStroki(int ryad) {
   vibor_prib = ryad;
-  gbOhranaDK7->SetEnabled(sgKonfig->Cells(0, ryad) == kTipy[0]);
+  praviloOhrany();
+}
+
+// The guard commands name a Дилок 7Т: the group follows the kind of the selected row whenever that row changes
+// under the selection (a row edited, deleted or read again may hold another device now).
+void TForm3::praviloOhrany() {
+  gbOhranaDK7->SetEnabled(vibor_prib >= 1 && vibor_prib <= temp_kol_prib && sgKonfig->Cells(0, vibor_prib) == kTipy[0]);
 }
 
 void TForm3::Blokirovka(bool zablokirovat) {
@@ -1499,7 +1511,7 @@ void TForm3::OchistitKonfig() {
   cbAktivnost->SetChecked(false);
   lblRedaktor->SetCaption(u"");
   gbRedaktor->SetEnabled(false);
-  gbOhranaDK7->SetEnabled(false);
+  praviloOhrany();
 }
 
 void TForm3::OchistitFtp() {

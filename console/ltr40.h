@@ -237,6 +237,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void praviloSms();
   void praviloNasosov();
   void praviloToriK();
+  void praviloOhrany();
   void zanyatStroku(int ryad, int iz);  // row ryad gets the cells of row iz
   bool vybranRyad(const String& oshibka);
 };

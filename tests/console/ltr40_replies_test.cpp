@@ -219,6 +219,30 @@ TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
   EXPECT_EQ(messages, std::vector<std::string>{"Нет данных для передачи"});
 }
 
+// The guard buttons stay with a Дилок 7Т row: whatever puts another device under the selection turns them off.
+TEST_F(Ltr40Test, DilokGuardFollowsTheSelectedRow) {
+  f->Show();
+  f->obrabotka_konf(u"$LTRc020001150022V10");
+  f->VyborStroki(1);
+  ASSERT_TRUE(f->gbOhranaDK7->Enabled());
+  f->KonfigUdalit();  // the ГЕЛТА row moves up under the selection
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->KonfigIzmenit();
+  f->cbTip->SetItemIndex(0);
+  f->KonfigOK();  // the selected row edited into a Дилок 7Т
+  EXPECT_TRUE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0150022V1");  // read again: a ГЕЛТА in that row
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0100012V1");
+  EXPECT_TRUE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRcXX");  // a count that is no number leaves no rows
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0100012V1");
+  f->sPageControl1->SetActivePage(f->tsFtp);
+  f->sPageControl1->SetActivePage(f->tsNastroiki);  // showing the page forgets the selection
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+}
+
 TEST_F(Ltr40Test, FtpBlockReply) {
   f->cbFtp->SetChecked(true);
   f->edFtpFolder->SetText(u"old");

@@ -1013,6 +1013,7 @@ void TForm3::KonfigIzmenit() {
   const int s = cbSkorost->Items()->IndexOf(sgKonfig->Cells(1, vibor_prib));
   if (s >= 0) cbSkorost->SetItemIndex(s);
   meNomer->SetText(sgKonfig->Cells(2, vibor_prib));
+  // Unticked for any other flag: a box left ticked by an earlier edit would be written into this row by "ОК".
   cbAktivnost->SetChecked(sgKonfig->Cells(3, vibor_prib) == u"1");
   gbRedaktor->SetEnabled(true);
   lblRedaktor->SetCaption(u"Изменить");

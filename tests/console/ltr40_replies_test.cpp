@@ -139,8 +139,9 @@ TEST_F(Ltr40Test, ConfigurationGridReadEditedAndWrittenBack) {
   f->OhranaDK7(false);
   EXPECT_EQ(cmd(), "!LTRo00001");
 
-  // Changing row 2, deleting row 1: rows move up.
+  // Changing row 2 (its flag "0" unticks a box left ticked), deleting row 1: rows move up.
   f->VyborStroki(2);
+  f->cbAktivnost->SetChecked(true);
   f->KonfigIzmenit();
   EXPECT_EQ(f->cbTip->ItemIndex(), 5);
   EXPECT_EQ(f->cbSkorost->ItemIndex(), 2);

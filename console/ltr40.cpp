@@ -908,6 +908,9 @@ void TForm3::ras_telefon(const String& otvet) {
 // block's query (while its decimal point is unknown) or the page's block.
 void TForm3::telefonyNaMetki(const String& otvet, std::array<skin::TsLabel*, 5>& metki, const String& blok) {
   String ost = rtl::Copy(otvet, 6, 1 << 20);
+  // A slot this reply does not carry labels its box with nothing: the slot may still hold the settings page's
+  // slot command or its read, whose characters 2 to 11 are no telephone number.
+  for (int k = 1; k <= 5; ++k) T_nomer[k].clear();
   for (int k = 1; k <= 5; ++k) {
     const std::size_t p = ost.find(CR);
     if (p == String::npos) break;

@@ -346,12 +346,13 @@ TEST_F(Ltr40Test, WellAndDrainageReadsContinueTheCall) {
       "00\r89004444444"
       "00\r89005555555"
       "11";
+  f->T_nomer[5] = u"!LTRF5891111111111";  // as a telephone write leaves it
   f->Telefon(reply);
   EXPECT_EQ(tip_adresata, 5);
   EXPECT_EQ(tekushchaya_stroka, rtl::StringToAnsi(u"!" + kontr_summa_cr(u"#GLT000u1")));
   EXPECT_EQ(utf8(f->lblSkv[0]->Caption()), "1)  9001111111");
   EXPECT_EQ(utf8(f->lblSkv[3]->Caption()), "4)  9004444444");
-  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  ");  // the last slot has no closing CR
+  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  ");  // the last slot has no closing CR: not taken
   sostoyanie_gelta = 3;
   tip_adresata = 0;
   f->Telefon(reply);

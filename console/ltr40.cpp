@@ -58,15 +58,16 @@ std::optional<String> teg(const String& otvet, const String& t) {
   return otvet.substr(p, e == String::npos ? String::npos : e - p);
 }
 String padL(const String& s, std::size_t n) { return s.size() >= n ? s : String(n - s.size(), u'0') + s; }
-// s in a field of n digits with leading zeros; false when it does not fit.
-bool vPole(const String& s, std::size_t n, String& out) {
-  if (s.size() > n) return false;
-  out = padL(s, n);
-  return true;
-}
 bool cifry(const String& s) {
   for (Char c : s)
     if (c < u'0' || c > u'9') return false;
+  return true;
+}
+// s in a field of n digits with leading zeros; false when it does not fit or holds anything but digits: the
+// controller reads its settings texts by position, so a sign, a comma or a letter would set a value nobody typed.
+bool vPole(const String& s, std::size_t n, String& out) {
+  if (s.size() > n || !cifry(s)) return false;
+  out = padL(s, n);
   return true;
 }
 // A level on the wire: the integer of the digits with one "0" appended (the platform's conversion error when the
@@ -1402,7 +1403,7 @@ void TForm3::ToriKZapisat() {
   k += IntToStr(rgRezhimUpr->ItemIndex()) + IntToStr(cbKanalK->ItemIndex() + 1) + flag(cbUpravlenieK->Checked());
   String zad, maks;
   // A delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would set the
-  // controller to a number nobody typed.
+  // controller to a number nobody typed. So is one that is not digits (vPole).
   if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks))
     return forms::ShowMessage(u"Ошибка записи");
   k += zad;
@@ -1456,11 +1457,9 @@ void TForm3::ToriPCZapisat() {
   if (telefon().empty()) return;
   String k = u"!LTRP" + flag(cbRotaciyaPC->Checked());
   bool ok = true;
-  // The command's fields are digits at fixed places: a text with anything else in it is refused, as a letter would
-  // shift every field the controller reads after it.
   auto dobavit = [&](const String& t, std::size_t n) {
     String v;
-    ok = ok && cifry(t) && vPole(t, n, v);
+    ok = ok && vPole(t, n, v);
     k += v;
   };
   dobavit(mePC[0]->Text(), 3);

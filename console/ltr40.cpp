@@ -86,9 +86,20 @@ std::vector<String> razrezat(const String& s, Char by) {
   }
 }
 
-void oshibka(const String& tekst) {
+// Puts the caret into the field the operator is to mend, where the page shows it.
+void fokus(forms::TWinControl* pole) {
+  if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
+}
+// A check that failed: the beep and the message, then the caret in the field at fault when there is one.
+void oshibka(const String& tekst, forms::TWinControl* pole = nullptr) {
   win::MessageBeep(0x10);
   forms::ShowMessage(tekst);
+  fokus(pole);
+}
+// The ТОРИ pages refuse a field that does not fit with their write error, without a beep.
+void oshibkaZapisi(forms::TWinControl* pole) {
+  forms::ShowMessage(u"Ошибка записи");
+  fokus(pole);
 }
 
 String maskaSkv() {
@@ -750,8 +761,7 @@ void TForm3::UpravlenieUstanovit() {
   if (telefon().empty()) return;
   if (lbUpravlenie->ItemIndex() < 0) {
     forms::ShowMessage(u"Ошибка ввода данных");
-    if (lbUpravlenie->Showing() && lbUpravlenie->CanFocus()) lbUpravlenie->SetFocus();
-    return;
+    return fokus(lbUpravlenie);
   }
   v_zhurnal(u"Установить \"Управление насосами\"");
   zaprosit(u"!LTRX" + IntToStr(lbUpravlenie->ItemIndex()));
@@ -837,9 +847,9 @@ void TForm3::NtpProchitat() {
 void TForm3::NtpUstanovit() {
   kod_stranitsy = stranitsa::Vremya;
   if (telefon().empty()) return;
-  if (edNtpServer->Text().empty()) return oshibka(u"Не указан адрес NTP сервера");
+  if (edNtpServer->Text().empty()) return oshibka(u"Не указан адрес NTP сервера", edNtpServer);
   Integer zona;
-  if (!rtl::TryStrToInt(edNtpZona->Text(), zona)) return oshibka(u"Не указана часовая зона");
+  if (!rtl::TryStrToInt(edNtpZona->Text(), zona)) return oshibka(u"Не указана часовая зона", edNtpZona);
   v_zhurnal(u"Установить \"Параметры для синхронизации времени\"");
   zaprosit(u"!LTVF<ntp><server>" + edNtpServer->Text() + u"\r<zone>" + edNtpZona->Text() + u"\r</ntp>");
 }
@@ -866,7 +876,8 @@ void TForm3::TelefonyUstanovit() {
       continue;
     }
     // A shorter number would make a slot command of the wrong length, which the controller cannot place.
-    if (cifry.size() != 10) return oshibka(u"Номер телефона " + IntToStr(k) + u" введён не полностью");
+    if (cifry.size() != 10)
+      return oshibka(u"Номер телефона " + IntToStr(k) + u" введён не полностью", meTelefon[k - 1]);
     komandy[k] = u"!LTRF" + IntToStr(k) + u"8" + cifry + flag(cbSms[k - 1]->Checked()) + flag(cbCsd[k - 1]->Checked());
   }
   T_nomer = komandy;
@@ -999,13 +1010,13 @@ void TForm3::KonfigDobavit() {
   cbAktivnost->SetChecked(false);
   dobav_prib = true;
   gbRedaktor->SetEnabled(true);
-  if (cbTip->Showing() && cbTip->CanFocus()) cbTip->SetFocus();
+  fokus(cbTip);
   lblRedaktor->SetCaption(u"Добавить");
 }
 
 bool TForm3::vybranRyad(const String& tekst) {
   if (vibor_prib >= 1 && vibor_prib <= temp_kol_prib) return true;
-  oshibka(tekst);
+  oshibka(tekst, sgKonfig);
   return false;
 }
 
@@ -1024,10 +1035,10 @@ void TForm3::KonfigIzmenit() {
 }
 
 void TForm3::KonfigOK() {
-  if (cbTip->ItemIndex() < 0) return oshibka(u"Не выбран тип устройства");
-  if (cbSkorost->ItemIndex() < 0) return oshibka(u"Не выбрана скорость устройства");
+  if (cbTip->ItemIndex() < 0) return oshibka(u"Не выбран тип устройства", cbTip);
+  if (cbSkorost->ItemIndex() < 0) return oshibka(u"Не выбрана скорость устройства", cbSkorost);
   const String nomer = meNomer->Text();
-  if (nomer.size() != 3 || !cifry(nomer)) return oshibka(u"В номере должно быть три цифры");
+  if (nomer.size() != 3 || !cifry(nomer)) return oshibka(u"В номере должно быть три цифры", meNomer);
   int r;
   if (dobav_prib) {
     r = ++temp_kol_prib;
@@ -1101,11 +1112,11 @@ void TForm3::FtpProchitat() {
 
 void TForm3::FtpUstanovit() {
   kod_stranitsy = stranitsa::Ftp;
-  if (edFtpName->Text().empty()) return oshibka(u"Не указано название устройства");
-  if (edFtpHost->Text().empty()) return oshibka(u"Не указан адрес ФТП");
-  if (edFtpUser->Text().empty()) return oshibka(u"Не указан логин пользователя");
-  if (edFtpPass->Text().empty()) return oshibka(u"Не указан пароль пользователя");
-  if (edFtpProfile->Text().empty()) return oshibka(u"Не заданы команды настройки");
+  if (edFtpName->Text().empty()) return oshibka(u"Не указано название устройства", edFtpName);
+  if (edFtpHost->Text().empty()) return oshibka(u"Не указан адрес ФТП", edFtpHost);
+  if (edFtpUser->Text().empty()) return oshibka(u"Не указан логин пользователя", edFtpUser);
+  if (edFtpPass->Text().empty()) return oshibka(u"Не указан пароль пользователя", edFtpPass);
+  if (edFtpProfile->Text().empty()) return oshibka(u"Не заданы команды настройки", edFtpProfile);
   if (telefon().empty()) return;
   zaprosit(u"!LTVF<ftp><enable>" + flag(cbFtp->Checked()) + u"\r<period>" + IntToStr(seFtpPeriod->Value()) +
            u"\r<name>" + edFtpName->Text() + u"\r<folder>" + edFtpFolder->Text() + u"\r<host>" + edFtpHost->Text() +
@@ -1245,7 +1256,7 @@ void TForm3::DrnUstanovit() {
   if (!meAvarVerh->Text().empty()) S_udr[10] = urovenNaProvod(meAvarVerh->Text());
   Integer g;
   if (!edGidroudar->Text().empty() && !rtl::TryStrToInt(edGidroudar->Text(), g))
-    return oshibka(u"Неправильно указано время гидроудара!");
+    return oshibka(u"Неправильно указано время гидроудара!", edGidroudar);
   S_udr[11] = edGidroudar->Text();
   const auto [a, b] = dvaSms(cbSmsDrn);
   S_udr[12] = IntToStr(a) + u";" + IntToStr(b);
@@ -1394,7 +1405,7 @@ void TForm3::ToriKZapisat() {
       u"!LTRM" + String(rbKNS->Checked() ? u"0" : u"1") + flag(cbRotaciyaK->Checked()) + padL(meDatchikK->Text(), 3);
   for (auto* e : edUrovniK) {
     String u;
-    if (!vPole(e->Text(), 4, u)) return oshibka(u"Ошибка! Проверте уровни!");
+    if (!vPole(e->Text(), 4, u)) return oshibka(u"Ошибка! Проверте уровни!", e);
     k += u;
   }
   k += rbZapreshena->Checked() ? u"0" : u"1";
@@ -1404,8 +1415,8 @@ void TForm3::ToriKZapisat() {
   String zad, maks;
   // A delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would set the
   // controller to a number nobody typed. So is one that is not digits (vPole).
-  if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks))
-    return forms::ShowMessage(u"Ошибка записи");
+  if (!vPole(edZaderzhka->Text(), 3, zad)) return oshibkaZapisi(edZaderzhka);
+  if (!vPole(edMaksK->Text(), 2, maks)) return oshibkaZapisi(edMaksK);
   k += zad;
   for (int i = 4; i < 8; ++i) k += flag(cbTK[i]->Checked());
   k += maks;
@@ -1456,18 +1467,18 @@ void TForm3::ToriPCProchitat() {
 void TForm3::ToriPCZapisat() {
   if (telefon().empty()) return;
   String k = u"!LTRP" + flag(cbRotaciyaPC->Checked());
-  bool ok = true;
-  auto dobavit = [&](const String& t, std::size_t n) {
+  forms::TWinControl* plohoe = nullptr;  // the first field that does not fit
+  auto dobavit = [&](forms::TWinControl* e, std::size_t n) {
     String v;
-    ok = ok && vPole(t, n, v);
+    if (!plohoe && !vPole(e->Text(), n, v)) plohoe = e;
     k += v;
   };
-  dobavit(mePC[0]->Text(), 3);
-  for (int i = 1; i < 5; ++i) dobavit(mePC[i]->Text(), 4);
+  dobavit(mePC[0], 3);
+  for (int i = 1; i < 5; ++i) dobavit(mePC[i], 4);
   k += IntToStr(cbKanalPC->ItemIndex() + 1);
   const std::size_t shiriny[6] = {3, 2, 3, 2, 2, 2};
-  for (int i = 0; i < 6; ++i) dobavit(edPC[i]->Text(), shiriny[i]);
-  if (!ok) return forms::ShowMessage(u"Ошибка записи");  // nothing half-built goes out
+  for (int i = 0; i < 6; ++i) dobavit(edPC[i], shiriny[i]);
+  if (plohoe) return oshibkaZapisi(plohoe);  // nothing half-built goes out
   v_zhurnal(u"Изменили конфигурацию ЛТР для ");
   zaprosit(k);
 }

@@ -58,15 +58,16 @@ std::optional<String> teg(const String& otvet, const String& t) {
   return otvet.substr(p, e == String::npos ? String::npos : e - p);
 }
 String padL(const String& s, std::size_t n) { return s.size() >= n ? s : String(n - s.size(), u'0') + s; }
-// s in a field of n digits with leading zeros; false when it does not fit.
-bool vPole(const String& s, std::size_t n, String& out) {
-  if (s.size() > n) return false;
-  out = padL(s, n);
-  return true;
-}
 bool cifry(const String& s) {
   for (Char c : s)
     if (c < u'0' || c > u'9') return false;
+  return true;
+}
+// s in a field of n digits with leading zeros; false when it does not fit or holds anything but digits: the
+// controller reads its settings texts by position, so a sign, a comma or a letter would set a value nobody typed.
+bool vPole(const String& s, std::size_t n, String& out) {
+  if (s.size() > n || !cifry(s)) return false;
+  out = padL(s, n);
   return true;
 }
 // A level on the wire: the integer of the digits with one "0" appended (the platform's conversion error when the
@@ -85,9 +86,20 @@ std::vector<String> razrezat(const String& s, Char by) {
   }
 }
 
-void oshibka(const String& tekst) {
+// Puts the caret into the field the operator is to mend, where the page shows it.
+void fokus(forms::TWinControl* pole) {
+  if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
+}
+// A check that failed: the beep and the message, then the caret in the field at fault when there is one.
+void oshibka(const String& tekst, forms::TWinControl* pole = nullptr) {
   win::MessageBeep(0x10);
   forms::ShowMessage(tekst);
+  fokus(pole);
+}
+// The ТОРИ pages refuse a field that does not fit with their write error, without a beep.
+void oshibkaZapisi(forms::TWinControl* pole) {
+  forms::ShowMessage(u"Ошибка записи");
+  fokus(pole);
 }
 
 String maskaSkv() {
@@ -206,7 +218,10 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sozdatToriK();
   sozdatToriPC();
   // Showing a page only prepares the page; the page code belongs to the buttons (see the header).
-  tsNastroiki->OnShow = [this](rtl::TObject*) { vibor_prib = -1; };
+  tsNastroiki->OnShow = [this](rtl::TObject*) {
+    vibor_prib = -1;
+    praviloOhrany();
+  };
   tsSluzhebnoe->OnShow = [this](rtl::TObject*) {
     lbRazresheniya->Items()->Clear();
     edRazreshenie->Clear();
@@ -746,8 +761,7 @@ void TForm3::UpravlenieUstanovit() {
   if (telefon().empty()) return;
   if (lbUpravlenie->ItemIndex() < 0) {
     forms::ShowMessage(u"Ошибка ввода данных");
-    if (lbUpravlenie->Showing() && lbUpravlenie->CanFocus()) lbUpravlenie->SetFocus();
-    return;
+    return fokus(lbUpravlenie);
   }
   v_zhurnal(u"Установить \"Управление насосами\"");
   zaprosit(u"!LTRX" + IntToStr(lbUpravlenie->ItemIndex()));
@@ -833,9 +847,9 @@ void TForm3::NtpProchitat() {
 void TForm3::NtpUstanovit() {
   kod_stranitsy = stranitsa::Vremya;
   if (telefon().empty()) return;
-  if (edNtpServer->Text().empty()) return oshibka(u"Не указан адрес NTP сервера");
+  if (edNtpServer->Text().empty()) return oshibka(u"Не указан адрес NTP сервера", edNtpServer);
   Integer zona;
-  if (!rtl::TryStrToInt(edNtpZona->Text(), zona)) return oshibka(u"Не указана часовая зона");
+  if (!rtl::TryStrToInt(edNtpZona->Text(), zona)) return oshibka(u"Не указана часовая зона", edNtpZona);
   v_zhurnal(u"Установить \"Параметры для синхронизации времени\"");
   zaprosit(u"!LTVF<ntp><server>" + edNtpServer->Text() + u"\r<zone>" + edNtpZona->Text() + u"\r</ntp>");
 }
@@ -862,7 +876,8 @@ void TForm3::TelefonyUstanovit() {
       continue;
     }
     // A shorter number would make a slot command of the wrong length, which the controller cannot place.
-    if (cifry.size() != 10) return oshibka(u"Номер телефона " + IntToStr(k) + u" введён не полностью");
+    if (cifry.size() != 10)
+      return oshibka(u"Номер телефона " + IntToStr(k) + u" введён не полностью", meTelefon[k - 1]);
     komandy[k] = u"!LTRF" + IntToStr(k) + u"8" + cifry + flag(cbSms[k - 1]->Checked()) + flag(cbCsd[k - 1]->Checked());
   }
   T_nomer = komandy;
@@ -905,6 +920,9 @@ void TForm3::ras_telefon(const String& otvet) {
 // block's query (while its decimal point is unknown) or the page's block.
 void TForm3::telefonyNaMetki(const String& otvet, std::array<skin::TsLabel*, 5>& metki, const String& blok) {
   String ost = rtl::Copy(otvet, 6, 1 << 20);
+  // A slot this reply does not carry labels its box with nothing: the slot may still hold the settings page's
+  // slot command or its read, whose characters 2 to 11 are no telephone number.
+  for (int k = 1; k <= 5; ++k) T_nomer[k].clear();
   for (int k = 1; k <= 5; ++k) {
     const std::size_t p = ost.find(CR);
     if (p == String::npos) break;
@@ -938,7 +956,7 @@ void TForm3::obrabotka_konf(const String& otvet) {
   Integer n;
   // A count that is no number leaves the grid empty and no count: a count kept from before over the emptied rows
   // would have "Установить" send rows with no kind or speed.
-  if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return;
+  if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return praviloOhrany();
   // only whole entries count; the grid grows to hold them
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
   if (sgKonfig->RowCount() < vsego + 1) sgKonfig->SetRowCount(vsego + 1);
@@ -955,6 +973,7 @@ void TForm3::obrabotka_konf(const String& otvet) {
     }
   }
   temp_kol_prib = vsego;
+  praviloOhrany();
   const std::size_t v = 7 + 5 * std::size_t(vsego) + 1;  // 1-based position after the last entry
   if (sim(otvet, v) == u'V')
     for (Integer r = 1; r <= vsego && v + r <= otvet.size(); ++r) sgKonfig->SetCells(3, r, String(1, otvet[v + r - 1]));
@@ -991,13 +1010,13 @@ void TForm3::KonfigDobavit() {
   cbAktivnost->SetChecked(false);
   dobav_prib = true;
   gbRedaktor->SetEnabled(true);
-  if (cbTip->Showing() && cbTip->CanFocus()) cbTip->SetFocus();
+  fokus(cbTip);
   lblRedaktor->SetCaption(u"Добавить");
 }
 
 bool TForm3::vybranRyad(const String& tekst) {
   if (vibor_prib >= 1 && vibor_prib <= temp_kol_prib) return true;
-  oshibka(tekst);
+  oshibka(tekst, sgKonfig);
   return false;
 }
 
@@ -1009,16 +1028,17 @@ void TForm3::KonfigIzmenit() {
   const int s = cbSkorost->Items()->IndexOf(sgKonfig->Cells(1, vibor_prib));
   if (s >= 0) cbSkorost->SetItemIndex(s);
   meNomer->SetText(sgKonfig->Cells(2, vibor_prib));
+  // Unticked for any other flag: a box left ticked by an earlier edit would be written into this row by "ОК".
   cbAktivnost->SetChecked(sgKonfig->Cells(3, vibor_prib) == u"1");
   gbRedaktor->SetEnabled(true);
   lblRedaktor->SetCaption(u"Изменить");
 }
 
 void TForm3::KonfigOK() {
-  if (cbTip->ItemIndex() < 0) return oshibka(u"Не выбран тип устройства");
-  if (cbSkorost->ItemIndex() < 0) return oshibka(u"Не выбрана скорость устройства");
+  if (cbTip->ItemIndex() < 0) return oshibka(u"Не выбран тип устройства", cbTip);
+  if (cbSkorost->ItemIndex() < 0) return oshibka(u"Не выбрана скорость устройства", cbSkorost);
   const String nomer = meNomer->Text();
-  if (nomer.size() != 3 || !cifry(nomer)) return oshibka(u"В номере должно быть три цифры");
+  if (nomer.size() != 3 || !cifry(nomer)) return oshibka(u"В номере должно быть три цифры", meNomer);
   int r;
   if (dobav_prib) {
     r = ++temp_kol_prib;
@@ -1032,6 +1052,7 @@ void TForm3::KonfigOK() {
   sgKonfig->SetCells(1, r, cbSkorost->Items()->Strings(cbSkorost->ItemIndex()));
   sgKonfig->SetCells(2, r, nomer);
   sgKonfig->SetCells(3, r, flag(cbAktivnost->Checked()));
+  praviloOhrany();
   gbRedaktor->SetEnabled(false);
   cbTip->SetItemIndex(-1);
   cbSkorost->SetItemIndex(-1);
@@ -1048,11 +1069,18 @@ void TForm3::KonfigUdalit() {
   for (int r = vibor_prib; r < temp_kol_prib; ++r) zanyatStroku(r, r + 1);
   zanyatStroku(temp_kol_prib, -1);
   --temp_kol_prib;
+  praviloOhrany();
 }
 
 void TForm3::VyborStroki(int ryad) {
   vibor_prib = ryad;
-  gbOhranaDK7->SetEnabled(sgKonfig->Cells(0, ryad) == kTipy[0]);
+  praviloOhrany();
+}
+
+// The guard commands name a Дилок 7Т: the group follows the kind of the selected row whenever that row changes
+// under the selection (a row edited, deleted or read again may hold another device now).
+void TForm3::praviloOhrany() {
+  gbOhranaDK7->SetEnabled(vibor_prib >= 1 && vibor_prib <= temp_kol_prib && sgKonfig->Cells(0, vibor_prib) == kTipy[0]);
 }
 
 void TForm3::Blokirovka(bool zablokirovat) {
@@ -1084,11 +1112,11 @@ void TForm3::FtpProchitat() {
 
 void TForm3::FtpUstanovit() {
   kod_stranitsy = stranitsa::Ftp;
-  if (edFtpName->Text().empty()) return oshibka(u"Не указано название устройства");
-  if (edFtpHost->Text().empty()) return oshibka(u"Не указан адрес ФТП");
-  if (edFtpUser->Text().empty()) return oshibka(u"Не указан логин пользователя");
-  if (edFtpPass->Text().empty()) return oshibka(u"Не указан пароль пользователя");
-  if (edFtpProfile->Text().empty()) return oshibka(u"Не заданы команды настройки");
+  if (edFtpName->Text().empty()) return oshibka(u"Не указано название устройства", edFtpName);
+  if (edFtpHost->Text().empty()) return oshibka(u"Не указан адрес ФТП", edFtpHost);
+  if (edFtpUser->Text().empty()) return oshibka(u"Не указан логин пользователя", edFtpUser);
+  if (edFtpPass->Text().empty()) return oshibka(u"Не указан пароль пользователя", edFtpPass);
+  if (edFtpProfile->Text().empty()) return oshibka(u"Не заданы команды настройки", edFtpProfile);
   if (telefon().empty()) return;
   zaprosit(u"!LTVF<ftp><enable>" + flag(cbFtp->Checked()) + u"\r<period>" + IntToStr(seFtpPeriod->Value()) +
            u"\r<name>" + edFtpName->Text() + u"\r<folder>" + edFtpFolder->Text() + u"\r<host>" + edFtpHost->Text() +
@@ -1228,7 +1256,7 @@ void TForm3::DrnUstanovit() {
   if (!meAvarVerh->Text().empty()) S_udr[10] = urovenNaProvod(meAvarVerh->Text());
   Integer g;
   if (!edGidroudar->Text().empty() && !rtl::TryStrToInt(edGidroudar->Text(), g))
-    return oshibka(u"Неправильно указано время гидроудара!");
+    return oshibka(u"Неправильно указано время гидроудара!", edGidroudar);
   S_udr[11] = edGidroudar->Text();
   const auto [a, b] = dvaSms(cbSmsDrn);
   S_udr[12] = IntToStr(a) + u";" + IntToStr(b);
@@ -1377,7 +1405,7 @@ void TForm3::ToriKZapisat() {
       u"!LTRM" + String(rbKNS->Checked() ? u"0" : u"1") + flag(cbRotaciyaK->Checked()) + padL(meDatchikK->Text(), 3);
   for (auto* e : edUrovniK) {
     String u;
-    if (!vPole(e->Text(), 4, u)) return oshibka(u"Ошибка! Проверте уровни!");
+    if (!vPole(e->Text(), 4, u)) return oshibka(u"Ошибка! Проверте уровни!", e);
     k += u;
   }
   k += rbZapreshena->Checked() ? u"0" : u"1";
@@ -1386,9 +1414,9 @@ void TForm3::ToriKZapisat() {
   k += IntToStr(rgRezhimUpr->ItemIndex()) + IntToStr(cbKanalK->ItemIndex() + 1) + flag(cbUpravlenieK->Checked());
   String zad, maks;
   // A delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would set the
-  // controller to a number nobody typed.
-  if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks))
-    return forms::ShowMessage(u"Ошибка записи");
+  // controller to a number nobody typed. So is one that is not digits (vPole).
+  if (!vPole(edZaderzhka->Text(), 3, zad)) return oshibkaZapisi(edZaderzhka);
+  if (!vPole(edMaksK->Text(), 2, maks)) return oshibkaZapisi(edMaksK);
   k += zad;
   for (int i = 4; i < 8; ++i) k += flag(cbTK[i]->Checked());
   k += maks;
@@ -1439,20 +1467,18 @@ void TForm3::ToriPCProchitat() {
 void TForm3::ToriPCZapisat() {
   if (telefon().empty()) return;
   String k = u"!LTRP" + flag(cbRotaciyaPC->Checked());
-  bool ok = true;
-  // The command's fields are digits at fixed places: a text with anything else in it is refused, as a letter would
-  // shift every field the controller reads after it.
-  auto dobavit = [&](const String& t, std::size_t n) {
+  forms::TWinControl* plohoe = nullptr;  // the first field that does not fit
+  auto dobavit = [&](forms::TWinControl* e, std::size_t n) {
     String v;
-    ok = ok && cifry(t) && vPole(t, n, v);
+    if (!plohoe && !vPole(e->Text(), n, v)) plohoe = e;
     k += v;
   };
-  dobavit(mePC[0]->Text(), 3);
-  for (int i = 1; i < 5; ++i) dobavit(mePC[i]->Text(), 4);
+  dobavit(mePC[0], 3);
+  for (int i = 1; i < 5; ++i) dobavit(mePC[i], 4);
   k += IntToStr(cbKanalPC->ItemIndex() + 1);
   const std::size_t shiriny[6] = {3, 2, 3, 2, 2, 2};
-  for (int i = 0; i < 6; ++i) dobavit(edPC[i]->Text(), shiriny[i]);
-  if (!ok) return forms::ShowMessage(u"Ошибка записи");  // nothing half-built goes out
+  for (int i = 0; i < 6; ++i) dobavit(edPC[i], shiriny[i]);
+  if (plohoe) return oshibkaZapisi(plohoe);  // nothing half-built goes out
   v_zhurnal(u"Изменили конфигурацию ЛТР для ");
   zaprosit(k);
 }
@@ -1499,7 +1525,7 @@ void TForm3::OchistitKonfig() {
   cbAktivnost->SetChecked(false);
   lblRedaktor->SetCaption(u"");
   gbRedaktor->SetEnabled(false);
-  gbOhranaDK7->SetEnabled(false);
+  praviloOhrany();
 }
 
 void TForm3::OchistitFtp() {

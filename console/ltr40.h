@@ -7,8 +7,9 @@
 //  - showing a tab does not change the page code: only the buttons set it, so a tab click cannot re-route the
 //    reply of a call in progress;
 //  - the NTP read sends the read command "!LTVf<ntp>", not the write command with an empty block;
-//  - numbers that do not fit their fixed-width field (a level time-out of 1234 or of -5, a ТОРИ-ПЧ period of 1234)
-//    are refused with the field's message instead of being cut to their last digits or sent with their sign;
+//  - numbers that do not fit their fixed-width field or hold anything but digits (a level time-out of 1234 or of
+//    -5, a ТОРИ-ПЧ period of 1234, a ТОРИ-К level of 1,5) are refused with the field's message instead of being cut
+//    to their last digits or sent as typed;
 //  - the ТОРИ-ПЧ write does not dial after its text failed to build;
 //  - a telephone slot beginning with "9" must hold all ten digits; a configuration row without a known kind or
 //    speed is refused instead of being written without its digit; the editor adds no row beyond the 99 that
@@ -237,6 +238,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void praviloSms();
   void praviloNasosov();
   void praviloToriK();
+  void praviloOhrany();
   void zanyatStroku(int ryad, int iz);  // row ryad gets the cells of row iz
   bool vybranRyad(const String& oshibka);
 };

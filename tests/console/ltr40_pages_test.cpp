@@ -300,6 +300,9 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
       {"tori-k level 12345", [](TForm3& f) { f.edUrovniK[3]->SetText(u"12345"); f.ToriKZapisat(); },
        "Ошибка! Проверте уровни!", true},
       {"tori-k delay too long", [](TForm3& f) { f.edZaderzhka->SetText(u"1234"); f.ToriKZapisat(); }, "Ошибка записи", false},
+      {"tori-k level 1,5", [](TForm3& f) { f.edUrovniK[12]->SetText(u"1,5"); f.ToriKZapisat(); },
+       "Ошибка! Проверте уровни!", true},
+      {"tori-k maximum -1", [](TForm3& f) { f.edMaksK->SetText(u"-1"); f.ToriKZapisat(); }, "Ошибка записи", false},
       {"tori-pc period 1234", [](TForm3& f) { f.edPC[0]->SetText(u"1234"); f.ToriPCZapisat(); }, "Ошибка записи", false},
       {"tori-pc letters", [](TForm3& f) { f.edPC[1]->SetText(u"a"); f.ToriPCZapisat(); }, "Ошибка записи", false},
       {"incomplete phone", [](TForm3& f) { f.meTelefon[1]->SetText(u"90012"); f.TelefonyUstanovit(); },
@@ -359,6 +362,50 @@ TEST_F(Ltr40Test, ShowingATabLeavesThePageCodeAlone) {
   EXPECT_EQ(f->lbRazresheniya->Items()->Count(), 0);
   EXPECT_EQ(utf8(f->edRazreshenie->Text()), "");
   EXPECT_EQ(kod_stranitsy, stranitsa::Nastroiki);
+}
+
+// After a field check's message the caret is in the field to mend.
+TEST_F(Ltr40Test, AFailedCheckLeavesTheCaretInItsField) {
+  struct Case {
+    const char* name;
+    skin::TsTabSheet* TForm3::*page;
+    std::function<void(TForm3&)> press;
+    forms::TWinControl* (*field)(TForm3&);
+  };
+  // Laid out by hand: one case a line, its steps in its lambda.
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"incomplete phone", &TForm3::tsNastroiki, [](TForm3& f) { f.meTelefon[1]->SetText(u"90012"); f.TelefonyUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.meTelefon[1]; }},
+      {"row without speed", &TForm3::tsNastroiki, [](TForm3& f) { f.KonfigDobavit(); f.cbTip->SetItemIndex(0); f.KonfigOK(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.cbSkorost; }},
+      {"edit without row", &TForm3::tsNastroiki, [](TForm3& f) { f.KonfigIzmenit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.sgKonfig; }},
+      {"ftp host", &TForm3::tsFtp, [](TForm3& f) { f.edFtpName->SetText(u"n"); f.FtpUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edFtpHost; }},
+      {"water hammer", &TForm3::tsDrenazh, [](TForm3& f) { f.edGidroudar->SetText(u"1.5"); f.DrnUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edGidroudar; }},
+      {"ntp zone", &TForm3::tsSluzhebnoe, [](TForm3& f) { f.edNtpServer->SetText(u"s"); f.edNtpZona->SetText(u"3h"); f.NtpUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edNtpZona; }},
+      {"tori-k emergency level", &TForm3::tsToriK, [](TForm3& f) { f.edUrovniK[13]->SetText(u"12345"); f.ToriKZapisat(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edUrovniK[13]; }},
+      {"tori-k maximum", &TForm3::tsToriK, [](TForm3& f) { f.edMaksK->SetText(u"123"); f.ToriKZapisat(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edMaksK; }},
+      {"tori-pc item 10", &TForm3::tsToriPC, [](TForm3& f) { f.edPC[2]->SetText(u"12a"); f.ToriPCZapisat(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edPC[2]; }},
+  };
+  // clang-format on
+  f->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->OchistitVSE();
+    f->sPageControl1->SetActivePage(f->*c.page);
+    f->sPageControl1->SetFocus();
+    reset();
+    c.press(*f);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(f->ActiveControl(), c.field(*f));
+  }
 }
 
 // The FTP page lays out to the width it is given: at its design width as designed; narrower, the fields stay right of

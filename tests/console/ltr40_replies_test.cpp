@@ -139,8 +139,9 @@ TEST_F(Ltr40Test, ConfigurationGridReadEditedAndWrittenBack) {
   f->OhranaDK7(false);
   EXPECT_EQ(cmd(), "!LTRo00001");
 
-  // Changing row 2, deleting row 1: rows move up.
+  // Changing row 2 (its flag "0" unticks a box left ticked), deleting row 1: rows move up.
   f->VyborStroki(2);
+  f->cbAktivnost->SetChecked(true);
   f->KonfigIzmenit();
   EXPECT_EQ(f->cbTip->ItemIndex(), 5);
   EXPECT_EQ(f->cbSkorost->ItemIndex(), 2);
@@ -217,6 +218,30 @@ TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
   reset();
   f->KonfigUstanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Нет данных для передачи"});
+}
+
+// The guard buttons stay with a Дилок 7Т row: whatever puts another device under the selection turns them off.
+TEST_F(Ltr40Test, DilokGuardFollowsTheSelectedRow) {
+  f->Show();
+  f->obrabotka_konf(u"$LTRc020001150022V10");
+  f->VyborStroki(1);
+  ASSERT_TRUE(f->gbOhranaDK7->Enabled());
+  f->KonfigUdalit();  // the ГЕЛТА row moves up under the selection
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->KonfigIzmenit();
+  f->cbTip->SetItemIndex(0);
+  f->KonfigOK();  // the selected row edited into a Дилок 7Т
+  EXPECT_TRUE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0150022V1");  // read again: a ГЕЛТА in that row
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0100012V1");
+  EXPECT_TRUE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRcXX");  // a count that is no number leaves no rows
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
+  f->obrabotka_konf(u"$LTRc0100012V1");
+  f->sPageControl1->SetActivePage(f->tsFtp);
+  f->sPageControl1->SetActivePage(f->tsNastroiki);  // showing the page forgets the selection
+  EXPECT_FALSE(f->gbOhranaDK7->Enabled());
 }
 
 TEST_F(Ltr40Test, FtpBlockReply) {
@@ -321,12 +346,13 @@ TEST_F(Ltr40Test, WellAndDrainageReadsContinueTheCall) {
       "00\r89004444444"
       "00\r89005555555"
       "11";
+  f->T_nomer[5] = u"!LTRF5891111111111";  // as a telephone write leaves it
   f->Telefon(reply);
   EXPECT_EQ(tip_adresata, 5);
   EXPECT_EQ(tekushchaya_stroka, rtl::StringToAnsi(u"!" + kontr_summa_cr(u"#GLT000u1")));
   EXPECT_EQ(utf8(f->lblSkv[0]->Caption()), "1)  9001111111");
   EXPECT_EQ(utf8(f->lblSkv[3]->Caption()), "4)  9004444444");
-  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  ");  // the last slot has no closing CR
+  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  ");  // the last slot has no closing CR: not taken
   sostoyanie_gelta = 3;
   tip_adresata = 0;
   f->Telefon(reply);

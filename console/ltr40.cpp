@@ -89,6 +89,15 @@ void oshibka(const String& tekst) {
   win::MessageBeep(0x10);
   forms::ShowMessage(tekst);
 }
+// The control the operator is to turn to next takes the focus, where it can (its window shown, its page active).
+void fokus(forms::TWinControl* c) {
+  if (c->Showing() && c->CanFocus()) c->SetFocus();
+}
+// A field that fails its check: the warning, then the field itself, so that it can be corrected at once.
+void oshibka(const String& tekst, forms::TWinControl* pole) {
+  oshibka(tekst);
+  fokus(pole);
+}
 
 String maskaSkv() {
   switch (sostoyanie_gelta) {
@@ -700,9 +709,9 @@ void TForm3::PeriodUstanovit() {
   Integer period, pauza;
   String p, z;
   if (!rtl::TryStrToInt(edPeriod->Text(), period) || period < 0 || !vPole(IntToStr(period), 3, p))
-    return oshibka(u"Неправильно введён период опроса");
+    return oshibka(u"Неправильно введён период опроса", edPeriod);
   if (!rtl::TryStrToInt(edPauza->Text(), pauza) || pauza < 0 || !vPole(IntToStr(pauza), 4, z))
-    return oshibka(u"Неправильно введён таймаут ожидания ответа от устройства");
+    return oshibka(u"Неправильно введён таймаут ожидания ответа от устройства", edPauza);
   zaprosit(u"!LTRE" + p + z);
 }
 
@@ -724,7 +733,7 @@ void TForm3::TaimautUstanovit() {
   Integer v;
   String t;
   if (!rtl::TryStrToInt(edTaimaut->Text(), v) || v < 0 || !vPole(IntToStr(v), 3, t))
-    return oshibka(u"Неправильно введён таймаут уровней");
+    return oshibka(u"Неправильно введён таймаут уровней", edTaimaut);
   zaprosit(u"!LTRA" + t);
 }
 
@@ -746,7 +755,7 @@ void TForm3::UpravlenieUstanovit() {
   if (telefon().empty()) return;
   if (lbUpravlenie->ItemIndex() < 0) {
     forms::ShowMessage(u"Ошибка ввода данных");
-    if (lbUpravlenie->Showing() && lbUpravlenie->CanFocus()) lbUpravlenie->SetFocus();
+    fokus(lbUpravlenie);
     return;
   }
   v_zhurnal(u"Установить \"Управление насосами\"");
@@ -991,7 +1000,7 @@ void TForm3::KonfigDobavit() {
   cbAktivnost->SetChecked(false);
   dobav_prib = true;
   gbRedaktor->SetEnabled(true);
-  if (cbTip->Showing() && cbTip->CanFocus()) cbTip->SetFocus();
+  fokus(cbTip);
   lblRedaktor->SetCaption(u"Добавить");
 }
 

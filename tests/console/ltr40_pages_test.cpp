@@ -327,6 +327,34 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
   EXPECT_TRUE(dials.empty());
 }
 
+// After the warning the operator is left in the field to correct (for the pump control, in its list), not on the
+// button that was pressed.
+TEST_F(Ltr40Test, AFieldThatFailsItsCheckTakesTheFocus) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm3&)> press;
+    forms::TWinControl* field;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"time-out", [](TForm3& f) { f.edTaimaut->SetText(u"abc"); f.TaimautUstanovit(); }, f->edTaimaut},
+      {"period", [](TForm3& f) { f.edPeriod->SetText(u"x"); f.edPauza->SetText(u"1"); f.PeriodUstanovit(); }, f->edPeriod},
+      {"pause", [](TForm3& f) { f.edPeriod->SetText(u"60"); f.edPauza->SetText(u"-1"); f.PeriodUstanovit(); }, f->edPauza},
+      {"pump control", [](TForm3& f) { f.lbUpravlenie->SetItemIndex(-1); f.UpravlenieUstanovit(); }, f->lbUpravlenie},
+  };
+  // clang-format on
+  f->Show();
+  f->sPageControl1->SetActivePage(f->tsNastroiki);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    f->meTelefon[0]->SetFocus();
+    c.press(*f);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(c.field->Focused());
+  }
+}
+
 TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) {
   SozdatLTR(u"");
   kod_stranitsy = 5;

@@ -516,6 +516,50 @@ TEST_F(Ltr40Test, SmallReplyHandlers) {
   EXPECT_EQ(utf8(f->edRazreshenie->Text()), "!LTVU2+7900:T,F");
 }
 
+// The pump-control read forgets the choice shown until the controller's reply brings its own; both buttons say
+// in the event log what they ask for.
+TEST_F(Ltr40Test, PumpControlButtonsLogWhatTheyAskFor) {
+  f->lbUpravlenie->SetItemIndex(1);
+  f->UpravlenieProchitat();
+  EXPECT_EQ(f->lbUpravlenie->ItemIndex(), -1);
+  f->lbUpravlenie->SetItemIndex(2);
+  f->UpravlenieUstanovit();
+  EXPECT_EQ(events(), (std::vector<std::string>{"Запрос состояния \"Управление насосами\"",
+                                                "Установить \"Управление насосами\""}));
+}
+
+// Clearing every page ("Пуск" sets up a new controller) leaves nothing the last controller's replies or the
+// operator put in the fields, labels, lists and boxes that the pages share.
+TEST_F(Ltr40Test, ClearingEveryPageLeavesNothingOfTheLastController) {
+  const std::vector<skin::TsEdit*> edits = {f->edRazreshenie, f->edNtpServer, f->edNtpZona,   f->edPeriod,
+                                            f->edPauza,       f->edTaimaut,   f->edZaderzhka, f->edMaksK};
+  for (auto* e : edits) e->SetText(u"12");
+  for (auto* l : f->lblSkv) l->SetCaption(u"1)  9001234567");
+  for (auto* l : f->lblDrn) l->SetCaption(u"1)  9001234567");
+  f->mVersia->Lines()->Add(u"v1");
+  f->lbRazresheniya->Items()->Add(u"$LTVu1+7900");
+  f->meTelefon[0]->SetText(u"9001234567");
+  for (auto* boxes : {&f->cbSms, &f->cbCsd})
+    for (auto* c : *boxes) c->SetChecked(true);
+  for (auto* c : f->cbRezhim) c->SetChecked(true);
+  for (auto* c : f->cbVyhod) c->SetChecked(true);
+  shag_nomerov = 3;
+  f->OchistitVSE();
+  for (std::size_t i = 0; i < edits.size(); ++i) EXPECT_EQ(edits[i]->Text(), u"") << "edit " << i;
+  for (auto* l : f->lblSkv) EXPECT_EQ(l->Caption(), u"");
+  for (auto* l : f->lblDrn) EXPECT_EQ(l->Caption(), u"");
+  EXPECT_EQ(f->mVersia->Lines()->Count(), 0);
+  EXPECT_EQ(f->lbRazresheniya->Items()->Count(), 0);
+  EXPECT_EQ(f->meTelefon[0]->Text(), u"");
+  std::string ticked;
+  for (auto* boxes : {&f->cbSms, &f->cbCsd})
+    for (auto* c : *boxes) ticked += c->Checked() ? '1' : '0';
+  for (auto* c : f->cbRezhim) ticked += c->Checked() ? '1' : '0';
+  for (auto* c : f->cbVyhod) ticked += c->Checked() ? '1' : '0';
+  EXPECT_EQ(ticked, std::string(5 + 5 + 6 + 8, '0'));
+  EXPECT_EQ(shag_nomerov, 0);
+}
+
 TEST_F(Ltr40Test, ResetLogsWhenDialled) {
   f->Sbros(false);
   f->Sbros(true);

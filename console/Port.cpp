@@ -332,6 +332,9 @@ void TForm2::Timer3Timer(rtl::TObject*) {
     return;
   }
   v_zhurnal_obmena(AnsiToString(buf));
+  // What arrives answers the last line sent: a window that set its routing since and sent nothing (its field check
+  // failed) must not take the reply of the exchange under way.
+  if (algoritm == etap::Gotov) vosstanovit_marshrut();
   otrabotat(klassificirovat());
   zapomnit_marshrut();
 }

@@ -16,7 +16,8 @@
 //    different complete replies are both logged and the command is sent again (counted as a failed sum), so
 //    neither is dropped unseen nor taken as the answer to a command it may not answer;
 //  - the file editor's whole-buffer replies start at their "$", so bytes before it do not break the sum;
-//  - a refused dial leaves the routing of the call in progress as it was;
+//  - a refused dial, and a press that set its routing and sent nothing (its field check failed), leave the routing
+//    of the call in progress as it was: a received buffer is handled with the routing of the last line sent;
 //  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;
 //  - an event packet sent again (the text of the packet last taken) or out of step (numbered neither 1 nor the
 //    next) is acknowledged but not taken, so each event is parsed once and what a list holds stays bounded;

@@ -217,6 +217,11 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sozdatSluzhebnoe();
   sozdatToriK();
   sozdatToriPC();
+  // The controller takes the poll period and the level time-out in three digits and the pause in four: the fields
+  // take no more than that as they are typed.
+  edPeriod->SetMaxLength(3);
+  edTaimaut->SetMaxLength(3);
+  edPauza->SetMaxLength(4);
   // Showing a page only prepares the page; the page code belongs to the buttons (see the header).
   tsNastroiki->OnShow = [this](rtl::TObject*) {
     vibor_prib = -1;
@@ -715,9 +720,9 @@ void TForm3::PeriodUstanovit() {
   Integer period, pauza;
   String p, z;
   if (!rtl::TryStrToInt(edPeriod->Text(), period) || period < 0 || !vPole(IntToStr(period), 3, p))
-    return oshibka(u"Неправильно введён период опроса");
+    return oshibka(u"Неправильно введён период опроса", edPeriod);
   if (!rtl::TryStrToInt(edPauza->Text(), pauza) || pauza < 0 || !vPole(IntToStr(pauza), 4, z))
-    return oshibka(u"Неправильно введён таймаут ожидания ответа от устройства");
+    return oshibka(u"Неправильно введён таймаут ожидания ответа от устройства", edPauza);
   zaprosit(u"!LTRE" + p + z);
 }
 
@@ -739,7 +744,7 @@ void TForm3::TaimautUstanovit() {
   Integer v;
   String t;
   if (!rtl::TryStrToInt(edTaimaut->Text(), v) || v < 0 || !vPole(IntToStr(v), 3, t))
-    return oshibka(u"Неправильно введён таймаут уровней");
+    return oshibka(u"Неправильно введён таймаут уровней", edTaimaut);
   zaprosit(u"!LTRA" + t);
 }
 

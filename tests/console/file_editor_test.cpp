@@ -43,12 +43,15 @@ TEST_F(FileEditorTest, NothingWithoutAControllerAndAWarningWithoutAName) {
   EXPECT_EQ(u8(podgotovlennaya_komanda), "");
   SozdatLTR(u"89161234567");
   Form7->sComboBox1->SetText(u"");
+  Form7->Show();
   for (auto* button : {Form7->sButton1, Form7->sButton2}) {
     messages.clear();
     beeps.clear();
+    button->SetFocus();
     button->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"Укажите имя файла"});
     EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
+    EXPECT_TRUE(Form7->sComboBox1->Focused()) << "left in the name box";
     EXPECT_EQ(u8(podgotovlennaya_komanda), "");
     EXPECT_EQ(kod_stranitsy, stranitsa::Redaktor);
   }

@@ -116,6 +116,7 @@ TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
   for (const Case& c : cases) {
     ostalos_povtorov = 1;  // "Повторы" at 2
     w.povtory = -1;
+    w.status3 = "?";
     ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
     EXPECT_EQ(WaitSent(), "atd89001234567\r");
     Modem(c.answer);
@@ -127,6 +128,7 @@ TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
     std::uint64_t judged = clk::NowMs();
     EXPECT_EQ(WaitSent('+'), "+++");
     EXPECT_EQ(clk::NowMs() - judged, 1000u);
+    EXPECT_EQ(w.status3, "") << "the hang-up clears the exchange's panel";
     EXPECT_EQ(WaitSent(), "ath\r");
     EXPECT_EQ(clk::NowMs() - judged, 4000u);
     Modem("\r\nOK\r\n");
@@ -237,6 +239,17 @@ TEST_F(LinkTest, IncomingCallFromAnotherNumberIsEnded) {
   Modem("\r\nRING\r\n\r\n+CLIP: \"+79007654321\",145,,,,0\r\n");
   EXPECT_EQ(WaitSent('+'), "+++");
   EXPECT_EQ(WaitSent(), "ath\r");
+  EXPECT_EQ(w.status2, "ВЫЗОВ");
+}
+
+// With no controller set up there is no number to know the caller by: the call is neither answered nor ended.
+TEST_F(LinkTest, IncomingCallWithoutAControllerIsLeftAlone) {
+  SozdatLTR(u"");
+  Ready();
+  ostalos_povtorov = 0;
+  Modem("\r\nRING\r\n\r\n+CLIP: \"+79001234567\",145,,,,0\r\n");
+  RunFor(5000);
+  EXPECT_EQ(Sent(), "");
   EXPECT_EQ(w.status2, "ВЫЗОВ");
 }
 

@@ -330,6 +330,17 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
   EXPECT_TRUE(dials.empty());
 }
 
+
+// The period and the level time-out travel in three digits and the pause in four: typing stops there.
+TEST_F(Ltr40Test, TheNumberFieldsTakeNoMoreDigitsThanTheCommandCarries) {
+  const std::pair<skin::TsEdit*, const char*> cases[] = {
+      {f->edTaimaut, "123"}, {f->edPeriod, "123"}, {f->edPauza, "1234"}};
+  for (auto [field, want] : cases) {
+    for (char16_t c : std::u16string_view(u"12345")) win::SendMessageW(field->Handle(), win::WM_CHAR, c, 0);
+    EXPECT_EQ(utf8(field->Text()), want);
+  }
+}
+
 TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) {
   SozdatLTR(u"");
   kod_stranitsy = 5;
@@ -375,6 +386,14 @@ TEST_F(Ltr40Test, AFailedCheckLeavesTheCaretInItsField) {
   // Laid out by hand: one case a line, its steps in its lambda.
   // clang-format off
   const std::vector<Case> cases = {
+      {"time-out", &TForm3::tsNastroiki, [](TForm3& f) { f.edTaimaut->SetText(u"abc"); f.TaimautUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edTaimaut; }},
+      {"period", &TForm3::tsNastroiki, [](TForm3& f) { f.edPeriod->SetText(u"x"); f.edPauza->SetText(u"1"); f.PeriodUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edPeriod; }},
+      {"pause", &TForm3::tsNastroiki, [](TForm3& f) { f.edPeriod->SetText(u"60"); f.edPauza->SetText(u"-1"); f.PeriodUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.edPauza; }},
+      {"pump control", &TForm3::tsNastroiki, [](TForm3& f) { f.lbUpravlenie->SetItemIndex(-1); f.UpravlenieUstanovit(); },
+       [](TForm3& f) -> forms::TWinControl* { return f.lbUpravlenie; }},
       {"incomplete phone", &TForm3::tsNastroiki, [](TForm3& f) { f.meTelefon[1]->SetText(u"90012"); f.TelefonyUstanovit(); },
        [](TForm3& f) -> forms::TWinControl* { return f.meTelefon[1]; }},
       {"row without speed", &TForm3::tsNastroiki, [](TForm3& f) { f.KonfigDobavit(); f.cbTip->SetItemIndex(0); f.KonfigOK(); },
@@ -523,6 +542,50 @@ TEST_F(Ltr40Test, SmallReplyHandlers) {
   f->lbRazresheniya->SetItemIndex(0);
   f->RazresheniyaVybor();
   EXPECT_EQ(utf8(f->edRazreshenie->Text()), "!LTVU2+7900:T,F");
+}
+
+// The pump-control read forgets the choice shown until the controller's reply brings its own; both buttons say
+// in the event log what they ask for.
+TEST_F(Ltr40Test, PumpControlButtonsLogWhatTheyAskFor) {
+  f->lbUpravlenie->SetItemIndex(1);
+  f->UpravlenieProchitat();
+  EXPECT_EQ(f->lbUpravlenie->ItemIndex(), -1);
+  f->lbUpravlenie->SetItemIndex(2);
+  f->UpravlenieUstanovit();
+  EXPECT_EQ(events(), (std::vector<std::string>{"Запрос состояния \"Управление насосами\"",
+                                                "Установить \"Управление насосами\""}));
+}
+
+// Clearing every page ("Пуск" sets up a new controller) leaves nothing the last controller's replies or the
+// operator put in the fields, labels, lists and boxes that the pages share.
+TEST_F(Ltr40Test, ClearingEveryPageLeavesNothingOfTheLastController) {
+  const std::vector<skin::TsEdit*> edits = {f->edRazreshenie, f->edNtpServer, f->edNtpZona,   f->edPeriod,
+                                            f->edPauza,       f->edTaimaut,   f->edZaderzhka, f->edMaksK};
+  for (auto* e : edits) e->SetText(u"12");
+  for (auto* l : f->lblSkv) l->SetCaption(u"1)  9001234567");
+  for (auto* l : f->lblDrn) l->SetCaption(u"1)  9001234567");
+  f->mVersia->Lines()->Add(u"v1");
+  f->lbRazresheniya->Items()->Add(u"$LTVu1+7900");
+  f->meTelefon[0]->SetText(u"9001234567");
+  for (auto* boxes : {&f->cbSms, &f->cbCsd})
+    for (auto* c : *boxes) c->SetChecked(true);
+  for (auto* c : f->cbRezhim) c->SetChecked(true);
+  for (auto* c : f->cbVyhod) c->SetChecked(true);
+  shag_nomerov = 3;
+  f->OchistitVSE();
+  for (std::size_t i = 0; i < edits.size(); ++i) EXPECT_EQ(edits[i]->Text(), u"") << "edit " << i;
+  for (auto* l : f->lblSkv) EXPECT_EQ(l->Caption(), u"");
+  for (auto* l : f->lblDrn) EXPECT_EQ(l->Caption(), u"");
+  EXPECT_EQ(f->mVersia->Lines()->Count(), 0);
+  EXPECT_EQ(f->lbRazresheniya->Items()->Count(), 0);
+  EXPECT_EQ(f->meTelefon[0]->Text(), u"");
+  std::string ticked;
+  for (auto* boxes : {&f->cbSms, &f->cbCsd})
+    for (auto* c : *boxes) ticked += c->Checked() ? '1' : '0';
+  for (auto* c : f->cbRezhim) ticked += c->Checked() ? '1' : '0';
+  for (auto* c : f->cbVyhod) ticked += c->Checked() ? '1' : '0';
+  EXPECT_EQ(ticked, std::string(5 + 5 + 6 + 8, '0'));
+  EXPECT_EQ(shag_nomerov, 0);
 }
 
 TEST_F(Ltr40Test, ResetLogsWhenDialled) {

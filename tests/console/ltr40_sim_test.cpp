@@ -209,6 +209,23 @@ TEST_F(Ltr40SimTest, FtpAndNtpBlocks) {
   EXPECT_FALSE(Logged("Параметры для синхронизации времени  установлены"));
 }
 
+// A button stopped by its field check while a call is under way has set its page code and sent nothing: the
+// call's reply still reaches the page that placed the call, not the one whose button was pressed.
+TEST_F(Ltr40SimTest, APressStoppedByItsFieldCheckLeavesTheReplyToThePageThatCalled) {
+  Ctl([](sim::Controller& c) {
+    c.blocks["<ftp>"] = "<name>PUMP1\r<host>ftp.example\r";
+    return 0;
+  });
+  EXPECT_EQ(Call([&] {
+              f->FtpProchitat();
+              f->edTaimaut->SetText(u"abc");
+              f->TaimautUstanovit();
+            }),
+            Cmds{"!LTVf<ftp>"});
+  EXPECT_EQ(messages, std::vector<std::string>{"Неправильно введён таймаут уровней"});
+  EXPECT_EQ(u8(f->edFtpName->Text() + u"|" + f->edFtpHost->Text()), "PUMP1|ftp.example");
+}
+
 TEST_F(Ltr40SimTest, WellPageReadCrossesIntoTheAnalogueBlockOnce) {
   Ctl([](sim::Controller& c) {
     c.phones = {

@@ -426,7 +426,9 @@ void TForm1::sButton1Click(rtl::TObject*) {
   String port = sComboBox1->Text();
   if (port.size() < 4) return otkaz(u"Не выбран порт");
   String nomer = sMaskEdit1->Text();
-  if (nomer.size() != 10) return otkaz(u"Нет номера телефона");
+  // The edit's text is its ten digits only when all ten were typed: a place left blank between them shows as a
+  // blank in it.
+  if (nomer.size() != 10 || !tolko_cifry(nomer)) return otkaz(u"Нет номера телефона");
   imya_porta.set(port);  // keeps the first six characters
   StatusPanel(0, u" " + imya_porta.str());
   SozdatLTR(u"8" + nomer);

@@ -132,6 +132,8 @@ TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothin
       {u"", u"9161234567", "Не выбран порт"},
       {u"COM1", u"916123456", "Нет номера телефона"},
       {u"COM1", u"", "Нет номера телефона"},
+      // Nine digits typed with a gap between them: the gap's blank fills the text to ten characters.
+      {u"COM1", u"916 234567", "Нет номера телефона"},
   };
   for (const Case& c : cases) {
     messages.clear();

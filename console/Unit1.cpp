@@ -423,12 +423,17 @@ void TForm1::SetPovtory(rtl::Integer value) { SpinEdit1->SetValue(value); }
 void TForm1::SetLabel3(const String& text) { sLabel3->SetCaption(text); }
 
 void TForm1::sButton1Click(rtl::TObject*) {
+  // The field at fault takes the focus, for the operator to put it right.
+  const auto otkazat = [](const String& soobshchenie, forms::TWinControl* pole) {
+    otkaz(soobshchenie);
+    if (pole->Showing() && pole->CanFocus()) pole->SetFocus();
+  };
   String port = sComboBox1->Text();
-  if (port.size() < 4) return otkaz(u"Не выбран порт");
+  if (port.size() < 4) return otkazat(u"Не выбран порт", sComboBox1);
   String nomer = sMaskEdit1->Text();
   // The edit's text is its ten digits only when all ten were typed: a place left blank between them shows as a
   // blank in it.
-  if (nomer.size() != 10 || !tolko_cifry(nomer)) return otkaz(u"Нет номера телефона");
+  if (nomer.size() != 10 || !tolko_cifry(nomer)) return otkazat(u"Нет номера телефона", sMaskEdit1);
   imya_porta.set(port);  // keeps the first six characters
   StatusPanel(0, u" " + imya_porta.str());
   SozdatLTR(u"8" + nomer);

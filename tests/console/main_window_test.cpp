@@ -123,28 +123,36 @@ TEST_F(MainWindowTest, TheTopStripWrapsItsGroupsToTheWindowsWidth) {
   }
 }
 
+// The field at fault takes the focus once the message is read, as the button clicked held it.
 TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {
+  Form1->Show();
+  Pump();
+  skin::TsComboBox* const port = Form1->sComboBox1;
+  skin::TsMaskEdit* const number = Form1->sMaskEdit1;
   struct Case {
     const char16_t *port, *digits;
     const char* message;
+    forms::TWinControl* focus;
   } cases[] = {
-      {u"COM", u"9161234567", "Не выбран порт"},
-      {u"", u"9161234567", "Не выбран порт"},
-      {u"COM1", u"916123456", "Нет номера телефона"},
-      {u"COM1", u"", "Нет номера телефона"},
+      {u"COM", u"9161234567", "Не выбран порт", port},
+      {u"", u"9161234567", "Не выбран порт", port},
+      {u"COM1", u"916123456", "Нет номера телефона", number},
+      {u"COM1", u"", "Нет номера телефона", number},
       // Nine digits typed with a gap between them: the gap's blank fills the text to ten characters.
-      {u"COM1", u"916 234567", "Нет номера телефона"},
+      {u"COM1", u"916 234567", "Нет номера телефона", number},
   };
   for (const Case& c : cases) {
     messages.clear();
     beeps.clear();
-    Form1->sComboBox1->SetText(c.port);
-    Form1->sMaskEdit1->SetText(c.digits);
+    port->SetText(c.port);
+    number->SetText(c.digits);
+    Form1->sButton1->SetFocus();
     Form1->sButton1->Click();
     EXPECT_EQ(messages, std::vector<std::string>{c.message}) << u8(c.port) << " " << u8(c.digits);
     EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
     EXPECT_EQ(spisok_ustroistv.Count(), 0);
     EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(0)->Text()), "");
+    EXPECT_EQ(Form1->ActiveControl(), c.focus) << u8(c.port) << " " << u8(c.digits);
   }
 }
 

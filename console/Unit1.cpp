@@ -496,7 +496,9 @@ void TForm1::dobavit_plitku() {
   frame->SetVisible(false);
   frame->SetParent(sScrollBox1);
   ++kolonka_plitki;
-  if (sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
+  // The first tile of a row stays in it, even where the box is narrower than a tile: moved to the next row, it would
+  // leave its own empty.
+  if (kolonka_plitki > 1 && sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }

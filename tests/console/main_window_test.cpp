@@ -514,6 +514,23 @@ TEST_F(MainWindowTest, TilesWrapByTheScrollBoxWidthAndAreRebuiltByAStatusMessage
   EXPECT_EQ(Form1->plitki.size(), 1u);
 }
 
+// As many tiles as the box's width holds share a row, and at least one: a box narrower than a tile shows its tiles
+// one below the other from the top, none leaving its row empty for the next.
+TEST_F(MainWindowTest, EachRowHoldsTheTilesTheBoxWidthTakesAndAtLeastOne) {
+  SozdatLTR(u"89161234567");
+  Form1->sScrollBox1->SetAlign(forms::TAlign::alNone);
+  for (auto [width, columns] : {std::pair{200, 1}, {314, 1}, {627, 1}, {628, 2}, {942, 3}}) {
+    Form1->sScrollBox1->SetBounds(0, 41, width, 400);
+    razbor_sostoyaniya(kStatus);
+    ASSERT_EQ(Form1->plitki.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(Form1->plitki[i]->Left(), 314 * (i % columns)) << width << " " << i;
+      EXPECT_EQ(Form1->plitki[i]->Top(), 340 * (i / columns)) << width << " " << i;
+    }
+    EXPECT_EQ(Form1->ryad_plitki, (6 + columns - 1) / columns) << width;
+  }
+}
+
 TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmptyRows) {
   Form1->Show();
   SozdatLTR(u"89161234567");

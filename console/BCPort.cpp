@@ -377,8 +377,11 @@ void TBComPort::ClearBuffer(bool Input, bool Output) {
   if (!win::PurgeComm(FHandle, flags)) Raise(kPurgeError);
 }
 
+// A negative count is refused as a write or read the port cannot start: taken as the platform's unsigned count it
+// would reach far past the buffer.
 Integer TBComPort::WriteAsync(const void* Buffer, Integer Count, PAsync& AsyncPtr) {
   if (!AsyncPtr) Raise(kNoAsync);
+  if (Count < 0) Raise(kWriteError);
   AsyncPtr->Kind = TOperationKind::okWrite;
   auto bytes = static_cast<const rtl::Byte*>(Buffer);
   AsyncPtr->Data.assign(bytes, bytes + Count);
@@ -392,6 +395,7 @@ Integer TBComPort::WriteAsync(const void* Buffer, Integer Count, PAsync& AsyncPt
 
 Integer TBComPort::ReadAsync(void* Buffer, Integer Count, PAsync& AsyncPtr) {
   if (!AsyncPtr) Raise(kNoAsync);
+  if (Count < 0) Raise(kReadError);
   AsyncPtr->Kind = TOperationKind::okRead;
   DWORD done = 0;
   if (!win::ReadFile(FHandle, Buffer, static_cast<DWORD>(Count), &done, &AsyncPtr->Overlapped) &&

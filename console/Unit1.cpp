@@ -462,7 +462,10 @@ void TForm1::sButton5Click(rtl::TObject*) {
   if (Form10) Form10->ShowModal();
 }
 
-void TForm1::SpinEdit1Change(rtl::TObject*) { ostalos_povtorov = static_cast<rtl::Integer>(SpinEdit1->Value()) - 1; }
+// The box brings a typed number within its bounds only as the focus leaves it; a call may end before that.
+void TForm1::SpinEdit1Change(rtl::TObject*) {
+  ostalos_povtorov = static_cast<rtl::Integer>(SpinEdit1->CheckValue(SpinEdit1->Value())) - 1;
+}
 
 void TForm1::upravlenie() {
   if (vybrannoe_ustroistvo < 0 || vybrannoe_ustroistvo >= spisok_ustroistv.Count()) return;

@@ -172,6 +172,11 @@ TEST_F(MainWindowTest, RepeatsLeftFollowTheSpinEdit) {
   Form1->Show();
   Form1->SpinEdit1->SetValue(3);
   EXPECT_EQ(ostalos_povtorov, 2);
+  // While a number is being typed, the repeats keep to the box's bounds, 1 to 100.
+  for (auto [typed, left] : {std::pair{u"7", 6}, {u"", 0}, {u"0", 0}, {u"100", 99}, {u"500", 99}}) {
+    Form1->SpinEdit1->SetText(typed);
+    EXPECT_EQ(ostalos_povtorov, left) << u8(typed);
+  }
 }
 
 TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {

@@ -198,9 +198,11 @@ void TBComPort::Open() {
   FHandle = win::CreateFileW((u"\\\\.\\" + FPort).c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
                              win::OPEN_EXISTING, win::FILE_FLAG_OVERLAPPED, nullptr);
   if (FHandle == win::INVALID_HANDLE_VALUE) {
-    // Other failures show up as the failure of the first setting applied.
     if (rtl::GetLastError() == rtl::ERROR_FILE_NOT_FOUND) Raise(kNoPort);
     if (rtl::GetLastError() == rtl::ERROR_ACCESS_DENIED) Raise(kPortBusy);
+    // Other failures are told as the failure of the first setting applied, which the handle would meet; raised
+    // here, since between BeginUpdate and EndUpdate no setting is applied and the port would count as open.
+    Raise(kSetupComm);
   }
   FConnected = true;
   rtl::ScopeExit unopened([this] {  // a setting the port refuses leaves it closed

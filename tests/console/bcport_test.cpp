@@ -102,6 +102,20 @@ TEST_F(ComPortTest, OpenFailuresLeaveThePortClosed) {
   EXPECT_TRUE(port->Connected());
 }
 
+// A port that cannot be opened for another reason than that it is missing or taken fails with the first setting
+// the open applies, also while changes are held back for EndUpdate: the port stays closed either way.
+TEST_F(ComPortTest, AnOpenFailingForAnotherReasonLeavesThePortClosedAlsoWhileUpdating) {
+  tools::UsePorts({"/dev/null/port"});  // a path through a file: no device opens there
+  for (bool updating : {false, true}) {
+    TBComPort other(nullptr);
+    other.SetPort(u"COM1");
+    if (updating) other.BeginUpdate();
+    EXPECT_EQ(ErrorCode([&] { other.Open(); }), 10) << updating;
+    EXPECT_FALSE(other.Connected()) << updating;
+    EXPECT_EQ(other.Handle(), win::INVALID_HANDLE_VALUE) << updating;
+  }
+}
+
 TEST_F(ComPortTest, SettingsWhileOpen) {
   port->Open();
   win::DCB line = peer.Line();

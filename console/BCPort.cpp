@@ -198,9 +198,11 @@ void TBComPort::Open() {
   FHandle = win::CreateFileW((u"\\\\.\\" + FPort).c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
                              win::OPEN_EXISTING, win::FILE_FLAG_OVERLAPPED, nullptr);
   if (FHandle == win::INVALID_HANDLE_VALUE) {
-    // Other failures show up as the failure of the first setting applied.
     if (rtl::GetLastError() == rtl::ERROR_FILE_NOT_FOUND) Raise(kNoPort);
     if (rtl::GetLastError() == rtl::ERROR_ACCESS_DENIED) Raise(kPortBusy);
+    // Other failures are told as the failure of the first setting applied, which the handle would meet; raised
+    // here, since between BeginUpdate and EndUpdate no setting is applied and the port would count as open.
+    Raise(kSetupComm);
   }
   FConnected = true;
   rtl::ScopeExit unopened([this] {  // a setting the port refuses leaves it closed
@@ -377,8 +379,11 @@ void TBComPort::ClearBuffer(bool Input, bool Output) {
   if (!win::PurgeComm(FHandle, flags)) Raise(kPurgeError);
 }
 
+// A negative count is refused as a write or read the port cannot start: taken as the platform's unsigned count it
+// would reach far past the buffer.
 Integer TBComPort::WriteAsync(const void* Buffer, Integer Count, PAsync& AsyncPtr) {
   if (!AsyncPtr) Raise(kNoAsync);
+  if (Count < 0) Raise(kWriteError);
   AsyncPtr->Kind = TOperationKind::okWrite;
   auto bytes = static_cast<const rtl::Byte*>(Buffer);
   AsyncPtr->Data.assign(bytes, bytes + Count);
@@ -392,6 +397,7 @@ Integer TBComPort::WriteAsync(const void* Buffer, Integer Count, PAsync& AsyncPt
 
 Integer TBComPort::ReadAsync(void* Buffer, Integer Count, PAsync& AsyncPtr) {
   if (!AsyncPtr) Raise(kNoAsync);
+  if (Count < 0) Raise(kReadError);
   AsyncPtr->Kind = TOperationKind::okRead;
   DWORD done = 0;
   if (!win::ReadFile(FHandle, Buffer, static_cast<DWORD>(Count), &done, &AsyncPtr->Overlapped) &&

@@ -423,10 +423,17 @@ void TForm1::SetPovtory(rtl::Integer value) { SpinEdit1->SetValue(value); }
 void TForm1::SetLabel3(const String& text) { sLabel3->SetCaption(text); }
 
 void TForm1::sButton1Click(rtl::TObject*) {
+  // The field at fault takes the focus, for the operator to put it right.
+  const auto otkazat = [](const String& soobshchenie, forms::TWinControl* pole) {
+    otkaz(soobshchenie);
+    if (pole->Showing() && pole->CanFocus()) pole->SetFocus();
+  };
   String port = sComboBox1->Text();
-  if (port.size() < 4) return otkaz(u"Не выбран порт");
+  if (port.size() < 4) return otkazat(u"Не выбран порт", sComboBox1);
   String nomer = sMaskEdit1->Text();
-  if (nomer.size() != 10) return otkaz(u"Нет номера телефона");
+  // The edit's text is its ten digits only when all ten were typed: a place left blank between them shows as a
+  // blank in it.
+  if (nomer.size() != 10 || !tolko_cifry(nomer)) return otkazat(u"Нет номера телефона", sMaskEdit1);
   imya_porta.set(port);  // keeps the first six characters
   StatusPanel(0, u" " + imya_porta.str());
   SozdatLTR(u"8" + nomer);
@@ -455,7 +462,10 @@ void TForm1::sButton5Click(rtl::TObject*) {
   if (Form10) Form10->ShowModal();
 }
 
-void TForm1::SpinEdit1Change(rtl::TObject*) { ostalos_povtorov = static_cast<rtl::Integer>(SpinEdit1->Value()) - 1; }
+// The box brings a typed number within its bounds only as the focus leaves it; a call may end before that.
+void TForm1::SpinEdit1Change(rtl::TObject*) {
+  ostalos_povtorov = static_cast<rtl::Integer>(SpinEdit1->CheckValue(SpinEdit1->Value())) - 1;
+}
 
 void TForm1::upravlenie() {
   if (vybrannoe_ustroistvo < 0 || vybrannoe_ustroistvo >= spisok_ustroistv.Count()) return;
@@ -489,7 +499,9 @@ void TForm1::dobavit_plitku() {
   frame->SetVisible(false);
   frame->SetParent(sScrollBox1);
   ++kolonka_plitki;
-  if (sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
+  // The first tile of a row stays in it, even where the box is narrower than a tile: moved to the next row, it would
+  // leave its own empty.
+  if (kolonka_plitki > 1 && sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }

@@ -359,10 +359,13 @@ rtl::String v_dvoichnyi_kod(rtl::Integer v) {
   return cifry;
 }
 
+bool tolko_cifry(std::u16string_view s) {
+  return std::ranges::all_of(s, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 rtl::String vremya_iz_cifr(const rtl::String& s, int poz) {
   const rtl::String cifry = rtl::Copy(s, poz, 6);
-  if (cifry.size() != 6 || !std::all_of(cifry.begin(), cifry.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
-    return {};
+  if (cifry.size() != 6 || !tolko_cifry(cifry)) return {};
   return cifry.substr(0, 2) + u":" + cifry.substr(2, 2) + u":" + cifry.substr(4, 2);
 }
 

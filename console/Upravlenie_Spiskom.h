@@ -39,6 +39,7 @@ rtl::String stroka_do_cr(const rtl::String& tekst, int poz);  // from 1-based po
 rtl::String bez_cr(const rtl::String& stroka);   // the line without a closing CR
 char16_t simvol(const rtl::String& s, int poz);  // character at 1-based poz, 0 when the text is shorter
 rtl::String v_dvoichnyi_kod(rtl::Integer v);     // binary digits, at least 16
+bool tolko_cifry(std::u16string_view s);         // every character is 0-9 (an empty text too)
 // "hh:mm:ss" of the six digits hhmmss at 1-based poz; empty when those six characters are not all digits, so
 // that a damaged time field is never shown as a time.
 rtl::String vremya_iz_cifr(const rtl::String& s, int poz);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +100,20 @@ TEST_F(ComPortTest, OpenFailuresLeaveThePortClosed) {
   port->SetStopBits(TStopBits::sb1);
   port->Open();  // the failed open released the device
   EXPECT_TRUE(port->Connected());
+}
+
+// A port that cannot be opened for another reason than that it is missing or taken fails with the first setting
+// the open applies, also while changes are held back for EndUpdate: the port stays closed either way.
+TEST_F(ComPortTest, AnOpenFailingForAnotherReasonLeavesThePortClosedAlsoWhileUpdating) {
+  tools::UsePorts({"/dev/null/port"});  // a path through a file: no device opens there
+  for (bool updating : {false, true}) {
+    TBComPort other(nullptr);
+    other.SetPort(u"COM1");
+    if (updating) other.BeginUpdate();
+    EXPECT_EQ(ErrorCode([&] { other.Open(); }), 10) << updating;
+    EXPECT_FALSE(other.Connected()) << updating;
+    EXPECT_EQ(other.Handle(), win::INVALID_HANDLE_VALUE) << updating;
+  }
 }
 
 TEST_F(ComPortTest, SettingsWhileOpen) {
@@ -247,6 +262,32 @@ TEST_F(ComPortTest, AsyncOperations) {
   port->SetDTR(true);
   port->SetRTS(false);
   port->ClearBuffer(true, true);
+}
+
+// A negative count is no operation the port can start: it is refused as the port refuses a read or a write, and
+// nothing moves (a read sized to it would otherwise run past its buffer).
+TEST_F(ComPortTest, ANegativeCountIsRefusedAndMovesNothing) {
+  port->Open();
+  peer.Write("hello");
+  ASSERT_TRUE(Serve([&] { return port->InBufCount() == 5; }));
+  char buffer[8] = {};
+  AnsiString s = "keep";
+  const struct {
+    const char* call;
+    std::function<void()> run;
+    Integer code;
+  } cases[] = {
+      {"Read", [&] { port->Read(buffer, -1); }, 4},
+      {"ReadStr", [&] { port->ReadStr(s, -1); }, 4},
+      {"Write", [&] { port->Write("a", -1); }, 3},
+      {"WriteStr of nothing", [&] { port->WriteStr(""); }, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorCode(c.run), c.code) << c.call;
+  EXPECT_EQ(port->InBufCount(), 5);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(s, "");  // sized to the count first
+  EXPECT_EQ(port->WriteStr("z"), 1);
+  EXPECT_EQ(peer.ReadFor(1, 1000), "z");
 }
 
 TEST_F(ComPortTest, DeviceGoneFailsCallsAndCloseStillCloses) {

@@ -123,26 +123,36 @@ TEST_F(MainWindowTest, TheTopStripWrapsItsGroupsToTheWindowsWidth) {
   }
 }
 
+// The field at fault takes the focus once the message is read, as the button clicked held it.
 TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {
+  Form1->Show();
+  Pump();
+  skin::TsComboBox* const port = Form1->sComboBox1;
+  skin::TsMaskEdit* const number = Form1->sMaskEdit1;
   struct Case {
     const char16_t *port, *digits;
     const char* message;
+    forms::TWinControl* focus;
   } cases[] = {
-      {u"COM", u"9161234567", "Не выбран порт"},
-      {u"", u"9161234567", "Не выбран порт"},
-      {u"COM1", u"916123456", "Нет номера телефона"},
-      {u"COM1", u"", "Нет номера телефона"},
+      {u"COM", u"9161234567", "Не выбран порт", port},
+      {u"", u"9161234567", "Не выбран порт", port},
+      {u"COM1", u"916123456", "Нет номера телефона", number},
+      {u"COM1", u"", "Нет номера телефона", number},
+      // Nine digits typed with a gap between them: the gap's blank fills the text to ten characters.
+      {u"COM1", u"916 234567", "Нет номера телефона", number},
   };
   for (const Case& c : cases) {
     messages.clear();
     beeps.clear();
-    Form1->sComboBox1->SetText(c.port);
-    Form1->sMaskEdit1->SetText(c.digits);
+    port->SetText(c.port);
+    number->SetText(c.digits);
+    Form1->sButton1->SetFocus();
     Form1->sButton1->Click();
     EXPECT_EQ(messages, std::vector<std::string>{c.message}) << u8(c.port) << " " << u8(c.digits);
     EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
     EXPECT_EQ(spisok_ustroistv.Count(), 0);
     EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(0)->Text()), "");
+    EXPECT_EQ(Form1->ActiveControl(), c.focus) << u8(c.port) << " " << u8(c.digits);
   }
 }
 
@@ -162,6 +172,11 @@ TEST_F(MainWindowTest, RepeatsLeftFollowTheSpinEdit) {
   Form1->Show();
   Form1->SpinEdit1->SetValue(3);
   EXPECT_EQ(ostalos_povtorov, 2);
+  // While a number is being typed, the repeats keep to the box's bounds, 1 to 100.
+  for (auto [typed, left] : {std::pair{u"7", 6}, {u"", 0}, {u"0", 0}, {u"100", 99}, {u"500", 99}}) {
+    Form1->SpinEdit1->SetText(typed);
+    EXPECT_EQ(ostalos_povtorov, left) << u8(typed);
+  }
 }
 
 TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
@@ -502,6 +517,23 @@ TEST_F(MainWindowTest, TilesWrapByTheScrollBoxWidthAndAreRebuiltByAStatusMessage
   // A status message without field devices leaves the controller's tile alone.
   razbor_sostoyaniya(u"$LTRT00101500\r");
   EXPECT_EQ(Form1->plitki.size(), 1u);
+}
+
+// As many tiles as the box's width holds share a row, and at least one: a box narrower than a tile shows its tiles
+// one below the other from the top, none leaving its row empty for the next.
+TEST_F(MainWindowTest, EachRowHoldsTheTilesTheBoxWidthTakesAndAtLeastOne) {
+  SozdatLTR(u"89161234567");
+  Form1->sScrollBox1->SetAlign(forms::TAlign::alNone);
+  for (auto [width, columns] : {std::pair{200, 1}, {314, 1}, {627, 1}, {628, 2}, {942, 3}}) {
+    Form1->sScrollBox1->SetBounds(0, 41, width, 400);
+    razbor_sostoyaniya(kStatus);
+    ASSERT_EQ(Form1->plitki.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(Form1->plitki[i]->Left(), 314 * (i % columns)) << width << " " << i;
+      EXPECT_EQ(Form1->plitki[i]->Top(), 340 * (i / columns)) << width << " " << i;
+    }
+    EXPECT_EQ(Form1->ryad_plitki, (6 + columns - 1) / columns) << width;
+  }
 }
 
 TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmptyRows) {

@@ -1,5 +1,7 @@
 #include "console/Okna.h"
 
+#include "platform/forms/controls.h"
+
 namespace console {
 
 namespace {
@@ -33,5 +35,9 @@ void zaregistrirovat(OknoCIRN16* w) { put(registered.F_CIRN16, w, kDefaults.F_CI
 void zaregistrirovat(OknoGELTA* w) { put(registered.Form4, w, kDefaults.Form4); }
 void zaregistrirovat(OknoDK72* w) { put(registered.Form9, w, kDefaults.Form9); }
 void sbrositOkna() { registered = kDefaults; }
+
+void fokus_na(forms::TWinControl* pole) {
+  if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
+}
 
 }  // namespace console

@@ -6,6 +6,10 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 
+namespace forms {
+class TWinControl;
+}
+
 namespace console {
 
 using rtl::String;
@@ -117,5 +121,9 @@ void zaregistrirovat(OknoCIRN16* w);
 void zaregistrirovat(OknoGELTA* w);
 void zaregistrirovat(OknoDK72* w);
 void sbrositOkna();  // every window back to its default
+
+// The caret to the field the operator is to mend after a refused input, where its window shows it and it can take
+// the focus (a hidden page or window is left as it is).
+void fokus_na(forms::TWinControl* pole);
 
 }  // namespace console

@@ -70,7 +70,7 @@ bool TForm7::gotovo(String& nomer, String& imya) {
     win::MessageBeep(0x10);
     forms::ShowMessage(u"Укажите имя файла");
     // The operator is left in the name box to type the name asked for.
-    if (sComboBox1->Showing() && sComboBox1->CanFocus()) sComboBox1->SetFocus();
+    fokus_na(sComboBox1);
     return false;
   }
   teg_faila = u"<" + imya + u">";

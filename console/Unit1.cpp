@@ -426,7 +426,7 @@ void TForm1::sButton1Click(rtl::TObject*) {
   // The field at fault takes the focus, for the operator to put it right.
   const auto otkazat = [](const String& soobshchenie, forms::TWinControl* pole) {
     otkaz(soobshchenie);
-    if (pole->Showing() && pole->CanFocus()) pole->SetFocus();
+    fokus_na(pole);
   };
   String port = sComboBox1->Text();
   if (port.size() < 4) return otkazat(u"Не выбран порт", sComboBox1);

@@ -86,20 +86,16 @@ std::vector<String> razrezat(const String& s, Char by) {
   }
 }
 
-// Puts the caret into the field the operator is to mend, where the page shows it.
-void fokus(forms::TWinControl* pole) {
-  if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
-}
 // A check that failed: the beep and the message, then the caret in the field at fault when there is one.
 void oshibka(const String& tekst, forms::TWinControl* pole = nullptr) {
   win::MessageBeep(0x10);
   forms::ShowMessage(tekst);
-  fokus(pole);
+  fokus_na(pole);
 }
 // The ТОРИ pages refuse a field that does not fit with their write error, without a beep.
 void oshibkaZapisi(forms::TWinControl* pole) {
   forms::ShowMessage(u"Ошибка записи");
-  fokus(pole);
+  fokus_na(pole);
 }
 
 String maskaSkv() {
@@ -766,7 +762,7 @@ void TForm3::UpravlenieUstanovit() {
   if (telefon().empty()) return;
   if (lbUpravlenie->ItemIndex() < 0) {
     forms::ShowMessage(u"Ошибка ввода данных");
-    return fokus(lbUpravlenie);
+    return fokus_na(lbUpravlenie);
   }
   v_zhurnal(u"Установить \"Управление насосами\"");
   zaprosit(u"!LTRX" + IntToStr(lbUpravlenie->ItemIndex()));
@@ -1015,7 +1011,7 @@ void TForm3::KonfigDobavit() {
   cbAktivnost->SetChecked(false);
   dobav_prib = true;
   gbRedaktor->SetEnabled(true);
-  fokus(cbTip);
+  fokus_na(cbTip);
   lblRedaktor->SetCaption(u"Добавить");
 }
 

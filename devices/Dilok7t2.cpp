@@ -916,7 +916,7 @@ void TForm9::sButton15Click(rtl::TObject*) {
     Integer v = 0;
     if (!rtl::TryStrToInt(rtl::Trim(sEdit[55 + k]->Text()), v) || !v_registr(v)) {
       forms::ShowMessage(u"Ошибка");
-      if (sEdit[55 + k]->Showing() && sEdit[55 + k]->CanFocus()) sEdit[55 + k]->SetFocus();
+      fokus_na(sEdit[55 + k]);
       return;
     }
     novye_koef_yustirovki[k] = v;

@@ -58,11 +58,6 @@ void oshibka_vvoda(const String& text, forms::TWinControl* pole) {
   fokus_na(pole);
 }
 
-void fokus_na(forms::TWinControl* pole) {
-  forms::TCustomForm* okno = pole ? forms::GetParentForm(pole) : nullptr;
-  if (okno && okno->Visible() && pole->CanFocus()) pole->SetFocus();
-}
-
 namespace {
 // The line's length without its closing CR. The parsers take some twenty fields of every line of every status: the
 // fields are read in place rather than from a copy of the line without its CR.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/LinkCodes.h"
+#include "console/Okna.h"
 #include "console/Peremennie.h"
 #include "platform/rtl/types.h"
 #include "skin/controls/sControls.h"
@@ -16,6 +17,7 @@ namespace devices {
 
 using rtl::Integer;
 using rtl::String;
+using console::fokus_na;
 
 // "!" + the inner frame of "#" + prefix + number + letters and data (sum and CR).
 String komanda(const String& prefiks, const String& nomer, const String& tekst);
@@ -41,8 +43,6 @@ void peredat_iz_ocheredi();
 // Warning beep and a message box. With a field named, the focus then goes to it, so the operator corrects the input
 // where it is wrong.
 void oshibka_vvoda(const String& text, forms::TWinControl* pole = nullptr);
-// The focus to the field of an input error, when its window is shown and the field can take it.
-void fokus_na(forms::TWinControl* pole);
 
 // Characters poz .. poz+dlina-1 (1-based) of the line without its closing CR; shorter or empty past the end.
 String pole(const String& s, int poz, int dlina);

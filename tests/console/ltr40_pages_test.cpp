@@ -330,7 +330,6 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
   EXPECT_TRUE(dials.empty());
 }
 
-
 // The period and the level time-out travel in three digits and the pause in four: typing stops there.
 TEST_F(Ltr40Test, TheNumberFieldsTakeNoMoreDigitsThanTheCommandCarries) {
   const std::pair<skin::TsEdit*, const char*> cases[] = {

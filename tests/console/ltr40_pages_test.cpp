@@ -467,7 +467,9 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
                {900, 0, {true, true, false, false}},
                {900, 700, {true, false, false, false}},
                {760, 0, {true, true, true, false}},
-               {560, 900, {true, true, true, false}}};
+               {560, 900, {true, true, true, false}},
+               // Wider again: the bar shown for the narrower layout does not keep itself.
+               {800, 0, {true, true, false, false}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     f->SetClientSize((c.width ? c.width : width) + frameX, (c.height ? c.height : height) + frameY);

@@ -235,12 +235,18 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
   // The strip follows the window's width: each group from its first control on keeps its place while it fits, and
   // the panel grows by a row for each row the groups wrap onto.
+  // A field's caption keeps the design's gap to its field at any density: the field moves across by what the
+  // caption's text measures more than its room scaled.
   const std::array<forms::TControl*, kGruppPolosy> pervye = {sLabel1, sLabel2, SpinEdit1, sButton2};
+  const std::array<std::pair<forms::TControl*, forms::TControl*>, 2> nadpisi = {
+      {{sLabel1, sComboBox1}, {sLabel2, sMaskEdit1}}};
   int gruppa = -1;
   for (int i = 0; i < sPanel1->ControlCount(); ++i) {
     forms::TControl* c = sPanel1->Controls(i);
     if (std::ranges::find(pervye, c) != pervye.end()) ++gruppa;
     polosa_.push_back({c, gruppa, c->Left(), c->Top(), c->Left() + c->Width()});
+    for (auto [nadpis, pole] : nadpisi)
+      if (c == nadpis) polosa_.back().zazor = pole->Left() - (c->Left() + c->Width());
   }
   sPanel1->OnResize = [this](rtl::TObject*) { rasstavitPolosu(); };
 
@@ -328,17 +334,35 @@ TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
   const int ppi = sPanel1->CurrentPPI();
   const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
   RyadyPolosy r;
-  int ryad = 0, sdvig = 0;
+  int ryad = 0, sdvig = 0, dobavka = 0;
   for (int g = 0; g < kGruppPolosy; ++g) {
     int nachalo = INT_MAX, konec = 0;
     for (const MestoVPolose& m : polosa_)
       if (m.gruppa == g) nachalo = std::min(nachalo, m.left), konec = std::max(konec, m.right);
-    if (g > 0 && px(konec + sdvig) > shirina - px(kPolePolosy)) ++ryad, sdvig = kPolePolosy - nachalo;
+    const int shire = dobavkaVGruppe(g, INT_MAX);
+    if (g > 0 && px(konec + sdvig) + dobavka + shire > shirina - px(kPolePolosy))
+      ++ryad, sdvig = kPolePolosy - nachalo, dobavka = 0;
     r.ryad[g] = ryad;
     r.sdvig[g] = sdvig;
+    r.dobavka[g] = dobavka;
+    dobavka += shire;
   }
   r.ryadov = ryad + 1;
   return r;
+}
+
+int TForm1::shireNadpisi(const MestoVPolose& m) const {
+  if (m.zazor < 0) return 0;
+  const int ppi = sPanel1->CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  return std::max(0, px(m.left) + m.c->Width() + px(m.zazor) - px(m.right + m.zazor));
+}
+
+int TForm1::dobavkaVGruppe(int g, int left) const {
+  int d = 0;
+  for (const MestoVPolose& m : polosa_)
+    if (m.gruppa == g && m.left < left) d += shireNadpisi(m);
+  return d;
 }
 
 // Only a control that moves is placed again: in a window wide enough for one row the strip stays as it is made.
@@ -347,7 +371,8 @@ void TForm1::rasstavitPolosu() {
   const int ppi = sPanel1->CurrentPPI();
   const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
   for (const MestoVPolose& m : polosa_) {
-    const int l = px(m.left + r.sdvig[m.gruppa]), t = px(m.top + kRyadPolosy * r.ryad[m.gruppa]);
+    const int l = px(m.left + r.sdvig[m.gruppa]) + r.dobavka[m.gruppa] + dobavkaVGruppe(m.gruppa, m.left);
+    const int t = px(m.top + kRyadPolosy * r.ryad[m.gruppa]);
     if (l != m.c->Left() || t != m.c->Top()) m.c->SetBounds(l, t, m.c->Width(), m.c->Height());
   }
   sPanel1->SetHeight(px(kVysotaPolosy + kRyadPolosy * (r.ryadov - 1)));

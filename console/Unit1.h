@@ -99,13 +99,20 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   struct MestoVPolose {
     forms::TControl* c;
     int gruppa, left, top, right;
+    int zazor = -1;  // a field's caption: the gap to its field
   };
   std::vector<MestoVPolose> polosa_;
   struct RyadyPolosy {
     int ryadov = 1;
     std::array<int, kGruppPolosy> ryad{}, sdvig{};  // each group's row, and how far it moves across (at 96 PPI)
+    std::array<int, kGruppPolosy> dobavka{};        // and by how many pixels more, for captions wider before it
   };
   RyadyPolosy ryadyPolosy(int shirina) const;
+  // How many pixels a field's caption is wider than its room scaled (its text is measured at the strip's density);
+  // 0 for any other control.
+  int shireNadpisi(const MestoVPolose& m) const;
+  // How many pixels the captions of group g left of `left` push a control there across.
+  int dobavkaVGruppe(int g, int left) const;
   // Places the strip's groups in rows for the panel's width, and gives the panel their rows' height.
   void rasstavitPolosu();
 };

@@ -334,6 +334,41 @@ void TForm3::sozdatNastroiki() {
     lbUpravlenie->Items()->Add(s);
   knopka(g, 8, 94, u"Прочитать", [this] { UpravlenieProchitat(); });
   knopka(g, 104, 94, u"Установить", [this] { UpravlenieUstanovit(); });
+  razlozhit(rNastroiki, p, {{4, {4, 340, 780}}});
+}
+
+void TForm3::razlozhit(Raskladka& r, forms::TWinControl* stranica,
+                       const std::vector<std::pair<int, std::vector<int>>>& polosy,
+                       const std::vector<Gibkaya>& gibkie) {
+  struct Mesto {
+    int polosa, blok;
+    forms::TControl* c;
+  };
+  std::vector<Mesto> mesta;
+  for (int i = 0; i < stranica->ControlCount(); ++i) {
+    forms::TControl* c = stranica->Controls(i);
+    int p = 0;
+    while (p + 1 < static_cast<int>(polosy.size()) && polosy[p + 1].first <= c->Top()) ++p;
+    const std::vector<int>& bloki = polosy[p].second;
+    int b = 0;
+    while (b + 1 < static_cast<int>(bloki.size()) && bloki[b + 1] <= c->Left()) ++b;
+    mesta.push_back({p, b, c});
+  }
+  // Within a block from the top down, so that each follows the ones above it.
+  std::ranges::sort(mesta, [](const Mesto& a, const Mesto& b) {
+    return std::tuple(a.polosa, a.blok, a.c->Top(), a.c->Left()) <
+           std::tuple(b.polosa, b.blok, b.c->Top(), b.c->Left());
+  });
+  for (std::size_t i = 0; i < mesta.size(); ++i) {
+    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa) r.polosa();
+    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa || mesta[i].blok != mesta[i - 1].blok) r.blok();
+    const auto g = std::ranges::find(gibkie, mesta[i].c, &Gibkaya::c);
+    if (g == gibkie.end())
+      r.element(mesta[i].c);
+    else
+      r.element(mesta[i].c, g->naimenshaya, g->raskladka);
+  }
+  r.naznachit(stranica);
 }
 
 // The FTP page's rows: a caption, and its field in a column beside the captions. The fields, the preset buttons and
@@ -449,6 +484,7 @@ void TForm3::sozdatSkvazhiny() {
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
   knopka(p, 408, 400, u"Выход", [this] { Close(); });
+  razlozhit(rSkvazhiny, p, {{8, {8, 216, 744}}});
 }
 
 void TForm3::sozdatShest() {
@@ -559,27 +595,62 @@ void TForm3::sozdatSluzhebnoe() {
     knopka(g, 96, 18 + 28 * k, u"Пуск", [this, k] { KomandaKanala(true, k); });
     knopka(g, 192, 18 + 28 * k, u"Стоп", [this, k] { KomandaKanala(false, k); });
   }
-  g = gruppa(p, 316, 8, 660, 200, u"Номера телефонов");
-  rgNomera = radiogruppa(g, 8, 18, 640, 44, u"", {});
+  auto* nomera = gruppa(p, 316, 8, 660, 200, u"Номера телефонов");
+  rgNomera = radiogruppa(nomera, 8, 18, 640, 44, u"", {});
   rgNomera->SetColumns(5);
   for (int k = 1; k <= 5; ++k) rgNomera->Items()->Add(IntToStr(k) + u". 0000000000");
   rgNomera->SetItemIndex(0);
-  lbRazresheniya = sozdat<skin::TsListBox>(g, 8, 66, 640, 70);
+  lbRazresheniya = sozdat<skin::TsListBox>(nomera, 8, 66, 640, 70);
   lbRazresheniya->OnDblClick = [this](rtl::TObject*) { RazresheniyaVybor(); };
-  edRazreshenie = sozdat<skin::TsEdit>(g, 8, 140, 640, 22);
-  knopka(g, 8, 168, u"Прочитать", [this] { RazresheniyaProchitat(); });
-  knopka(g, 104, 168, u"Установить", [this] { RazresheniyaUstanovit(); });
-  g = gruppa(p, 316, 214, 660, 110, u"Параметры для синхронизации времени (для SIM800)");
-  nadpis(g, 8, 22, u"Адрес NTP сервера");
-  edNtpServer = sozdat<skin::TsEdit>(g, 260, 20, 200, 22);
-  nadpis(g, 8, 50, u"Часовая зона, значение от -47 до 48")->SetWidth(250);
-  edNtpZona = sozdat<skin::TsEdit>(g, 260, 48, 60, 22);
-  knopka(g, 8, 78, u"Прочитать", [this] { NtpProchitat(); });
-  knopka(g, 104, 78, u"Установить", [this] { NtpUstanovit(); });
-  g = gruppa(p, 316, 330, 660, 90, u"Выходы");
-  for (int k = 0; k < 8; ++k) cbVyhod[k] = flazhok(g, 8 + 80 * k, 22, IntToStr(k + 1), 70);
-  knopka(g, 8, 54, u"Прочитать", [this] { VyhodyProchitat(); });
-  knopka(g, 104, 54, u"Установить", [this] { VyhodyUstanovit(); });
+  edRazreshenie = sozdat<skin::TsEdit>(nomera, 8, 140, 640, 22);
+  const std::array<skin::TsButton*, 2> knopkiNomerov = {
+      knopka(nomera, 8, 168, u"Прочитать", [this] { RazresheniyaProchitat(); }),
+      knopka(nomera, 104, 168, u"Установить", [this] { RazresheniyaUstanovit(); })};
+  auto* ntp = gruppa(p, 316, 214, 660, 110, u"Параметры для синхронизации времени (для SIM800)");
+  nadpis(ntp, 8, 22, u"Адрес NTP сервера");
+  edNtpServer = sozdat<skin::TsEdit>(ntp, 260, 20, 200, 22);
+  nadpis(ntp, 8, 50, u"Часовая зона, значение от -47 до 48")->SetWidth(250);
+  edNtpZona = sozdat<skin::TsEdit>(ntp, 260, 48, 60, 22);
+  knopka(ntp, 8, 78, u"Прочитать", [this] { NtpProchitat(); });
+  knopka(ntp, 104, 78, u"Установить", [this] { NtpUstanovit(); });
+  auto* vyhody = gruppa(p, 316, 330, 660, 90, u"Выходы");
+  for (int k = 0; k < 8; ++k) cbVyhod[k] = flazhok(vyhody, 8 + 80 * k, 22, IntToStr(k + 1), 70);
+  const std::array<skin::TsButton*, 2> knopkiVyhodov = {
+      knopka(vyhody, 8, 54, u"Прочитать", [this] { VyhodyProchitat(); }),
+      knopka(vyhody, 104, 54, u"Установить", [this] { VyhodyUstanovit(); })};
+  // Narrower than designed, the telephone items stand in fewer columns and more rows, and the output boxes wrap
+  // onto further rows; what is under them moves down by the rows added. Measures at 96 PPI, scaled to the page's.
+  const auto px = [p](int v) { return forms::MulDiv(v, p->CurrentPPI(), 96); };
+  const auto knopki = [px](const std::array<skin::TsButton*, 2>& k, int verh, const PomestitFn& m) {
+    for (int i = 0; i < 2; ++i) m(k[i], {px(8 + 96 * i), verh, px(8 + 96 * i), verh});
+  };
+  const auto kolonokNomerov = [px](int shirina) { return std::clamp(shirina / px(128), 1, 5); };
+  rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
+    if (rgNomera->Columns() != kolonokNomerov(rgNomera->Width()))
+      rgNomera->SetColumns(kolonokNomerov(rgNomera->Width()));
+  };
+  const GruppaFn raskladkaNomerov = [=, this](int shirina, const PomestitFn& m) {
+    const int pole = shirina - px(16), ryadov = (4 + kolonokNomerov(pole)) / kolonokNomerov(pole);
+    const int rost = (ryadov - 1) * px(22);
+    m(rgNomera, {px(8), px(18), px(8) + pole, px(62) + rost});
+    m(lbRazresheniya, {px(8), px(66) + rost, px(8) + pole, px(136) + rost});
+    m(edRazreshenie, {px(8), px(140) + rost, px(8) + pole, px(162) + rost});
+    knopki(knopkiNomerov, px(168) + rost, m);
+    return px(200) + rost;
+  };
+  const GruppaFn raskladkaVyhodov = [=, this](int shirina, const PomestitFn& m) {
+    const int vryad = std::clamp((shirina - px(6)) / px(80), 1, 8), rost = (7 / vryad) * px(26);
+    for (int k = 0; k < 8; ++k) {
+      const int x = px(8) + k % vryad * px(80), y = px(22) + k / vryad * px(26);
+      m(cbVyhod[k], {x, y, x, y});
+    }
+    knopki(knopkiVyhodov, px(54) + rost, m);
+    return px(90) + rost;
+  };
+  razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
+            {{nomera, 202, raskladkaNomerov},
+             {ntp, 476, [px](int, const PomestitFn&) { return px(110); }},
+             {vyhody, 202, raskladkaVyhodov}});
 }
 
 void TForm3::sozdatToriK() {
@@ -629,6 +700,7 @@ void TForm3::sozdatToriK() {
   rgRezhimUpr->SetItemIndex(0);
   knopka(p, 8, 350, u"Прочитать", [this] { ToriKProchitat(); });
   knopka(p, 104, 350, u"Записать", [this] { ToriKZapisat(); });
+  razlozhit(rToriK, p, {{8, {8, 186, 364, 542}}, {84, {8, 266, 524}}, {350, {8}}});
 }
 
 void TForm3::sozdatToriPC() {

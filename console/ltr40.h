@@ -22,6 +22,7 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
+#include "console/Raskladka.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/grids.h"
 #include "platform/forms/lists.h"
@@ -214,6 +215,18 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void sozdatToriPC();
   // Where a field or button of the FTP page goes on a page this wide.
   void polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina);
+  // A group that lays its rows out itself: its least width (96 PPI) and its layout.
+  struct Gibkaya {
+    forms::TControl* c;
+    int naimenshaya;
+    GruppaFn raskladka;
+  };
+  // Lays the page's children out by `r` (see Raskladka): the design's bands, each from its top down (96 PPI), and
+  // in each its blocks from each given left; a child belongs to the last band begun at or above its top and the
+  // last block begun at or left of its left.
+  void razlozhit(Raskladka& r, forms::TWinControl* stranica,
+                 const std::vector<std::pair<int, std::vector<int>>>& polosy, const std::vector<Gibkaya>& gibkie = {});
+  Raskladka rNastroiki{4, 4}, rSkvazhiny{8, 8}, rSluzhebnoe{8, 8}, rToriK{8, 8};
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;

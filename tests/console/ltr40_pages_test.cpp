@@ -485,6 +485,108 @@ TEST_F(Ltr40Test, TheFtpPageLaysOutToItsWidth) {
   }
 }
 
+// The settings, well, service and ТОРИ-К pages lay their groups out to the page's size: at the design's as designed;
+// narrower, a group that would reach past the page's right edge goes under the groups before it, at the page's margin,
+// those after it following, so each group stands right of the one before it or under it; the service page's
+// telephone items and output boxes take fewer columns and more rows in their narrowed groups. Nothing overlaps and
+// nothing lies past the page or its group; a page scrolls across only where a group cannot narrow to it, and down
+// only where its groups are taller than the page.
+TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
+  f->Constraints()->SetMinWidth(0);
+  f->Constraints()->SetMinHeight(0);
+  f->Show();
+  const auto poImeni = [](forms::TWinControl* p, std::vector<std::string> imena) {
+    std::vector<forms::TControl*> out;
+    for (const std::string& i : imena) out.push_back(ChildWithCaption(p, i));
+    return out;
+  };
+  const struct {
+    forms::TTabSheet* page;
+    std::vector<forms::TControl*> order;  // the groups in the design's order, reading across then down
+  } pages[] = {
+      {f->tsNastroiki,
+       poImeni(f->tsNastroiki, {"Номера телефонов", "Режим работы", "Установка/снятие с охраны ЛТР40", "Конфигурация",
+                                "Период опроса", "Таймаут уровней", "Управление насосами"})},
+      {f->tsSkvazhiny,
+       {f->rgRol, f->rgTipDiloka, f->rgNasosy, f->rgRotaciya, f->rgDatchik, f->rgSistema, f->meUrovni[0]->Parent(),
+        f->meUrovni[2]->Parent(), f->meUrovni[1]->Parent(), f->cbSmsSkv[0]->Parent()}},
+      {f->tsSluzhebnoe,
+       {f->mVersia->Parent(), poImeni(f->tsSluzhebnoe, {"Каналы"})[0], f->rgNomera->Parent(), f->edNtpServer->Parent(),
+        f->cbVyhod[0]->Parent()}},
+      {f->tsToriK,
+       {f->gbRezhimK, f->gbPeredachaK, f->gbUpravlenieK, f->cbRotaciyaK, f->gbUrovniK, f->gbVyhodyK, f->rgRezhimUpr,
+        f->cbUpravlenieK, f->edZaderzhka, f->edMaksK}},
+  };
+  f->sPageControl1->SetActivePage(f->tsNastroiki);
+  const int width = f->tsNastroiki->ClientWidth(), height = f->tsNastroiki->ClientHeight();
+  const int frameX = f->ClientWidth() - width, frameY = f->ClientHeight() - height;
+  const auto bounds = [](forms::TControl* c) { return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()}; };
+  const auto overlap = [](forms::TControl* a, forms::TControl* b) {
+    const forms::TRect x = a->BoundsRect(), y = b->BoundsRect();
+    return x.left < y.right && y.left < x.right && x.top < y.bottom && y.top < x.bottom;
+  };
+  const struct {
+    int width, height;         // of the pages' client area; 0: the design's
+    std::array<bool, 4> down;  // each page scrolls down
+  } cases[] = {{0, 0, {false, false, false, false}},
+               {900, 0, {true, true, false, false}},
+               {900, 700, {true, false, false, false}},
+               {760, 0, {true, true, true, false}},
+               {560, 900, {true, true, true, false}},
+               // Wider again: the bar shown for the narrower layout does not keep itself.
+               {800, 0, {true, true, false, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    f->SetClientSize((c.width ? c.width : width) + frameX, (c.height ? c.height : height) + frameY);
+    for (std::size_t n = 0; n < std::size(pages); ++n) {
+      forms::TTabSheet* page = pages[n].page;
+      SCOPED_TRACE(utf8(page->Caption()));
+      f->sPageControl1->SetActivePage(static_cast<skin::TsTabSheet*>(page));
+      ASSERT_EQ(page->ClientWidth() +
+                    (page->VertScrollBar()->IsScrollBarVisible() ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0),
+                c.width ? c.width : width);
+      EXPECT_EQ(page->VertScrollBar()->IsScrollBarVisible(), c.down[n]);
+      EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible());
+      const int dy = page->VertScrollBar()->Position();
+      std::vector<forms::TWinControl*> groups;
+      for (int i = 0; i < page->ControlCount(); ++i) {
+        forms::TControl* k = page->Controls(i);
+        SCOPED_TRACE(utf8(k->Caption()) + " at " + std::to_string(k->Left()) + "," + std::to_string(k->Top() + dy));
+        EXPECT_LE(k->Left() + k->Width(), page->ClientWidth()) << "past the page";
+        EXPECT_GE(k->Left(), 4);
+        if (auto* g = dynamic_cast<forms::TWinControl*>(k)) {
+          for (forms::TWinControl* o : groups) EXPECT_FALSE(overlap(g, o)) << "over " << utf8(o->Caption());
+          groups.push_back(g);
+          for (int j = 0; j < g->ControlCount(); ++j) {
+            forms::TControl* e = g->Controls(j);
+            EXPECT_LE(e->Left() + e->Width(), g->Width()) << "past its group: " << utf8(e->Caption());
+            for (int m = 0; m < j; ++m)
+              if (dynamic_cast<forms::TWinControl*>(e) && dynamic_cast<forms::TWinControl*>(g->Controls(m))) {
+                EXPECT_FALSE(overlap(e, g->Controls(m))) << utf8(e->Caption()) << " in its group";
+              }
+          }
+        }
+      }
+      const std::vector<forms::TControl*>& order = pages[n].order;
+      for (std::size_t i = 1; i < order.size(); ++i) {
+        forms::TControl *a = order[i - 1], *b = order[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(b->Left() >= a->Left() + a->Width() || b->Top() >= a->Top() + a->Height())
+            << "neither right of the group before it nor under it";
+      }
+    }
+    if (!c.width) {
+      EXPECT_EQ(bounds(ChildWithCaption(f->tsNastroiki, "Период опроса")), (std::vector<int>{780, 4, 212, 110}));
+      EXPECT_EQ(bounds(f->cbSmsSkv[0]->Parent()), (std::vector<int>{744, 8, 240, 180}));
+      EXPECT_EQ(bounds(f->rgNomera), (std::vector<int>{8, 18, 640, 44}));
+      EXPECT_EQ(bounds(f->cbVyhod[0]->Parent()), (std::vector<int>{316, 330, 660, 90}));
+      EXPECT_EQ(f->cbVyhod[7]->Left(), 568);
+      EXPECT_EQ(f->cbVyhod[7]->Top(), 22);
+      EXPECT_EQ(bounds(f->edMaksK), (std::vector<int>{900, 160, 60, 22}));
+    }
+  }
+}
+
 TEST_F(Ltr40Test, SmallReplyHandlers) {
   f->OtvetRegima(u"$LTVr1");
   EXPECT_TRUE(f->cbRezhim[0]->Checked());

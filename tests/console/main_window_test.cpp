@@ -123,6 +123,32 @@ TEST_F(MainWindowTest, TheTopStripWrapsItsGroupsToTheWindowsWidth) {
   }
 }
 
+// Drawn for a denser screen, a field's caption ("Порт", "Номер телефона") keeps the gap it has at 96 to its field
+// however wider its text measures than its room scaled; the controls after it move across with the field.
+TEST_F(MainWindowTest, TheTopStripsCaptionsKeepTheirGapToTheirFieldsAtAnyDensity) {
+  Form1->Show();
+  Pump();
+  const struct {
+    forms::TControl *nadpis, *pole;
+  } pary[] = {{Form1->sLabel1, Form1->sComboBox1}, {Form1->sLabel2, Form1->sMaskEdit1}};
+  std::vector<int> zazory;
+  for (const auto& p : pary) zazory.push_back(p.pole->Left() - (p.nadpis->Left() + p.nadpis->Width()));
+  int drawnAt = 96;
+  for (int ppi : {144, 192}) {
+    SCOPED_TRACE(ppi);
+    Form1->ChangeScale(ppi, drawnAt);
+    drawnAt = ppi;
+    Pump();
+    for (std::size_t i = 0; i < std::size(pary); ++i) {
+      SCOPED_TRACE(u8(pary[i].nadpis->Caption()));
+      EXPECT_GE(pary[i].pole->Left(),
+                pary[i].nadpis->Left() + pary[i].nadpis->Width() + forms::MulDiv(zazory[i], ppi, 96));
+    }
+    EXPECT_GE(Form1->sButton1->Left(), Form1->sMaskEdit1->Left() + Form1->sMaskEdit1->Width()) << "over the field";
+    EXPECT_GE(Form1->SpinEdit1->Left(), Form1->sButton1->Left() + Form1->sButton1->Width());
+  }
+}
+
 // The field at fault takes the focus once the message is read, as the button clicked held it.
 TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {
   Form1->Show();

@@ -1,0 +1,119 @@
+#include "console/Raskladka.h"
+
+#include <algorithm>
+
+#include "platform/forms/forms.h"
+
+namespace console {
+
+void Raskladka::polosa() { polosy_.push_back({INT_MAX, INT_MAX, INT_MIN, INT_MIN}); }
+
+void Raskladka::blok() {
+  bloki_.push_back({static_cast<int>(polosy_.size()) - 1, {INT_MAX, INT_MAX, INT_MIN, INT_MIN}, 0});
+}
+
+void Raskladka::element(forms::TControl* c, int naimenshaya, GruppaFn gruppa) {
+  const forms::TRect d = c->BoundsRect();
+  elementy_.push_back({c, d, naimenshaya, std::move(gruppa), static_cast<int>(bloki_.size()) - 1});
+  const auto obedinit = [](forms::TRect& u, const forms::TRect& d) {
+    u = {std::min(u.left, d.left), std::min(u.top, d.top), std::max(u.right, d.right), std::max(u.bottom, d.bottom)};
+  };
+  Blok& b = bloki_.back();
+  obedinit(b.d, d);
+  obedinit(polosy_[static_cast<std::size_t>(b.polosa)], d);
+  // A block gives way down to what its widest element cannot give.
+  const int pravo = d.left + (naimenshaya ? naimenshaya : d.right - d.left);
+  b.naimenshaya = std::max(b.naimenshaya, pravo);
+}
+
+std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) const {
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  static const PomestitFn nikuda = [](forms::TControl*, const forms::TRect&) {};
+  std::vector<forms::TRect> out(elementy_.size());
+  std::vector<int> rost(elementy_.size());  // how much taller than designed each element is
+  int niz = 0, sdvigPolosy = 0;
+  std::size_t e = 0;
+  for (std::size_t p = 0; p < polosy_.size(); ++p) {
+    const forms::TRect& polosa = polosy_[p];
+    int sdvigRyada = sdvigPolosy, nizRyada = px(polosa.top) + sdvigPolosy, x = 0;
+    bool perenos = false;
+    const Blok* pered = nullptr;
+    for (const Blok& b : bloki_) {
+      if (b.polosa != static_cast<int>(p)) continue;
+      const int w = px(b.d.right - b.d.left), naimenshaya = px(b.naimenshaya - b.d.left);
+      int bx = pered ? x + px(b.d.left - pered->d.right) : px(b.d.left);
+      if (pered && bx + naimenshaya > shirina) {  // a row of its own under the blocks before it
+        bx = px(kraj_);
+        sdvigRyada = nizRyada + px(zazor_) - px(b.d.top);
+        perenos = true;
+      }
+      const int bw = std::clamp(shirina - bx, naimenshaya, w), dx = bx - px(b.d.left);
+      const std::size_t pervyi = e;
+      for (; e < elementy_.size() && &bloki_[static_cast<std::size_t>(elementy_[e].blok)] == &b; ++e) {
+        const Element& el = elementy_[e];
+        // Under the elements above it, by as much as they grew.
+        int sdvig = 0;
+        for (std::size_t j = pervyi; j < e; ++j)
+          if (elementy_[j].d.bottom <= el.d.top)
+            sdvig = std::max(sdvig, out[j].top - px(elementy_[j].d.top) - sdvigRyada + rost[j]);
+        const int ex = px(el.d.left) + dx, ey = px(el.d.top) + sdvigRyada + sdvig;
+        int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
+        if (el.gruppa) {
+          ew = std::max(std::min(ew, bx + bw - ex), px(el.naimenshaya));
+          const int h = el.gruppa(ew, nikuda);
+          rost[e] = h - eh;
+          eh = h;
+        }
+        out[e] = {ex, ey, ex + ew, ey + eh};
+        nizRyada = std::max(nizRyada, ey + eh);
+      }
+      x = bx + bw;
+      pered = &b;
+    }
+    niz = std::max(niz, nizRyada);
+    // The next band keeps its design's gap under this one; under a band whose blocks wrapped, which no longer
+    // leaves it the room beside them it may have had, it starts under all of it.
+    sdvigPolosy = nizRyada - px(polosa.bottom);
+    if (perenos && p + 1 < polosy_.size()) sdvigPolosy = nizRyada + px(zazor_) - px(polosy_[p + 1].top);
+  }
+  if (vysota) *vysota = niz;
+  return out;
+}
+
+std::vector<forms::TRect> Raskladka::mestaNaStranice(forms::TWinControl* stranica, const forms::TRect& r) const {
+  const int ppi = stranica->CurrentPPI();
+  auto* prokrutka = dynamic_cast<forms::TScrollingWinControl*>(stranica);
+  if (prokrutka && prokrutka->VertScrollBar()->IsScrollBarVisible()) {
+    int vysota = 0;
+    std::vector<forms::TRect> bez = mesta(r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL), ppi, &vysota);
+    if (vysota <= r.bottom - r.top) return bez;
+  }
+  return mesta(r.right - r.left, ppi, nullptr);
+}
+
+void Raskladka::naznachit(forms::TWinControl* stranica) {
+  for (const Element& el : elementy_) {
+    el.c->SetAlign(forms::TAlign::alCustom);
+    auto* gruppa = dynamic_cast<forms::TWinControl*>(el.c);
+    if (!el.gruppa || !gruppa) continue;
+    for (int i = 0; i < gruppa->ControlCount(); ++i) gruppa->Controls(i)->SetAlign(forms::TAlign::alCustom);
+    gruppa->OnAlignPosition = [fn = el.gruppa](forms::TWinControl* g, forms::TControl* c, int& l, int& t, int& w,
+                                               int& h, forms::TRect&) {
+      fn(g->Width(), [&](forms::TControl* k, const forms::TRect& m) {
+        if (k != c) return;
+        l = m.left, t = m.top;
+        if (m.right > m.left) w = m.right - m.left, h = m.bottom - m.top;
+      });
+    };
+  }
+  stranica->OnAlignPosition = [this](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int& w, int& h,
+                                     forms::TRect& r) {
+    const auto el = std::find_if(elementy_.begin(), elementy_.end(), [c](const Element& e) { return e.c == c; });
+    if (el == elementy_.end()) return;
+    const forms::TRect m = mestaNaStranice(p, r)[static_cast<std::size_t>(el - elementy_.begin())];
+    l = m.left, t = m.top;
+    if (el->gruppa) w = m.right - m.left, h = m.bottom - m.top;
+  };
+}
+
+}  // namespace console

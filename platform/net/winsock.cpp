@@ -49,6 +49,7 @@ struct Sock {
   bool nonBlocking = false, bound = false, listening = false, connected = false, connecting = false;
   bool shutRd = false, shutWr = false, failed = false;
   bool inFlight = false;        // a selected connect under way: holds the virtual clock
+  bool accepted = false;        // made by accept(): the other end of a connection may be a socket of this process
   int pendingConnectError = 0;  // a refusal that connect() answered with "would block"
   bool connectErrorReported = false;
   // Asynchronous selection.
@@ -544,6 +545,7 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   n->mask = s->mask;
   n->nonBlocking = s->nonBlocking;
   n->kernelAbortive = -1;
+  n->accepted = true;
   netsys::SetNonBlocking(fd, n->nonBlocking);
   const SOCKET handle = net::Register(n);
   net::TrackFlight(*n, true);
@@ -599,16 +601,23 @@ namespace {
 // The system call itself runs outside the table lock: a blocking socket may wait in it.
 int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
   std::shared_ptr<Sock> s;
+  bool peerMayBeOurs = false;
   {
-    std::lock_guard lk(net::T().mu);
+    auto& t = net::T();
+    std::lock_guard lk(t.mu);
     s = net::Lookup(h);
     if (!s) return SOCKET_ERROR;
     if (s->shutWr) return Fail(WSAESHUTDOWN);
     if (len < 0) return Fail(WSAEFAULT);
+    // A datagram may go to any socket of this process; a stream's other end is one only while the process holds an
+    // accepted socket (a connection it made to itself has one at one end). Otherwise the bytes make none of this
+    // thread's descriptors ready, and the queue is spared a look at them before its next posted message.
+    peerMayBeOurs = s->type != SOCK_STREAM ||
+                    std::any_of(t.socks.begin(), t.socks.end(), [](const auto& e) { return e.second->accepted; });
   }
   int err = 0;
   long n = netsys::Send(s->fd, buf, len, flags, to, tolen, err);
-  if (n > 0) DescriptorsMayBeReady();  // the other end may be a socket of this thread
+  if (n > 0 && peerMayBeOurs) DescriptorsMayBeReady();
   // The platform takes all of a non-blocking send or nothing; Linux may take a part, which says the same: full.
   if (n >= 0 && (n == len || !s->nonBlocking)) return static_cast<int>(n);
   if (n >= 0 || err == WSAEWOULDBLOCK) {

@@ -1,6 +1,9 @@
 // The socket stand-in against real loopback peers: select events in the platform's order and counts, refusal,
 // reset, accepting, lingering close, handles, lookups by message and the module table.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -14,6 +17,24 @@
 #include "platform/win/winuser.h"
 
 using namespace win;
+
+// The looks of this thread at its descriptors: every poll() it makes passes here on its way to the system's.
+thread_local int tPolls = 0;
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
+  static const auto real = reinterpret_cast<int (*)(pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
+  ++tPolls;
+  return real(fds, count, timeout);
+}
+
+// The system's own socket calls, for a peer outside the socket layer, as another program's would be (its header
+// cannot stand beside the layer's; the address types and numbers are the same).
+extern "C" {
+int SystemSocket(int family, int type, int protocol) __asm__("socket");
+int SystemBind(int fd, const void* addr, unsigned len) __asm__("bind");
+int SystemListen(int fd, int backlog) __asm__("listen");
+int SystemGetSockName(int fd, void* addr, unsigned* len) __asm__("getsockname");
+int SystemAccept(int fd, void* addr, unsigned* len) __asm__("accept");
+}
 
 namespace {
 
@@ -303,6 +324,45 @@ TEST_F(Sockets, ReadEventOfASendOnThisThreadComesBehindTheMessagesPostedBeforeIt
   EXPECT_EQ(gChainCount, 50);
   EXPECT_EQ(RecvAll(p), "abc");
   for (SOCKET s : {c, p, l}) closesocket(s);
+}
+
+// Only bytes that may reach a socket of this process ask the queue for a look at its descriptors before its next
+// posted message: a client whose server is another program's gets its posted messages without a system call.
+TEST_F(Sockets, ASendAsksForALookOnlyWhenItsOtherEndMayBeASocketOfThisProcess) {
+  for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "the other end accepted here" : "the other end outside the socket layer");
+    u_short port;
+    SOCKET l = INVALID_SOCKET;
+    int outside = -1;
+    if (ours) {
+      l = Listener(&port);
+    } else {
+      outside = SystemSocket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a = Loopback(0);
+      ASSERT_EQ(SystemBind(outside, &a, sizeof a), 0);
+      ASSERT_EQ(SystemListen(outside, 1), 0);
+      unsigned len = sizeof a;
+      ASSERT_EQ(SystemGetSockName(outside, &a, &len), 0);
+      port = ntohs(a.sin_port);
+    }
+    SOCKET c = AsyncClient(port);
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(c).empty(); }));
+    SOCKET p = ours ? accept(l, nullptr, nullptr) : INVALID_SOCKET;
+    const int peer = ours ? -1 : SystemAccept(outside, nullptr, nullptr);
+    Settle();
+    PostMessageW(wnd_, kChain, 0, 0);
+    ASSERT_EQ(send(c, "abc", 3, 0), 3);
+    tPolls = 0;
+    MSG m{};
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, kChain);
+    EXPECT_EQ(tPolls, ours ? 1 : 0);
+    for (SOCKET s : {c, p, l})
+      if (s != INVALID_SOCKET) closesocket(s);
+    for (int fd : {peer, outside})
+      if (fd >= 0) ::close(fd);
+    Settle();
+  }
 }
 
 TEST_F(Sockets, LingeringCloseWaitsForThePeerThenResetsWhenTimeIsUp) {

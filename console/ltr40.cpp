@@ -58,15 +58,10 @@ std::optional<String> teg(const String& otvet, const String& t) {
   return otvet.substr(p, e == String::npos ? String::npos : e - p);
 }
 String padL(const String& s, std::size_t n) { return s.size() >= n ? s : String(n - s.size(), u'0') + s; }
-bool cifry(const String& s) {
-  for (Char c : s)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
 // s in a field of n digits with leading zeros; false when it does not fit or holds anything but digits: the
 // controller reads its settings texts by position, so a sign, a comma or a letter would set a value nobody typed.
 bool vPole(const String& s, std::size_t n, String& out) {
-  if (s.size() > n || !cifry(s)) return false;
+  if (s.size() > n || !tolko_cifry(s)) return false;
   out = padL(s, n);
   return true;
 }
@@ -1111,7 +1106,7 @@ void TForm3::KonfigOK() {
   if (cbTip->ItemIndex() < 0) return oshibka(u"Не выбран тип устройства", cbTip);
   if (cbSkorost->ItemIndex() < 0) return oshibka(u"Не выбрана скорость устройства", cbSkorost);
   const String nomer = meNomer->Text();
-  if (nomer.size() != 3 || !cifry(nomer)) return oshibka(u"В номере должно быть три цифры", meNomer);
+  if (nomer.size() != 3 || !tolko_cifry(nomer)) return oshibka(u"В номере должно быть три цифры", meNomer);
   int r;
   if (dobav_prib) {
     r = ++temp_kol_prib;

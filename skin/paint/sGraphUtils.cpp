@@ -232,6 +232,8 @@ void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, 
   if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() || SrcY >= Src->Height())
     return;
   std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, NewHeight));
+  // The filtered resampling takes a whole bitmap: it serves only a part that is the whole source, since a part
+  // starting at the origin but narrower or lower would otherwise bring in the source beyond it.
   const bool whole = SrcX == 0 && SrcY == 0 && SrcWidth == Src->Width() && SrcHeight == Src->Height();
   if (whole && Src->Width() >= 2 && Src->Height() >= 2 && Src->PixelFormat() == TPixelFormat::pf32bit) {
     SmoothStretchBitmap(Src, work.get(), NewWidth, 6, NewHeight);
@@ -270,7 +272,7 @@ void BlendBitmapsInto(TBitmap* Out, TBitmap* A, TBitmap* B, std::uint16_t Weight
   if (!o.Open(Out) || !a.Open(A) || !b.Open(B) || a.width != b.width || a.height != b.height) return;
   if (o.width < a.width || o.height < a.height) return;
   if (Mask && (!m.Open(Mask) || m.width < a.width || m.height < a.height)) return;
-  const int w = std::min<int>(Weight, 256);
+  const int w = std::min<int>(Weight, 256);  // above 256 the second weight turns negative and bytes wrap
   for (int y = 0; y < a.height; ++y) {
     std::uint32_t *po = o.Row(y), *pa = a.Row(y), *pb = b.Row(y), *pm = Mask ? m.Row(y) : nullptr;
     for (int x = 0; x < a.width; ++x) {

@@ -170,6 +170,10 @@ TEST(Blends, EqualSizeMixesIgnoreOtherSizes) {
   BlendBitmapsInto(out.get(), top.get(), b.get(), 0, mask.get());
   EXPECT_EQ(At(out, 0, 0), Px((200 * 255) >> 8, 0, 0, 33));  // each channel weighted by the mask's own
   EXPECT_EQ(At(out, 2, 2), Px(0, 0, 0, 33));
+  // A weight above 256 counts as 256: all of the first bitmap, the second never weighing below nothing.
+  auto first = testpx::Make(2, 2, Px(200, 200, 200, 7)), second = testpx::Make(2, 2, Px(100, 100, 100, 7));
+  BlendBitmapsInto(out.get(), first.get(), second.get(), 300, nullptr);
+  EXPECT_EQ(At(out, 1, 1), Px(200, 200, 200, 33));
 }
 
 // ---- Resampling ------------------------------------------------------------------------------------------------
@@ -419,6 +423,17 @@ TEST(Resampling, StretchedAlphaBlend) {
   // Mitchell weights are not normalised, so the resampled colour and alpha may be off by one.
   EXPECT_NEAR(int(At(dst, 2, 2) >> 16 & 0xFF), 199, 2);
   EXPECT_NEAR(int(At(dst, 2, 2) >> 24), 254, 2);
+}
+
+TEST(Resampling, StretchedAlphaBlendOfAPartTakesThatPartOnly) {
+  // The left half red, the right half blue: the left 2 x 2 part from the origin doubled shows no blue.
+  auto src = testpx::Make(4, 2, Px(0, 0, 200, 255));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) testpx::Set(src, x, y, Px(200, 0, 0, 255));
+  auto dst = testpx::Make(4, 4, Px(0, 0, 0, 0));
+  BlendStretchedBitmapRect(dst.get(), 0, 0, 255, 2, 2, 0, 0, src.get(), 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(dst, x, y), Px((200 * 255) >> 8, 0, 0, (255 * 255) >> 8)) << x << "," << y;
 }
 
 TEST(NineSliceCopy, CornersTiledSidesAndCentre) {

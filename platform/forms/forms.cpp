@@ -791,10 +791,19 @@ std::optional<TCustomForm::Fitting> TCustomForm::FitExtent(const Extent& e, TSiz
   return f;
 }
 
-void TCustomForm::FitWorkArea() { FitExtentToWorkArea(MeasureExtent(), std::nullopt); }
+void TCustomForm::FitWorkArea() {
+  // A window shown again meets the work area as it is now, which may have changed while the window was hidden: it is
+  // fitted as a shown one is when the area changes under it.
+  if (positioned_) return RefitExtent();
+  FitExtentToWorkArea(MeasureExtent(), std::nullopt);
+}
 
 void TCustomForm::RefitWorkArea() {
   if (!HandleAllocated() || !win::IsWindowVisible(Handle()) || win::IsIconic(Handle())) return;
+  RefitExtent();
+}
+
+void TCustomForm::RefitExtent() {
   // A window is measured by its own size, or the one it had before an earlier fitting, not by its content's reach:
   // one that scrolled its content in the old area is not made larger for the new one.
   Extent e = MeasureExtent();

@@ -255,6 +255,8 @@ class TCustomForm : public TScrollingWinControl {
   // The work area changed under the shown window: it is fitted to the new one, given back what an earlier fitting
   // took where the new one has room, and brought inside it as far as its size allows.
   void RefitWorkArea();
+  // Fits the window to the work area as it is now, given back what an earlier fitting took where there is room.
+  void RefitExtent();
   // The window's size measured for fitting, and what it takes to fit a work area: the content's extent and the
   // window's new size (nothing when it fits already, or the work area is empty).
   struct Extent {

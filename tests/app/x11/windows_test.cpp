@@ -365,7 +365,8 @@ void CheckAndCloseBox(Peer& peer, win::HWND box) {
   });
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(box)); }));
   Pass(1000);  // any opening animation over
-  Keep(box);
+  // Named apart: a box may carry the title of the window it came from.
+  Keep(box, "-box");
   ExpectAPage(box);
   ExpectWithinTheWorkArea(peer, box);
   if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::FindControl(box))) {

@@ -4,7 +4,8 @@
 // window, each device's, every other window the main window opens, a file dialog and a message box. After each
 // change the window lies within the new work area (a maximised one fills it), the manager shows it where the program
 // has it, its picture is the program's, a window given its size back where the area has room again, and a modal one
-// still holds the main window and answers.
+// still holds the main window and answers. A window closed while the desktop changes meets the change when it opens
+// again.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -114,6 +115,30 @@ TEST_P(Desktop, TheMainWindowFollowsTheDesktopAsItChanges) {
 // keyboard's focus wherever the pointer is, and the box then has the keys the pointer gives it).
 TEST_P(Desktop, TheModalWindowsFollowTheDesktopAsItChangesAndStillAnswer) {
   WhileEachModal(peer, [&](win::HWND h) { Live(peer, h, true); });
+}
+
+// Each modal window opened again after the desktop changed while it was closed: a panel taking a third of the screen
+// put up (along the bottom, then along the right), then taken down. It opens inside what the panel leaves, fitted to
+// it where it is larger, and with the panel gone at the size it first opened with on the whole screen.
+TEST_P(Desktop, AWindowOpenedAgainAfterTheDesktopChangedFollowsTheChange) {
+  std::vector<win::SIZE> whole;
+  WhileEachModal(peer, [&](win::HWND h) { whole.push_back(SizeOf(WindowArea(h))); });
+  const win::SIZE screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+  const Change none{"no panel", nullptr, Edge::Bottom, 0};
+  for (const Change& c : {Change{"a panel along the bottom", nullptr, Edge::Bottom, static_cast<int>(screen.cy / 3)},
+                          Change{"a panel along the right", nullptr, Edge::Right, static_cast<int>(screen.cx / 3)}}) {
+    SCOPED_TRACE(c.name);
+    unsigned long panel = peer.OpenPanel(c.panel, c.edge);
+    ASSERT_TRUE(SettleUntil([&] { return TextOf(ProgramWorkArea()) == TextOf(AreaAfter(c)); })) << "the panel is up";
+    WhileEachModal(peer, [&](win::HWND h) { ExpectFollowing(peer, h, ProgramWorkArea(), false, nullptr, true, true); });
+    ClosePanel(peer, panel);
+    ASSERT_TRUE(SettleUntil([&] { return TextOf(ProgramWorkArea()) == TextOf(AreaAfter(none)); })) << "it is down";
+    std::size_t i = 0;
+    WhileEachModal(peer, [&](win::HWND h) {
+      ASSERT_LT(i, whole.size());
+      ExpectFollowing(peer, h, ProgramWorkArea(), false, &whole[i++], true, true);
+    });
+  }
 }
 
 }  // namespace

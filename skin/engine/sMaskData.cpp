@@ -1618,16 +1618,42 @@ void TacSkinData::LoadParams() {
 
 // ---- Names -----------------------------------------------------------------------------------------------------
 
-SkinName::SkinName(std::u16string_view Text) {
-  if (Text.empty()) return;
-  text_ = new (::operator new(sizeof(Block) + Text.size() * sizeof(char16_t))) Block{{1}, Text.size()};
-  std::copy(Text.begin(), Text.end(), Units(text_));
+SkinName::Block* SkinName::NewBlock(std::size_t Units) {
+  return new (::operator new(sizeof(Block) + Units * sizeof(char16_t))) Block{{1}};
 }
 
-void SkinName::Release() noexcept {
-  if (text_ && text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    text_->~Block();
-    ::operator delete(text_);
+SkinName::SkinName(std::u16string_view Text) {
+  if (Text.empty()) return;
+  block_ = NewBlock(Text.size());
+  text_ = std::u16string_view(Units(block_), Text.size());
+  std::copy(Text.begin(), Text.end(), Units(block_));
+}
+
+std::vector<SkinName> SkinName::Together(const std::vector<std::u16string_view>& Texts) {
+  std::vector<SkinName> names(Texts.size());
+  std::size_t units = 0;
+  for (const std::u16string_view t : Texts) units += t.size();
+  if (units == 0) return names;
+  Block* block = NewBlock(units);
+  char16_t* at = Units(block);
+  for (std::size_t i = 0; i < Texts.size(); ++i) {
+    if (Texts[i].empty()) continue;
+    SkinName& n = names[i];
+    n.block_ = block;
+    n.text_ = std::u16string_view(at, Texts[i].size());
+    at = std::copy(Texts[i].begin(), Texts[i].end(), at);
+    block->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Release(block);  // its names hold it
+  return names;
+}
+
+void SkinName::Release() noexcept { Release(block_); }
+
+void SkinName::Release(Block* B) noexcept {
+  if (B && B->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    B->~Block();
+    ::operator delete(B);
   }
 }
 
@@ -2090,10 +2116,16 @@ void TacSkinData::LoadOptions() {
   LoadGeneralData(sections, names);
 }
 
+TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections), others_(Sections.size()) {
+  // Every section makes a record: their names are made together.
+  std::vector<std::u16string_view> texts(Sections.size());
+  for (std::size_t i = 0; i < Sections.size(); ++i) texts[i] = Sections[i]->name;
+  names_ = SkinName::Together(texts);
+}
+
 SkinName TacSkinData::LoadNames::Section(const TMemIniFile::Section* S) {
   const std::size_t i = sections_.empty() ? 0 : static_cast<std::size_t>(S - sections_.front());
   if (i >= sections_.size() || sections_[i] != S) return others_.Of(S->name);
-  if (names_[i].empty()) names_[i] = SkinName(S->name);
   return names_[i];
 }
 
@@ -2226,7 +2258,6 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
       const std::u16string_view key = line.name;
-      if (key.find(u'*') != key.npos) continue;
       if (!masterSeen && key == u"MASTERBITMAP") {
         masterSeen = true;
         continue;
@@ -2234,7 +2265,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
       const std::u16string_view* value =
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
-      if (value && IsImageValue(*value)) {
+      // A key with a '*' in its name is none of the skin's images (looked for in the names of images alone).
+      if (value && IsImageValue(*value) && key.find(u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
           const auto made = Made.find(*v);

@@ -39,35 +39,41 @@ class SkinName {
   SkinName(std::u16string_view Text);
   SkinName(const String& Text) : SkinName(std::u16string_view(Text)) {}
   SkinName(const char16_t* Text) : SkinName(std::u16string_view(Text)) {}
-  SkinName(const SkinName& Name) noexcept : text_(Name.text_) {
-    if (text_) text_->refs.fetch_add(1, std::memory_order_relaxed);
+  SkinName(const SkinName& Name) noexcept : block_(Name.block_), text_(Name.text_) {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  SkinName(SkinName&& Name) noexcept : text_(std::exchange(Name.text_, nullptr)) {}
+  SkinName(SkinName&& Name) noexcept
+      : block_(std::exchange(Name.block_, nullptr)), text_(std::exchange(Name.text_, {})) {}
   SkinName& operator=(SkinName Name) noexcept {
+    std::swap(block_, Name.block_);
     std::swap(text_, Name.text_);
     return *this;
   }
   ~SkinName() { Release(); }
+  // The names of Texts in one block of text, for a load that makes many at once.
+  static std::vector<SkinName> Together(const std::vector<std::u16string_view>& Texts);
 
-  std::u16string_view View() const { return text_ ? std::u16string_view(Units(text_), text_->size) : u""; }
-  operator std::u16string_view() const { return View(); }
-  String Str() const { return String(View()); }
-  bool empty() const { return !text_; }
+  std::u16string_view View() const { return text_; }
+  operator std::u16string_view() const { return text_; }
+  String Str() const { return String(text_); }
+  bool empty() const { return text_.empty(); }
   void clear() { *this = SkinName(); }
-  friend bool operator==(const SkinName& A, std::u16string_view B) { return A.View() == B; }
+  friend bool operator==(const SkinName& A, std::u16string_view B) { return A.text_ == B; }
   friend String operator+(const SkinName& A, std::u16string_view B) { return A.Str().append(B); }
-  friend String operator+(String A, const SkinName& B) { return A.append(B.View()); }
+  friend String operator+(String A, const SkinName& B) { return A.append(B.text_); }
 
   class Pool;
 
  private:
-  struct Block {  // the units follow it
+  struct Block {  // the units of its names follow it
     std::atomic<std::size_t> refs;
-    std::size_t size;
   };
+  static Block* NewBlock(std::size_t Units);
   static char16_t* Units(Block* B) { return reinterpret_cast<char16_t*>(B + 1); }
   void Release() noexcept;
-  Block* text_ = nullptr;  // nil for the empty name
+  static void Release(Block* B) noexcept;
+  Block* block_ = nullptr;  // nil for the empty name
+  std::u16string_view text_;
 };
 
 // The names one load has made, by their text.
@@ -554,14 +560,13 @@ class TacSkinData : public TacObject {
   // parent, found by the section; others (the keys') by their text.
   class LoadNames {
    public:
-    explicit LoadNames(const OptionSections& Sections)
-        : sections_(Sections), names_(Sections.size()), others_(Sections.size()) {}
+    explicit LoadNames(const OptionSections& Sections);
     SkinName Section(const TMemIniFile::Section* S);
     SkinName Other(std::u16string_view Text) { return others_.Of(Text); }
 
    private:
     const OptionSections& sections_;
-    std::vector<SkinName> names_;  // by section, made when first asked for
+    std::vector<SkinName> names_;  // by section
     SkinName::Pool others_;
   };
   // Both name their records from Names, the load's.

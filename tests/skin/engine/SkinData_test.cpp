@@ -103,7 +103,7 @@ TEST(SkinData, SectionTableInFileOrderWithAppendedSections) {
       u"MENUCAPTION", u"DIALOGTITLE", u"MENUBTN", u"TB_BTN", u"TB_TAB", u"COLHEADER", u"COLHEADERA", u"COLHEADERL",
       u"COLHEADERR", u"SLIDER_OFF", u"SLIDER_ON"};
   std::vector<std::u16string> names;
-  for (const TsGeneralData& g : l.data->gd) names.push_back(g.ClassName);
+  for (const TsGeneralData& g : l.data->gd) names.push_back(g.ClassName.Str());
   EXPECT_EQ(names, expected);
 
   const TacSkinCommonInfo& info = l.owner.info;
@@ -500,6 +500,34 @@ TEST(SkinData, SectionValuesAlongSharedChains) {
     EXPECT_EQ(g.States, c.states);
     EXPECT_EQ(g.BorderIndex, c.border ? border : -1);
   }
+}
+
+// A load makes each name once: the records of a section share its name, the images of a key theirs, and a section
+// names its parent with the parent's own name unless it writes it otherwise.
+TEST(SkinData, RecordsShareTheNamesOfTheirSectionsAndKeys) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const std::string border = "^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  skin.options += "[NAMEDPARENT]\r\nBORDERSMASK=" + border + "IMGTOPLEFT=" + border +
+                  "[CHILDSAME]\r\nPARENTCLASS=NAMEDPARENT\r\nBORDERSMASK=" + border +
+                  "[CHILDCASE]\r\nPARENTCLASS=namedparent\r\n[CHILDNONE]\r\nPARENTCLASS=NOWHERE\r\n";
+  Loaded l(skin, false);
+  l.data->LoadOptions();  // images and sections in one pass, as the manager loads them
+  const TsMaskData* parentBorder = l.image(u"NAMEDPARENT", u"BORDERSMASK");
+  const TsMaskData* parentCorner = l.image(u"NAMEDPARENT", u"IMGTOPLEFT");
+  const TsMaskData* childBorder = l.image(u"CHILDSAME", u"BORDERSMASK");
+  ASSERT_TRUE(parentBorder && parentCorner && childBorder);
+  const auto text = [](const SkinName& Name) { return Name.View().data(); };
+  const SkinName& parent = l.gd(u"NAMEDPARENT").ClassName;
+  EXPECT_EQ(parent, u"NAMEDPARENT");
+  EXPECT_EQ(text(parentBorder->ClassName), text(parent));
+  EXPECT_EQ(text(parentCorner->ClassName), text(parent));
+  EXPECT_EQ(text(l.gd(u"CHILDSAME").ParentClass), text(parent));
+  EXPECT_EQ(childBorder->ClassName, u"CHILDSAME");
+  EXPECT_EQ(text(childBorder->ClassName), text(l.gd(u"CHILDSAME").ClassName));
+  EXPECT_EQ(text(childBorder->PropertyName), text(parentBorder->PropertyName));
+  // Written in other letters, the parent names the same section of the options but keeps its name as written.
+  EXPECT_EQ(l.gd(u"CHILDCASE").ParentClass, u"namedparent");
+  EXPECT_EQ(l.gd(u"CHILDNONE").ParentClass, u"NOWHERE");
 }
 
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {

@@ -30,9 +30,10 @@ class TacSkinConvertor;
 class TacSkinData;
 
 // ---- Records -------------------------------------------------------------------------------------------------
-// A record's name (of a section, of an image's key): its text held once and shared, copied as a handle. A load makes
-// each name it meets once (SkinName::Pool), so that the records of a section share its name, the images of a key
-// theirs, and a section names its parent with the parent's own name.
+// A record's name (of a section, of an image's key): its text held once and shared, copied as a handle (its holders
+// counted atomically, safe on any of the skin's threads). A load makes each name it meets once (its sections' names
+// together in one block, the others in a SkinName::Pool), so that the records of a section share its name, the
+// images of a key theirs, and a section names its parent with the parent's own name.
 class SkinName {
  public:
   SkinName() = default;

@@ -2450,7 +2450,9 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
   SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
   chains.Reserve(Sections.size());
   gd.reserve(Sections.size() + 2);  // and the two sections every skin has
-  for (const TMemIniFile::Section* values : Sections) {
+  parentOf_.resize(Sections.size(), -1);
+  for (std::size_t i = 0; i < Sections.size(); ++i) {
+    const TMemIniFile::Section* values = Sections[i];
     const IniSections chain = chains.Chain(values);
     if (chain.count > 0)
       gd.push_back(read(chain));
@@ -2460,11 +2462,17 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
     g.ClassName = Names.Section(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
     const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, kParentClass);
-    // A parent named as its section is written shares the section's name.
-    if (parent)
-      g.ParentClass = chain.parentSection && SameUnits(chain.parentSection->name, *parent)
-                          ? Names.Section(chain.parentSection)
-                          : Names.Other(*parent);
+    if (!parent) continue;
+    // A parent named as its section is written shares the section's name, and is known without a lookup: the
+    // record of a section is the one of its name (the options hold each name once).
+    const std::size_t p = chain.parentSection ? static_cast<std::size_t>(chain.parentSection - Sections.front()) : i;
+    if (chain.parentSection && p < Sections.size() && Sections[p] == chain.parentSection &&
+        SameUnits(chain.parentSection->name, *parent)) {
+      g.ParentClass = Names.Section(chain.parentSection);
+      parentOf_[i] = static_cast<int>(p);
+    } else {
+      g.ParentClass = Names.Other(*parent);
+    }
   }
   AppendCommonSections();
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;

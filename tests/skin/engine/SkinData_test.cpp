@@ -903,6 +903,24 @@ TEST(SkinData, SectionsAndImagesLoadInLinearSteps) {
   EXPECT_LT(double(steps[1]) / double(steps[0]), 4.5) << steps[0] << " then " << steps[1];
 }
 
+// A section whose parent is written as the parent's section is named knows its parent from the load of the sections,
+// without a lookup by name. A parent written otherwise is looked up by its name, and found only when written alike.
+TEST(SkinData, ParentsNamedAsTheirSectionsAreKnownWithoutALookup) {
+  testskin::Skin skin = ChainedSections(40);
+  skin.options += "[OTHERCASE]\r\nPARENTCLASS=chain39\r\n[MISSING]\r\nPARENTCLASS=NOWHERE\r\n";
+  Loaded l(skin, false);
+  l.data->LoadAllGeneralData();
+  std::vector<int> chain;
+  for (int i = 0; i < 40; ++i) chain.push_back(Section(*l.data, (u"CHAIN" + rtl::IntToStr(i)).c_str()));
+  const int otherCase = Section(*l.data, u"OTHERCASE"), missing = Section(*l.data, u"MISSING");
+  l.data->LookupSteps = 0;
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(l.data->ParentIndex(chain[i]), chain[i - 1]) << i;
+  EXPECT_EQ(l.data->LookupSteps, 0u);
+  EXPECT_EQ(l.data->ParentIndex(otherCase), -1);
+  EXPECT_EQ(l.data->ParentIndex(missing), -1);
+  EXPECT_GT(l.data->LookupSteps, 0u);
+}
+
 // A metric of the skin's options far beyond any window (here a title of two thousand million pixels at 144 PPI)
 // is scaled without overflow and held within a window's range.
 TEST(SkinData, HugeMetricsAreScaledWithoutOverflow) {

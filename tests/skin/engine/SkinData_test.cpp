@@ -530,6 +530,20 @@ TEST(SkinData, RecordsShareTheNamesOfTheirSectionsAndKeys) {
   EXPECT_EQ(l.gd(u"CHILDNONE").ParentClass, u"NOWHERE");
 }
 
+// A key with a '*' in its name is none of the skin's images, wherever the '*' stands.
+TEST(SkinData, KeysWithAStarInTheirNamesMakeNoImage) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const std::string border = "^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  skin.options +=
+      "[STARRED]\r\nBORDERSMASK*=" + border + "IMG*TOPLEFT=" + border + "*=" + border + "IMGTOPRIGHT=" + border;
+  Loaded l(skin, false);
+  const int starred = Section(*l.data, u"STARRED");
+  std::vector<String> images;
+  for (const TsMaskData& m : l.data->ma)
+    if (m.SkinIndex == starred) images.push_back(m.PropertyName.Str());
+  EXPECT_EQ(images, std::vector<String>{u"IMGTOPRIGHT"});
+}
+
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   testskin::Skin skin = testskin::StandardSkin();
   testskin::TempDir dir;

@@ -300,7 +300,7 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
     if (auto* w = dynamic_cast<forms::TWinControl*>(owner)) {
       if (w->HandleAllocated())
         Data->GlowID =
-            ShowGlow(VisibleWindowRect(w->Handle()), g.ClassName, u"GLOW", Data, parentWnd, alpha, g.GlowMargin);
+            ShowGlow(VisibleWindowRect(w->Handle()), g.ClassName.Str(), u"GLOW", Data, parentWnd, alpha, g.GlowMargin);
     } else if (forms::TWinControl* parent = owner->Parent(); parent && parent->HandleAllocated()) {
       const TPoint p = owner->ClientToScreen(TPoint{0, 0});
       TRect r{p.x, p.y, p.x + owner->Width(), p.y + owner->Height()};

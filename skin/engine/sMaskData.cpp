@@ -98,6 +98,8 @@ namespace {
 const String kGlobalInfo = u"GLOBALINFO";
 // The key naming a section's parent: its length known as the program is compiled, not counted at each lookup.
 constexpr std::u16string_view kParentClass = u"PARENTCLASS";
+constexpr std::u16string_view kBordersMask = u"BORDERSMASK";
+constexpr std::u16string_view kEdit = u"EDIT", kAlphaEdit = u"ALPHAEDIT";
 
 int Ord(TacPaletteColors C) { return static_cast<int>(C); }
 
@@ -107,6 +109,26 @@ bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top
 // compares the names of all its images and sections.
 bool SameUnits(std::u16string_view A, std::u16string_view B) {
   return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+}
+
+// A hash of a text's units, eight bytes at a time.
+std::size_t UnitsHash(std::u16string_view Value) {
+  const char* bytes = reinterpret_cast<const char*>(Value.data());
+  const std::size_t size = Value.size() * sizeof(char16_t);
+  std::uint64_t h = size;
+  std::size_t at = 0;
+  for (std::uint64_t word; at + 8 <= size; at += 8) {
+    std::memcpy(&word, bytes + at, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  if (at < size) {  // the last bytes as one word
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, size - at);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h ^ h >> 32);
 }
 
 bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
@@ -643,13 +665,14 @@ struct ChainSection {
 };
 // Sections of a chain, nearest first, and the key bits of them all: a key none of them holds is told absent
 // without a look at each. Started tells a chain that starts at its section (not so for a section of no name); parent
-// is that section's PARENTCLASS (nil when none).
+// is that section's PARENTCLASS (nil when none), and parentSection the section it names when the walk went there.
 struct IniSections {
   std::array<ChainSection, kMaxParentDepth> sections;
   std::size_t count = 0;
   std::uint64_t bits = 0;
   bool started = false;
   const std::u16string_view* parent = nullptr;
+  const TMemIniFile::Section* parentSection = nullptr;
   const ChainSection* begin() const { return sections.data(); }
   const ChainSection* end() const { return sections.data() + count; }
 };
@@ -702,6 +725,8 @@ class SectionChains {
       ++steps;
       n = static_cast<std::size_t>(parent);
     }
+    if (const Node& node = nodes_[first]; node.parentKnown && node.parent >= 0)
+      chain.parentSection = nodes_[node.parent].section;
     return chain;
   }
 
@@ -881,8 +906,9 @@ bool IsImageValue(std::u16string_view Value) {
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  return SameUnits(Mask.PropertyName, u"BORDERSMASK") &&
-         rtl::SameText(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]);
+  const String& huge = SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)];
+  return SameUnits(Mask.PropertyName, kBordersMask) && Mask.ClassName.View().size() == huge.size() &&
+         rtl::SameText(Mask.ClassName.Str(), huge);
 }
 
 namespace {
@@ -1590,14 +1616,85 @@ void TacSkinData::LoadParams() {
   ScrollBtnLength = 16 * PPI / 96;
 }
 
+// ---- Names -----------------------------------------------------------------------------------------------------
+
+SkinName::Block* SkinName::NewBlock(std::size_t Units) {
+  return new (::operator new(sizeof(Block) + Units * sizeof(char16_t))) Block{{1}};
+}
+
+SkinName::SkinName(std::u16string_view Text) {
+  if (Text.empty()) return;
+  block_ = NewBlock(Text.size());
+  text_ = std::u16string_view(Units(block_), Text.size());
+  std::copy(Text.begin(), Text.end(), Units(block_));
+}
+
+std::vector<SkinName> SkinName::Together(const std::vector<std::u16string_view>& Texts) {
+  std::vector<SkinName> names(Texts.size());
+  std::size_t units = 0;
+  for (const std::u16string_view t : Texts) units += t.size();
+  if (units == 0) return names;
+  Block* block = NewBlock(units);
+  char16_t* at = Units(block);
+  for (std::size_t i = 0; i < Texts.size(); ++i) {
+    if (Texts[i].empty()) continue;
+    SkinName& n = names[i];
+    n.block_ = block;
+    n.text_ = std::u16string_view(at, Texts[i].size());
+    at = std::copy(Texts[i].begin(), Texts[i].end(), at);
+    block->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Release(block);  // its names hold it
+  return names;
+}
+
+void SkinName::Release() noexcept { Release(block_); }
+
+void SkinName::Release(Block* B) noexcept {
+  if (B && B->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    B->~Block();
+    ::operator delete(B);
+  }
+}
+
+SkinName::Pool::Pool(std::size_t Expected) {
+  std::size_t size = 16;
+  while (size < 2 * Expected) size *= 2;
+  slots_.resize(size);
+}
+
+SkinName SkinName::Pool::Of(std::u16string_view Text) {
+  if (Text.empty()) return SkinName();
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const std::size_t hash = UnitsHash(Text), mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; !slots_[i].name.empty(); i = (i + 1) & mask)
+    if (slots_[i].hash == hash && SameUnits(slots_[i].name.View(), Text)) return slots_[i].name;
+  slots_[i] = Slot{hash, SkinName(Text)};
+  ++count_;
+  return slots_[i].name;
+}
+
+void SkinName::Pool::Grow() {
+  std::vector<Slot> taken = std::move(slots_);
+  slots_.resize(std::max<std::size_t>(16, 2 * taken.size()));
+  const std::size_t mask = slots_.size() - 1;
+  for (Slot& s : taken)
+    if (!s.name.empty()) {
+      std::size_t i = s.hash & mask;
+      while (!slots_[i].name.empty()) i = (i + 1) & mask;
+      slots_[i] = std::move(s);
+    }
+}
+
 // ---- Tables ----------------------------------------------------------------------------------------------------
 
-int TacSkinData::AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
-                         const TRect& R, TacImgType ImgType, std::u16string_view SectionName) {
+int TacSkinData::AddMask(int SectionIndex, SkinName PropertyName, int MaskType, int DrawMode, int ImageCount,
+                         const TRect& R, TacImgType ImgType, SkinName SectionName) {
   TsMaskData& m = ma.emplace_back();
   m.SkinIndex = SectionIndex;
-  m.PropertyName = PropertyName;
-  m.ClassName = SectionName;
+  m.PropertyName = std::move(PropertyName);
+  m.ClassName = std::move(SectionName);
   m.MaskType = static_cast<rtl::SmallInt>(MaskType);
   m.DrawMode = static_cast<rtl::SmallInt>(DrawMode);
   m.ImageCount = static_cast<rtl::SmallInt>(ImageCount);
@@ -1650,7 +1747,7 @@ void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType,
 int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
   for (size_t i = 0; i < BmpArray.size(); ++i) {
     const TacBmpData& b = BmpArray[i];
-    if (b.FileName != FileName) continue;
+    if (!SameUnits(b.FileName, FileName)) continue;
     if (!FileName.empty() || (b.SrcRect.left == R.left && b.SrcRect.top == R.top && b.SrcRect.right == R.right &&
                               b.SrcRect.bottom == R.bottom))
       return static_cast<int>(i);
@@ -1724,7 +1821,7 @@ std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>&
 
 int TacSkinData::SectionsByName::Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const {
   if (slots_.empty()) return -1;
-  return slots_[Probe(Sections, Name, std::hash<std::u16string_view>{}(Name))].section;
+  return slots_[Probe(Sections, Name, UnitsHash(Name))].section;
 }
 
 void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections, int Index) {
@@ -1738,8 +1835,8 @@ void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections
         slots_[i] = s;
       }
   }
-  const String& name = Sections[Index].ClassName;
-  const std::size_t hash = std::hash<std::u16string_view>{}(name);
+  const std::u16string_view name = Sections[Index].ClassName;
+  const std::size_t hash = UnitsHash(name);
   Slot& slot = slots_[Probe(Sections, name, hash)];
   if (slot.section >= 0) return;
   slot = Slot{hash, Index};
@@ -1820,7 +1917,7 @@ int TacSkinData::ParentIndex(int Index) const {
   return parent;
 }
 
-int TacSkinData::SectionIndex(const String& Name) const {
+int TacSkinData::SectionIndex(std::u16string_view Name) const {
   if (Name.empty()) return -1;
   CatchUpIndexes();
   ++LookupSteps;
@@ -2000,14 +2097,36 @@ class FirstImages {
 
 // ---- Loading ---------------------------------------------------------------------------------------------------
 
-void TacSkinData::LoadAllMasks() { LoadMasks(ListSections()); }
+void TacSkinData::LoadAllMasks() {
+  const OptionSections sections = ListSections();
+  LoadNames names(sections);
+  LoadMasks(sections, names);
+}
 
-void TacSkinData::LoadAllGeneralData() { LoadGeneralData(ListSections()); }
+void TacSkinData::LoadAllGeneralData() {
+  const OptionSections sections = ListSections();
+  LoadNames names(sections);
+  LoadGeneralData(sections, names);
+}
 
 void TacSkinData::LoadOptions() {
   const OptionSections sections = ListSections();
-  LoadMasks(sections);
-  LoadGeneralData(sections);
+  LoadNames names(sections);
+  LoadMasks(sections, names);
+  LoadGeneralData(sections, names);
+}
+
+TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections), others_(Sections.size()) {
+  // Every section makes a record: their names are made together.
+  std::vector<std::u16string_view> texts(Sections.size());
+  for (std::size_t i = 0; i < Sections.size(); ++i) texts[i] = Sections[i]->name;
+  names_ = SkinName::Together(texts);
+}
+
+SkinName TacSkinData::LoadNames::Section(const TMemIniFile::Section* S) {
+  const std::size_t i = sections_.empty() ? 0 : static_cast<std::size_t>(S - sections_.front());
+  if (i >= sections_.size() || sections_[i] != S) return others_.Of(S->name);
+  return names_[i];
 }
 
 TacSkinData::OptionSections TacSkinData::ListSections() const {
@@ -2054,7 +2173,7 @@ class TacSkinData::BorderFlags {
   std::unordered_map<Piece, int, PieceHash> known_;
 };
 
-void TacSkinData::LoadMasks(const OptionSections& Sections) {
+void TacSkinData::LoadMasks(const OptionSections& Sections, LoadNames& Names) {
   ma.clear();  // the records point into the cache
   ForgetIndexes();
   ClearBmpArray();
@@ -2070,7 +2189,12 @@ void TacSkinData::LoadMasks(const OptionSections& Sections) {
     // records are not moved as they come.
     ma.reserve(keys.size() + 2);
     BorderFlags flags;
-    for (const ImageKey& k : keys) LoadMaskFromKey(k, flags);
+    SkinName section;  // of the keys' section: they come by section
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const ImageKey& k = keys[i];
+      if (i == 0 || k.SectionIndex != keys[i - 1].SectionIndex) section = Names.Section(Sections[k.SectionIndex]);
+      LoadMaskFromKey(k, section, Names.Other(k.Key), flags);
+    }
   }
   LoadCommonSectionImages();
 }
@@ -2092,24 +2216,7 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const {
-  const char* bytes = reinterpret_cast<const char*>(Value.data());
-  const std::size_t size = Value.size() * sizeof(char16_t);
-  std::uint64_t h = size;
-  std::size_t at = 0;
-  for (std::uint64_t word; at + 8 <= size; at += 8) {
-    std::memcpy(&word, bytes + at, 8);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  if (at < size) {  // the last bytes as one word
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, size - at);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  return static_cast<std::size_t>(h ^ h >> 32);
-}
+std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const { return UnitsHash(Value); }
 
 bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const { return SameUnits(A, B); }
 
@@ -2151,7 +2258,6 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
     // The section's keys in order, as written (a name written again is read as the first of it).
     for (const auto& line : values->lines) {
       const std::u16string_view key = line.name;
-      if (key.find(u'*') != key.npos) continue;
       if (!masterSeen && key == u"MASTERBITMAP") {
         masterSeen = true;
         continue;
@@ -2159,7 +2265,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
       const std::u16string_view* value =
           &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
-      if (value && IsImageValue(*value)) {
+      // A key with a '*' in its name is none of the skin's images (looked for in the names of images alone).
+      if (value && IsImageValue(*value) && key.find(u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
           const auto made = Made.find(*v);
@@ -2196,10 +2303,11 @@ const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read()
   return *fields;
 }
 
-void TacSkinData::LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known) {
+void TacSkinData::LoadMaskFromKey(const ImageKey& Key, SkinName Section, SkinName Property, BorderFlags& Known) {
   if (!Key.Descriptor) return;
   const ImageDescriptor::Fields& f = Key.Descriptor->Read();
-  const int d = AddMask(Key.SectionIndex, Key.Key, f.maskType, f.drawMode, f.imageCount, f.r, f.imgType, Key.Section);
+  const int d = AddMask(Key.SectionIndex, std::move(Property), f.maskType, f.drawMode, f.imageCount, f.r, f.imgType,
+                        std::move(Section));
   TsMaskData& m = ma[d];
   m.DivPPI = Key.SourcePPI;
   m.WL = f.wl;
@@ -2272,7 +2380,7 @@ void TacSkinData::AppendCommonSections() {
     const String parentName = rtl::UpperCase(common->ReadString(section, u"PARENTCLASS", u"-1"));
     int parent = -1;
     for (size_t p = 0; p < gd.size() && parent < 0; ++p)
-      if (rtl::UpperCase(gd[p].ClassName) == parentName) parent = static_cast<int>(p);
+      if (rtl::UpperCase(gd[p].ClassName.Str()) == parentName) parent = static_cast<int>(p);
     if (parent >= 0) {
       g = gd[parent];
       g.ParentClass = gd[parent].ClassName;
@@ -2295,7 +2403,7 @@ void TacSkinData::AppendCommonSections() {
   }
 }
 
-void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
+void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Names) {
   gd.clear();
   ForgetIndexes();
   const TMemIniFile* ini = Options();
@@ -2342,17 +2450,29 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections) {
   SectionChains chains(*ini, ~kOtherChainKeys);  // the keys of the table alone are read along the chains
   chains.Reserve(Sections.size());
   gd.reserve(Sections.size() + 2);  // and the two sections every skin has
-  for (const TMemIniFile::Section* values : Sections) {
+  parentOf_.resize(Sections.size(), -1);
+  for (std::size_t i = 0; i < Sections.size(); ++i) {
+    const TMemIniFile::Section* values = Sections[i];
     const IniSections chain = chains.Chain(values);
     if (chain.count > 0)
       gd.push_back(read(chain));
     else
       gd.push_back(plain ? *plain : *(plain = read(chain)));
     TsGeneralData& g = gd.back();
-    g.ClassName = values->name;
+    g.ClassName = Names.Section(values);
     // The chain starts at the section itself, unless it has none (a section of no name).
     const std::u16string_view* parent = chain.started ? chain.parent : TMemIniFile::FindValue(values, kParentClass);
-    if (parent) g.ParentClass = *parent;
+    if (!parent) continue;
+    // A parent named as its section is written shares the section's name, and is known without a lookup: the
+    // record of a section is the one of its name (the options hold each name once).
+    const std::size_t p = chain.parentSection ? static_cast<std::size_t>(chain.parentSection - Sections.front()) : i;
+    if (chain.parentSection && p < Sections.size() && Sections[p] == chain.parentSection &&
+        SameUnits(chain.parentSection->name, *parent)) {
+      g.ParentClass = Names.Section(chain.parentSection);
+      parentOf_[i] = static_cast<int>(p);
+    } else {
+      g.ParentClass = Names.Other(*parent);
+    }
   }
   AppendCommonSections();
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
@@ -2704,7 +2824,7 @@ void TacSkinData::InitMaskIndexes() {
       h.ScrollBorderOffset = -2;
     } else {
       const TsMaskData& b = ma[h.BorderIndex];
-      h.ScrollBorderOffset = (SameUnits(h.ClassName, u"EDIT") || SameUnits(h.ClassName, u"ALPHAEDIT")) && b.WL == 1 &&
+      h.ScrollBorderOffset = (SameUnits(h.ClassName, kEdit) || SameUnits(h.ClassName, kAlphaEdit)) && b.WL == 1 &&
                                      b.WT == 1 && b.WR == 1 && b.WB == 1
                                  ? -1
                                  : 0;

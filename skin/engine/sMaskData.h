@@ -3,10 +3,13 @@
 // the reading of the options text (inherited keys, image descriptors, scale variants, image files) and the skin
 // data object that holds one skin at one PPI.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/graphics.h"
@@ -27,6 +30,70 @@ class TacSkinConvertor;
 class TacSkinData;
 
 // ---- Records -------------------------------------------------------------------------------------------------
+// A record's name (of a section, of an image's key): its text held once and shared, copied as a handle (its holders
+// counted atomically, safe on any of the skin's threads). A load makes each name it meets once (its sections' names
+// together in one block, the others in a SkinName::Pool), so that the records of a section share its name, the
+// images of a key theirs, and a section names its parent with the parent's own name.
+class SkinName {
+ public:
+  SkinName() = default;
+  SkinName(std::u16string_view Text);
+  SkinName(const String& Text) : SkinName(std::u16string_view(Text)) {}
+  SkinName(const char16_t* Text) : SkinName(std::u16string_view(Text)) {}
+  SkinName(const SkinName& Name) noexcept : block_(Name.block_), text_(Name.text_) {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SkinName(SkinName&& Name) noexcept
+      : block_(std::exchange(Name.block_, nullptr)), text_(std::exchange(Name.text_, {})) {}
+  SkinName& operator=(SkinName Name) noexcept {
+    std::swap(block_, Name.block_);
+    std::swap(text_, Name.text_);
+    return *this;
+  }
+  ~SkinName() { Release(); }
+  // The names of Texts in one block of text, for a load that makes many at once.
+  static std::vector<SkinName> Together(const std::vector<std::u16string_view>& Texts);
+
+  std::u16string_view View() const { return text_; }
+  operator std::u16string_view() const { return text_; }
+  String Str() const { return String(text_); }
+  bool empty() const { return text_.empty(); }
+  void clear() { *this = SkinName(); }
+  friend bool operator==(const SkinName& A, std::u16string_view B) { return A.text_ == B; }
+  friend String operator+(const SkinName& A, std::u16string_view B) { return A.Str().append(B); }
+  friend String operator+(String A, const SkinName& B) { return A.append(B.text_); }
+
+  class Pool;
+
+ private:
+  struct Block {  // the units of its names follow it
+    std::atomic<std::size_t> refs;
+  };
+  static Block* NewBlock(std::size_t Units);
+  static char16_t* Units(Block* B) { return reinterpret_cast<char16_t*>(B + 1); }
+  void Release() noexcept;
+  static void Release(Block* B) noexcept;
+  Block* block_ = nullptr;  // nil for the empty name
+  std::u16string_view text_;
+};
+
+// The names one load has made, by their text.
+class SkinName::Pool {
+ public:
+  explicit Pool(std::size_t Expected = 0);
+  // The name of Text: the one made before when there is one.
+  SkinName Of(std::u16string_view Text);
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    SkinName name;
+  };
+  void Grow();
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
 struct TsFontColor {
   TColor Color = 0;
   TColor Left = -1, Top = -1, Right = -1, Bottom = -1;  // text contour per side, -1 none
@@ -51,8 +118,8 @@ inline const TsGenState acDefaultState{};
 
 // One skin section.
 struct TsGeneralData {
-  String ParentClass;
-  String ClassName;
+  SkinName ParentClass;
+  SkinName ClassName;
   TsProps Props;
   bool UseState2 = false;
   bool GiveOwnFont = false;
@@ -78,8 +145,8 @@ struct TsGeneralData {
 // shared and owned by the cache; any other Bmp is owned by the record's holder.
 struct TsMaskData {
   TBitmap* Bmp = nullptr;
-  String ClassName;
-  String PropertyName;
+  SkinName ClassName;
+  SkinName PropertyName;
   TRect R{};
   rtl::SmallInt ImageCount = 0;
   rtl::SmallInt MaskType = 0;  // 0 no mask, 1 mask half below the frames, -1 no height
@@ -379,8 +446,8 @@ class TacSkinData : public TacObject {
   void InitMaskParams();
   void CheckShadows();
 
-  int AddMask(int SectionIndex, std::u16string_view PropertyName, int MaskType, int DrawMode, int ImageCount,
-              const TRect& R, TacImgType ImgType, std::u16string_view SectionName);
+  int AddMask(int SectionIndex, SkinName PropertyName, int MaskType, int DrawMode, int ImageCount, const TRect& R,
+              TacImgType ImgType, SkinName SectionName);
   int AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency, int States);
   void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect, const TRect& R,
                   const String& Path);
@@ -391,7 +458,7 @@ class TacSkinData : public TacObject {
   int ReadScaledMetric(const String& Key, int Default, int ImageIndex, bool ByImage) const;
 
   // Lookups by name (own section, then along ParentClass); -1 when none.
-  int SectionIndex(const String& Name) const;
+  int SectionIndex(std::u16string_view Name) const;
   // The section named by section Index's ParentClass, -1 when none.
   int ParentIndex(int Index) const;
   int MaskIndex(int SectionIndex, const String& PropertyName) const;
@@ -490,8 +557,22 @@ class TacSkinData : public TacObject {
   // The sections of the options in order, each found once for the whole load (none without options).
   using OptionSections = std::vector<const TMemIniFile::Section*>;
   OptionSections ListSections() const;
-  void LoadMasks(const OptionSections& Sections);
-  void LoadGeneralData(const OptionSections& Sections);
+  // The names a load gives its records: a section's made once for its records and the sections naming it as their
+  // parent, found by the section; others (the keys') by their text.
+  class LoadNames {
+   public:
+    explicit LoadNames(const OptionSections& Sections);
+    SkinName Section(const TMemIniFile::Section* S);
+    SkinName Other(std::u16string_view Text) { return others_.Of(Text); }
+
+   private:
+    const OptionSections& sections_;
+    std::vector<SkinName> names_;  // by section
+    SkinName::Pool others_;
+  };
+  // Both name their records from Names, the load's.
+  void LoadMasks(const OptionSections& Sections, LoadNames& Names);
+  void LoadGeneralData(const OptionSections& Sections, LoadNames& Names);
   // The descriptor an image value comes to, and the fields of it that make an image record, read when the first
   // record of it is made.
   struct ImageDescriptor {
@@ -531,7 +612,7 @@ class TacSkinData : public TacObject {
   std::vector<ImageKey> CheckedImageKeys(const OptionSections& Sections, Descriptors& Made) const;
   // The owner's flags of the border images a load has asked about, by what they are told from.
   class BorderFlags;
-  void LoadMaskFromKey(const ImageKey& Key, BorderFlags& Known);
+  void LoadMaskFromKey(const ImageKey& Key, SkinName Section, SkinName Property, BorderFlags& Known);
   // Refuses the skin for the image File, as an image is refused (for a picture the load makes, File is empty and
   // the options are named).
   [[noreturn]] void RefuseImage(const String& File, TacSkinFault Fault) const;

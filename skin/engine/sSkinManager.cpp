@@ -1536,7 +1536,7 @@ int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, T
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || SkinIndex < 0 || SkinIndex >= static_cast<int>(d->gd.size())) return -1;
-  return GetMaskIndex(SkinIndex, d->gd[static_cast<size_t>(SkinIndex)].ClassName, Mask, d);
+  return d->MaskIndex(SkinIndex, Mask);
 }
 
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, const String& PropName,
@@ -1554,7 +1554,7 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
     visited.push_back(section);
     const int index = GetSkinIndex(section, d);
     if (index < 0) return -1;
-    const String parent = d->gd[static_cast<size_t>(index)].ParentClass;
+    const String parent = d->gd[static_cast<size_t>(index)].ParentClass.Str();
     if (parent.empty() || std::find(visited.begin(), visited.end(), parent) != visited.end()) return -1;
     section = parent;
   }
@@ -1564,7 +1564,7 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || aSkinIndex < 0 || aSkinIndex >= static_cast<int>(d->gd.size())) return -1;
-  return GetTextureIndex(aSkinIndex, d->gd[static_cast<size_t>(aSkinIndex)].ClassName, PropName, d);
+  return GetTextureIndex(aSkinIndex, d->gd[static_cast<size_t>(aSkinIndex)].ClassName.Str(), PropName, d);
 }
 
 std::vector<TsGeneralData>& TsSkinManager::gd() { return CommonSkinData()->gd; }
@@ -1575,7 +1575,7 @@ void TsSkinManager::GetSkinSections(rtl::TStrings* List, TacSkinData* SkinData) 
   List->Clear();
   if (!IsActive()) return;
   TacSkinData* d = DataOr(this, SkinData);
-  for (const TsGeneralData& g : d->gd) List->Add(g.ClassName);
+  for (const TsGeneralData& g : d->gd) List->Add(g.ClassName.Str());
 }
 
 TColor TsSkinManager::GetHighLightColor(bool Focused) const {

@@ -103,7 +103,7 @@ TEST(SkinData, SectionTableInFileOrderWithAppendedSections) {
       u"MENUCAPTION", u"DIALOGTITLE", u"MENUBTN", u"TB_BTN", u"TB_TAB", u"COLHEADER", u"COLHEADERA", u"COLHEADERL",
       u"COLHEADERR", u"SLIDER_OFF", u"SLIDER_ON"};
   std::vector<std::u16string> names;
-  for (const TsGeneralData& g : l.data->gd) names.push_back(g.ClassName);
+  for (const TsGeneralData& g : l.data->gd) names.push_back(g.ClassName.Str());
   EXPECT_EQ(names, expected);
 
   const TacSkinCommonInfo& info = l.owner.info;
@@ -502,6 +502,48 @@ TEST(SkinData, SectionValuesAlongSharedChains) {
   }
 }
 
+// A load makes each name once: the records of a section share its name, the images of a key theirs, and a section
+// names its parent with the parent's own name unless it writes it otherwise.
+TEST(SkinData, RecordsShareTheNamesOfTheirSectionsAndKeys) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const std::string border = "^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  skin.options += "[NAMEDPARENT]\r\nBORDERSMASK=" + border + "IMGTOPLEFT=" + border +
+                  "[CHILDSAME]\r\nPARENTCLASS=NAMEDPARENT\r\nBORDERSMASK=" + border +
+                  "[CHILDCASE]\r\nPARENTCLASS=namedparent\r\n[CHILDNONE]\r\nPARENTCLASS=NOWHERE\r\n";
+  Loaded l(skin, false);
+  l.data->LoadOptions();  // images and sections in one pass, as the manager loads them
+  const TsMaskData* parentBorder = l.image(u"NAMEDPARENT", u"BORDERSMASK");
+  const TsMaskData* parentCorner = l.image(u"NAMEDPARENT", u"IMGTOPLEFT");
+  const TsMaskData* childBorder = l.image(u"CHILDSAME", u"BORDERSMASK");
+  ASSERT_TRUE(parentBorder && parentCorner && childBorder);
+  const auto text = [](const SkinName& Name) { return Name.View().data(); };
+  const SkinName& parent = l.gd(u"NAMEDPARENT").ClassName;
+  EXPECT_EQ(parent, u"NAMEDPARENT");
+  EXPECT_EQ(text(parentBorder->ClassName), text(parent));
+  EXPECT_EQ(text(parentCorner->ClassName), text(parent));
+  EXPECT_EQ(text(l.gd(u"CHILDSAME").ParentClass), text(parent));
+  EXPECT_EQ(childBorder->ClassName, u"CHILDSAME");
+  EXPECT_EQ(text(childBorder->ClassName), text(l.gd(u"CHILDSAME").ClassName));
+  EXPECT_EQ(text(childBorder->PropertyName), text(parentBorder->PropertyName));
+  // Written in other letters, the parent names the same section of the options but keeps its name as written.
+  EXPECT_EQ(l.gd(u"CHILDCASE").ParentClass, u"namedparent");
+  EXPECT_EQ(l.gd(u"CHILDNONE").ParentClass, u"NOWHERE");
+}
+
+// A key with a '*' in its name is none of the skin's images, wherever the '*' stands.
+TEST(SkinData, KeysWithAStarInTheirNamesMakeNoImage) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const std::string border = "^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  skin.options +=
+      "[STARRED]\r\nBORDERSMASK*=" + border + "IMG*TOPLEFT=" + border + "*=" + border + "IMGTOPRIGHT=" + border;
+  Loaded l(skin, false);
+  const int starred = Section(*l.data, u"STARRED");
+  std::vector<String> images;
+  for (const TsMaskData& m : l.data->ma)
+    if (m.SkinIndex == starred) images.push_back(m.PropertyName.Str());
+  EXPECT_EQ(images, std::vector<String>{u"IMGTOPRIGHT"});
+}
+
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   testskin::Skin skin = testskin::StandardSkin();
   testskin::TempDir dir;
@@ -873,6 +915,24 @@ TEST(SkinData, SectionsAndImagesLoadInLinearSteps) {
   }
   EXPECT_GT(steps[0], std::uint64_t(counts[0]));
   EXPECT_LT(double(steps[1]) / double(steps[0]), 4.5) << steps[0] << " then " << steps[1];
+}
+
+// A section whose parent is written as the parent's section is named knows its parent from the load of the sections,
+// without a lookup by name. A parent written otherwise is looked up by its name, and found only when written alike.
+TEST(SkinData, ParentsNamedAsTheirSectionsAreKnownWithoutALookup) {
+  testskin::Skin skin = ChainedSections(40);
+  skin.options += "[OTHERCASE]\r\nPARENTCLASS=chain39\r\n[MISSING]\r\nPARENTCLASS=NOWHERE\r\n";
+  Loaded l(skin, false);
+  l.data->LoadAllGeneralData();
+  std::vector<int> chain;
+  for (int i = 0; i < 40; ++i) chain.push_back(Section(*l.data, (u"CHAIN" + rtl::IntToStr(i)).c_str()));
+  const int otherCase = Section(*l.data, u"OTHERCASE"), missing = Section(*l.data, u"MISSING");
+  l.data->LookupSteps = 0;
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(l.data->ParentIndex(chain[i]), chain[i - 1]) << i;
+  EXPECT_EQ(l.data->LookupSteps, 0u);
+  EXPECT_EQ(l.data->ParentIndex(otherCase), -1);
+  EXPECT_EQ(l.data->ParentIndex(missing), -1);
+  EXPECT_GT(l.data->LookupSteps, 0u);
 }
 
 // A metric of the skin's options far beyond any window (here a title of two thousand million pixels at 144 PPI)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -280,6 +281,33 @@ TEST(OptionsReading, ImageValuesAreReadInCapitals) {
     EXPECT_EQ(v.substr(44), c.file) << rtl::StringToAnsi(c.value);
     EXPECT_EQ(v.substr(0, 44), NormalizeImageDescriptor("!A.BMP!1!0!1").substr(0, 44));
   }
+}
+
+// ---- Record names ----------------------------------------------------------------------------------------------
+
+TEST(SkinName, CopiesShareTheTextAndAPoolMakesEachTextOnce) {
+  EXPECT_TRUE(SkinName().empty());
+  EXPECT_TRUE(SkinName(u"").empty());
+  EXPECT_EQ(SkinName().View(), u"");
+  SkinName name(u"BORDERSMASK");
+  const SkinName copy = name;
+  EXPECT_EQ(copy.View().data(), name.View().data());
+  name = u"CHAIN1";  // the copy keeps its text
+  EXPECT_EQ(copy, u"BORDERSMASK");
+  EXPECT_EQ(name + u"-" + copy, u"CHAIN1-BORDERSMASK");
+
+  SkinName::Pool pool;
+  std::vector<SkinName> made;
+  for (int i = 0; i < 100; ++i) made.push_back(pool.Of(u"CHAIN" + rtl::IntToStr(i)));
+  for (int i = 0; i < 100; ++i) {
+    const SkinName again = pool.Of(u"CHAIN" + rtl::IntToStr(i));
+    EXPECT_EQ(again, u"CHAIN" + rtl::IntToStr(i));
+    EXPECT_EQ(again.View().data(), made[i].View().data()) << i;
+  }
+  const SkinName other = pool.Of(u"chain10");
+  EXPECT_EQ(other, u"chain10");
+  EXPECT_NE(other.View().data(), made[10].View().data());
+  EXPECT_TRUE(pool.Of(u"").empty());
 }
 
 // ---- Rescaling -------------------------------------------------------------------------------------------------

@@ -111,7 +111,7 @@ TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
     for (int i = 0; i < skin::kSectionCount; ++i) {
       const int s = m->SkinCommonInfo.Sections[i];
       ASSERT_GE(s, 0) << Utf8(skin::SectionNames[i]);
-      EXPECT_EQ(Utf8(sd->gd[s].ClassName), Utf8(skin::SectionNames[i]));
+      EXPECT_EQ(Utf8(sd->gd[s].ClassName.Str()), Utf8(skin::SectionNames[i]));
       EXPECT_LT(s, int(written.sections.size())) << Utf8(skin::SectionNames[i]) << " is a fallback copy";
     }
     for (const std::string& key : written.images) {  // found in its own section, not in a parent's
@@ -177,8 +177,8 @@ TEST_F(OpusSkin, FolderAndPackedFileGiveTheSameSkin) {
   TacSkinData* b = packed->CommonSkinData();
   ASSERT_EQ(a->gd.size(), b->gd.size());
   for (size_t i = 0; i < a->gd.size(); ++i) {
-    EXPECT_EQ(Utf8(a->gd[i].ClassName), Utf8(b->gd[i].ClassName));
-    EXPECT_EQ(a->gd[i].Props[0].Color, b->gd[i].Props[0].Color) << Utf8(a->gd[i].ClassName);
+    EXPECT_EQ(Utf8(a->gd[i].ClassName.Str()), Utf8(b->gd[i].ClassName.Str()));
+    EXPECT_EQ(a->gd[i].Props[0].Color, b->gd[i].Props[0].Color) << Utf8(a->gd[i].ClassName.Str());
   }
   ASSERT_EQ(a->ma.size(), b->ma.size());
   for (size_t i = 0; i < a->ma.size(); ++i) {

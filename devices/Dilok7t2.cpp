@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
@@ -121,6 +122,16 @@ std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n) {
 
 Integer registr(const String& otvet, int i) {
   return i < 0 ? 0 : static_cast<Integer>(pole(otvet, kPervyiRegistr + 4 * static_cast<std::size_t>(i), 4));
+}
+
+std::uint32_t dvoinoi_registr(const String& otvet, int i) {
+  const std::u16string_view s(otvet);
+  auto slovo = [s](int n) {
+    const std::size_t poz = kPervyiRegistr + 4 * static_cast<std::size_t>(n);
+    return poz < s.size() ? s.substr(poz, 4) : std::u16string_view();
+  };
+  const std::int64_t v = chislo(std::u16string(slovo(i + 1)) + std::u16string(slovo(i)));
+  return v < 0 ? 0 : static_cast<std::uint32_t>(v);
 }
 
 bool iskluchenie(const String& otvet, int* kod) {
@@ -1059,17 +1070,14 @@ void TForm9::pokazat_statistiku() {
 }
 
 void TForm9::razbor_schetchikov(const String& otvet) {
-  for (int m = 0; m < 2; ++m)
-    schetchiki_DK72[m] = static_cast<Integer>((static_cast<std::uint32_t>(modbus::registr(otvet, 2 * m + 1)) << 16) |
-                                              static_cast<std::uint32_t>(modbus::registr(otvet, 2 * m)));
+  for (int m = 0; m < 2; ++m) schetchiki_DK72[m] = static_cast<Integer>(modbus::dvoinoi_registr(otvet, 2 * m));
   svyaz().otboi();
   sEdit[46]->SetText(IntToStr(schetchiki_DK72[0]));
   sEdit[47]->SetText(IntToStr(schetchiki_DK72[1]));
 }
 
 void TForm9::razbor_elektroenergii(const String& otvet) {
-  schetchiki_DK72[2] = static_cast<Integer>((static_cast<std::uint32_t>(modbus::registr(otvet, 1)) << 16) |
-                                            static_cast<std::uint32_t>(modbus::registr(otvet, 0)));
+  schetchiki_DK72[2] = static_cast<Integer>(modbus::dvoinoi_registr(otvet, 0));
   svyaz().otboi();
   sEdit[52]->SetText(desyatichnoe(schetchiki_DK72[2], 100));
 }

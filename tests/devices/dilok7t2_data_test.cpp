@@ -265,6 +265,31 @@ TEST_F(Dk72DataTest, MetersReadAndWrittenThroughTheQueue) {
   EXPECT_TRUE(messages.empty());
 }
 
+// A meter travels as two registers, low word first, and is read as one number: a damaged word makes it 0, where the
+// other word alone would pass for a real, smaller reading.
+TEST_F(Dk72DataTest, AMeterWithADamagedWordReadsZero) {
+  Show("27");
+  const struct {
+    int button;
+    const char* reply;  // "$~:", address, function, byte count, registers
+    int edit;
+    const char* shown;
+  } cases[] = {
+      {5, "$~:11040886A000010E100000", 46, "100000"},
+      {5, "$~:11040886A000G10E100000", 46, "0"},  // the high word
+      {5, "$~:1104088-A000010E100000", 46, "0"},  // the low word
+      {5, "$~:1104088-A000010E100000", 47, "3600"},
+      {5, "$~:11040886A00001", 47, "0"},  // missing
+      {12, "$~:1104043039zz00", 52, "0"},
+      {12, "$~:110404303900", 52, "123,45"},  // a short high word reads the digits present
+  };
+  for (const auto& c : cases) {
+    form->sButton[c.button]->Click();
+    form->RazbotOtveta(u16(c.reply));
+    EXPECT_EQ(Text(c.edit), c.shown) << c.reply;
+  }
+}
+
 TEST_F(Dk72DataTest, EnergyMeter) {
   Show("27");
   form->sButton[12]->Click();

@@ -906,6 +906,7 @@ void TForm9::sButton17Click(rtl::TObject*) {
   Integer v = 0;
   if (!rtl::TryStrToInt(rtl::Trim(sEdit[65]->Text()), v) || !v_registr(v)) {
     forms::ShowMessage(u"Ошибка. ЗОНА НЕЧУВСТВИТЕЛЬНОСТИ");
+    fokus_na(sEdit[65]);
     return;
   }
   otpravit(zapros::ZapisZony, kadr_zapisi(86, v));
@@ -927,7 +928,7 @@ void TForm9::sButton15Click(rtl::TObject*) {
     Integer v = 0;
     if (!rtl::TryStrToInt(rtl::Trim(sEdit[55 + k]->Text()), v) || !v_registr(v)) {
       forms::ShowMessage(u"Ошибка");
-      if (sEdit[55 + k]->Showing() && sEdit[55 + k]->CanFocus()) sEdit[55 + k]->SetFocus();
+      fokus_na(sEdit[55 + k]);
       return;
     }
     novye_koef_yustirovki[k] = v;
@@ -949,9 +950,8 @@ String TForm9::zamenit_razdelitel(const String& tekst) {
   return s;
 }
 
-void TForm9::oshibka_ustavki(int nomer_oshibki) {
-  win::MessageBeep(0x10);
-  forms::ShowMessage(u"Ошибка уставки № " + IntToStr(nomer_oshibki));
+void TForm9::oshibka_ustavki(int nomer_oshibki, forms::TWinControl* pole) {
+  oshibka_vvoda(u"Ошибка уставки № " + IntToStr(nomer_oshibki), pole);
 }
 
 void TForm9::prinyat_ustavki(const String& otvet) {
@@ -1025,7 +1025,10 @@ void TForm9::sButton2Click(rtl::TObject*) {
         break;
     }
     if (!ok || !v_registr(v)) {
-      oshibka_ustavki(star ? u->oshibka_star : u->oshibka_nov);
+      oshibka_ustavki(star ? u->oshibka_star : u->oshibka_nov,
+                      u->kontrol == Kontrol::Combo
+                          ? static_cast<forms::TWinControl*>(u->n == 1 ? sComboBox1 : sComboBox2)
+                          : sEdit[u->n]);
       return;
     }
     novye_ustavki_DK72[star ? u->star : u->nov] = static_cast<Integer>(v);
@@ -1119,6 +1122,7 @@ void TForm9::sButton13Click(rtl::TObject*) {
   const rtl::Int64 sotye = rtl::Int64(v) * 100;
   if (!chislo || sotye < std::numeric_limits<Integer>::min() || sotye > std::numeric_limits<Integer>::max()) {
     forms::ShowMessage(u"Ошибка. Счетчик электроэнергии");
+    fokus_na(sEdit[53]);
     return;
   }
   if (sotye == schetchiki_DK72[2]) return;

@@ -138,7 +138,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void razbor_zony(const String& otvet);
   void razbor_yustirovki(const String& otvet);
   void pokazat_yustirovku();
-  void oshibka_ustavki(int nomer_oshibki);
+  // The setting's error; the focus then goes to its field, scrolled into view, where the operator corrects it.
+  void oshibka_ustavki(int nomer_oshibki, forms::TWinControl* pole = nullptr);
   static String zamenit_razdelitel(const String& tekst);
   void zapisat_ustavki();
   void zapisat_yustirovku();

@@ -88,6 +88,7 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
   devices::TForm4* gelta = devices::Form4;
   devices::TForm5* dk7 = devices::Form5;
   devices::TForm8* vl = devices::Form8;
+  devices::TForm9* dk72 = devices::Form9;
   const struct {
     forms::TCustomForm* window;
     std::function<void()> fill;  // what the user has put in
@@ -111,6 +112,21 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
          vl->kanaly[0].maks->SetText(u"080");
        },
        vl->bUstanovit, vl->kanaly[0].min},
+      // A setting low in the list, below the window's edge until the focus scrolls it into view.
+      {dk72,
+       [dk72] {
+         dk72->sPageControl1->SetActivePage(dk72->tabUstavki);
+         devices::ustavki_DK72.fill(u"1");
+         dk72->pokazat_ustavki();
+         dk72->sComboBox2->SetItemIndex(-1);
+       },
+       dk72->sButton[2], dk72->sComboBox2},
+      {dk72,
+       [dk72] {
+         dk72->sPageControl1->SetActivePage(dk72->tabSchetchiki);
+         dk72->sEdit[53]->SetText(u"x");
+       },
+       dk72->sButton[13], dk72->sEdit[53]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));

@@ -158,6 +158,34 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
   console::ochistit_model();  // the model the program starts with, for the tests after this one
 }
 
+// The Дилок 7Т2 calibration buttons come out for the six letters of the key typed with Ctrl held down throughout,
+// whichever field has the focus; Ctrl let go and pressed again on the way starts the letters over.
+TEST_P(Desktop, TheCalibrationKeyTypedWithCtrlHeldOpensTheCalibrationButtons) {
+  devices::TForm9* f = devices::Form9;
+  rtl::ScopeExit closed([] { devices::rezhim_yustirovki = false; });
+  auto type = [](const std::vector<std::string>& runs) {
+    for (const std::string& run : runs) {
+      Xdo({"keydown", "ctrl"});
+      for (char c : run) Key(std::string(1, c));
+      Xdo({"keyup", "ctrl"});
+      Settle();
+    }
+  };
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        f->sPageControl1->SetActivePage(f->tabYustirovka);
+        Click(At(f->sEdit[55], 6, f->sEdit[55]->Height() / 2));
+        ASSERT_FALSE(f->sButton[18]->Visible());
+        type({"rtb", "nas"});
+        EXPECT_FALSE(devices::rezhim_yustirovki) << "Ctrl pressed again started the letters over";
+        type({"rtbnas"});
+        EXPECT_TRUE(devices::rezhim_yustirovki);
+        EXPECT_TRUE(f->sButton[18]->Visible());
+        EXPECT_TRUE(f->sPanel4->Visible());
+      });
+}
+
 // Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is
 // scrolled into the list's view, where the user sees what he types.
 TEST_P(Desktop, TabScrollsTheFieldItReachesIntoView) {

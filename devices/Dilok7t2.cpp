@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <string>
 
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
@@ -121,6 +122,16 @@ std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n) {
 
 Integer registr(const String& otvet, int i) {
   return i < 0 ? 0 : static_cast<Integer>(pole(otvet, kPervyiRegistr + 4 * static_cast<std::size_t>(i), 4));
+}
+
+std::uint32_t dvoinoi_registr(const String& otvet, int i) {
+  const std::u16string_view s(otvet);
+  auto slovo = [s](int n) {
+    const std::size_t poz = kPervyiRegistr + 4 * static_cast<std::size_t>(n);
+    return poz < s.size() ? s.substr(poz, 4) : std::u16string_view();
+  };
+  const std::int64_t v = chislo(std::u16string(slovo(i + 1)) + std::u16string(slovo(i)));
+  return v < 0 ? 0 : static_cast<std::uint32_t>(v);
 }
 
 bool iskluchenie(const String& otvet, int* kod) {
@@ -895,6 +906,7 @@ void TForm9::sButton17Click(rtl::TObject*) {
   Integer v = 0;
   if (!rtl::TryStrToInt(rtl::Trim(sEdit[65]->Text()), v) || !v_registr(v)) {
     forms::ShowMessage(u"Ошибка. ЗОНА НЕЧУВСТВИТЕЛЬНОСТИ");
+    fokus_na(sEdit[65]);
     return;
   }
   otpravit(zapros::ZapisZony, kadr_zapisi(86, v));
@@ -938,9 +950,8 @@ String TForm9::zamenit_razdelitel(const String& tekst) {
   return s;
 }
 
-void TForm9::oshibka_ustavki(int nomer_oshibki) {
-  win::MessageBeep(0x10);
-  forms::ShowMessage(u"Ошибка уставки № " + IntToStr(nomer_oshibki));
+void TForm9::oshibka_ustavki(int nomer_oshibki, forms::TWinControl* pole) {
+  oshibka_vvoda(u"Ошибка уставки № " + IntToStr(nomer_oshibki), pole);
 }
 
 void TForm9::prinyat_ustavki(const String& otvet) {
@@ -1014,7 +1025,10 @@ void TForm9::sButton2Click(rtl::TObject*) {
         break;
     }
     if (!ok || !v_registr(v)) {
-      oshibka_ustavki(star ? u->oshibka_star : u->oshibka_nov);
+      oshibka_ustavki(star ? u->oshibka_star : u->oshibka_nov,
+                      u->kontrol == Kontrol::Combo
+                          ? static_cast<forms::TWinControl*>(u->n == 1 ? sComboBox1 : sComboBox2)
+                          : sEdit[u->n]);
       return;
     }
     novye_ustavki_DK72[star ? u->star : u->nov] = static_cast<Integer>(v);
@@ -1059,17 +1073,14 @@ void TForm9::pokazat_statistiku() {
 }
 
 void TForm9::razbor_schetchikov(const String& otvet) {
-  for (int m = 0; m < 2; ++m)
-    schetchiki_DK72[m] = static_cast<Integer>((static_cast<std::uint32_t>(modbus::registr(otvet, 2 * m + 1)) << 16) |
-                                              static_cast<std::uint32_t>(modbus::registr(otvet, 2 * m)));
+  for (int m = 0; m < 2; ++m) schetchiki_DK72[m] = static_cast<Integer>(modbus::dvoinoi_registr(otvet, 2 * m));
   svyaz().otboi();
   sEdit[46]->SetText(IntToStr(schetchiki_DK72[0]));
   sEdit[47]->SetText(IntToStr(schetchiki_DK72[1]));
 }
 
 void TForm9::razbor_elektroenergii(const String& otvet) {
-  schetchiki_DK72[2] = static_cast<Integer>((static_cast<std::uint32_t>(modbus::registr(otvet, 1)) << 16) |
-                                            static_cast<std::uint32_t>(modbus::registr(otvet, 0)));
+  schetchiki_DK72[2] = static_cast<Integer>(modbus::dvoinoi_registr(otvet, 0));
   svyaz().otboi();
   sEdit[52]->SetText(desyatichnoe(schetchiki_DK72[2], 100));
 }
@@ -1111,6 +1122,7 @@ void TForm9::sButton13Click(rtl::TObject*) {
   const rtl::Int64 sotye = rtl::Int64(v) * 100;
   if (!chislo || sotye < std::numeric_limits<Integer>::min() || sotye > std::numeric_limits<Integer>::max()) {
     forms::ShowMessage(u"Ошибка. Счетчик электроэнергии");
+    fokus_na(sEdit[53]);
     return;
   }
   if (sotye == schetchiki_DK72[2]) return;

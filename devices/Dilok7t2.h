@@ -54,6 +54,9 @@ std::uint32_t pole(std::u16string_view tekst, std::size_t poz, std::size_t n);
 // its 4 digits read as an unsigned number; a register whose digits are missing or not hexadecimal gives 0, a
 // partial last register reads the digits present.
 Integer registr(const String& otvet, int i);
+// Registers i and i + 1 of a relayed reply as one 32-bit value sent low word first: the high word's digits then the
+// low word's read as one number, so a word that is not hexadecimal makes the whole value 0, never half of it.
+std::uint32_t dvoinoi_registr(const String& otvet, int i);
 // The function byte of a reply has its high bit set: the unit refused; kod is its exception code.
 bool iskluchenie(const String& otvet, int* kod);
 
@@ -135,7 +138,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void razbor_zony(const String& otvet);
   void razbor_yustirovki(const String& otvet);
   void pokazat_yustirovku();
-  void oshibka_ustavki(int nomer_oshibki);
+  // The setting's error; the focus then goes to its field, scrolled into view, where the operator corrects it.
+  void oshibka_ustavki(int nomer_oshibki, forms::TWinControl* pole = nullptr);
   static String zamenit_razdelitel(const String& tekst);
   void zapisat_ustavki();
   void zapisat_yustirovku();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "console/Port.h"
 #include "tests/devices/support/dk72_fixture.h"
@@ -141,19 +142,28 @@ TEST_F(Dk72DataTest, NewMapPutsTheLinkSettingsFirst) {
   EXPECT_EQ(Written(), r);
 }
 
+// The error names the setting, nothing is sent, and the focus goes to the field at fault, scrolled into the
+// settings' view, where the operator corrects it.
 TEST_F(Dk72DataTest, SettingErrorsNameTheFieldAndSendNothing) {
   struct Case {
     const char* version;
     std::function<void(TForm9*)> spoil;
     int number;
+    std::function<forms::TWinControl*(TForm9*)> field;
   } cases[] = {
-      {"27", [](TForm9* f) { f->sComboBox1->SetItemIndex(-1); }, 29},
-      {"27", [](TForm9* f) { f->sEdit[11]->SetText(u"1,2,3"); }, 11},
-      {"27", [](TForm9* f) { f->sEdit[25]->SetText(u""); }, 39},
-      {"26", [](TForm9* f) { f->sEdit[23]->SetText(u""); }, 33},     // the speed shares П33's number
-      {"26", [](TForm9* f) { f->sEdit[5]->SetText(u"70000"); }, 5},  // does not fit a register
-      {"26", [](TForm9* f) { f->sEdit[13]->SetText(u"700"); }, 13},  // 70000 hundredths: too big
+      {"27", [](TForm9* f) { f->sComboBox1->SetItemIndex(-1); }, 29, [](TForm9* f) { return f->sComboBox1; }},
+      {"27", [](TForm9* f) { f->sEdit[11]->SetText(u"1,2,3"); }, 11, [](TForm9* f) { return f->sEdit[11]; }},
+      {"27", [](TForm9* f) { f->sEdit[25]->SetText(u""); }, 39, [](TForm9* f) { return f->sEdit[25]; }},
+      // the speed shares П33's number
+      {"26", [](TForm9* f) { f->sEdit[23]->SetText(u""); }, 33, [](TForm9* f) { return f->sEdit[23]; }},
+      // does not fit a register
+      {"26", [](TForm9* f) { f->sEdit[5]->SetText(u"70000"); }, 5, [](TForm9* f) { return f->sEdit[5]; }},
+      // 70000 hundredths: too big
+      {"26", [](TForm9* f) { f->sEdit[13]->SetText(u"700"); }, 13, [](TForm9* f) { return f->sEdit[13]; }},
   };
+  form->Show();
+  form->sPageControl1->SetActivePage(form->tabUstavki);
+  auto* box = static_cast<forms::TScrollingWinControl*>(form->sEdit[1]->Parent());
   for (const Case& c : cases) {
     Show(c.version);
     form->sButton[1]->Click();
@@ -162,16 +172,22 @@ TEST_F(Dk72DataTest, SettingErrorsNameTheFieldAndSendNothing) {
     messages.clear();
     beeps.clear();
     const std::size_t dials = link.dials.size();
+    form->sButton[2]->SetFocus();  // as the click on it gives
     form->sButton[2]->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"Ошибка уставки № " + std::to_string(c.number)});
     EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
     EXPECT_EQ(link.dials.size(), dials) << c.number;
+    forms::TWinControl* field = c.field(form);
+    EXPECT_TRUE(field->Focused()) << c.number;
+    EXPECT_GE(field->Top(), 0) << c.number;
+    EXPECT_LE(field->Top() + field->Height(), box->ClientHeight()) << c.number;
   }
   // An empty page (never read) cannot be written.
   Show("26");
   messages.clear();
   form->sButton[2]->Click();
   EXPECT_EQ(messages, std::vector<std::string>{"Ошибка уставки № 1"});
+  EXPECT_TRUE(form->sEdit[1]->Focused());
 }
 
 TEST_F(Dk72DataTest, DecimalSettingsRoundHalvesToEven) {
@@ -265,7 +281,34 @@ TEST_F(Dk72DataTest, MetersReadAndWrittenThroughTheQueue) {
   EXPECT_TRUE(messages.empty());
 }
 
+// A meter travels as two registers, low word first, and is read as one number: a damaged word makes it 0, where the
+// other word alone would pass for a real, smaller reading.
+TEST_F(Dk72DataTest, AMeterWithADamagedWordReadsZero) {
+  Show("27");
+  const struct {
+    int button;
+    const char* reply;  // "$~:", address, function, byte count, registers
+    int edit;
+    const char* shown;
+  } cases[] = {
+      {5, "$~:11040886A000010E100000", 46, "100000"},
+      {5, "$~:11040886A000G10E100000", 46, "0"},  // the high word
+      {5, "$~:1104088-A000010E100000", 46, "0"},  // the low word
+      {5, "$~:1104088-A000010E100000", 47, "3600"},
+      {5, "$~:11040886A00001", 47, "0"},  // missing
+      {12, "$~:1104043039zz00", 52, "0"},
+      {12, "$~:110404303900", 52, "123,45"},  // a short high word reads the digits present
+  };
+  for (const auto& c : cases) {
+    form->sButton[c.button]->Click();
+    form->RazbotOtveta(u16(c.reply));
+    EXPECT_EQ(Text(c.edit), c.shown) << c.reply;
+  }
+}
+
 TEST_F(Dk72DataTest, EnergyMeter) {
+  form->Show();
+  form->sPageControl1->SetActivePage(form->tabSchetchiki);
   Show("27");
   form->sButton[12]->Click();
   form->RazbotOtveta(ReadReply(4, {0x3039, 0x0000}));
@@ -294,7 +337,9 @@ TEST_F(Dk72DataTest, EnergyMeter) {
   link.dials.clear();
   for (const char* bad : {"x", "", "21474837", "-21474837"}) {
     Type(53, bad);
+    form->sButton[13]->SetFocus();
     form->sButton[13]->Click();
+    EXPECT_TRUE(form->sEdit[53]->Focused()) << "the field at fault takes the focus: " << bad;
   }
   EXPECT_EQ(messages, std::vector<std::string>(4, "Ошибка. Счетчик электроэнергии"));
   EXPECT_TRUE(link.dials.empty());

@@ -167,10 +167,14 @@ TEST_F(Dk72PageTest, ExceptionReplyIsLoggedAsARefusal) {
 }
 
 TEST_F(Dk72PageTest, DeadZoneAndCoefficientWritesCheckTheirFields) {
+  rezhim_yustirovki = true;
+  form->Show();
   Show("27");
   for (const char* bad : {"", "x", "70000", "-40000"}) {
     Type(65, bad);
+    form->sButton[17]->SetFocus();
     form->sButton[17]->Click();
+    EXPECT_TRUE(form->sEdit[65]->Focused()) << "the field at fault takes the focus: " << bad;
   }
   EXPECT_EQ(messages, std::vector<std::string>(4, "Ошибка. ЗОНА НЕЧУВСТВИТЕЛЬНОСТИ"));
   Type(65, " -1 ");
@@ -182,8 +186,10 @@ TEST_F(Dk72PageTest, DeadZoneAndCoefficientWritesCheckTheirFields) {
   messages.clear();
   for (int k = 0; k < 9; ++k) Type(55 + k, std::to_string(k + 1));
   Type(64, "");
+  form->sButton[15]->SetFocus();
   form->sButton[15]->Click();
   EXPECT_EQ(messages, std::vector<std::string>{"Ошибка"});
+  EXPECT_TRUE(form->sEdit[64]->Focused());
   EXPECT_EQ(link.dials.size(), 1u) << "nothing sent";
   EXPECT_EQ(novye_koef_yustirovki[8], 9) << "the first nine were taken";
   Type(64, "65535");

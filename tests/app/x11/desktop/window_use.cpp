@@ -88,6 +88,7 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
   devices::TForm4* gelta = devices::Form4;
   devices::TForm5* dk7 = devices::Form5;
   devices::TForm8* vl = devices::Form8;
+  devices::TForm9* dk72 = devices::Form9;
   const struct {
     forms::TCustomForm* window;
     std::function<void()> fill;  // what the user has put in
@@ -111,6 +112,21 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
          vl->kanaly[0].maks->SetText(u"080");
        },
        vl->bUstanovit, vl->kanaly[0].min},
+      // A setting low in the list, below the window's edge until the focus scrolls it into view.
+      {dk72,
+       [dk72] {
+         dk72->sPageControl1->SetActivePage(dk72->tabUstavki);
+         devices::ustavki_DK72.fill(u"1");
+         dk72->pokazat_ustavki();
+         dk72->sComboBox2->SetItemIndex(-1);
+       },
+       dk72->sButton[2], dk72->sComboBox2},
+      {dk72,
+       [dk72] {
+         dk72->sPageControl1->SetActivePage(dk72->tabSchetchiki);
+         dk72->sEdit[53]->SetText(u"x");
+       },
+       dk72->sButton[13], dk72->sEdit[53]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
@@ -140,6 +156,34 @@ TEST_P(Desktop, AnInputErrorLeavesTheFocusInItsField) {
     EXPECT_FALSE(c.window->Visible());
   }
   console::ochistit_model();  // the model the program starts with, for the tests after this one
+}
+
+// The Дилок 7Т2 calibration buttons come out for the six letters of the key typed with Ctrl held down throughout,
+// whichever field has the focus; Ctrl let go and pressed again on the way starts the letters over.
+TEST_P(Desktop, TheCalibrationKeyTypedWithCtrlHeldOpensTheCalibrationButtons) {
+  devices::TForm9* f = devices::Form9;
+  rtl::ScopeExit closed([] { devices::rezhim_yustirovki = false; });
+  auto type = [](const std::vector<std::string>& runs) {
+    for (const std::string& run : runs) {
+      Xdo({"keydown", "ctrl"});
+      for (char c : run) Key(std::string(1, c));
+      Xdo({"keyup", "ctrl"});
+      Settle();
+    }
+  };
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        f->sPageControl1->SetActivePage(f->tabYustirovka);
+        Click(At(f->sEdit[55], 6, f->sEdit[55]->Height() / 2));
+        ASSERT_FALSE(f->sButton[18]->Visible());
+        type({"rtb", "nas"});
+        EXPECT_FALSE(devices::rezhim_yustirovki) << "Ctrl pressed again started the letters over";
+        type({"rtbnas"});
+        EXPECT_TRUE(devices::rezhim_yustirovki);
+        EXPECT_TRUE(f->sButton[18]->Visible());
+        EXPECT_TRUE(f->sPanel4->Visible());
+      });
 }
 
 // Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is

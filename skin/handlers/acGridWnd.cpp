@@ -588,8 +588,8 @@ void TacVirtualTreeViewWnd::HeaderDraw(rtl::TObject*, TacVTHeaderPaintInfo& Pain
           IsValidSection(sd, fs)
               ? sd->gd[static_cast<size_t>(fs)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
               : 0;
-      PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(forms::ColorToRGB(fc)), TRect{gx, y, gx + 6, y + 3},
-                         GetSkinDataPPI(SkinData), ascending ? 1 : 3);
+      PaintArrowTriangle(bmp, OpaquePixel(fc), TRect{gx, y, gx + 6, y + 3}, GetSkinDataPPI(SkinData),
+                         ascending ? 1 : 3);
     }
   }
   if (Elements & hpeDropMark) {

@@ -233,8 +233,10 @@ void TacScrollBoxWnd::acWndProc(TMessage& Message) {
       default: break;
     }
   }
+  // Only a skinned box paints its frame itself after a move; an unskinned one is left to its own painting.
+  const bool skinned = container && SkinData->Skinned();
   TacScrollWnd::acWndProc(Message);
-  if (!Destroyed && Message.Msg == WM_WINDOWPOSCHANGING && container) SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
+  if (!Destroyed && Message.Msg == WM_WINDOWPOSCHANGING && skinned) SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
 }
 
 // ---- TacNativePaint ------------------------------------------------------------------------------------------------

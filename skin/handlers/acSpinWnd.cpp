@@ -126,7 +126,7 @@ void TacSpinWnd::PrepareCache() {
       color = sd->gd[static_cast<std::size_t>(bg)].Props[states[i] == 0 ? 0 : 1].FontColor.Color;
     const int ppi = GetSkinDataPPI(SkinData);
     if (vert) {
-      PaintArrowTriangle(cache, forms::ColorToRGB(color) & 0xFFFFFF, ar, ppi, i == 0 ? 1 : 3);
+      PaintArrowTriangle(cache, OpaquePixel(color), ar, ppi, i == 0 ? 1 : 3);
     } else {
       PaintArrow(cache, color, forms::clNone, ppi, m ? m->Options()->ActualArrowStyle() : TacArrowsStyle{}, 0, 0, 0,
                  i == 0 ? 0 : 2, ar);

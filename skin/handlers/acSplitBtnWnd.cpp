@@ -28,8 +28,7 @@ void TacSplitBtnWnd::PrepareCache() {
   if (!cache || !IsValidSection(sd, SkinData->SkinIndex)) return;
   const int state = std::min(CurrentState(), 2);
   const TColor c = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[static_cast<size_t>(state)].FontColor.Color;
-  PaintArrowTriangle(cache, 0xFF000000u | SwapRedBlue(forms::ColorToRGB(c)), ArrowRect(), GetSkinDataPPI(SkinData),
-                     adDown);
+  PaintArrowTriangle(cache, OpaquePixel(c), ArrowRect(), GetSkinDataPPI(SkinData), adDown);
 }
 
 }  // namespace skin

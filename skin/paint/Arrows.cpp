@@ -30,8 +30,6 @@ bool IsLineStyle(TacArrowsStyle Style) {
   return Style == TacArrowsStyle::arsLines1 || Style == TacArrowsStyle::arsLines2;
 }
 
-std::uint32_t OpaquePixel(TColor Color) { return SwapRedBlue(std::uint32_t(forms::ColorToRGB(Color))) | 0xFF000000u; }
-
 // The down-pointing arrow in a new work bitmap. FillPixel is a pixel-order colour or clNone.
 TBitmap* BuildArrowBitmap(TColor Color, std::uint32_t FillPixel, TacArrowsStyle Style, int Size, int Thickness,
                           int RectWidth) {
@@ -97,6 +95,8 @@ void MirrorRows(TBitmap* Bmp) {
 }
 
 }  // namespace
+
+std::uint32_t OpaquePixel(TColor Color) { return SwapRedBlue(std::uint32_t(forms::ColorToRGB(Color))) | 0xFF000000u; }
 
 // ---- Parallelogram and sine table ------------------------------------------------------------------------------
 TPrlgram::TPrlgram(const TPoint* Points, int Count) {

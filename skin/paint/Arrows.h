@@ -60,6 +60,8 @@ void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArr
 // The same over the DC's pixels at Rect.
 void PaintArrowOnDC(win::HDC DC, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size, double Angle,
                     int Thickness, int Direction, const TRect& Rect);
+// A colour as an opaque pixel of a 32-bit bitmap (red and blue in pixel order), as PaintArrowTriangle takes it.
+std::uint32_t OpaquePixel(TColor Color);
 // A small filled triangle written pixel by pixel (Color in pixel order, alpha included), centred in Rect.
 void PaintArrowTriangle(TBitmap* Bitmap, std::uint32_t Color, const TRect& Rect, int PPI, int Direction);
 void PaintArrowTriangleOnCanvas(TCanvas* Canvas, TColor Color, const TRect& Rect, int PPI, int Direction);

@@ -107,6 +107,36 @@ TEST_F(ScrollBoxWndTest, ScrollBoxPaintsItsSectionAndHandsNewChildrenToTheAdapte
   form->WindowProc = own;
 }
 
+TEST_F(ScrollBoxWndTest, OnlyASkinnedScrollBoxRepaintsItsFrameWhenItMoves) {
+  Start(true);
+  auto* box = new forms::TScrollBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 160, 100);
+  box->HandleNeeded();
+  auto* h = Attach<TacScrollBoxWnd>(box->Handle(), box);
+  int framePaints = 0;
+  forms::TWndMethod own = box->WindowProc;
+  box->WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == win::WM_NCPAINT) ++framePaints;
+    own(m);
+  };
+  for (const bool skinned : {true, false}) {
+    SCOPED_TRACE(skinned);
+    if (!skinned) {
+      forms::TMessage removed{SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager), 0};
+      h->acWndProc(removed);
+      ASSERT_FALSE(h->SkinData->Skinned());
+    }
+    Pump();
+    framePaints = 0;
+    win::WINDOWPOS wp{box->Handle(), nullptr, 15, 10, 160, 100, win::SWP_NOZORDER | win::SWP_NOACTIVATE};
+    forms::TMessage changing{win::WM_WINDOWPOSCHANGING, 0, reinterpret_cast<win::LPARAM>(&wp), 0};
+    h->acWndProc(changing);
+    EXPECT_EQ(framePaints, skinned ? 1 : 0);
+  }
+  box->WindowProc = own;
+}
+
 TEST_F(ScrollBoxWndTest, SplitButtonKeepsAStripForItsArrow) {
   Start(true);
   win::HWND b = win::CreateWindowExW(0, u"Button", u"Split", win::WS_CHILD | win::WS_VISIBLE | win::BS_PUSHBUTTON, 10,

@@ -20,9 +20,12 @@ namespace {
 
 // The section of up-down buttons with three distinct state colours (grey values read alike as TColor and RGB).
 constexpr std::uint32_t kNormal = 0xE0E0E0, kHot = 0xFFFFFF, kPressed = 0x808080;
-const std::string kUpDownSection = "[UPDOWNBTN]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kNormal) +
-                                   "\r\nHOTCOLOR=" + std::to_string(kHot) + "\r\nCOLOR2=" + std::to_string(kPressed) +
-                                   "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+std::string UpDownSection(std::uint32_t FontColor) {
+  const std::string font = std::to_string(FontColor);
+  return "[UPDOWNBTN]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kNormal) +
+         "\r\nHOTCOLOR=" + std::to_string(kHot) + "\r\nCOLOR2=" + std::to_string(kPressed) + "\r\nFONTCOLOR=" + font +
+         "\r\nHOTFONTCOLOR=" + font + "\r\nFONTCOLOR2=" + font + "\r\n";
+}
 constexpr win::DWORD kUdsHorz = 0x0040;
 
 std::uint32_t WindowPixel(win::HWND h, int x, int y) {
@@ -38,8 +41,8 @@ class SpinWndTest : public controltest::SkinnedForm {
     FreeWndHandler(spin);
     controltest::SkinnedForm::TearDown();
   }
-  void Make(win::DWORD Style, int W, int H, const std::string& Extra = "") {
-    Start(true, kUpDownSection + Extra);
+  void Make(win::DWORD Style, int W, int H, const std::string& Extra = "", std::uint32_t FontColor = 0) {
+    Start(true, UpDownSection(FontColor) + Extra);
     wnd = win::CreateWindowExW(0, u"msctls_updown32", u"", win::WS_CHILD | win::WS_VISIBLE | Style, 20, 20, W, H,
                                form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
@@ -85,6 +88,24 @@ TEST_F(SpinWndTest, VerticalButtonsTakeTheirStatesFromTheCursor) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) dark += WindowPixel(wnd, x, y) == 0;
   EXPECT_GT(dark, 3);
+}
+
+TEST_F(SpinWndTest, DrawnArrowsTakeTheSectionsFontColourAsItIs) {
+  // Red as the skin gives it (TColor order): the arrow pixels must read red, not blue.
+  constexpr std::uint32_t kRedTColor = 0x0000FF;
+  Make(0, 20, 20, "", kRedTColor);
+  for (const win::DWORD style : {win::DWORD{0}, kUdsHorz}) {
+    SCOPED_TRACE(style);
+    win::SetWindowLongW(wnd, win::GWL_STYLE, static_cast<win::LONG>(win::WS_CHILD | win::WS_VISIBLE | style));
+    CursorAt(-1, 0);
+    int red = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const std::uint32_t p = WindowPixel(wnd, x, y);
+        red += (p >> 16) >= 0xF0 && (p & 0xFF) < 0x40;  // the smoothed arrow's pixels lie near pure red
+      }
+    EXPECT_GT(red, 3);
+  }
 }
 
 TEST_F(SpinWndTest, TheUpDownSectionsOwnGlyphImageIsTheArrow) {

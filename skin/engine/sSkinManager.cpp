@@ -80,6 +80,15 @@ std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemI
   throw ESkinRefused(TacSkinRefusal{FileName, Fault, Detail});
 }
 
+// The options of a packed skin read into Packed (from the file Source, empty for a stored skin), held to the options
+// file's bound and checked as that file is.
+void TakePackedOptions(const TacSkinConvertor& Packed, TMemIniFile* Options, const String& Source) {
+  if (!Packed.Options) ThrowRefusal(Source, TacSkinFault::sfNoOptions);
+  if (Packed.Options->Size() > kMaxOptionsFileSize) ThrowRefusal(Source, TacSkinFault::sfTooLarge, u"Options.dat");
+  OptionsFromStream(Packed.Options, Options);
+  if (const auto fault = OptionsFault(Packed.Options, *Options)) ThrowRefusal(Source, *fault, u"Options.dat");
+}
+
 win::LRESULT SendToControl(forms::TControl* Control, int Code, win::LPARAM LParam, bool Post) {
   if (!Control) return 0;
   auto* w = dynamic_cast<forms::TWinControl*>(Control);
@@ -1135,12 +1144,8 @@ bool TsSkinManager::InitSkinFile() {
   } else if (rtl::FileExists(packed)) {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
-    if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);
-    // The packed options are held to the options file's bound as well.
-    if (sc->Options->Size() > kMaxOptionsFileSize) ThrowRefusal(packed, TacSkinFault::sfTooLarge, u"Options.dat");
+    TakePackedOptions(*sc, options, packed);
     SkinIsPacked = true;
-    OptionsFromStream(sc->Options, options);
-    if (const auto fault = OptionsFault(sc->Options, *options)) ThrowRefusal(packed, *fault, u"Options.dat");
   } else {
     SkinCommonInfo.SkinPath.clear();
     int index = FBuiltInSkins->IndexOf(FSkinName);
@@ -1154,18 +1159,16 @@ bool TsSkinManager::InitSkinFile() {
     }
     TsStoredSkin* stored = FBuiltInSkins->Items(index);
     if (stored->PackedData->Size() > 0) {
-      SkinIsPacked = true;
       sc = new TacSkinConvertor;
       sc->OwnsPackedData = false;
       sc->PackedData = stored->PackedData;
-      const bool read = !ReadPackedSkin(sc);
+      const std::optional<TacSkinFault> fault = ReadPackedSkin(sc);
       sc->PackedData = nullptr;
-      if (!read || !sc->Options) {
-        SkinIsPacked = false;
-        options->Clear();
-      } else {
-        OptionsFromStream(sc->Options, options);
-      }
+      // Stored bytes that are not a whole packed skin are refused as such a file is (no file name: they have none),
+      // rather than loading a skin without sections under the stored name.
+      if (fault) ThrowRefusal(String(), *fault);
+      TakePackedOptions(*sc, options, String());
+      SkinIsPacked = true;
     } else {
       // A stored skin without data has no options of its own: the previous skin's must not load in its name.
       SkinIsPacked = false;

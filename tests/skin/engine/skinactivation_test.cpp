@@ -828,6 +828,54 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
     }
 }
 
+// A stored skin whose bytes are not a whole packed skin is refused as such a file is, with no file name, instead of
+// loading a skin without sections under its name.
+TEST_F(SkinActivation, DamagedStoredSkinsAreRefusedAsPackedFilesAre) {
+  const std::string whole = testskin::Pack(testskin::StandardSkin());
+  const struct {
+    const char* what;
+    std::string data;
+    TacSkinFault fault;
+  } cases[] = {
+      {"random bytes", std::string(4000, 'x'), TacSkinFault::sfNotPacked},
+      {"cut short", whole.substr(0, whole.size() * 7 / 10), TacSkinFault::sfDamagedPack},
+      {"without options", testskin::PackEntries({{"MASTER.BMP", "BM"}}), TacSkinFault::sfNoOptions},
+      {"options of another kind", testskin::PackEntries({{"Options.dat", "[X]\r\nA=1\r\n"}}),
+       TacSkinFault::sfBadOptions},
+  };
+  for (const auto& c : cases)
+    for (bool handled : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (handled ? ", told through the event" : ", told by the manager"));
+      auto* form = new CommandForm;
+      form->HandleNeeded();
+      TsSkinManager* m = ManagerIn(TempFolder());
+      TsStoredSkin* stored = m->InternalSkins()->Add();
+      stored->SetName(u"Inside");
+      stored->PackedData->WriteBuffer(c.data.data(), static_cast<int>(c.data.size()));
+      std::vector<TacSkinRefusal> refusals;
+      if (handled) m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+      dialogs_.clear();
+      m->SetSkinName(u"Inside");
+      EXPECT_FALSE(m->IsActive());
+      EXPECT_FALSE(m->Active());
+      EXPECT_FALSE(m->SkinIsPacked);
+      EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved})) << "the forms take the standard look";
+      if (handled) {
+        EXPECT_TRUE(dialogs_.empty());
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].Fault, c.fault);
+        EXPECT_EQ(refusals[0].FileName, u"");
+      } else {
+        ASSERT_EQ(dialogs_.size(), 1u);
+        EXPECT_EQ(dialogs_[0], c.fault == TacSkinFault::sfNotPacked
+                                   ? u"Loaded data is not a packed Vennhide file"
+                                   : u"Internal format error in the \"Inside\" skin. Please, update this skin to "
+                                     u"latest version.");
+      }
+      delete form;
+    }
+}
+
 // A picture named in a file kind the skin format has no reader for is left out, as a missing one is, and the skin
 // loads with the rest.
 TEST_F(SkinActivation, APictureOfAnUnreadKindIsLeftOutAndTheSkinLoads) {

@@ -86,6 +86,9 @@ class TForm2 : public forms::TForm {
   void otboi();          // repeat the current line, or hang up
   void deistvie();       // the queued action
   void razbor_otveta();  // reply assembly, sum and dispatch of buf
+  // The routing now set (page code, addressee, prepared commands, file tag) becomes the one a received buffer is
+  // handled with, as a line sent makes it.
+  void zapomnit_marshrut();
   void otvet_ustroistva(const String& otvet);
 
   TBComPort* BComPort1;
@@ -156,7 +159,6 @@ class TForm2 : public forms::TForm {
   void po_stranice(char bukva, const AnsiString& otvet);
   void mnogo_paketov(const AnsiString& otvet);
   void proverka_chasov(const AnsiString& otvet);
-  void zapomnit_marshrut();
   void vosstanovit_marshrut();
 
   int oshibok_summy_ = 0;

@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   posledni_v_ocheredi = 2;
   ostalos_povtorov = mode & 1;
   Form2->algoritm = 2;
+  Form2->zapomnit_marshrut();  // as the request the replies answer would
   Form2->pervai_data = mode & 0x40;
   Form2->buf_b.clear();
 

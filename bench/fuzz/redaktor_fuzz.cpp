@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   teg_faila = u"<" + imya + u">";
   podgotovlennaya_komanda = u"!LTVf" + teg_faila;
   Form2->algoritm = 2;
+  Form2->zapomnit_marshrut();  // as the editor's request would, which the controller's replies answer
   Form2->buf_b.clear();
   fuzz::FeedBuffers(
       setup.peer, rest, [mode](const std::string& piece) { return mode & 0x20 ? WithSum(piece) : piece; },

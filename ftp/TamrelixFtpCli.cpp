@@ -312,12 +312,25 @@ void TCustomFtpCli::AfterConstruction() {
   FControlSocket->OnDnsLookupDone = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDnsLookupDone(e); };
   FDataSocket = TTmxWndControl::Create<TWSocket>(nullptr);
   FtpClientDataSocket = dynamic_cast<const void*>(FDataSocket);
-  for (TWSocket* s : {FControlSocket, FDataSocket}) s->ExceptAbortProc = [this] { AbortAfterException(); };
+  for (TWSocket* s : {FControlSocket, FDataSocket}) {
+    s->ExceptAbortProc = [this] { AbortAfterException(); };
+    s->FreeNotification(this);  // both are handed out: one freed elsewhere must not be freed again here
+  }
+}
+
+void TCustomFtpCli::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+  TTmxWndControl::Notification(AComponent, Operation);
+  if (Operation != rtl::opRemove) return;
+  if (AComponent == FDataSocket) {
+    if (FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
+    FDataSocket = nullptr;
+  } else if (AComponent == FControlSocket) {
+    FControlSocket = nullptr;
+  }
 }
 
 void TCustomFtpCli::BeforeDestruction() {
   DestroyLocalStream();
-  if (FDataSocket && FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
   for (TWSocket** s : {&FDataSocket, &FControlSocket}) {
     if (*s) {
       (*s)->OnSessionClosed = nullptr;

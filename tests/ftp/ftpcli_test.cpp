@@ -112,6 +112,15 @@ TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// The client hands out its two sockets; one freed by whoever took it is forgotten, not freed again with the client.
+TEST_F(FtpCliTest, ASocketFreedElsewhereIsForgotten) {
+  cli->DataSocket()->Free();
+  EXPECT_EQ(cli->DataSocket(), nullptr);
+  cli->ControlSocket()->Free();
+  EXPECT_EQ(cli->ControlSocket(), nullptr);
+  EXPECT_FALSE(cli->Connected());
+}
+
 // A local target that takes the first `room` bytes and then refuses every byte, as a full disk does.
 class RefusingStream : public rtl::TStringStream {
  public:

@@ -1103,6 +1103,7 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   const bool upload = FRequestType == TFtpRequest::ftpRestPutAsync || FRequestType == TFtpRequest::ftpRestartPutAsync;
+  // A download into the caller's stream has no local file to take the position from: the caller's ResumeAt stays.
   if (!upload && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) {
@@ -1799,6 +1800,8 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
       DeflateStreamToStream(FLocalStream, FModeZStream, 1, ZlibProgress(), this, false, zsZLib);
       FModeZStream->Seek(0, rtl::soBeginning);
     } catch (rtl::Exception& E) {
+      // The upload fails rather than raising: this step runs in the event of the port step's reply, where a raise
+      // would abort the whole session instead.
       FZStreamState = TZStreamState::ftpZStateNone;
       DestroyLocalStream();
       CloseDataSocket();

@@ -1117,6 +1117,8 @@ void TCustomFtpCli::RestAsync() {
     }
     return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
   }
+  // Nothing is sent, yet the request ends: never while another one runs, whose end it would report in its place.
+  if (!CheckReady()) return;
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpRestAsync;
   FRequestDoneFlag = false;
   FRequestResult = 0;

@@ -106,6 +106,8 @@ TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   } catch (FtpException& e) {
     EXPECT_EQ(e.Message(), u"FTP component not ready, state Waiting Response");
   }
+  cli->SetLocalFileName(rtl::AnsiToString(server->Root() + "/missing"));  // no position to resume from: no REST
+  EXPECT_THROW(cli->RestAsync(), FtpException) << "a request that sends nothing still waits its turn";
   EXPECT_FALSE(cli->Pwd()) << "the blocking form answers false at once and raises nothing";
   EXPECT_EQ(cli->State(), TFtpState::ftpWaitingResponse) << "the first request still runs";
   EXPECT_TRUE(cli->WaitForReady());

@@ -312,12 +312,25 @@ void TCustomFtpCli::AfterConstruction() {
   FControlSocket->OnDnsLookupDone = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDnsLookupDone(e); };
   FDataSocket = TTmxWndControl::Create<TWSocket>(nullptr);
   FtpClientDataSocket = dynamic_cast<const void*>(FDataSocket);
-  for (TWSocket* s : {FControlSocket, FDataSocket}) s->ExceptAbortProc = [this] { AbortAfterException(); };
+  for (TWSocket* s : {FControlSocket, FDataSocket}) {
+    s->ExceptAbortProc = [this] { AbortAfterException(); };
+    s->FreeNotification(this);  // both are handed out: one freed elsewhere must not be freed again here
+  }
+}
+
+void TCustomFtpCli::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+  TTmxWndControl::Notification(AComponent, Operation);
+  if (Operation != rtl::opRemove) return;
+  if (AComponent == FDataSocket) {
+    if (FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
+    FDataSocket = nullptr;
+  } else if (AComponent == FControlSocket) {
+    FControlSocket = nullptr;
+  }
 }
 
 void TCustomFtpCli::BeforeDestruction() {
   DestroyLocalStream();
-  if (FDataSocket && FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
   for (TWSocket** s : {&FDataSocket, &FControlSocket}) {
     if (*s) {
       (*s)->OnSessionClosed = nullptr;
@@ -1090,6 +1103,7 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   const bool upload = FRequestType == TFtpRequest::ftpRestPutAsync || FRequestType == TFtpRequest::ftpRestartPutAsync;
+  // A download into the caller's stream has no local file to take the position from: the caller's ResumeAt stays.
   if (!upload && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) {
@@ -1103,6 +1117,8 @@ void TCustomFtpCli::RestAsync() {
     }
     return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
   }
+  // Nothing is sent, yet the request ends: never while another one runs, whose end it would report in its place.
+  if (!CheckReady()) return;
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpRestAsync;
   FRequestDoneFlag = false;
   FRequestResult = 0;
@@ -1786,6 +1802,8 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
       DeflateStreamToStream(FLocalStream, FModeZStream, 1, ZlibProgress(), this, false, zsZLib);
       FModeZStream->Seek(0, rtl::soBeginning);
     } catch (rtl::Exception& E) {
+      // The upload fails rather than raising: this step runs in the event of the port step's reply, where a raise
+      // would abort the whole session instead.
       FZStreamState = TZStreamState::ftpZStateNone;
       DestroyLocalStream();
       CloseDataSocket();

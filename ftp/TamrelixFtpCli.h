@@ -469,6 +469,7 @@ class TCustomFtpCli : public TTmxWndControl {
 
  protected:
   using Proc = void (TCustomFtpCli::*)();
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
   int MessageIdCount() override;
   void ReserveMessageIds() override;
   void ReleaseMessageIds() override;

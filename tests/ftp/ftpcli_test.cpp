@@ -106,10 +106,21 @@ TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   } catch (FtpException& e) {
     EXPECT_EQ(e.Message(), u"FTP component not ready, state Waiting Response");
   }
+  cli->SetLocalFileName(rtl::AnsiToString(server->Root() + "/missing"));  // no position to resume from: no REST
+  EXPECT_THROW(cli->RestAsync(), FtpException) << "a request that sends nothing still waits its turn";
   EXPECT_FALSE(cli->Pwd()) << "the blocking form answers false at once and raises nothing";
   EXPECT_EQ(cli->State(), TFtpState::ftpWaitingResponse) << "the first request still runs";
   EXPECT_TRUE(cli->WaitForReady());
   EXPECT_TRUE(cli->Quit());
+}
+
+// The client hands out its two sockets; one freed by whoever took it is forgotten, not freed again with the client.
+TEST_F(FtpCliTest, ASocketFreedElsewhereIsForgotten) {
+  cli->DataSocket()->Free();
+  EXPECT_EQ(cli->DataSocket(), nullptr);
+  cli->ControlSocket()->Free();
+  EXPECT_EQ(cli->ControlSocket(), nullptr);
+  EXPECT_FALSE(cli->Connected());
 }
 
 // A local target that takes the first `room` bytes and then refuses every byte, as a full disk does.

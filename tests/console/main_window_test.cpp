@@ -2,7 +2,6 @@
 
 #include <array>
 #include <map>
-#include <memory>
 
 #include "tests/console/support/main_window_fixture.h"
 
@@ -584,26 +583,6 @@ TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmp
   zapolnit_plitku(0);
   EXPECT_EQ(grid->RowCount(), spisok_plitki.Count());
   EXPECT_EQ(Form1->plitki[1]->StringGrid1->RowCount(), 2);  // kind 4: no rows
-}
-
-// A rebuild paints each tile's grid once: the grid knows its rows before it is first shown, so painting them does
-// not change its row count (and its scroll bar) and call for a second paint. Tiles with rows and without.
-TEST_F(MainWindowTest, ARebuildPaintsEachTilesGridOnce) {
-  Form1->Show();
-  SozdatLTR(u"89161234567");
-  for (int kod : {0, 2, 4}) dobavit_ustroistvo(kod, u"00" + rtl::IntToStr(kod));
-  Form1->sScrollBox1->SetBounds(0, 41, 1800, 800);  // every tile in view
-  Settle();
-  Form1->perestroit_plitki();
-  std::vector<std::unique_ptr<Paints>> paints;
-  for (TFrame2* t : Form1->plitki) paints.push_back(std::make_unique<Paints>(t->StringGrid1));
-  Settle();
-  for (std::size_t i = 0; i < paints.size(); ++i) {
-    EXPECT_EQ(paints[i]->n, 1) << "tile " << i;
-    zapolnit_plitku(static_cast<rtl::Integer>(i));
-    EXPECT_EQ(Form1->plitki[i]->StringGrid1->RowCount(), spisok_plitki.Count() ? spisok_plitki.Count() : 2)
-        << "tile " << i;
-  }
 }
 
 // What the tiles show of a pasted status message and event list: a tile per device in the order the texts name

@@ -51,7 +51,7 @@ TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   StringGrid1->OnDblClick = [this](rtl::TObject* s) { StringGrid1DblClick(s); };
 }
 
-void TFrame2::StringGrid1DrawCell(rtl::TObject*, int ACol, int ARow, const forms::TRect& Rect, forms::TGridDrawState) {
+int TFrame2::ZapolnitStroki() {
   const rtl::Integer index = StringGrid1->Tag();
   // A tile outlives its device only when the device list changed without a rebuild; it then shows nothing.
   if (index < 0 || index >= spisok_ustroistv.Count()) {
@@ -60,12 +60,13 @@ void TFrame2::StringGrid1DrawCell(rtl::TObject*, int ACol, int ARow, const forms
     zapolnit_plitku(index);
   }
   const int k = spisok_plitki.Count();
-  if (k == 0) {
-    if (StringGrid1->RowCount() != 2) StringGrid1->SetRowCount(2);
-    return;
-  }
-  if (StringGrid1->RowCount() != k) StringGrid1->SetRowCount(k);
-  if (ARow >= k) return;
+  const int rows = k == 0 ? 2 : k;
+  if (StringGrid1->RowCount() != rows) StringGrid1->SetRowCount(rows);
+  return k;
+}
+
+void TFrame2::StringGrid1DrawCell(rtl::TObject*, int ACol, int ARow, const forms::TRect& Rect, forms::TGridDrawState) {
+  if (ARow >= ZapolnitStroki()) return;
   const Pr_par& row = stroka_plitki(ARow);
   forms::TCanvas* c = StringGrid1->Canvas();
   c->Font()->SetColor(forms::clBlack);

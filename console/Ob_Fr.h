@@ -18,6 +18,10 @@ class TFrame2 : public forms::TFrame {
   // Called after a double-click has selected this tile's device (the main window opens its window).
   std::function<void()> OnOpen;
 
+  // Fills spisok_plitki with the rows of the tile's device and gives the grid as many rows (two when there are
+  // none); returns the number of rows filled. The tile's builder calls it before showing the tile: a grid that
+  // learnt its rows only as it painted would be painted again for them.
+  int ZapolnitStroki();
   void StringGrid1DrawCell(rtl::TObject* Sender, int ACol, int ARow, const forms::TRect& Rect,
                            forms::TGridDrawState State);
   void StringGrid1DblClick(rtl::TObject* Sender);

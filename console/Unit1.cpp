@@ -518,6 +518,7 @@ void TForm1::dobavit_plitku() {
   frame->StringGrid1->SetTag(n);
   frame->sPanel1->SetTag(n);
   frame->sPanel1->SetCaption(nazvanie_ustroistva(n));
+  frame->ZapolnitStroki();
   frame->OnOpen = [this] { win::PostMessageW(Handle(), WM_UPRAVLENIE, 0, 0); };
   // Put in the box first, which makes it as large as the box is drawn (the window has been drawn for the desktop's
   // density since), and hidden until placed: shown first, it would paint at the box's corner and again in its place.

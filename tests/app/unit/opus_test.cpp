@@ -231,6 +231,35 @@ TEST_P(ConsoleLooks, AStatusAtTheDeviceBoundShowsATileEachAndOneDeviceMoreIsRefu
                   .ends_with(" Сообщение о состоянии называет больше 99 устройств: оно не разобрано\r\n"));
 }
 
+// A rebuild paints each tile's grid once, in either look and for every kind of device: the grid knows its rows
+// before it is first shown, so painting them does not change its row count (and its scroll bar) and call for a
+// second paint.
+TEST_P(ConsoleLooks, ARebuildPaintsEachTilesGridOnce) {
+  Start(GetParam());
+  console::Form1->Show();
+  console::SozdatLTR(u"89161234567");
+  for (int kod : {0, 1, 2, 3, 4, 5, 6}) console::dobavit_ustroistvo(kod, u"00" + rtl::IntToStr(kod));
+  console::Form1->sScrollBox1->SetAlign(forms::TAlign::alNone);
+  console::Form1->sScrollBox1->SetBounds(0, 41, 1800, 800);  // every tile in view
+  forms::Application->ProcessMessages();
+  console::Form1->perestroit_plitki();
+  const std::vector<console::TFrame2*>& tiles = console::Form1->plitki;
+  // Kept by the grids' window procedures, which the skin may wrap in its own: they live as long as the grids.
+  const auto paints = std::make_shared<std::vector<int>>(tiles.size());
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    forms::TStringGrid* grid = tiles[i]->StringGrid1;
+    grid->WindowProc = [paints, i, old = grid->WindowProc](forms::TMessage& m) {
+      (*paints)[i] += m.Msg == win::WM_PAINT;
+      old(m);
+    };
+  }
+  for (int round = 0; round < 3; ++round) {
+    forms::Application->ProcessMessages();
+    win::UpdateWindow(console::Form1->Handle());
+  }
+  for (std::size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ((*paints)[i], 1) << "tile " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(SkinnedAndStandard, ConsoleLooks, ::testing::Values("Opus", nullptr));
 
 // With the skin moved away, or with the skin there and LTR40_SKIN=0 (how a user leaves out the skin the build

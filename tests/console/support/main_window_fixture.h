@@ -80,7 +80,8 @@ class MainWindowTest : public ::testing::Test {
     Pump();
   }
 
-  // Paints what is due; twice, since a tile's grid learns its row count while it paints.
+  // Paints what is due, in a few rounds: a tile's grid whose rows changed since it was built learns them as it
+  // paints, and is painted again.
   void Settle() {
     for (int i = 0; i < 3; ++i) {
       Pump();

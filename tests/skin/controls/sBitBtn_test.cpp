@@ -255,7 +255,19 @@ TEST_F(BitBtnTest, SkinnedFacesByState) {
   // Disabled: blended with the parent.
   b->SetEnabled(false);
   ASSERT_TRUE(b->PrepareCache());
-  EXPECT_NE(CachePixel(b, 30, 1), frame(1));
+  const std::uint32_t disabled = CachePixel(b, 30, 1);
+  EXPECT_NE(disabled, frame(1));
+  // Enabled, but its action has nothing to run: the disabled face; given something to run, the usual one.
+  auto* action = new forms::TAction(form);
+  b->SetAction(action);
+  b->SetEnabled(true);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), disabled);
+  action->OnExecute = [](rtl::TObject*) {};
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), frame(1));
+  b->SetAction(nullptr);
+  delete action;
 }
 
 TEST_F(BitBtnTest, OwnColourReplacesTheSectionsColour) {

@@ -100,6 +100,12 @@ void TsBitBtn::Invalidate() {
   forms::TBitBtn::Invalidate();
 }
 
+void TsBitBtn::SetButtonStyle(bool ADefault) {
+  forms::TBitBtn::SetButtonStyle(ADefault);
+  IsFocused = ADefault;
+  if (FCommonData && !Destroying()) FCommonData->Invalidate(false);
+}
+
 void TsBitBtn::ImagesChanged(rtl::TObject*) {
   if (FImages) FCommonData->Invalidate(false);
 }

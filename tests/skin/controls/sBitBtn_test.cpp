@@ -270,6 +270,31 @@ TEST_F(BitBtnTest, SkinnedFacesByState) {
   delete action;
 }
 
+TEST_F(BitBtnTest, DefaultButtonRepaintsItsFaceWhenTheFocusDecidesItsState) {
+  Start(true);
+  TsBitBtn* b = NewButton();
+  b->SetCaption(u"");
+  b->SetDefault(true);
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 50, 80, 20);
+  TsBitBtn* other = NewButton({100, 10, 175, 35});
+  auto frame = [](int state) { return testskin::MasterPixel(1 + 20 * state, 17) & 0xFFFFFF; };
+  // Painted as the window asks, the face shows the state the focused window gives the default button.
+  auto painted = [&] {
+    win::InvalidateRect(b->Handle(), nullptr, true);
+    win::UpdateWindow(b->Handle());
+    return CachePixel(b, 30, 1);
+  };
+  win::SetFocus(edit->Handle());
+  EXPECT_EQ(painted(), frame(1));  // state 3 of a three-state section
+  win::SetFocus(other->Handle());
+  EXPECT_EQ(b->CurrentState(), 0);
+  EXPECT_EQ(painted(), frame(0));
+  win::SetFocus(edit->Handle());
+  EXPECT_EQ(painted(), frame(1));
+}
+
 TEST_F(BitBtnTest, OwnColourReplacesTheSectionsColour) {
   Start(true);
   controltest::CheckOwnColourReplacesTheSectionsColour(NewButton());

@@ -100,6 +100,12 @@ void TsBitBtn::Invalidate() {
   forms::TBitBtn::Invalidate();
 }
 
+void TsBitBtn::SetButtonStyle(bool ADefault) {
+  forms::TBitBtn::SetButtonStyle(ADefault);
+  IsFocused = ADefault;
+  if (FCommonData && !Destroying()) FCommonData->Invalidate(false);
+}
+
 void TsBitBtn::ImagesChanged(rtl::TObject*) {
   if (FImages) FCommonData->Invalidate(false);
 }
@@ -338,7 +344,10 @@ bool TsBitBtn::PrepareCache() {
   if (OnPaint) OnPaint(this, bmp);
   // Content under the border: the border image is laid over everything.
   if (!FDrawOverBorder && paintBorder) PaintSkinImage(bmp, all, ci, true, s, *border);
-  if (!IsEnabledInParents()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
+  // A command whose action has nothing to run looks disabled, as the push button does.
+  forms::TBasicAction* action = Action();
+  if (!IsEnabledInParents() || (action && !action->OnExecute))
+    ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
   d->SetBGChanged(false);
   if (s == 2 && !ControlsShifted) {
     ControlsShifted = true;

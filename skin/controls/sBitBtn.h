@@ -95,6 +95,8 @@ class TsBitBtn : public forms::TBitBtn {
   void ActionChange(rtl::TObject* Sender, bool CheckDefaults) override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
+  // Whether the button is the one Enter presses changes its face: the cached face is made again.
+  void SetButtonStyle(bool ADefault) override;
 
  private:
   void SetBoolProp(int Index, bool Value);

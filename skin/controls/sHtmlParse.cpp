@@ -228,6 +228,7 @@ void TsHtml::LayoutText() {
   StartLine();
   CurY = Area.top;
   Links.clear();
+  LinkOpen = false;
   LastPos = LinePos = CurPos = 1;
   // The first '>' at or after the scan position, kept while the scan has not passed it, so that many '<' before
   // one '>' (or before none) cost one search, not one each.
@@ -423,7 +424,10 @@ bool TsHtml::HandleTag(std::u16string_view Tag, int TagPos) {
     else if (IsCloseTag(Tag, u"FONT"))
       PopFont();
     else if (IsCloseTag(Tag, u"A")) {
-      if (!Links.empty()) {
+      // Only a link still open is closed: a stray second end tag would read the address out of the already
+      // extracted one (losing it) and stretch the link over the text after it.
+      if (LinkOpen) {
+        LinkOpen = false;
         TacLink& link = Links.back();
         link.URL = ExtractHref(link.URL);
         link.Bounds.right = CurX;
@@ -452,6 +456,7 @@ bool TsHtml::HandleTag(std::u16string_view Tag, int TagPos) {
     const int index = int(Links.size());
     PushFont(String(Tag), true, int(index == PressedLink) + int(index == HotLink));
     Links.push_back({TRect{CurX, CurY, 0, 0}, Origin.substr(size_t(TagPos - 1), Tag.size())});
+    LinkOpen = true;
   } else {
     return false;
   }

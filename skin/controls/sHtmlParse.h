@@ -77,6 +77,7 @@ class TsHtml : public rtl::TObject {
   int LineStartX = 0;  // where StartLine put the current line
   TRect Area{};
   TacLinks Links;
+  bool LinkOpen = false;      // the last link's end tag has not come yet
   TBitmap* Bitmap = nullptr;  // not owned
   bool Calculating = false;
   std::vector<forms::TFont*> aFonts;  // owned

@@ -255,7 +255,44 @@ TEST_F(BitBtnTest, SkinnedFacesByState) {
   // Disabled: blended with the parent.
   b->SetEnabled(false);
   ASSERT_TRUE(b->PrepareCache());
-  EXPECT_NE(CachePixel(b, 30, 1), frame(1));
+  const std::uint32_t disabled = CachePixel(b, 30, 1);
+  EXPECT_NE(disabled, frame(1));
+  // Enabled, but its action has nothing to run: the disabled face; given something to run, the usual one.
+  auto* action = new forms::TAction(form);
+  b->SetAction(action);
+  b->SetEnabled(true);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), disabled);
+  action->OnExecute = [](rtl::TObject*) {};
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), frame(1));
+  b->SetAction(nullptr);
+  delete action;
+}
+
+TEST_F(BitBtnTest, DefaultButtonRepaintsItsFaceWhenTheFocusDecidesItsState) {
+  Start(true);
+  TsBitBtn* b = NewButton();
+  b->SetCaption(u"");
+  b->SetDefault(true);
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 50, 80, 20);
+  TsBitBtn* other = NewButton({100, 10, 175, 35});
+  auto frame = [](int state) { return testskin::MasterPixel(1 + 20 * state, 17) & 0xFFFFFF; };
+  // Painted as the window asks, the face shows the state the focused window gives the default button.
+  auto painted = [&] {
+    win::InvalidateRect(b->Handle(), nullptr, true);
+    win::UpdateWindow(b->Handle());
+    return CachePixel(b, 30, 1);
+  };
+  win::SetFocus(edit->Handle());
+  EXPECT_EQ(painted(), frame(1));  // state 3 of a three-state section
+  win::SetFocus(other->Handle());
+  EXPECT_EQ(b->CurrentState(), 0);
+  EXPECT_EQ(painted(), frame(0));
+  win::SetFocus(edit->Handle());
+  EXPECT_EQ(painted(), frame(1));
 }
 
 TEST_F(BitBtnTest, OwnColourReplacesTheSectionsColour) {

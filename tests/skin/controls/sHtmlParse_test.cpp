@@ -173,6 +173,12 @@ TEST(HtmlLinks, RectanglesAndAddressesInMeasuringCoordinates) {
   ASSERT_EQ(l.Links.size(), 1u);
   EXPECT_EQ(l.Links[0].URL, u"<A HREF=\"y\">");
   EXPECT_EQ(l.Links[0].Bounds, (TRect{go, 0, 0, 0}));
+
+  // A stray second end tag leaves the closed link's address and rectangle as they were.
+  l = Measure(b.get(), u"go <A HREF=\"http://x.org/a\">here</A> now</A>");
+  ASSERT_EQ(l.Links.size(), 1u);
+  EXPECT_EQ(l.Links[0].URL, u"http://x.org/a");
+  EXPECT_EQ(l.Links[0].Bounds, (TRect{go, 0, go + here, h}));
 }
 
 TEST(HtmlLinks, DrawnLinesArePlacedByTheirMeasuredWidth) {

@@ -80,15 +80,13 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
   return out;
 }
 
-std::vector<forms::TRect> Raskladka::mestaNaStranice(forms::TWinControl* stranica, const forms::TRect& r) const {
-  const int ppi = stranica->CurrentPPI();
+int shirinaStranicy(forms::TWinControl* stranica, const forms::TRect& r, const std::function<int(int)>& vysota) {
   auto* prokrutka = dynamic_cast<forms::TScrollingWinControl*>(stranica);
   if (prokrutka && prokrutka->VertScrollBar()->IsScrollBarVisible()) {
-    int vysota = 0;
-    std::vector<forms::TRect> bez = mesta(r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL), ppi, &vysota);
-    if (vysota <= r.bottom - r.top) return bez;
+    const int bez = r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL);
+    if (vysota(bez) <= std::min<int>(r.bottom - r.top, stranica->ClientHeight())) return bez;
   }
-  return mesta(r.right - r.left, ppi, nullptr);
+  return r.right - r.left;
 }
 
 void Raskladka::naznachit(forms::TWinControl* stranica) {
@@ -110,7 +108,12 @@ void Raskladka::naznachit(forms::TWinControl* stranica) {
                                      forms::TRect& r) {
     const auto el = std::find_if(elementy_.begin(), elementy_.end(), [c](const Element& e) { return e.c == c; });
     if (el == elementy_.end()) return;
-    const forms::TRect m = mestaNaStranice(p, r)[static_cast<std::size_t>(el - elementy_.begin())];
+    const int ppi = p->CurrentPPI(), shirina = shirinaStranicy(p, r, [&](int w) {
+                                       int v = 0;
+                                       mesta(w, ppi, &v);
+                                       return v;
+                                     });
+    const forms::TRect m = mesta(shirina, ppi, nullptr)[static_cast<std::size_t>(el - elementy_.begin())];
     l = m.left, t = m.top;
     if (el->gruppa) w = m.right - m.left, h = m.bottom - m.top;
   };

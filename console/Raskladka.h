@@ -14,6 +14,13 @@
 
 namespace console {
 
+// The width a page's content is laid out to in the area `r` its layout is given: the area's, or where the page
+// shows its vertical bar, the width without the bar if the content laid out to that (`vysota`: how far down it then
+// reaches at a width) fits the page's view, so that a bar shown for a narrower layout does not keep itself. The
+// view, not `r`: a page whose content is taller than its view is laid out again in an area as tall as the content,
+// in which any layout would fit.
+int shirinaStranicy(forms::TWinControl* stranica, const forms::TRect& r, const std::function<int(int shirina)>& vysota);
+
 // A group that lays its rows out to a width (in pixels): places each of its controls through `pomestit` (the rect
 // within the group; an empty one keeps the control's size) and answers the group's height for that width. Measuring passes a `pomestit` that does nothing.
 using PomestitFn = std::function<void(forms::TControl*, const forms::TRect&)>;
@@ -48,9 +55,6 @@ class Raskladka {
   };
   // Each element's place on a page `shirina` wide at `ppi`; `vysota` gets how far down the content reaches.
   std::vector<forms::TRect> mesta(int shirina, int ppi, int* vysota) const;
-  // The places for the page as it now is: counted without its vertical bar where the rows then fit its height, so
-  // a bar shown for a narrower layout does not keep itself.
-  std::vector<forms::TRect> mestaNaStranice(forms::TWinControl* stranica, const forms::TRect& r) const;
   int kraj_, zazor_;
   std::vector<Element> elementy_;
   std::vector<Blok> bloki_;

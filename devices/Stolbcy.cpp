@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/Raskladka.h"
 #include "platform/forms/forms.h"
 
 namespace devices {
@@ -59,15 +60,8 @@ void Stolbcy::polozhenie(forms::TControl* c, forms::TWinControl* stranica, const
   if (m == mesta_.end()) return;
   const int ppi = stranica->CurrentPPI();
   const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
-  std::vector<int> s = nachala(stolbcov(r.right - r.left, ppi));
-  auto* prokrutka = dynamic_cast<forms::TScrollingWinControl*>(stranica);
-  if (prokrutka && prokrutka->VertScrollBar()->IsScrollBarVisible()) {
-    const int bez = stolbcov(r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL), ppi);
-    if (bez > static_cast<int>(s.size())) {
-      std::vector<int> shire = nachala(bez);
-      if (px(vysota(shire)) <= r.bottom - r.top) s = std::move(shire);
-    }
-  }
+  const std::vector<int> s = nachala(stolbcov(
+      console::shirinaStranicy(stranica, r, [&](int w) { return px(vysota(nachala(stolbcov(w, ppi)))); }), ppi));
   const int k = static_cast<int>(std::upper_bound(s.begin(), s.end(), m->blok) - s.begin()) - 1;
   l = px(m->x + k * (shirina_ + zazor_));
   t = px(m->y - verkh_[s[k]] + verkh_.front());

@@ -18,8 +18,7 @@ class Stolbcy {
   // design's column; the controls are taken at their design places, before the window is scaled.
   void blok(const std::vector<forms::TControl*>& controls, int niz);
   // Places a control of a block in the area `r` of its page (a scrolling one, as a scroll box); a control of no
-  // block keeps its place. The columns are counted in the page's width without its vertical bar where the rows
-  // then fit its height, so a bar shown for a narrower layout does not keep itself.
+  // block keeps its place. The columns are counted in the width console::shirinaStranicy gives the page.
   void polozhenie(forms::TControl* c, forms::TWinControl* stranica, const forms::TRect& r, int& l, int& t) const;
 
  private:

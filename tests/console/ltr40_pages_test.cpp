@@ -533,6 +533,7 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
                {900, 700, {true, false, false, false}},
                {760, 0, {true, true, true, false}},
                {560, 900, {true, true, true, false}},
+               {560, 450, {true, true, true, true}},
                // Wider again: the bar shown for the narrower layout does not keep itself.
                {800, 0, {true, true, false, false}}};
   for (const auto& c : cases) {

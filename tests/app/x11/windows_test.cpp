@@ -287,7 +287,15 @@ bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
     if (auto* box = dynamic_cast<forms::TScrollingWinControl*>(p); box && box->AutoScroll()) boxes.push_back(box);
   boxes.push_back(f);
   const int arrow = win::GetSystemMetrics(win::SM_CXHSCROLL), bar = win::GetSystemMetrics(win::SM_CYHSCROLL);
-  for (int i = 0; i < 80; ++i) {
+  // Where the boxes' bars stand: a user keeps turning while the content moves (a notch moves it as far at any
+  // density, so a tall page at a high one takes many), and gives up once a few turns move nothing.
+  const auto bars = [&] {
+    std::vector<int> out;
+    for (forms::TScrollingWinControl* box : boxes)
+      out.insert(out.end(), {box->HorzScrollBar()->Position(), box->VertScrollBar()->Position()});
+    return out;
+  };
+  for (int still = 0; still < 3;) {
     // What is to show on the screen: the control, or the bar of a box that hides it.
     const forms::TPoint o = c->Parent()->ClientToScreen({c->Left(), c->Top()});
     forms::TRect wanted{o.x, o.y, o.x + ShownWidth(c), o.y + c->Height()};
@@ -312,7 +320,9 @@ bool BringIntoView(forms::TCustomForm* f, forms::TControl* c) {
       wanted = {spot.x, spot.y, spot.x + 1, spot.y + 1};
     }
     if (!step) return true;
+    const std::vector<int> before = bars();
     step();
+    still = bars() == before ? still + 1 : 0;
   }
   return false;
 }

@@ -49,6 +49,26 @@ class SkinActivation : public managertest::ManagerTest {
     m->SetSkinDirectory(Dir);
     return m;
   }
+  // Skin Name of M refused for Fault in file FileName: the standard look taken by Form, and the refusal told once,
+  // through the event when the program handles it (Refusals), else by the manager's own message.
+  void ExpectRefused(TsSkinManager* M, CommandForm* Form, bool Handled, const std::vector<TacSkinRefusal>& Refusals,
+                     TacSkinFault Fault, const std::u16string& FileName, const std::u16string& Name) {
+    EXPECT_FALSE(M->IsActive());
+    EXPECT_FALSE(M->Active());
+    EXPECT_EQ(Form->Codes, (std::vector<int>{skcSkinRemoved})) << "the forms take the standard look";
+    if (Handled) {
+      EXPECT_TRUE(dialogs_.empty());
+      ASSERT_EQ(Refusals.size(), 1u);
+      EXPECT_EQ(Refusals[0].Fault, Fault);
+      EXPECT_EQ(Refusals[0].FileName, FileName);
+    } else {
+      ASSERT_EQ(dialogs_.size(), 1u);
+      EXPECT_EQ(dialogs_[0], Fault == TacSkinFault::sfNotPacked
+                                 ? u"Loaded data is not a packed Vennhide file"
+                                 : u"Internal format error in the \"" + Name +
+                                       u"\" skin. Please, update this skin to latest version.");
+    }
+  }
 };
 
 TEST_F(SkinActivation, FolderSkinIsLoadedAndAnnouncedInOrder) {
@@ -809,21 +829,7 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       if (handled) m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
       dialogs_.clear();
       m->SetSkinName(u"Std");
-      EXPECT_FALSE(m->IsActive());
-      EXPECT_FALSE(m->Active());
-      EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved})) << "the forms take the standard look";
-      if (handled) {
-        EXPECT_TRUE(dialogs_.empty());
-        ASSERT_EQ(refusals.size(), 1u);
-        EXPECT_EQ(refusals[0].Fault, c.fault);
-        EXPECT_EQ(Utf8(refusals[0].FileName), path);
-      } else {
-        ASSERT_EQ(dialogs_.size(), 1u);
-        EXPECT_EQ(dialogs_[0], c.fault == TacSkinFault::sfNotPacked
-                                   ? u"Loaded data is not a packed Vennhide file"
-                                   : u"Internal format error in the \"Std\" skin. Please, update this skin to latest "
-                                     u"version.");
-      }
+      ExpectRefused(m, form, handled, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
       delete form;
     }
 }
@@ -856,22 +862,8 @@ TEST_F(SkinActivation, DamagedStoredSkinsAreRefusedAsPackedFilesAre) {
       if (handled) m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
       dialogs_.clear();
       m->SetSkinName(u"Inside");
-      EXPECT_FALSE(m->IsActive());
-      EXPECT_FALSE(m->Active());
       EXPECT_FALSE(m->SkinIsPacked);
-      EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved})) << "the forms take the standard look";
-      if (handled) {
-        EXPECT_TRUE(dialogs_.empty());
-        ASSERT_EQ(refusals.size(), 1u);
-        EXPECT_EQ(refusals[0].Fault, c.fault);
-        EXPECT_EQ(refusals[0].FileName, u"");
-      } else {
-        ASSERT_EQ(dialogs_.size(), 1u);
-        EXPECT_EQ(dialogs_[0], c.fault == TacSkinFault::sfNotPacked
-                                   ? u"Loaded data is not a packed Vennhide file"
-                                   : u"Internal format error in the \"Inside\" skin. Please, update this skin to "
-                                     u"latest version.");
-      }
+      ExpectRefused(m, form, handled, refusals, c.fault, u"", u"Inside");
       delete form;
     }
 }

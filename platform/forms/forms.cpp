@@ -173,6 +173,8 @@ void TScrollingWinControl::SetLeastExtent(TSize Value) {
 
 void TScrollingWinControl::ChangeScale(int M, int D) {
   least_ = {MulDiv(least_.cx, M, D), MulDiv(least_.cy, M, D)};
+  // A line's step (and the wheel's three) covers the same part of the content at any density.
+  for (TControlScrollBar* bar : {horz_, vert_}) bar->SetIncrement(MulDiv(bar->Increment(), M, D));
   TWinControl::ChangeScale(M, D);
 }
 

@@ -170,6 +170,24 @@ TEST_F(Containers, AChangeOfPageInAScrolledFormKeepsTheTabsInView) {
   EXPECT_EQ(below->Left(), 0);
 }
 
+// Drawn for a denser screen, a wheel notch scrolls as far through the content as it does at 96.
+TEST_F(Containers, AWheelNotchScrollsTheSamePartOfTheContentAtAnyDensity) {
+  for (const int ppi : {96, 144, 192}) {
+    SCOPED_TRACE(ppi);
+    TForm* form = NewForm(400, 300);
+    auto* box = Put<TScrollBox>(form, 10, 10, 200, 150);
+    auto* child = new TPanel(form);
+    child->SetParent(box);
+    child->SetBounds(0, 0, 100, 1000);
+    box->ChangeScale(ppi, 96);
+    Pump();
+    const int before = box->VertScrollBar()->Position();
+    win::SendMessageW(child->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(-win::WHEEL_DELTA) << 16, 0);
+    EXPECT_EQ(box->VertScrollBar()->Position() - before, 3 * 8 * ppi / 96);
+    delete form;
+  }
+}
+
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
   TForm* form = NewForm(400, 300);
   auto* box = Put<TScrollBox>(form, 10, 10, 200, 150);

@@ -208,11 +208,6 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sozdatSluzhebnoe();
   sozdatToriK();
   sozdatToriPC();
-  // The controller takes the poll period and the level time-out in three digits and the pause in four: the fields
-  // take no more than that as they are typed.
-  edPeriod->SetMaxLength(3);
-  edTaimaut->SetMaxLength(3);
-  edPauza->SetMaxLength(4);
   // Showing a page only prepares the page; the page code belongs to the buttons (see the header).
   tsNastroiki->OnShow = [this](rtl::TObject*) {
     vibor_prib = -1;

@@ -330,16 +330,6 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
   EXPECT_TRUE(dials.empty());
 }
 
-// The period and the level time-out travel in three digits and the pause in four: typing stops there.
-TEST_F(Ltr40Test, TheNumberFieldsTakeNoMoreDigitsThanTheCommandCarries) {
-  const std::pair<skin::TsEdit*, const char*> cases[] = {
-      {f->edTaimaut, "123"}, {f->edPeriod, "123"}, {f->edPauza, "1234"}};
-  for (auto [field, want] : cases) {
-    for (char16_t c : std::u16string_view(u"12345")) win::SendMessageW(field->Handle(), win::WM_CHAR, c, 0);
-    EXPECT_EQ(utf8(field->Text()), want);
-  }
-}
-
 TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) {
   SozdatLTR(u"");
   kod_stranitsy = 5;

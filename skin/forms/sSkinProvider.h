@@ -54,7 +54,7 @@ constexpr std::uint32_t fsResizing = 0x1, fsBlendMoving = 0x80, fsMinimizing = 0
                         fsRestoring = 0x400, fsThumbnail = 0x800, fsSkinChangeCover = 0x1000, fsShowingChange = 0x2000,
                         fsStretchedV = 0x4000, fsStretchedH = 0x8000, fsScrollHandler = 0x20000, fsGluedMove = 0x40000,
                         fsMaximizing = 0x80000, fsDisabledCover = 0x100000, fsInNCActivate = 0x200000,
-                        fsRestoringState = 0x400000, fsRescaling = 0x1000000;
+                        fsRestoringState = 0x400000, fsShowingPassOn = 0x800000, fsRescaling = 0x1000000;
 
 // One caption button: cpState -1 absent, 0 normal, 1 hot, 2 pressed; cpRect in form-image coordinates.
 struct TsCaptionButton {

@@ -209,6 +209,11 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
+  // The form's own code has taken its showing and hiding over (through the form state): the skin keeps out of it.
+  if (FFormState & fsShowingPassOn) {
+    PassOn(Message);
+    return;
+  }
   // The windows of the form's controls are made while the form comes to show, after the provider set itself up:
   // the adapter takes them now.
   auto adaptControls = [this] {

@@ -261,8 +261,9 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         FFormState &= ~fsRestoringState;
         return;
       }
-      if (!mainForm || (forms::Application && forms::Application->MainFormOnTaskBar())) {
-        if (Iconic()) FFormState |= fsRestoringState;
+      // Only a minimised form flies back; one restored from maximised goes on to the common steps below.
+      if (Iconic() && (!mainForm || (forms::Application && forms::Application->MainFormOnTaskBar()))) {
+        FFormState |= fsRestoringState;
         RgnChanged = true;
         StartRestoreAnimation(this);
         FCommonData->SetBGChanged(true);
@@ -495,6 +496,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
     FCommonData->SetBGChanged(true);
     UpdateBorder(this, true);
   }
+  // The class library's handling of the message runs the form's OnResize once; it is not run again below.
   if (!FForm->Parent() && DrawClientArea && NonClientSkinned()) {
     const bool hold = !(FFormState & fsRestoringState);
     if (hold) FCommonData->SetUpdating(true);

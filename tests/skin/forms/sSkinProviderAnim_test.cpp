@@ -225,6 +225,35 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   EXPECT_EQ(skin::TRect(back), skin::TRect(from));
 }
 
+// Only a minimised form flies back: a form restored from maximised (after an earlier flight out and back) shows at
+// once, opaque, and its maximise button, which the restore moved from under the mouse, is no longer hot.
+TEST_F(AnimTest, ARestoreFromMaximisedPlaysNoFlightAndLeavesTheMaximiseButtonCold) {
+  TsSkinProvider* p = Skinned(true);
+  const win::HWND h = form->Handle();
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  RunUntil([&] { return t->Minimized; });
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  RunUntil([&] { return !t->AnimForm; });
+  ASSERT_FALSE(win::IsIconic(h));
+  ASSERT_FALSE(Layered(h));
+
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  Pump();
+  ASSERT_TRUE(win::IsZoomed(h));
+  p->SetHotHitCode(win::HTMAXBUTTON, false);
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  EXPECT_FALSE(win::IsZoomed(h));
+  EXPECT_EQ(p->FFormState & skin::fsRestoring, 0u);
+  EXPECT_FALSE(p->fAnimating);
+  EXPECT_FALSE(Layered(h));
+  EXPECT_NE(p->ButtonMax.cpState, 1);
+  Pump();
+  EXPECT_FALSE(Layered(h));
+  EXPECT_TRUE(win::IsWindowVisible(h));
+}
+
 // Where the main form stands for the application on the taskbar, it is the active window once another form with a
 // border window has flown down there, also when that form is not the main form's own (it was made before the main
 // form took the taskbar) and a third form lies between them.

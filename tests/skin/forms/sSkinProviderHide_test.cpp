@@ -350,6 +350,33 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
   }
 }
 
+// A form whose own code has taken its showing over (its form state says so) is shown by the platform alone: no
+// show frames, no layered window, no border window made for it; once the state is cleared the skin shows it again.
+TEST_F(HideTest, AFormWhoseStateKeepsTheSkinOutShowsWithoutIt) {
+  StartBorderedSkin();
+  TsSkinProvider* p = Skinned(0);
+  manager->AnimEffects()->FormShow()->SetTime(120);
+  int shows = 0;
+  p->OnAfterAnimation = [&](TacAnimType Kind) {
+    if (static_cast<int>(Kind) == 0) ++shows;
+  };
+  for (bool passOn : {true, false}) {
+    SCOPED_TRACE(passOn);
+    form->Hide();
+    Pump();
+    skin::CheckExBorders(p, false);
+    shows = 0;
+    p->SetFormState(
+        static_cast<int>(passOn ? p->FFormState | skin::fsShowingPassOn : p->FFormState & ~skin::fsShowingPassOn));
+    form->Show();
+    Pump();
+    EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+    EXPECT_FALSE(Layered(form->Handle()));
+    EXPECT_EQ(shows, passOn ? 0 : 1);
+    EXPECT_EQ(p->BorderForm != nullptr, !passOn);
+  }
+}
+
 // While the show animation plays the form's controls keep still (their drawing is held), all but the engine's
 // output window over one of them, which shows a frozen picture of its own.
 TEST_F(HideTest, TheShowHoldsTheDrawingOfTheControlsButNotOfTheOutputWindow) {

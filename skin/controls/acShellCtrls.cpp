@@ -271,6 +271,7 @@ String TacShellFolder::GetDetails(int Index) {
   return FDetails->Strings(Index - 1);
 }
 
+// A line that exists, the last one too, is replaced; a line past the end is added after the others.
 void TacShellFolder::SetDetails(int Index, const String& Value) {
   if (Index < 1) return;
   if (Index <= FDetails->Count())

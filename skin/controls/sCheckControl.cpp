@@ -282,7 +282,7 @@ int TacSkinnedCheck<Base>::CurrentState() {
 template <class Base>
 TAlignment TacSkinnedCheck<Base>::GetControlsAlignment() const {
   TAlignment a = this->Alignment();
-  if (this->BiDiMode() != forms::TBiDiMode::bdLeftToRight)
+  if (this->UseRightToLeftAlignment())
     a = a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
   return a;
 }

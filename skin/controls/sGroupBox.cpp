@@ -211,10 +211,12 @@ void TsGroupBox::CalcCaptionLayout() {
     cw += check.cx + s;
     CaptionHeight = std::max(CaptionHeight, check.cy);
   }
+  // The caption's side follows a right-to-left alignment; its parts are laid out from the right for any
+  // right-to-left mode.
   const bool rtl = RightToLeft(this);
   if (FCaptionLayout == TsGroupCaptionLayout::clTopCenter)
     CaptionRect.left = (W - cw) / 2;
-  else if ((FCaptionLayout == TsGroupCaptionLayout::clTopLeft) != rtl)
+  else if ((FCaptionLayout == TsGroupCaptionLayout::clTopLeft) != UseRightToLeftAlignment())
     CaptionRect.left = m.Left() + 6;
   else
     CaptionRect.left = W - cw - m.Right() - 6;
@@ -869,7 +871,7 @@ void TsRadioGroup::ArrangeButtons() {
   const int bh = std::max(0, a / rows);
   int t = (a % rows) / 2 + FContentVOffset + 1;
   if (!noCaptionLine) t += yy.cy;
-  const bool rtl = BiDiMode() != forms::TBiDiMode::bdLeftToRight;
+  const bool rtl = UseRightToLeftAlignment();
   for (int i = 0; i < n; ++i) {
     TsGroupButton* b = FButtons[static_cast<size_t>(i)];
     b->SetBiDiMode(BiDiMode());

@@ -647,7 +647,9 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
     case win::WM_DPICHANGED: return;
     case win::WM_SHOWWINDOW: HandleShowWindow(Message); return;
     case win::WM_SETCURSOR:
-      if (sp && sp->TitleBar() && sp->CurrentHT >= HTITEM && sp->CurrentHT < HTITEM + 256) return;
+      // Over a title-bar item the item keeps the cursor it set.
+      if (sp && sp->TitleBar() && sp->CurrentHT >= HTITEM && sp->CurrentHT - HTITEM < sp->TitleBar()->Items()->Count())
+        return;
       if (!UpdateCursor(Message)) pass();
       return;
     case win::WM_MOUSEACTIVATE: {
@@ -713,8 +715,9 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (m) m->SetActiveGraphControl(nullptr);
       const int h = Ex_WMNCHitTest(Message);
       Message.Result = h;
+      // Title buttons and the first hundred title-bar items turn hot.
       const bool hot = h == win::HTMINBUTTON || h == win::HTMAXBUTTON || h == win::HTCLOSE || h == win::HTHELP ||
-                       (h >= HTUDBTN && h < HTITEM + 256);
+                       (h >= HTUDBTN && h <= HTITEM + 100);
       SetHotHT(hot ? h : 0);
       if (MaxMoving && owner && win::IsZoomed(owner)) {
         const TPoint mouse{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
@@ -893,6 +896,8 @@ void TacBorderForm::HandleShowWindow(forms::TMessage& Message) {
     if (OldBorderProc) OldBorderProc(Message);
   };
   forms::TCustomForm* main = forms::Application ? forms::Application->MainForm() : nullptr;
+  // Any other owner's border window goes and comes with its owner through the platform's handling of this message
+  // (a minimised owner hides its owned windows so).
   if (!sp || !sp->FForm || main != sp->FForm) {
     pass();
     return;

@@ -38,6 +38,7 @@ int MaxStdDialogs = 2;
 namespace {
 
 constexpr win::ATOM kDialogAtom = 32770, kMenuAtom = 32768;
+constexpr win::DWORD kEnhMetafile = 0xF;  // a static showing a metafile: a picture, as an icon or a bitmap is
 constexpr win::UINT kRedrawAll = win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW;
 
 bool ApplicationGoing() {
@@ -331,15 +332,17 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
   TacMainWnd* h = nullptr;
   rtl::ScopeExit done([] { DialogCtrlMode = false; });
   {
-    const win::DWORD btn = style & 0xFF;
+    // The type bits, without the flags beside them in the low byte (text on the left, icon, bitmap): a check box
+    // with its text on the left is a check box, a simple text static is no picture.
+    const win::DWORD btn = style & win::BS_TYPEMASK, type = style & win::SS_TYPEMASK;
     if (cls == u"static") {
-      const bool picture = (style & 3) == 3 || (style & 0xE) == 0xE;
+      const bool picture = type == win::SS_ICON || type == win::SS_BITMAP || type == kEnhMetafile;
       if (picture && (exStyle & win::WS_EX_STATICEDGE)) {
         section(u"EDIT");
         h = Make<TacEdgeWnd>(Handle, m, p);
       } else if (picture) {
         h = Make<TacIconWnd>(Handle, m, p);
-      } else if ((style & 0xD) != 0xD && (style & 0x1F) != 5 && (style & 0x1F) != 6 && (style & 0x1F) != 11) {
+      } else if ((style & 0xD) != 0xD && type != 5 && type != 6 && type != 11) {
         h = Make<TacStaticWnd>(Handle, m, p);
       }
     } else if (cls == u"#32770") {
@@ -385,7 +388,7 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
       } else if (btn == 7) {
         section(u"GROUPBOX");
         h = Make<TacGroupBoxWnd>(Handle, m, p);
-      } else if (btn >= 12 && btn <= 15) {
+      } else if (btn >= 12) {
         h = Make<TacSplitBtnWnd>(Handle, m, p);
       } else {
         h = Make<TacBtnWnd>(Handle, m, p);

@@ -514,8 +514,9 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
       c->Font()->SetColor(SectionFontColor(sd, lineIndex, 0));
       c->Font()->SetQuality(forms::TFontQuality::fqAntialiased);
       SetBkMode(c->Handle(), TRANSPARENT);
+      // Turned a quarter, the text's cell lies right of the point it starts at: centred, it starts half the rest in.
       const int th = c->TextHeight(ExtraCaption);
-      c->TextOut(lineLeft + (extra - th) / 2 + th, Height - offset, ExtraCaption);
+      c->TextOut(lineLeft + (extra - th) / 2, Height - offset, ExtraCaption);
       c->Font()->SetOrientation(0);
     }
     if (ExtraGlyph) {

@@ -340,6 +340,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void SetDisabledBlendColor(TColor Value);
   void SetDisabledBlured(bool Value);
   TacFormHeader* FormHeader = nullptr;
+  // Owned by the provider and filled in place by its users (nothing here streams a list in to be copied).
   rtl::TStringList* GluedForms = nullptr;
   TsGripMode GripMode = TsGripMode::gmNone;
   int SnapBuffer = 10;

@@ -145,6 +145,33 @@ TEST_F(CheckBoxTest, OwnGlyphsAreDrawnWithoutASkinAtTheirSide) {
   EXPECT_EQ(b->CheckSize().cx, 40);
 }
 
+// Only a right-to-left alignment exchanges the sides of glyph and caption; a right-to-left reading alone does not.
+TEST_F(CheckBoxTest, OnlyRightToLeftAlignmentPutsTheGlyphOnTheOtherSide) {
+  Start(false);
+  TsCheckBox* box = NewBox({10, 10, 110, 30});
+  auto* radio = New<TsRadioButton>({10, 40, 110, 60});
+  radio->SetAutoSize(false);
+  radio->SetBoundsRect({10, 40, 110, 60});
+  std::unique_ptr<forms::TBitmap> glyph(Strip(16, 16, {0xFF0000}));
+  box->SetGlyphChecked(glyph.get());
+  box->SetGlyphUnChecked(glyph.get());
+  radio->SetGlyphChecked(glyph.get());
+  radio->SetGlyphUnChecked(glyph.get());
+  const struct {
+    forms::TBiDiMode mode;
+    int left;
+  } cases[] = {{forms::TBiDiMode::bdLeftToRight, 0},
+               {forms::TBiDiMode::bdRightToLeft, 84},
+               {forms::TBiDiMode::bdRightToLeftNoAlign, 0},
+               {forms::TBiDiMode::bdRightToLeftReadingOnly, 0}};
+  for (const auto& c : cases) {
+    box->SetBiDiMode(c.mode);
+    radio->SetBiDiMode(c.mode);
+    EXPECT_EQ(box->CheckRect().left, c.left) << static_cast<int>(c.mode);
+    EXPECT_EQ(radio->CheckRect().left, c.left) << static_cast<int>(c.mode);
+  }
+}
+
 TEST_F(CheckBoxTest, ImageListGlyphsFollowTheStateAndAMissingGrayedImageDrawsNothing) {
   Start(false);
   TsCheckBox* b = NewBox();

@@ -58,6 +58,9 @@ TEST_F(GroupBoxTest, CaptionIsPlacedByLayoutWidthAndDirection) {
       {TsGroupCaptionLayout::clTopCenter, forms::TBiDiMode::bdLeftToRight, 70},
       {TsGroupCaptionLayout::clTopLeft, forms::TBiDiMode::bdRightToLeft, 132},
       {TsGroupCaptionLayout::clTopRight, forms::TBiDiMode::bdRightToLeft, 8},
+      // Only a right-to-left alignment exchanges the sides; a right-to-left reading keeps the layout's side.
+      {TsGroupCaptionLayout::clTopLeft, forms::TBiDiMode::bdRightToLeftReadingOnly, 8},
+      {TsGroupCaptionLayout::clTopRight, forms::TBiDiMode::bdRightToLeftNoAlign, 200 - 60 - 2 - 6},
   };
   for (const Case& c : cases) {
     g->SetCaptionLayout(c.layout);
@@ -256,6 +259,21 @@ TEST_F(GroupBoxTest, RadioGroupArrangesItemsInColumns) {
   EXPECT_EQ(g->GetButtons(3)->Top(), g->GetButtons(0)->Top());
   EXPECT_EQ(g->GetButtons(0)->Width(), (200 - 10) / 2);
   EXPECT_TRUE(g->GetButtons(4)->Visible());
+  // The columns run from the right only for a right-to-left alignment.
+  const int first = g->GetButtons(0)->Left(), second = g->GetButtons(3)->Left();
+  const struct {
+    forms::TBiDiMode mode;
+    int first, second;
+  } sides[] = {{forms::TBiDiMode::bdRightToLeft, 200 - first - (200 - 10) / 2, 200 - second - (200 - 10) / 2},
+               {forms::TBiDiMode::bdRightToLeftReadingOnly, first, second},
+               {forms::TBiDiMode::bdRightToLeftNoAlign, first, second},
+               {forms::TBiDiMode::bdLeftToRight, first, second}};
+  for (const auto& s : sides) {
+    g->SetBiDiMode(s.mode);
+    g->ArrangeButtons();
+    EXPECT_EQ(g->GetButtons(0)->Left(), s.first) << static_cast<int>(s.mode);
+    EXPECT_EQ(g->GetButtons(3)->Left(), s.second) << static_cast<int>(s.mode);
+  }
   struct Case {
     int set, stored;
   } columns[] = {{20, 16}, {0, 1}, {-3, 1}, {8, 8}};

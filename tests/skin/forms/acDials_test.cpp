@@ -187,13 +187,18 @@ TEST_F(DialogTest, TemplateDialogGetsItsFrameHandlerAndOneHandlerPerChildByClass
       {kButton, win::BS_PUSHBUTTON | win::WS_VISIBLE, u"TacBtnWnd"},
       {kButton, win::BS_AUTOCHECKBOX | win::WS_VISIBLE, u"TacCheckBoxWnd"},
       {kButton, win::BS_AUTORADIOBUTTON | win::WS_VISIBLE, u"TacCheckBoxWnd"},
-      // The class map reads the whole low byte: a left-text check box is taken for a push button.
-      {kButton, win::BS_AUTOCHECKBOX | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacBtnWnd"},
+      // The class map reads the type bits: a check box with its text on the left is a check box all the same.
+      {kButton, win::BS_AUTOCHECKBOX | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacCheckBoxWnd"},
+      {kButton, win::BS_AUTORADIOBUTTON | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacCheckBoxWnd"},
+      {kButton, win::BS_GROUPBOX | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacGroupBoxWnd"},
       {kButton, win::BS_GROUPBOX | win::WS_VISIBLE, u"TacGroupBoxWnd"},
       {kButton, win::BS_OWNERDRAW | win::WS_VISIBLE, u""},
       {kButton, 0xC | win::WS_VISIBLE, u"TacSplitBtnWnd"},  // a split push button
       {kStatic, win::SS_LEFT | win::WS_VISIBLE, u"TacStaticWnd"},
       {kStatic, win::SS_ICON | win::WS_VISIBLE, u"TacIconWnd"},
+      {kStatic, win::SS_BITMAP | win::WS_VISIBLE, u"TacIconWnd"},
+      {kStatic, 0xB | win::WS_VISIBLE, u""},              // a simple text static keeps the platform's painting
+      {kStatic, 0x7 | win::WS_VISIBLE, u"TacStaticWnd"},  // a frame static is no picture
       {kEdit, win::WS_VISIBLE | win::WS_BORDER, u"TacEditWnd"},
       {kEdit, win::WS_BORDER, u""},  // invisible
   };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -479,6 +480,55 @@ TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowFindsPressesAndFadesTheI
   EXPECT_EQ(shown.left, r.left + item->Rect.left);
   EXPECT_EQ(shown.top, r.top + item->Rect.top);
   EXPECT_EQ(ShownAlpha(item->Timer->AForm), 255);
+}
+
+// The border window makes the first hundred items hot as the mouse moves over them, and leaves the cursor to an
+// item only while the hot code names one that exists.
+TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowTakesItemsByTheirNumbers) {
+  StartBorderedSkin();
+  form = NewForm(forms::TFormBorderStyle::bsSizeable, 420, 200);
+  provider = Attach(form);
+  Pump();
+  ASSERT_NE(provider->BorderForm, nullptr);
+  bar = new TsTitleBar(form);
+  bar->AfterConstruction();
+  std::vector<TacTitleBarItem*> items;
+  for (int i = 0; i < 102; ++i) items.push_back(Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30));
+  Paint();
+  const win::HWND border = provider->BorderForm->AForm->Handle();
+  win::RECT r{};
+  win::GetWindowRect(border, &r);
+  auto at = [&](const TRect& Rect, int Dx) {
+    const int x = r.left + (Rect.left + Rect.right) / 2 + Dx, y = r.top + (Rect.top + Rect.bottom) / 2;
+    win::SetCursorPos(x, y);
+    return static_cast<win::LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF));
+  };
+  struct {
+    int shown;  // the one item left visible, at the bar's left
+    int hot;    // the owner's hot code after a move over it
+  } cases[] = {{0, HTITEM}, {100, HTITEM + 100}, {101, 0}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < 102; ++i) items[static_cast<size_t>(i)]->SetVisible(i == c.shown);
+    Paint();
+    const TRect& place = items[static_cast<size_t>(c.shown)]->Rect;
+    const win::LPARAM l = at(place, 0);
+    ASSERT_EQ(provider->BorderForm->Ex_WMNCHitTest(forms::TMessage{win::WM_NCHITTEST, 0, l, 0}), HTITEM + c.shown);
+    win::SendMessageW(border, win::WM_NCMOUSEMOVE, static_cast<win::WPARAM>(HTITEM + c.shown), l);
+    EXPECT_EQ(provider->CurrentHT, c.hot) << c.shown;
+    win::SendMessageW(border, win::WM_NCMOUSEMOVE, win::HTCAPTION, at(place, 40));
+  }
+  // On the caption beside the item: a hot code of an item that exists keeps the cursor as it is, any other code
+  // gets the caption's arrow.
+  const win::LPARAM why = static_cast<win::LPARAM>(win::HTOBJECT | (win::WM_MOUSEMOVE << 16));
+  const win::HCURSOR arrow = win::LoadCursorW(nullptr, reinterpret_cast<win::LPCWSTR>(win::IDC_ARROW));
+  for (const auto& [code, cursor] : {std::pair{HTITEM + 101, win::HCURSOR{}}, std::pair{HTITEM + 102, arrow}}) {
+    at(items[101]->Rect, 40);
+    provider->CurrentHT = code;
+    win::SetCursor(nullptr);
+    win::SendMessageW(border, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(border), why);
+    EXPECT_EQ(win::GetCursor(), cursor) << code;
+  }
+  provider->CurrentHT = 0;
 }
 
 // ---- Painting ---------------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // shaped and framed from the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/forms/imglist.h"
@@ -236,6 +237,19 @@ TEST_F(MenuTest, ExtraLineIsPaintedAlongTheSkinSelectionMenuWithItsCaptionFreeOf
   EXPECT_EQ(Px(image, 1, 1), kExtraRgb) << "the line runs down the menu's left side";
   EXPECT_EQ(Px(image, 31, 1), kExtraRgb);
   EXPECT_EQ(Px(image, 32, 1), kIcoRgb) << "the icon column follows it";
+  // The caption runs up the line, centred across it.
+  int lo = image->Width(), hi = -1;
+  for (int y = 0; y < image->Height(); ++y)
+    for (int x = 0; x < image->Width(); ++x)
+      if (Px(image, x, y) == 0xFFFFFF) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+  ASSERT_GE(hi, lo) << "the caption is written";
+  EXPECT_GE(lo, 1);
+  EXPECT_LE(hi, 31);
+  // The text's cell is centred; its ink, with no descender, lies a little towards the top of the letters.
+  EXPECT_NEAR((lo + hi) / 2.0, 16, 3) << lo << ".." << hi;
   // The item starts after the line: its own background lies right of it.
   EXPECT_EQ(Px(canvas, 40, h + h / 2), kItemRgb);
   canvas->Free();

@@ -12,7 +12,8 @@ const char16_t* const kAlgorithms[] = {u"MD5", u"MD5-sess"};
 const char16_t* const kQops[] = {u"auth", u"auth-int"};
 
 // The value after key: quoted (up to the next double quote, or the end), else unquoted up to the next comma
-// or the end of the text. Empty when the key is absent.
+// or the end of the text. Empty when the key is absent. A last unquoted value is read to the end, not taken as
+// empty: "algorithm=MD5-sess" last would otherwise be answered as MD5.
 rtl::String ValueOf(const rtl::String& text, const rtl::String& key, bool quotedOnly) {
   auto p = text.find(key);
   if (p == rtl::String::npos) return {};
@@ -48,6 +49,7 @@ void DigestParseChallenge(const rtl::String& challenge, TAuthDigestResponseInfo&
   info.Domain = ValueOf(challenge, u"domain=", true);
   info.Nonce = ValueOf(challenge, u"nonce=", true);
   info.Opaque = ValueOf(challenge, u"opaque=", true);
+  // Servers write stale unquoted, as the Digest scheme defines it; a quoted value counts as well.
   info.Stale = CompareTextW(ValueOf(challenge, u"stale=", false), u"true") == 0;
   info.Algorithm = ValueOf(challenge, u"algorithm=", false);
   info.Qop = ValueOf(challenge, u"qop=", false);

@@ -125,6 +125,7 @@ bool TCustomLineWSocket::TriggerDataAvailable(std::uint16_t Error) {
   while (FLineMode) {
     if (FLineLength == 0) {
       std::int32_t found = -1;
+      // The whole marker is compared, also past a zero byte inside it, so such a marker is not cut short.
       for (std::int32_t i = start; i + markLen <= FRcvdCnt; ++i)
         if (std::memcmp(FRcvdPtr.data() + i, FLineEnd.data(), static_cast<std::size_t>(markLen)) == 0) {
           found = i;

@@ -1053,8 +1053,11 @@ void TCustomWSocket::Connect() {
         const ErrorEventMute mute(OnError);
         ChangeState(TSocketState::wsDnsLookup);
         DnsLookup(FAddrStr);
-        FInternalDnsActive = FDnsLookupHandle != 0;
-        return;
+        if (FDnsLookupHandle != 0) {
+          FInternalDnsActive = true;
+          return;
+        }
+        // A literal the lookup answered inside the call: nothing is pending to resume Connect, so go on here.
       }
       ResolveRemoteAddr(FAddrStr, Fsin, FSocketFamily, FProto);
       FAddrResolved = true;

@@ -475,11 +475,22 @@ TEST_F(WSocket, IPv6LoopbackSessionAndFamilyFromTheAddress) {
   listener.s->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { server.s->Dup(listener.s->Accept()); };
   listener.s->Listen();
   EXPECT_EQ(listener.s->CurrentSocketFamily(), TSocketFamily::sfIPv6);
-  client.s->SetAddr(u"::1");
-  client.s->SetPort(listener.s->GetXPort());
-  client.s->Connect();
-  ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 0") && server.s->State() == TSocketState::wsConnected; }));
-  EXPECT_EQ(server.s->GetPeerAddr(), u"::1");
+  // With wsoAsyncDnsLookup an IPv6 literal goes through the lookup too, which answers inside the call.
+  Probe byLookup;
+  byLookup.s->SetComponentOptions({TWSocketOption::wsoAsyncDnsLookup});
+  for (Probe* c : {&byLookup, &client}) {
+    c->s->SetAddr(u"::1");
+    c->s->SetPort(listener.s->GetXPort());
+    c->s->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return c->Has("connected 0") && server.s->State() == TSocketState::wsConnected; }));
+    EXPECT_EQ(server.s->GetPeerAddr(), u"::1");
+    if (c == &byLookup) {
+      EXPECT_EQ(c->log.front(), "state dnslookup");
+      c->s->Close();
+      server.s->Close();
+      Pump();
+    }
+  }
   client.s->SendStr(AnsiString("six"));
   ASSERT_TRUE(PumpUntil([&] { return server.received == "six"; }));
   client.s->Close();

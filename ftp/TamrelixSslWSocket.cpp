@@ -1297,6 +1297,7 @@ void TCustomSslWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
     }
     if (SocketDataPending()) return;
     if (FLastError > 10000) FNetworkError = FLastError;
+    // A connection found broken here is closed at once below: a TLS shutdown would only write to it.
     if (FNetworkError == 0 && complete && FSslIntShutDown < 2) {
       FSslBiShutDownFlag = false;
       SslInternalShutdown(1);

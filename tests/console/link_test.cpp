@@ -155,6 +155,64 @@ TEST_F(LinkTest, EscapeAcceptedEarlySendsAthAtOnce) {
   EXPECT_EQ(Sent(), "") << "the 3 s timer was stopped by the OK";
 }
 
+// "Пуск" pressed while a call is being ended or still waits for a reply: whatever that call had pending (the
+// "+++" before a hang-up, the "ath" after it, the reply time-out, a chunk not yet judged) is dropped with it. The
+// new session sends the initialisation lines alone, each only once the modem has answered the one before, and
+// then nothing.
+TEST_F(LinkTest, PuskDuringAHangUpOrACallStartsAFreshSession) {
+  const struct {
+    const char* when;
+    std::function<void()> reach;
+  } cases[] = {
+      {"before +++",
+       [&] {
+         Modem("\r\nBUSY\r\n");
+         ASSERT_TRUE(RunUntil([&] { return w.povtory == 1; }, 5000));
+       }},
+      {"between +++ and ath",
+       [&] {
+         Modem("\r\nBUSY\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+       }},
+      {"awaiting the reply in a call",
+       [&] {
+         Modem("\r\nCONNECT 9600\r\n");
+         EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+       }},
+      {"a chunk not yet judged",
+       [&] {
+         Modem("\r\nNO CARRIER\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+         EXPECT_EQ(WaitSent(), "ath\r");
+         Modem("\r\nOK\r\n");
+         RunFor(100);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Ready();
+    ostalos_povtorov = 0;
+    ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+    EXPECT_EQ(WaitSent(), "atd89001234567\r");
+    c.reach();
+    Form2->pusk_terminala();
+    std::vector<std::string> sent;  // what went out in answer to each "OK", the first at "Пуск"
+    for (int i = 0; i < 6; ++i) {
+      sent.push_back(WaitSent('\r', 5000));
+      RunFor(400);  // nothing more goes out before the modem answers
+      sent.back() += Sent();
+      Modem("\r\nOK\r\n");
+    }
+    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 5000));
+    RunFor(35000);
+    sent.push_back(Sent());
+    EXPECT_EQ(sent, (std::vector<std::string>{"at+gmm\r", "ate0\r", "at+csns=4\r", "at+cbst=71,0,1\r", "at+clip=1\r",
+                                              "ats0=0\r", ""}));
+    EXPECT_EQ(w.status2, " Готов к работе");
+    EXPECT_EQ(w.lamp, forms::clLime);
+  }
+}
+
 TEST_F(LinkTest, ConnectSendsTheQueuedActionAndRepeatsResendTheFramedLine) {
   Ready();
   ostalos_povtorov = 1;

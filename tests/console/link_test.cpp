@@ -104,6 +104,78 @@ TEST_F(LinkTest, APortLostDuringInitialisationIsReportedOnce) {
   EXPECT_TRUE(Form2->zanayt);
 }
 
+// The port's device vanishes (a USB adapter pulled out: the far end of the pseudo-terminal closes) while the link is
+// idle, dialling, waiting for a reply in a call or hanging up. Nothing spins on the hung-up device: a thread that
+// did would hold the virtual clock, and the two minutes waited here would never pass. The link finds the port gone
+// at its next write, the operator's dial or its own repeat or hang-up: the port's error is shown once, the event log
+// says the port is lost, the lamp goes red and the port is closed, and nothing more is tried. "Пуск" then opens the
+// device once it is back and the modem is initialised as at the first "Пуск".
+TEST_F(LinkTest, APortVanishingAtAnyMomentIsReportedOnceAndPuskOpensItAgain) {
+  std::vector<std::string> boxes;
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest& r) {
+    boxes.push_back(u8(r.text));
+    return win::IDOK;
+  });
+  const struct {
+    const char* when;
+    std::function<void()> reach;
+  } cases[] = {
+      {"idle", [] {}},
+      {"dialling", [&] { ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3)); }},
+      {"in a call",
+       [&] {
+         ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+         EXPECT_EQ(WaitSent(), "atd89001234567\r");
+         Modem("\r\nCONNECT 9600\r\n");
+         EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+       }},
+      {"hanging up",
+       [&] {
+         ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+         EXPECT_EQ(WaitSent(), "atd89001234567\r");
+         Modem("\r\nBUSY\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+       }},
+  };
+  std::vector<std::unique_ptr<tools::PtyPeer>> devices;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Ready();  // "Пуск", on the device that came back after the case before
+    ostalos_povtorov = 0;
+    c.reach();
+    Sent();
+    modem_->Hangup();
+    RunFor(120000);
+    if (std::string_view(c.when) == "idle") {
+      EXPECT_TRUE(boxes.empty()) << "nothing is written to an idle port";
+      EXPECT_EQ(w.status2, " Готов к работе");
+      try {  // the operator's "Опрос", whose error the application shows
+        Form2->nabor_nomera(u"89001234567", 3);
+        ADD_FAILURE() << "the dial was written to a port that is gone";
+      } catch (const EComPort& e) {
+        forms::Application->ShowException(e);
+      }
+      RunFor(120000);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"Ошибка записи в порт."});
+    const std::vector<std::string> e = Events();
+    EXPECT_EQ(std::count(e.begin(), e.end(), "Порт для работы с терминалом потерян: Ошибка записи в порт"), 1);
+    EXPECT_EQ(w.status2, "");
+    EXPECT_EQ(w.lamp, forms::clRed);
+    EXPECT_TRUE(Form2->zanayt);
+    EXPECT_FALSE(Form2->BComPort1->Connected());
+    boxes.clear();
+    view.lines.clear();
+    devices.push_back(std::make_unique<tools::PtyPeer>());  // the device is back, as a new pseudo-terminal
+    modem_ = devices.back().get();
+    tools::UsePorts({modem_->SlavePath()});
+  }
+  Ready();
+  win::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(w.status2, " Готов к работе");
+  EXPECT_EQ(w.lamp, forms::clLime);
+}
+
 TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
   struct Case {
     const char* answer;

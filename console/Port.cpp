@@ -150,6 +150,9 @@ void TForm2::lampa(bool gotov) { okna().Form1->LampaSvyazi(gotov ? kLime : kRed)
 
 void TForm2::pusk_terminala() {
   if (imya_porta.len > 3) {
+    // What the session before had pending (its reply time-out, a hang-up under way, a chunk not yet judged) goes
+    // with it: left running, it would send its line into the new session's initialisation.
+    zabyt_seans();
     BComPort1->Close();
     BComPort1->SetPort(imya_porta.str());
     BComPort1->Open();
@@ -248,13 +251,19 @@ void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
   if (prodlit) Timer2->SetEnabled(true);
 }
 
-// The port failed under the link: whatever it was doing ends, as after a hang-up, and the link waits for "Пуск"
-// as before the first one, with the port closed so that the device, once back, can be opened again.
-void TForm2::port_poteryan(const String& prichina, bool zakryt) {
+// The timers, the buffer and the call of the session under way are dropped: nothing of it is sent or judged
+// any more.
+void TForm2::zabyt_seans() {
   for (forms::TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
   buf.clear();
   musor_ = false;
   ustanovit_svyaz(false);
+}
+
+// The port failed under the link: whatever it was doing ends, as after a hang-up, and the link waits for "Пуск"
+// as before the first one, with the port closed so that the device, once back, can be opened again.
+void TForm2::port_poteryan(const String& prichina, bool zakryt) {
+  zabyt_seans();
   ustanovit_zanyatost(true);
   ustanovit_etap(etap::PortZakryt);
   a = 0;

@@ -28,6 +28,8 @@
 //  - a port that fails a write or a read (its device gone, a USB modem pulled out) ends whatever the link was
 //    doing: the port is closed, the link is back where it was before "Пуск" (red lamp, busy), the event log
 //    says so and the component's error is shown once; "Пуск" opens the port again once the device is back;
+//  - "Пуск" drops what the session before it had pending (a hang-up's "+++" or "ath", the reply time-out, a chunk
+//    not yet judged), as a lost port does: none of it reaches the new session's initialisation;
 //  - bytes arriving without a pause are held up to kPredelBufera; a longer run is no reply but garbage, and is
 //    dropped whole when the pause comes;
 //  - a run of bytes without a pause restarts the reply time-out only during the time-out's first interval, so a
@@ -146,6 +148,7 @@ class TForm2 : public forms::TForm {
   void Timer4Timer(rtl::TObject* Sender);
   void Timer5Timer(rtl::TObject* Sender);
 
+  void zabyt_seans();
   void port_poteryan(const String& prichina, bool zakryt);
   void nachat_inicializaciyu();
   void sled_komanda_inicializacii();

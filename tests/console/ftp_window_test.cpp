@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -1032,6 +1033,157 @@ TEST_F(FtpWindowTest, ClosingTheSettingsDialogWhileASessionRunsInItsLoopEndsTheS
     EXPECT_EQ(Count(u"Всё прочитано"), 1);
   }
   EXPECT_EQ(devices(), "9:,0:001");
+}
+
+// A server stopped (SIGSTOP) at a step of a session: at the greeting, at the login, in the middle of a listing, of
+// a state file's transfer or of an event list's. Stopped for good, the session is cut at the client's time-out, and
+// so is the next poll's against the server still stopped; resumed 20 s later, the session goes on and reads its
+// files. Either way the main thread's timers keep firing on time while the session waits, no file is parsed before
+// it came whole, no event is parsed twice, a state file is deleted only once it was read whole, the first poll of the
+// running server reads whatever was left, and no stalled session leaves a descriptor open. The files are large
+// enough that the server stops in the middle of their transfer.
+TEST_F(FtpWindowTest, AServerStoppedAtAnyStepOfASessionLosesNothingAndLeaksNothing) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  enum class Stop { Greeting, Login, Listing, StateFile, EventList };
+  const struct {
+    const char* what;
+    Stop stop;
+    bool resumed;
+  } cases[] = {
+      {"greeting, for good", Stop::Greeting, false},    {"greeting, resumed", Stop::Greeting, true},
+      {"login, for good", Stop::Login, false},          {"login, resumed", Stop::Login, true},
+      {"listing, for good", Stop::Listing, false},      {"listing, resumed", Stop::Listing, true},
+      {"state file, for good", Stop::StateFile, false}, {"state file, resumed", Stop::StateFile, true},
+      {"event list, for good", Stop::EventList, false}, {"event list, resumed", Stop::EventList, true},
+  };
+  std::map<String, int> parsed;  // the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed, base = gelta.Sostoyanie](const String& line, const String& time) {
+    ++parsed[bez_cr(line)];
+    if (base) base(line, time);
+  };
+  const std::string padding = std::string(98, 'x') + "\r";  // a line no parser takes
+  constexpr std::size_t kLarge = 3 << 20;
+  Form6->MaxFileBytes = 2 * kLarge;
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+
+  std::vector<String> sent;  // RETR and DELE of the case's files
+  String lastCommand, stateName, listName;
+  Stop stopAt = Stop::Greeting;
+  std::function<void()> armed;  // the stop, once its step is reached
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    lastCommand = cmd;
+    if ((cmd.starts_with(u"RETR ") || cmd.starts_with(u"DELE ")) &&
+        (cmd.ends_with(stateName) || cmd.ends_with(listName)))
+      sent.push_back(cmd);
+    if (armed && stopAt == Stop::Login && cmd.starts_with(u"USER")) std::exchange(armed, nullptr)();
+  };
+  std::int64_t lastCount = 0;
+  const auto progress = Form6->FtpClient1->OnProgress64;
+  Form6->FtpClient1->OnProgress64 = [&](rtl::TObject* s, std::int64_t n, bool& abort) {
+    lastCount = n;
+    const bool step = (stopAt == Stop::Listing && lastCommand == u"NLST") ||
+                      (stopAt == Stop::StateFile && lastCommand == u"RETR " + stateName) ||
+                      (stopAt == Stop::EventList && lastCommand == u"RETR " + listName);
+    if (armed && step) std::exchange(armed, nullptr)();
+    progress(s, n, abort);
+  };
+  // The main thread's timer, and the longest it has waited past its due time while a session was under way (the
+  // test moves the clock by hand only between sessions).
+  std::uint64_t due = 0, longest = 0;
+  std::ptrdiff_t session = -1;  // the session of the timer's last tick, by the sessions ended before it
+  auto* timer = new forms::TTimer(Form6);
+  timer->SetInterval(1000);
+  timer->SetOnTimer([&](rtl::TObject*) {
+    const std::ptrdiff_t now = Form6->FtpClient1->Connected() ? std::count(lamp.begin(), lamp.end(), forms::clRed) : -1;
+    if (now >= 0 && now == session) longest = std::max(longest, clk::NowMs() - due);
+    session = now;
+    due = clk::NowMs() + 1000;
+  });
+  auto* resume = new forms::TTimer(Form6);
+  resume->SetEnabled(false);
+  resume->SetInterval(20000);
+  resume->SetOnTimer([&](rtl::TObject*) {
+    resume->SetEnabled(false);
+    server->AllowTime(false);
+    server->Resume();
+  });
+
+  Poll(10000);  // the descriptors of the first session's making (the client's windows, the name lookup) stay
+  const auto before = descriptors();
+  int minute = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[32];
+    std::snprintf(name, sizeof name, "dev1-23100514%02d00", minute++);
+    stateName = rtl::AnsiToString(std::string(name) + ".mtc");
+    listName = rtl::AnsiToString(std::string(name) + ".err");
+    const String event = u"5" + rtl::IntToStr(1000 + minute).substr(1);  // a ГЕЛТА of its own for each case
+    // The file the server stops in is larger than the sockets' buffers hold; the other is as short as a real one.
+    const std::size_t statusSize = c.stop == Stop::StateFile ? kLarge : 0,
+                      listSize = c.stop == Stop::EventList ? kLarge : 0;
+    std::string status = "$LTRT10120005\r", list;
+    while (status.size() < statusSize) status += padding;
+    status += "0001a\r";
+    while (list.size() < listSize) list += "120000" + padding;
+    list += "100005" + rtl::StringToAnsi(event) + "\r";
+    server->Write(rtl::StringToAnsi(stateName), status);
+    server->Write(rtl::StringToAnsi(listName), list);
+    if (c.stop == Stop::Listing) {  // the folder's names after those of another device, megabytes of them
+      std::string nlst;
+      for (int i = 0; nlst.size() < kLarge; ++i) nlst += "dev2-" + std::to_string(231005100000 + i) + ".mtc\r\n";
+      for (const auto& f : std::filesystem::directory_iterator(server->Root()))
+        if (f.path().filename().string()[0] != '.') nlst += f.path().filename().string() + "\r\n";
+      server->Write(".nlst", nlst);
+    }
+    sent.clear();
+    view.lines.clear();
+    stopAt = c.stop;
+    std::uint64_t stoppedAt = 0;
+    armed = [&] {
+      server->Freeze();
+      server->AllowTime(true);  // the time-out runs on the virtual clock
+      stoppedAt = clk::NowMs();
+      if (c.resumed) resume->SetEnabled(true);
+    };
+    if (c.stop == Stop::Greeting) std::exchange(armed, nullptr)();
+    Poll(30000);
+    ASSERT_NE(stoppedAt, 0u) << "the server was not stopped";
+    if (!c.resumed) {
+      const std::uint64_t took = clk::NowMs() - stoppedAt;
+      EXPECT_GE(took, 60000u);
+      EXPECT_LE(took, 90000u);  // after the server's last word, which may still be on its way when it stops
+      if (c.stop >= Stop::Listing) {
+        EXPECT_LT(lastCount, std::int64_t(kLarge)) << "stopped in the middle";
+      }
+      Poll(30000);  // the next poll, against the server still stopped
+      server->AllowTime(false);
+      server->Resume();
+      Poll(30000);  // and the first against the running server
+      EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 2);
+    } else {
+      EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 0);
+    }
+    std::filesystem::remove(server->Root() + "/.nlst");
+    EXPECT_EQ(Count(u"Всё прочитано"), 1);
+    EXPECT_EQ(parsed[event], 1);
+    EXPECT_EQ(devices(), "9:,0:001");
+    // The state file is deleted once, after the fetch that read it whole; the event list stays until it has not
+    // grown for an hour.
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), u"DELE " + stateName);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), u"DELE " + stateName), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), u"DELE " + listName), 0);
+    EXPECT_FALSE(server->Exists(rtl::StringToAnsi(stateName)));
+    EXPECT_TRUE(server->Exists(rtl::StringToAnsi(listName)));
+    EXPECT_EQ(descriptors(), before);
+    EXPECT_LE(longest, 1000u) << "the longest the main thread's timer waited past its due time, ms";
+  }
+  for (const auto& [text, times] : parsed) EXPECT_EQ(times, 1) << rtl::StringToUtf8(text);
+  timer->Free();
+  resume->Free();
 }
 
 TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {

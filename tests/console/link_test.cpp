@@ -104,6 +104,78 @@ TEST_F(LinkTest, APortLostDuringInitialisationIsReportedOnce) {
   EXPECT_TRUE(Form2->zanayt);
 }
 
+// The port's device vanishes (a USB adapter pulled out: the far end of the pseudo-terminal closes) while the link is
+// idle, dialling, waiting for a reply in a call or hanging up. Nothing spins on the hung-up device: a thread that
+// did would hold the virtual clock, and the two minutes waited here would never pass. The link finds the port gone
+// at its next write, the operator's dial or its own repeat or hang-up: the port's error is shown once, the event log
+// says the port is lost, the lamp goes red and the port is closed, and nothing more is tried. "Пуск" then opens the
+// device once it is back and the modem is initialised as at the first "Пуск".
+TEST_F(LinkTest, APortVanishingAtAnyMomentIsReportedOnceAndPuskOpensItAgain) {
+  std::vector<std::string> boxes;
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest& r) {
+    boxes.push_back(u8(r.text));
+    return win::IDOK;
+  });
+  const struct {
+    const char* when;
+    std::function<void()> reach;
+  } cases[] = {
+      {"idle", [] {}},
+      {"dialling", [&] { ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3)); }},
+      {"in a call",
+       [&] {
+         ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+         EXPECT_EQ(WaitSent(), "atd89001234567\r");
+         Modem("\r\nCONNECT 9600\r\n");
+         EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+       }},
+      {"hanging up",
+       [&] {
+         ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+         EXPECT_EQ(WaitSent(), "atd89001234567\r");
+         Modem("\r\nBUSY\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+       }},
+  };
+  std::vector<std::unique_ptr<tools::PtyPeer>> devices;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Ready();  // "Пуск", on the device that came back after the case before
+    ostalos_povtorov = 0;
+    c.reach();
+    Sent();
+    modem_->Hangup();
+    RunFor(120000);
+    if (std::string_view(c.when) == "idle") {
+      EXPECT_TRUE(boxes.empty()) << "nothing is written to an idle port";
+      EXPECT_EQ(w.status2, " Готов к работе");
+      try {  // the operator's "Опрос", whose error the application shows
+        Form2->nabor_nomera(u"89001234567", 3);
+        ADD_FAILURE() << "the dial was written to a port that is gone";
+      } catch (const EComPort& e) {
+        forms::Application->ShowException(e);
+      }
+      RunFor(120000);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"Ошибка записи в порт."});
+    const std::vector<std::string> e = Events();
+    EXPECT_EQ(std::count(e.begin(), e.end(), "Порт для работы с терминалом потерян: Ошибка записи в порт"), 1);
+    EXPECT_EQ(w.status2, "");
+    EXPECT_EQ(w.lamp, forms::clRed);
+    EXPECT_TRUE(Form2->zanayt);
+    EXPECT_FALSE(Form2->BComPort1->Connected());
+    boxes.clear();
+    view.lines.clear();
+    devices.push_back(std::make_unique<tools::PtyPeer>());  // the device is back, as a new pseudo-terminal
+    modem_ = devices.back().get();
+    tools::UsePorts({modem_->SlavePath()});
+  }
+  Ready();
+  win::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(w.status2, " Готов к работе");
+  EXPECT_EQ(w.lamp, forms::clLime);
+}
+
 TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
   struct Case {
     const char* answer;
@@ -153,6 +225,64 @@ TEST_F(LinkTest, EscapeAcceptedEarlySendsAthAtOnce) {
   ASSERT_TRUE(RunUntil([] { return !Form2->zanayt; }, 5000));
   RunFor(5000);
   EXPECT_EQ(Sent(), "") << "the 3 s timer was stopped by the OK";
+}
+
+// "Пуск" pressed while a call is being ended or still waits for a reply: whatever that call had pending (the
+// "+++" before a hang-up, the "ath" after it, the reply time-out, a chunk not yet judged) is dropped with it. The
+// new session sends the initialisation lines alone, each only once the modem has answered the one before, and
+// then nothing.
+TEST_F(LinkTest, PuskDuringAHangUpOrACallStartsAFreshSession) {
+  const struct {
+    const char* when;
+    std::function<void()> reach;
+  } cases[] = {
+      {"before +++",
+       [&] {
+         Modem("\r\nBUSY\r\n");
+         ASSERT_TRUE(RunUntil([&] { return w.povtory == 1; }, 5000));
+       }},
+      {"between +++ and ath",
+       [&] {
+         Modem("\r\nBUSY\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+       }},
+      {"awaiting the reply in a call",
+       [&] {
+         Modem("\r\nCONNECT 9600\r\n");
+         EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+       }},
+      {"a chunk not yet judged",
+       [&] {
+         Modem("\r\nNO CARRIER\r\n");
+         EXPECT_EQ(WaitSent('+'), "+++");
+         EXPECT_EQ(WaitSent(), "ath\r");
+         Modem("\r\nOK\r\n");
+         RunFor(100);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Ready();
+    ostalos_povtorov = 0;
+    ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+    EXPECT_EQ(WaitSent(), "atd89001234567\r");
+    c.reach();
+    Form2->pusk_terminala();
+    std::vector<std::string> sent;  // what went out in answer to each "OK", the first at "Пуск"
+    for (int i = 0; i < 6; ++i) {
+      sent.push_back(WaitSent('\r', 5000));
+      RunFor(400);  // nothing more goes out before the modem answers
+      sent.back() += Sent();
+      Modem("\r\nOK\r\n");
+    }
+    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 5000));
+    RunFor(35000);
+    sent.push_back(Sent());
+    EXPECT_EQ(sent, (std::vector<std::string>{"at+gmm\r", "ate0\r", "at+csns=4\r", "at+cbst=71,0,1\r", "at+clip=1\r",
+                                              "ats0=0\r", ""}));
+    EXPECT_EQ(w.status2, " Готов к работе");
+    EXPECT_EQ(w.lamp, forms::clLime);
+  }
 }
 
 TEST_F(LinkTest, ConnectSendsTheQueuedActionAndRepeatsResendTheFramedLine) {

@@ -133,7 +133,7 @@ class LinkTest : public ::testing::Test {
   std::string Sent() {
     std::string out;
     for (int quiet = 0; quiet < 3;) {
-      std::string got = peer.Read();
+      std::string got = modem_->Read();
       quiet = got.empty() ? quiet + 1 : 0;
       out += got;
       if (got.empty()) ::usleep(1000);
@@ -145,7 +145,7 @@ class LinkTest : public ::testing::Test {
   std::string WaitSent(char end = '\r', std::uint32_t ms = 60000) {
     Waited got = RunUntil(
         [&] {
-          sent_ += peer.Read();
+          sent_ += modem_->Read();
           return sent_.find(end) != std::string::npos;
         },
         ms);
@@ -159,7 +159,7 @@ class LinkTest : public ::testing::Test {
   void Modem(std::string_view bytes) {
     TBComPort* port = Form2->BComPort1;
     const Integer before = port->Connected() ? port->InBufCount() : 0;
-    peer.Write(bytes);
+    modem_->Write(bytes);
     for (int i = 0; i < 2000 && port->Connected() && port->InBufCount() < before + Integer(bytes.size()); ++i)
       ::usleep(50);
   }
@@ -207,6 +207,7 @@ class LinkTest : public ::testing::Test {
   Zapis w;
   std::vector<std::string> messages;
   tools::PtyPeer peer;
+  tools::PtyPeer* modem_ = &peer;  // the far end the helpers above play: a test may move it to another device
   std::string sent_;
 };
 

@@ -651,6 +651,23 @@ bool Peer::Clicked(unsigned long window) {
   return any;
 }
 
+bool Peer::Grab(unsigned long window, bool pointer, bool keyboard) {
+  Display* d = X(display_);
+  bool ok = !pointer || XGrabPointer(d, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                     CurrentTime) == GrabSuccess;
+  ok = ok && (!keyboard || XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess);
+  if (!ok) Ungrab();
+  XSync(d, False);
+  return ok;
+}
+
+void Peer::Ungrab() {
+  Display* d = X(display_);
+  XUngrabPointer(d, CurrentTime);
+  XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+}
+
 unsigned long Peer::OpenPanel(int thickness, Edge edge) {
   Display* d = X(display_);
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));

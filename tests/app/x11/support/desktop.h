@@ -151,6 +151,11 @@ class Peer {
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
   // Whether a button was pressed on a window OpenWindow made since it opened or since the last call.
   bool Clicked(unsigned long window);
+  // Holds the pointer, the keyboard or both for a window OpenWindow made, as a program does while it drags or shows
+  // a menu of its own (an active grab): the server sends that input to this client alone until Ungrab. Whether it
+  // got all it asked for (it keeps none of it otherwise).
+  bool Grab(unsigned long window, bool pointer, bool keyboard);
+  void Ungrab();
   // A desktop panel along an edge of the screen, `thickness` pixels across: a dock window that reserves its strip
   // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
   enum class Edge { Left, Right, Top, Bottom };

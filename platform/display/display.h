@@ -129,8 +129,12 @@ class Backend {
   virtual void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) = 0;
   virtual bool GrabPointer(SurfaceId id) = 0;  // 0 releases
   // The pointer's events go to the surface wherever the pointer is, with or without a button held, until 0: the move
-  // and size loops started from the keyboard follow the pointer with no button down.
+  // and size loops started from the keyboard follow the pointer with no button down. Whether the pointer is held:
+  // another program holding it keeps it from the program.
   virtual bool HoldPointer(SurfaceId id) = 0;
+  // Whether the open menus hold the pointer, so that a click anywhere reaches them (true while none is open): another
+  // program holding the pointer keeps it from them.
+  virtual bool MenusHoldPointer() { return true; }
   virtual bool GrabKeyboard(SurfaceId id) = 0;
   virtual void SetCursorShape(int cursorId) = 0;
   // Gives a program cursor id (kFirstProgramCursor and up) its picture, before SetCursorShape shows it.

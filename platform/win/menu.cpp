@@ -462,6 +462,9 @@ void OpenPopup(Tracker& t, HMENU menu, POINT at, const RECT* exclude, int indexI
   t.levels.push_back(l);
   ShowWindow(l.wnd, SW_SHOWNOACTIVATE);
   UpdateWindow(l.wnd);
+  // Another program holds the pointer: the menu would miss the click elsewhere that dismisses it and stay open over
+  // that program, keeping the keys from it. It closes instead.
+  if (!display::Current().MenusHoldPointer()) t.cancel = true;
 }
 
 // Opens the submenu of the selected item of a level.
@@ -697,9 +700,14 @@ UINT RunTracker(Tracker& t) {
     if (!t.levels.empty() && t.levels.back().wnd)
       Notify(t, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.back().wnd));
   };
-  if (!t.result)
+  if (!t.result && !t.cancel)
     RunModalLoop(
-        t.owner, [&](MSG& m) { return TrackStep(t, capture, m); }, idle);
+        t.owner,
+        [&](MSG& m) {
+          Step s = TrackStep(t, capture, m);
+          return t.cancel ? Step::Stop : s;  // a submenu the input opened may have closed the menu
+        },
+        idle);
   CloseLevelsAbove(t, 0);
   if (GetCapture() == capture) ReleaseCapture();
   Notify(t, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);

@@ -68,20 +68,22 @@ RECT Sized(RECT r, WPARAM edge, int dx, int dy, const MINMAXINFO& mmi, const REC
 enum class Mode { Move, Size, KeyMove, KeySize };
 
 // The pointer held by a loop started from the keys, where no button holds it; let go when the loop ends, or sooner.
+// Another program holding the pointer keeps it from the loop (Held is false).
 class PointerHold {
  public:
-  explicit PointerHold(display::SurfaceId surface) : surface_(surface) {
-    if (surface_) display::Current().HoldPointer(surface_);
-  }
+  explicit PointerHold(display::SurfaceId surface)
+      : surface_(surface), held_(!surface_ || display::Current().HoldPointer(surface_)) {}
   PointerHold(const PointerHold&) = delete;
   PointerHold& operator=(const PointerHold&) = delete;
   ~PointerHold() { Release(); }
   void Release() {
     if (std::exchange(surface_, 0)) display::Current().HoldPointer(0);
   }
+  bool Held() const { return held_; }
 
  private:
   display::SurfaceId surface_;
+  bool held_;
 };
 
 // One running loop. The rectangles it deals in are on the screen; SetWindowPos takes the parent's coordinates.
@@ -241,12 +243,15 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     RECT r = original;
     if (CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&r))) return;
   }
+  // From the keys no button is held: the pointer is followed wherever it goes all the same. Without the pointer (another
+  // program holds it) the loop would not see it go over other windows, and its warps would move that program's
+  // pointer: it does not start.
+  auto top = Find(loop.top);
+  PointerHold hold(loop.Keys() && top ? top->surface : 0);
+  if (!hold.Held()) return;
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   if (mode == Mode::KeySize) SetCursorPos(loop.start.x, loop.start.y);
   SetCapture(hwnd);
-  // From the keys no button is held: the pointer is followed wherever it goes all the same.
-  auto top = Find(loop.top);
-  PointerHold hold(loop.Keys() && top ? top->surface : 0);
   loop.hold = &hold;
   loop.outer = std::exchange(gLoops, &loop);
   rtl::ScopeExit unlist([&] { gLoops = loop.outer; });

@@ -203,6 +203,7 @@ class X11Backend final : public Backend {
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
   bool HoldPointer(SurfaceId id) override;
+  bool MenusHoldPointer() override;
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void DefineCursor(int cursorId, const CursorImage& image) override;
@@ -1469,6 +1470,11 @@ bool X11Backend::HoldPointer(SurfaceId id) {
   bool ok = ApplyGrabs();
   Settle();
   return ok;
+}
+
+bool X11Backend::MenusHoldPointer() {
+  std::lock_guard lk(mu_);
+  return !menuGrab_ || grabbedPointer_;
 }
 
 bool X11Backend::GrabKeyboard(SurfaceId id) {

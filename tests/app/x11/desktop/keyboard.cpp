@@ -1,5 +1,9 @@
 // The console used from the keyboard: Esc leaves the text dialog wherever its focus is, on its first opening too;
-// what is typed into a field is what is kept.
+// what is typed into a field is what is kept, in the layout of the moment.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
@@ -129,6 +133,59 @@ TEST_P(Keyboard, WithoutAManagerTheKeysFollowThePointer) {
   }
   peer.Close(other);
   ftp->Hide();
+}
+
+// The keyboard's layouts changed while the console runs, as a desktop's layout settings do (one Latin layout, then a
+// Cyrillic and a Latin one, the group switched between them): what is typed into a field and into the telephone
+// number follows the layout of the moment, with no restart; the number takes the digits of either layout and no
+// letter of either.
+TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
+  const auto layouts = [](const char* list) {
+    return std::system((std::string("setxkbmap -layout ") + list).c_str()) == 0;
+  };
+  ASSERT_TRUE(layouts("us"));
+  rtl::ScopeExit back([&] {
+    peer.LockGroup(0);
+    layouts("us");
+  });
+  console::TForm6* ftp = console::Form6;
+  ftp->Show();
+  ASSERT_TRUE(SettleUntil([&] { return ftp->Visible(); }));
+  skin::TsEdit* field = ftp->sEdit4;
+  Click(Centre(field));
+  field->SetText(u"");
+  const struct {
+    const char* layouts;  // set before the keys, when given
+    int group;
+    std::vector<std::string> keys;
+    const char* holds;  // the field's text afterwards
+  } steps[] = {{nullptr, 0, {"a", "b"}, "ab"},
+               {"ru,us", 0, {"Cyrillic_ef", "Cyrillic_ve"}, "abфв"},
+               {nullptr, 1, {"c", "d"}, "abфвcd"},
+               {nullptr, 0, {"Cyrillic_ya"}, "abфвcdя"}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.holds);
+    if (s.layouts) {
+      ASSERT_TRUE(layouts(s.layouts));
+    }
+    peer.LockGroup(s.group);
+    std::vector<std::string> args{"key"};
+    args.insert(args.end(), s.keys.begin(), s.keys.end());
+    Xdo(args);
+    EXPECT_TRUE(SettleUntil([&] { return rtl::StringToUtf8(field->Text()) == s.holds; }, 20))
+        << "the field holds \"" << rtl::StringToUtf8(field->Text()) << "\"";
+  }
+  ftp->Hide();
+
+  skin::TsMaskEdit* number = console::Form1->sMaskEdit1;
+  Click(Centre(number));
+  Key("Home");
+  peer.LockGroup(1);
+  Xdo({"key", "9", "1", "6", "1", "2"});
+  peer.LockGroup(0);
+  Xdo({"key", "3", "Cyrillic_ef", "4", "5", "6", "7"});
+  EXPECT_TRUE(SettleUntil([&] { return rtl::StringToUtf8(number->Text()) == "9161234567"; }, 20))
+      << "the number holds \"" << rtl::StringToUtf8(number->Text()) << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),

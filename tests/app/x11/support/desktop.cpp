@@ -39,6 +39,7 @@
 #include "skin/engine/sSkinManager.h"
 
 // X headers last: they define macros (None, True, Bool) the platform headers must not see.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -581,6 +582,27 @@ int Peer::WmState(unsigned long window) {
   return state;
 }
 
+unsigned long Peer::Root() { return DefaultRootWindow(X(display_)); }
+
+void Peer::Write(unsigned long window, const char* property, const char* type, int format,
+                 const std::vector<long>& items) {
+  Display* d = X(display_);
+  const Atom name = XInternAtom(d, property, False);
+  if (items.empty()) {
+    XDeleteProperty(d, window, name);
+  } else {
+    std::vector<unsigned char> bytes;
+    std::vector<short> shorts;
+    for (long v : items) bytes.push_back(static_cast<unsigned char>(v)), shorts.push_back(static_cast<short>(v));
+    const unsigned char* data = format == 8    ? bytes.data()
+                                : format == 16 ? reinterpret_cast<const unsigned char*>(shorts.data())
+                                               : reinterpret_cast<const unsigned char*>(items.data());
+    XChangeProperty(d, window, name, XInternAtom(d, type, False), format, PropModeReplace, data,
+                    static_cast<int>(items.size()));
+  }
+  XSync(d, False);
+}
+
 namespace {
 
 // A request about `window` to the window manager, as a pager or panel sends it.
@@ -651,6 +673,23 @@ bool Peer::Clicked(unsigned long window) {
   return any;
 }
 
+bool Peer::Grab(unsigned long window, bool pointer, bool keyboard) {
+  Display* d = X(display_);
+  bool ok = !pointer || XGrabPointer(d, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                     CurrentTime) == GrabSuccess;
+  ok = ok && (!keyboard || XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess);
+  if (!ok) Ungrab();
+  XSync(d, False);
+  return ok;
+}
+
+void Peer::Ungrab() {
+  Display* d = X(display_);
+  XUngrabPointer(d, CurrentTime);
+  XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+}
+
 unsigned long Peer::OpenPanel(int thickness, Edge edge) {
   Display* d = X(display_);
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
@@ -694,6 +733,41 @@ void Peer::AskActive(unsigned long window) {
   AskManager(X(display_), window, "_NET_ACTIVE_WINDOW", {2 /* from a pager or panel */});
 }
 
+void Peer::AskClose(unsigned long window) {
+  AskManager(X(display_), window, "_NET_CLOSE_WINDOW", {0, 2 /* from a pager or panel */});
+}
+
+bool Peer::Pinged(unsigned long window) {
+  Display* d = X(display_);
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  XSelectInput(d, root, a.your_event_mask | SubstructureNotifyMask);  // where the answer goes
+  constexpr long kTime = 4242;
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = window;
+  ping.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = kTime;
+  ping.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(d, window, False, NoEventMask, &ping);
+  XSync(d, False);
+  bool answered = false;
+  for (int i = 0; i < 300 && !answered; ++i) {
+    Settle();  // the program answers from its loop
+    XSync(d, False);
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, root, ClientMessage, &e))
+      answered = answered || (e.xclient.message_type == ping.xclient.message_type && e.xclient.data.l[1] == kTime &&
+                              e.xclient.data.l[2] == static_cast<long>(window));
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XSelectInput(d, root, a.your_event_mask);
+  return answered;
+}
+
 std::vector<unsigned long> Peer::Stacking() {
   const std::vector<long> list = Longs(DefaultRootWindow(X(display_)), "_NET_CLIENT_LIST_STACKING");
   return {list.begin(), list.end()};
@@ -702,6 +776,11 @@ std::vector<unsigned long> Peer::Stacking() {
 unsigned long Peer::Active() {
   const std::vector<long> active = Longs(DefaultRootWindow(X(display_)), "_NET_ACTIVE_WINDOW");
   return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
+}
+
+void Peer::LockGroup(int group) {
+  XkbLockGroup(X(display_), XkbUseCoreKbd, static_cast<unsigned>(group));
+  XSync(X(display_), False);
 }
 
 void Peer::FocusFollowsPointer() {

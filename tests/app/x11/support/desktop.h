@@ -139,6 +139,10 @@ class Peer {
   // The 32-bit items of a property of any type (CARDINAL lists such as _NET_WM_ICON, WM_NORMAL_HINTS).
   std::vector<long> Longs(unsigned long window, const char* property);
   int WmState(unsigned long window);  // ICCCM WM_STATE: 0 withdrawn, 1 normal, 3 iconic; -1 none
+  unsigned long Root();
+  // Writes a property of any window as any client can, whatever the property's rules: the items in the format
+  // (8, 16 or 32 bits each), of the type named; no items deletes it.
+  void Write(unsigned long window, const char* property, const char* type, int format, const std::vector<long>& items);
   // Asks the window manager, as a panel or a pager does, to add or remove states of the window (_NET_WM_STATE).
   void AskState(unsigned long window, bool add, const char* state, const char* second = nullptr);
   bool Viewable(unsigned long window);
@@ -151,6 +155,11 @@ class Peer {
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
   // Whether a button was pressed on a window OpenWindow made since it opened or since the last call.
   bool Clicked(unsigned long window);
+  // Holds the pointer, the keyboard or both for a window OpenWindow made, as a program does while it drags or shows
+  // a menu of its own (an active grab): the server sends that input to this client alone until Ungrab. Whether it
+  // got all it asked for (it keeps none of it otherwise).
+  bool Grab(unsigned long window, bool pointer, bool keyboard);
+  void Ungrab();
   // A desktop panel along an edge of the screen, `thickness` pixels across: a dock window that reserves its strip
   // (_NET_WM_STRUT), so that the manager's work area (_NET_WORKAREA) is the screen less the panel.
   enum class Edge { Left, Right, Top, Bottom };
@@ -161,10 +170,17 @@ class Peer {
   win::RECT WorkArea();
   // Asks the manager, as a panel does for a click on a window's button, to make the window the active one.
   void AskActive(unsigned long window);
+  // Asks the manager, as a panel's "Close" does, to close the window (it asks the window's program in turn).
+  void AskClose(unsigned long window);
+  // Pings the window's program as a manager does (_NET_WM_PING) and waits a few seconds for the answer: whether it
+  // came, naming the window and the ping's time.
+  bool Pinged(unsigned long window);
   // The managed windows as the manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING), and the active one
   // (_NET_ACTIVE_WINDOW, 0: none).
   std::vector<unsigned long> Stacking();
   unsigned long Active();
+  // Switches the keyboard to a group (layout) of its map, 0 the first, as a desktop's layout switcher does.
+  void LockGroup(int group);
   // Gives the keyboard's focus to whatever window the pointer is in, as the server has it with no manager running.
   void FocusFollowsPointer();
   // The window on the root (a top-level, a manager's frame) under a point of the screen; 0: the root itself.

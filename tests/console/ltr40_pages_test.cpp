@@ -1,5 +1,7 @@
 // The controller window's pages without a link: the commands and block texts each button leaves for the link,
 // the field checks, the small reply handlers and what showing a tab does.
+#include <map>
+
 #include "console/RedaktorSMS.h"
 #include "platform/rtl/clock.h"
 #include "tests/console/support/layout.h"
@@ -575,6 +577,30 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
       EXPECT_EQ(f->cbVyhod[7]->Top(), 22);
       EXPECT_EQ(bounds(f->edMaksK), (std::vector<int>{900, 160, 60, 22}));
     }
+  }
+}
+
+// Narrowed, the service page's output boxes and telephone items wrap into as few rows as their group's width allows,
+// those rows as even as they can be: no box left alone on a row of its own under a full one, no column of items
+// left empty.
+TEST_F(Ltr40Test, TheServicePagesBoxesWrapIntoEvenRows) {
+  f->Constraints()->SetMinWidth(0);
+  f->Show();
+  f->sPageControl1->SetActivePage(f->tsSluzhebnoe);
+  forms::TTabSheet* page = f->tsSluzhebnoe;
+  const int frame = f->ClientWidth() - page->ClientWidth();
+  for (const int width : {900, 820, 760, 620, 560}) {
+    SCOPED_TRACE(width);
+    f->SetClientWidth(width + frame);
+    std::map<int, int> rows;  // each row's top, its boxes
+    for (skin::TsCheckBox* b : f->cbVyhod) ++rows[b->Top()];
+    const int fits = (f->cbVyhod[0]->Parent()->Width() - 6) / 80;
+    EXPECT_EQ(static_cast<int>(rows.size()), (8 + fits - 1) / fits) << "more rows than the group's width needs";
+    int least = 8, most = 0;
+    for (const auto& [top, n] : rows) least = std::min(least, n), most = std::max(most, n);
+    EXPECT_LE(most - least, 1) << most << " boxes on one row, " << least << " on another";
+    const int columns = f->rgNomera->Columns(), perColumn = (5 + columns - 1) / columns;
+    EXPECT_LT((columns - 1) * perColumn, 5) << columns << " columns for five items leave one empty";
   }
 }
 

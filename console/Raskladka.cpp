@@ -35,16 +35,35 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
   std::size_t e = 0;
   for (std::size_t p = 0; p < polosy_.size(); ++p) {
     const forms::TRect& polosa = polosy_[p];
+    const std::size_t nachalo = e;  // the band's first element
     int sdvigRyada = sdvigPolosy, nizRyada = px(polosa.top) + sdvigPolosy, x = 0;
     bool perenos = false;
     const Blok* pered = nullptr;
+    forms::TRect mestoPered{}, poslednii{};  // where the block before went, and its last element
     for (const Blok& b : bloki_) {
       if (b.polosa != static_cast<int>(p)) continue;
       const int w = px(b.d.right - b.d.left), naimenshaya = px(b.naimenshaya - b.d.left);
       int bx = pered ? x + px(b.d.left - pered->d.right) : px(b.d.left);
-      if (pered && bx + naimenshaya > shirina) {  // a row of its own under the blocks before it
-        bx = px(kraj_);
-        sdvigRyada = nizRyada + px(zazor_) - px(b.d.top);
+      if (pered && (perenos || bx + naimenshaya > shirina)) {
+        // Past the right edge (or after a block that was): as high as there is room for it, then as far left,
+        // under whatever of the band it would reach across; never above the block before it, and beside it only
+        // right of its last element, so the order reading across then down stays the design's. At the page's
+        // margin under all of the band there is always room.
+        int luchshiiX = 0, luchshiiY = INT_MAX;
+        const auto poprobovat = [&](int cx) {
+          const int cw = std::clamp(shirina - cx, naimenshaya, w);
+          if (cx != px(kraj_) && cx + cw > shirina) return;
+          int cy = std::max(mestoPered.top, px(polosa.top) + sdvigPolosy);
+          for (std::size_t j = nachalo; j < e; ++j)
+            if (out[j].left < cx + cw && cx < out[j].right) cy = std::max(cy, out[j].bottom + px(zazor_));
+          if (cx < poslednii.right) cy = std::max(cy, mestoPered.bottom + px(zazor_));
+          if (cy < luchshiiY || (cy == luchshiiY && cx < luchshiiX)) luchshiiX = cx, luchshiiY = cy;
+        };
+        poprobovat(px(kraj_));
+        poprobovat(bx);
+        for (std::size_t j = nachalo; j < e; ++j) poprobovat(out[j].right + px(zazor_));
+        bx = luchshiiX;
+        sdvigRyada = luchshiiY - px(b.d.top);
         perenos = true;
       }
       const int bw = std::clamp(shirina - bx, naimenshaya, w), dx = bx - px(b.d.left);
@@ -67,6 +86,11 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
         out[e] = {ex, ey, ex + ew, ey + eh};
         nizRyada = std::max(nizRyada, ey + eh);
       }
+      mestoPered = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+      for (std::size_t j = pervyi; j < e; ++j)
+        mestoPered = {std::min(mestoPered.left, out[j].left), std::min(mestoPered.top, out[j].top),
+                      std::max(mestoPered.right, out[j].right), std::max(mestoPered.bottom, out[j].bottom)};
+      if (e > pervyi) poslednii = out[e - 1];
       x = bx + bw;
       pered = &b;
     }

@@ -522,7 +522,7 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
     std::array<bool, 4> down;  // each page scrolls down
   } cases[] = {{0, 0, {false, false, false, false}},
                {900, 0, {true, false, false, false}},
-               {900, 700, {true, false, false, false}},
+               {900, 700, {false, false, false, false}},
                {760, 0, {true, false, true, false}},
                {560, 900, {true, false, true, false}},
                {560, 450, {true, true, true, true}},
@@ -582,8 +582,8 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
 
 // A group that no longer fits beside the ones before it goes as high as there is room for it, not under all of them:
 // on a page as wide and high as a small screen gives it at a high density, the well page's SMS telephones stand right
-// of the second pump's levels and the page does not scroll, and the ТОРИ-К page's pump control right of its levels.
-// Nothing overlaps.
+// of the second pump's levels and the page does not scroll, and the ТОРИ-К page's pump control right of its levels;
+// a column of groups with no room higher up stands as a row of them where that ends higher. Nothing overlaps.
 TEST_F(Ltr40Test, AWrappedGroupGoesAsHighAsItFits) {
   f->Constraints()->SetMinWidth(0);
   f->Constraints()->SetMinHeight(0);
@@ -611,6 +611,23 @@ TEST_F(Ltr40Test, AWrappedGroupGoesAsHighAsItFits) {
         EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
             << utf8(c.page->Controls(i)->Caption()) << " over " << utf8(c.page->Controls(j)->Caption());
       }
+  }
+  // The settings page's column of period, time-out and pump control, which finds no room higher up than under the
+  // configuration, stands there as a row: the page still scrolls, but by less.
+  forms::TTabSheet* page = f->tsNastroiki;
+  f->sPageControl1->SetActivePage(f->tsNastroiki);
+  EXPECT_TRUE(page->VertScrollBar()->IsScrollBarVisible());
+  forms::TControl* konfig = ChildWithCaption(page, "Конфигурация");
+  forms::TControl* above = konfig;
+  for (const char* g : {"Период опроса", "Таймаут уровней", "Управление насосами"}) {
+    SCOPED_TRACE(g);
+    forms::TControl* c = ChildWithCaption(page, g);
+    EXPECT_EQ(c->Top(), konfig->Top() + konfig->Height() + 4);
+    if (above != konfig) {
+      EXPECT_EQ(c->Left(), above->Left() + above->Width() + 4) << "not beside the one before";
+    }
+    EXPECT_LE(c->Left() + c->Width(), page->ClientWidth());
+    above = c;
   }
 }
 

@@ -35,22 +35,82 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
   std::size_t e = 0;
   for (std::size_t p = 0; p < polosy_.size(); ++p) {
     const forms::TRect& polosa = polosy_[p];
+    const std::size_t nachalo = e;  // the band's first element
     int sdvigRyada = sdvigPolosy, nizRyada = px(polosa.top) + sdvigPolosy, x = 0;
     bool perenos = false;
     const Blok* pered = nullptr;
+    forms::TRect mestoPered{}, poslednii{};  // where the block before went, and its last element
     for (const Blok& b : bloki_) {
       if (b.polosa != static_cast<int>(p)) continue;
       const int w = px(b.d.right - b.d.left), naimenshaya = px(b.naimenshaya - b.d.left);
       int bx = pered ? x + px(b.d.left - pered->d.right) : px(b.d.left);
-      if (pered && bx + naimenshaya > shirina) {  // a row of its own under the blocks before it
-        bx = px(kraj_);
-        sdvigRyada = nizRyada + px(zazor_) - px(b.d.top);
+      // The block's elements, and whether they stand in one column, each under the one before it: such a block
+      // may also stand as a row of them, side by side, where it wraps.
+      std::size_t konec = e;
+      bool stolbec = true;
+      while (konec < elementy_.size() && &bloki_[static_cast<std::size_t>(elementy_[konec].blok)] == &b) {
+        if (konec > e)
+          stolbec = stolbec && elementy_[konec].d.left == elementy_[e].d.left &&
+                    elementy_[konec].d.top >= elementy_[konec - 1].d.bottom;
+        ++konec;
+      }
+      const auto shirinaV = [&](std::size_t j) { return px(elementy_[j].d.right - elementy_[j].d.left); };
+      const auto vysotaV = [&](std::size_t j) {
+        return elementy_[j].gruppa ? elementy_[j].gruppa(shirinaV(j), nikuda)
+                                   : px(elementy_[j].d.bottom - elementy_[j].d.top);
+      };
+      bool ryadom = false;
+      int verhRyada = 0;
+      if (pered && (perenos || bx + naimenshaya > shirina)) {
+        // Past the right edge (or after a block that was): as high as there is room for it, then as far left,
+        // under whatever of the band it would reach across; never above the block before it, and beside it only
+        // right of its last element, so the order reading across then down stays the design's. At the page's
+        // margin under all of the band there is always room.
+        const auto mesto = [&](int vShirinu, bool szhimaetsya) {
+          int luchshiiX = 0, luchshiiY = INT_MAX;
+          const auto poprobovat = [&](int cx) {
+            const int cw = szhimaetsya ? std::clamp(shirina - cx, naimenshaya, vShirinu) : vShirinu;
+            if (cx + cw > shirina && (cx != px(kraj_) || !szhimaetsya)) return;
+            int cy = std::max(mestoPered.top, px(polosa.top) + sdvigPolosy);
+            for (std::size_t j = nachalo; j < e; ++j)
+              if (out[j].left < cx + cw && cx < out[j].right) cy = std::max(cy, out[j].bottom + px(zazor_));
+            if (cx < poslednii.right) cy = std::max(cy, mestoPered.bottom + px(zazor_));
+            if (cy < luchshiiY || (cy == luchshiiY && cx < luchshiiX)) luchshiiX = cx, luchshiiY = cy;
+          };
+          poprobovat(px(kraj_));
+          poprobovat(bx);
+          for (std::size_t j = nachalo; j < e; ++j) poprobovat(out[j].right + px(zazor_));
+          return std::pair{luchshiiX, luchshiiY};
+        };
+        const auto [x1, y1] = mesto(w, true);
+        bx = x1;
+        sdvigRyada = y1 - px(b.d.top);
+        // A column of groups stands as a row of them where that ends higher up: on a page wide but short.
+        if (stolbec && konec - e > 1) {
+          int shirinaRyada = -px(zazor_), vysotaRyada = 0;
+          for (std::size_t j = e; j < konec; ++j)
+            shirinaRyada += shirinaV(j) + px(zazor_), vysotaRyada = std::max(vysotaRyada, vysotaV(j));
+          const auto [x2, y2] = mesto(shirinaRyada, false);
+          if (y2 != INT_MAX && y2 + vysotaRyada < y1 + px(b.d.bottom - b.d.top)) {
+            ryadom = true;
+            bx = x2;
+            verhRyada = y2;
+          }
+        }
         perenos = true;
       }
       const int bw = std::clamp(shirina - bx, naimenshaya, w), dx = bx - px(b.d.left);
       const std::size_t pervyi = e;
-      for (; e < elementy_.size() && &bloki_[static_cast<std::size_t>(elementy_[e].blok)] == &b; ++e) {
+      for (int vRyadu = bx; e < konec; ++e) {
         const Element& el = elementy_[e];
+        if (ryadom) {
+          const int ew = shirinaV(e), eh = vysotaV(e);
+          if (el.gruppa) rost[e] = eh - px(el.d.bottom - el.d.top);
+          out[e] = {vRyadu, verhRyada, vRyadu + ew, verhRyada + eh};
+          nizRyada = std::max(nizRyada, verhRyada + eh);
+          vRyadu += ew + px(zazor_);
+          continue;
+        }
         // Under the elements above it, by as much as they grew.
         int sdvig = 0;
         for (std::size_t j = pervyi; j < e; ++j)
@@ -67,7 +127,12 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
         out[e] = {ex, ey, ex + ew, ey + eh};
         nizRyada = std::max(nizRyada, ey + eh);
       }
-      x = bx + bw;
+      mestoPered = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+      for (std::size_t j = pervyi; j < e; ++j)
+        mestoPered = {std::min(mestoPered.left, out[j].left), std::min(mestoPered.top, out[j].top),
+                      std::max(mestoPered.right, out[j].right), std::max(mestoPered.bottom, out[j].bottom)};
+      if (e > pervyi) poslednii = out[e - 1];
+      x = ryadom ? mestoPered.right : bx + bw;
       pered = &b;
     }
     niz = std::max(niz, nizRyada);

@@ -1,8 +1,11 @@
 #pragma once
 // The groups of a page laid out to the page's width, as the lines of a text are: the design is a run of bands, each
 // a row of blocks side by side (a group, a stack of groups, a row of buttons); where a block would reach past the
-// page's right edge it starts a row of its own at the page's margin under the blocks before it, the blocks after it
-// following, so the order reading across then down is the design's. A block that gives way narrows first, down to
+// page's right edge it goes under the blocks before it, as high as there is room for it beside what it does not
+// reach across (at worst at the page's margin under all of them), never above the block before it and beside it
+// only right of that block's last control, the blocks after it following in the same way, so the order reading
+// across then down is the design's; a block that is a column of groups stands there as a row of them where that
+// ends higher up (a page wide but short). A block that gives way narrows first, down to
 // its least width, and its groups lay their own rows out to the width they are given (a row of boxes wrapping, a
 // caption column giving way), the groups under them moving down by what they grow. At the design's width nothing
 // wraps or narrows: the page is laid out as designed. Only a block wider than the page at its least reaches past it,

@@ -609,12 +609,18 @@ void TForm3::sozdatSluzhebnoe() {
       knopka(vyhody, 8, 54, u"Прочитать", [this] { VyhodyProchitat(); }),
       knopka(vyhody, 104, 54, u"Установить", [this] { VyhodyUstanovit(); })};
   // Narrower than designed, the telephone items stand in fewer columns and more rows, and the output boxes wrap
-  // onto further rows; what is under them moves down by the rows added. Measures at 96 PPI, scaled to the page's.
+  // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
+  // rows added. Measures at 96 PPI, scaled to the page's.
   const auto px = [p](int v) { return forms::MulDiv(v, p->CurrentPPI(), 96); };
   const auto knopki = [px](const std::array<skin::TsButton*, 2>& k, int verh, const PomestitFn& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(8 + 96 * i), verh, px(8 + 96 * i), verh});
   };
-  const auto kolonokNomerov = [px](int shirina) { return std::clamp(shirina / px(128), 1, 5); };
+  // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
+  const auto vRyad = [](int n, int vlezaet) {
+    const int ryadov = (n + vlezaet - 1) / vlezaet;
+    return (n + ryadov - 1) / ryadov;
+  };
+  const auto kolonokNomerov = [px, vRyad](int shirina) { return vRyad(5, std::clamp(shirina / px(128), 1, 5)); };
   rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
     if (rgNomera->Columns() != kolonokNomerov(rgNomera->Width()))
       rgNomera->SetColumns(kolonokNomerov(rgNomera->Width()));
@@ -629,7 +635,7 @@ void TForm3::sozdatSluzhebnoe() {
     return px(200) + rost;
   };
   const GruppaFn raskladkaVyhodov = [=, this](int shirina, const PomestitFn& m) {
-    const int vryad = std::clamp((shirina - px(6)) / px(80), 1, 8), rost = (7 / vryad) * px(26);
+    const int vryad = vRyad(8, std::clamp((shirina - px(6)) / px(80), 1, 8)), rost = (7 / vryad) * px(26);
     for (int k = 0; k < 8; ++k) {
       const int x = px(8) + k % vryad * px(80), y = px(22) + k / vryad * px(26);
       m(cbVyhod[k], {x, y, x, y});

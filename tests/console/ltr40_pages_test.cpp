@@ -1,5 +1,7 @@
 // The controller window's pages without a link: the commands and block texts each button leaves for the link,
 // the field checks, the small reply handlers and what showing a tab does.
+#include <map>
+
 #include "console/RedaktorSMS.h"
 #include "platform/rtl/clock.h"
 #include "tests/console/support/layout.h"
@@ -476,8 +478,8 @@ TEST_F(Ltr40Test, TheFtpPageLaysOutToItsWidth) {
 }
 
 // The settings, well, service and ТОРИ-К pages lay their groups out to the page's size: at the design's as designed;
-// narrower, a group that would reach past the page's right edge goes under the groups before it, at the page's margin,
-// those after it following, so each group stands right of the one before it or under it; the service page's
+// narrower, a group that would reach past the page's right edge goes under the groups before it, as high as there is
+// room for it, those after it following, so each group stands right of the one before it or under it; the service page's
 // telephone items and output boxes take fewer columns and more rows in their narrowed groups. Nothing overlaps and
 // nothing lies past the page or its group; a page scrolls across only where a group cannot narrow to it, and down
 // only where its groups are taller than the page.
@@ -519,13 +521,13 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
     int width, height;         // of the pages' client area; 0: the design's
     std::array<bool, 4> down;  // each page scrolls down
   } cases[] = {{0, 0, {false, false, false, false}},
-               {900, 0, {true, true, false, false}},
-               {900, 700, {true, false, false, false}},
-               {760, 0, {true, true, true, false}},
-               {560, 900, {true, true, true, false}},
+               {900, 0, {true, false, false, false}},
+               {900, 700, {false, false, false, false}},
+               {760, 0, {true, false, true, false}},
+               {560, 900, {true, false, true, false}},
                {560, 450, {true, true, true, true}},
                // Wider again: the bar shown for the narrower layout does not keep itself.
-               {800, 0, {true, true, false, false}}};
+               {800, 0, {true, false, false, false}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     f->SetClientSize((c.width ? c.width : width) + frameX, (c.height ? c.height : height) + frameY);
@@ -575,6 +577,81 @@ TEST_F(Ltr40Test, TheGroupsOfAPageLayOutToItsSize) {
       EXPECT_EQ(f->cbVyhod[7]->Top(), 22);
       EXPECT_EQ(bounds(f->edMaksK), (std::vector<int>{900, 160, 60, 22}));
     }
+  }
+}
+
+// A group that no longer fits beside the ones before it goes as high as there is room for it, not under all of them:
+// on a page as wide and high as a small screen gives it at a high density, the well page's SMS telephones stand right
+// of the second pump's levels and the page does not scroll, and the ТОРИ-К page's pump control right of its levels;
+// a column of groups with no room higher up stands as a row of them where that ends higher. Nothing overlaps.
+TEST_F(Ltr40Test, AWrappedGroupGoesAsHighAsItFits) {
+  f->Constraints()->SetMinWidth(0);
+  f->Constraints()->SetMinHeight(0);
+  f->Show();
+  f->sPageControl1->SetActivePage(f->tsSkvazhiny);
+  const int frameX = f->ClientWidth() - f->tsSkvazhiny->ClientWidth(),
+            frameY = f->ClientHeight() - f->tsSkvazhiny->ClientHeight();
+  f->SetClientSize(890 + frameX, 500 + frameY);
+  const struct {
+    forms::TTabSheet* page;
+    forms::TControl *wrapped, *beside;  // the group that wraps, and the one it stands right of
+  } cases[] = {{f->tsSkvazhiny, f->cbSmsSkv[0]->Parent(), f->meUrovni[1]->Parent()},
+               {f->tsToriK, f->cbUpravlenieK, f->gbUrovniK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.page->Caption()));
+    f->sPageControl1->SetActivePage(static_cast<skin::TsTabSheet*>(c.page));
+    EXPECT_FALSE(c.page->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(c.page->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_TRUE(c.wrapped->Left() >= c.beside->Left() + c.beside->Width() &&
+                c.wrapped->Top() < c.beside->Top() + c.beside->Height())
+        << "at " << c.wrapped->Left() << "," << c.wrapped->Top();
+    for (int i = 0; i < c.page->ControlCount(); ++i)
+      for (int j = 0; j < i; ++j) {
+        const forms::TRect a = c.page->Controls(i)->BoundsRect(), b = c.page->Controls(j)->BoundsRect();
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << utf8(c.page->Controls(i)->Caption()) << " over " << utf8(c.page->Controls(j)->Caption());
+      }
+  }
+  // The settings page's column of period, time-out and pump control, which finds no room higher up than under the
+  // configuration, stands there as a row: the page still scrolls, but by less.
+  forms::TTabSheet* page = f->tsNastroiki;
+  f->sPageControl1->SetActivePage(f->tsNastroiki);
+  EXPECT_TRUE(page->VertScrollBar()->IsScrollBarVisible());
+  forms::TControl* konfig = ChildWithCaption(page, "Конфигурация");
+  forms::TControl* above = konfig;
+  for (const char* g : {"Период опроса", "Таймаут уровней", "Управление насосами"}) {
+    SCOPED_TRACE(g);
+    forms::TControl* c = ChildWithCaption(page, g);
+    EXPECT_EQ(c->Top(), konfig->Top() + konfig->Height() + 4);
+    if (above != konfig) {
+      EXPECT_EQ(c->Left(), above->Left() + above->Width() + 4) << "not beside the one before";
+    }
+    EXPECT_LE(c->Left() + c->Width(), page->ClientWidth());
+    above = c;
+  }
+}
+
+// Narrowed, the service page's output boxes and telephone items wrap into as few rows as their group's width allows,
+// those rows as even as they can be: no box left alone on a row of its own under a full one, no column of items
+// left empty.
+TEST_F(Ltr40Test, TheServicePagesBoxesWrapIntoEvenRows) {
+  f->Constraints()->SetMinWidth(0);
+  f->Show();
+  f->sPageControl1->SetActivePage(f->tsSluzhebnoe);
+  forms::TTabSheet* page = f->tsSluzhebnoe;
+  const int frame = f->ClientWidth() - page->ClientWidth();
+  for (const int width : {900, 820, 760, 620, 560}) {
+    SCOPED_TRACE(width);
+    f->SetClientWidth(width + frame);
+    std::map<int, int> rows;  // each row's top, its boxes
+    for (skin::TsCheckBox* b : f->cbVyhod) ++rows[b->Top()];
+    const int fits = (f->cbVyhod[0]->Parent()->Width() - 6) / 80;
+    EXPECT_EQ(static_cast<int>(rows.size()), (8 + fits - 1) / fits) << "more rows than the group's width needs";
+    int least = 8, most = 0;
+    for (const auto& [top, n] : rows) least = std::min(least, n), most = std::max(most, n);
+    EXPECT_LE(most - least, 1) << most << " boxes on one row, " << least << " on another";
+    const int columns = f->rgNomera->Columns(), perColumn = (5 + columns - 1) / columns;
+    EXPECT_LT((columns - 1) * perColumn, 5) << columns << " columns for five items leave one empty";
   }
 }
 

@@ -260,6 +260,7 @@ class TacCharListItem : public rtl::TCollectionItem {
 
   std::unique_ptr<TBitmap> CacheBmp;
   TColor CacheColor = forms::clNone;  // the colour CacheBmp was rendered in
+  int CacheGlyphHeight = 0;           // and the character's height
 
  protected:
   void DefineProperties(rtl::TFiler* Filer) override;

@@ -270,7 +270,8 @@ win::LRESULT SendMessageToControl(forms::TControl* Control, win::UINT Msg, win::
 win::LRESULT SendSkinCommandNoData(forms::TControl* Control, int Code);
 bool QuerySkinCommand(win::HWND Wnd, int Code);
 void SendSetRedraw(win::HWND Wnd, win::WPARAM Flag);
-// Walks the children of Control; windowed ones that are not skinned themselves pass it on to their children.
+// Walks the children of Control, passing over those being destroyed; windowed ones that are not skinned themselves
+// pass it on to their children.
 void BroadcastToChildControls(forms::TControl* Control, forms::TMessage& Message);
 // The message to every direct child window of Wnd.
 void BroadcastToChildWindows(win::HWND Wnd, forms::TMessage& Message);

@@ -202,7 +202,7 @@ void BroadcastToChildControls(forms::TControl* Control, forms::TMessage& Message
   if (!parent) return;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     forms::TControl* c = parent->Controls(i);
-    if (Destroying(c)) break;
+    if (Destroying(c)) continue;  // passed over: the siblings after it still need the message
     auto* w = dynamic_cast<forms::TWinControl*>(c);
     if (!w || !w->HandleAllocated()) {
       c->Perform(Message.Msg, Message.WParam, Message.LParam);

@@ -382,7 +382,7 @@ void PaintOuterEffect(TsCommonData* Data, const TacBackgroundQuery* Query) {
   Data->FOuterCache->SetSize(w, h);
   win::BitBlt(Data->FOuterCache->Canvas()->Handle(), 0, 0, w, h, Query->Bmp->Canvas()->Handle(), r.left, r.top,
               win::SRCCOPY);
-  if (mask > 0 && mask < static_cast<int>(sd->ma.size()))
+  if (mask >= 0 && mask < static_cast<int>(sd->ma.size()))  // the first image of the table is one too
     PaintSkinImageBlended(Query->Bmp, r, acEmptyCacheInfo, static_cast<std::uint8_t>(std::clamp(opacity, 0, 255)), off,
                           0, sd->ma[static_cast<size_t>(mask)]);
 }

@@ -1615,6 +1615,8 @@ int TsSkinManager::ScaleInt(int Value, int SysScale) {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
     case TacScaleMode::smOldMode: return Value;
+    // By the step's density: the same as ScaleByStep of the step, and a screen denser than the last step scales
+    // by its own density (AutoPPI).
     default: return SysScale < 0 ? Value * StepPPI() / 96 : ScaleByStep(Value, SysScale);
   }
 }

@@ -134,7 +134,7 @@ void PaintFill(const Look& k, TacSkinData* sd, TBitmap* Bmp, const TRect& Rect, 
     // The colour blend counts Right and Bottom in; the last column and row of Rect are its edge.
     BlendColorRect(Bmp, TRect{Rect.left, Rect.top, Rect.right - 1, Rect.bottom - 1}, std::uint8_t(sum * 255 / 100),
                    k.color);
-  } else if (sum == 0) {
+  } else if (sum == 0) {  // shares above 100 keep their texture and gradient, fixed elements too
     const bool parentColour = constElement && !Parent.Ready && k.transparency >= 100;
     FillSolidAround(Bmp, Rect, Covered, parentColour ? Parent.FillColor : k.color);
   }

@@ -634,7 +634,7 @@ int TsAlphaImageList::AddImage(forms::TCustomImageList* Value, int Index) {
   FItems.Add()->Assign(source->FItems.Items(Index));
   ItemsUpdating = false;
   AcEndUpdate(true);
-  return FItems.Count();
+  return FItems.Count() - 1;  // the new image's index, as the platform's lists answer
 }
 
 void TsAlphaImageList::CopyImages(TsAlphaImageList* ImgList) {

@@ -122,7 +122,7 @@ class TsAlphaImageList : public TacImageList {
   void Delete(int Index);
   void MoveItem(int CurIndex, int NewIndex);
   void Clear();
-  // From another alpha list: appends a copy of its item Index and returns the new item count, -1 for a bad index.
+  // From another alpha list: appends a copy of its item Index and returns the new image's index, -1 for a bad index.
   int AddImage(forms::TCustomImageList* Value, int Index);
   void CopyImages(TsAlphaImageList* ImgList);
   // Rebuilds the items as icons from the platform list.
@@ -260,6 +260,7 @@ class TacCharListItem : public rtl::TCollectionItem {
 
   std::unique_ptr<TBitmap> CacheBmp;
   TColor CacheColor = forms::clNone;  // the colour CacheBmp was rendered in
+  int CacheGlyphHeight = 0;           // and the character's height
 
  protected:
   void DefineProperties(rtl::TFiler* Filer) override;

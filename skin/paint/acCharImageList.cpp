@@ -348,6 +348,7 @@ TBitmap* TacCharListItem::CachedBitmap(int GlyphHeight) {
     CacheBmp.reset(NewBitmap32(w, h));
     list->RenderItem(CacheBmp.get(), Index(), FOffsetY, GlyphHeight, TRect{0, 0, w, h});
     CacheColor = colour;
+    CacheGlyphHeight = GlyphHeight;
   }
   return CacheBmp.get();
 }
@@ -645,10 +646,11 @@ int TsCharImageList::FontIndex(const String& aFontName) const {
   return -1;
 }
 
-bool TsCharImageList::ItemIsCached(TacCharListItem* Item, int RequiredWidth, int RequiredHeight, int,
+// The glyph height counts too: a character at another height in a bitmap of the same size is another picture.
+bool TsCharImageList::ItemIsCached(TacCharListItem* Item, int RequiredWidth, int RequiredHeight, int CharHeight,
                                    TColor RequiredColor) const {
   return Item->CacheBmp && Item->CacheBmp->Width() == RequiredWidth && Item->CacheBmp->Height() == RequiredHeight &&
-         Item->CacheColor == RequiredColor;
+         Item->CacheColor == RequiredColor && Item->CacheGlyphHeight == CharHeight;
 }
 
 void TsCharImageList::SetCharColor(TColor AColor, int AIndex, bool IgnoreDefault) {
@@ -667,6 +669,7 @@ TBitmap* TsCharImageList::CreateBitmap32Color(int Index, int aWidth, int aHeight
     item->CacheBmp.reset(NewBitmap32(aWidth, aHeight));
     RenderItem(item->CacheBmp.get(), Index, item->OffsetY(), GlyphHeight, TRect{0, 0, aWidth, aHeight});
     item->CacheColor = CharColor;
+    item->CacheGlyphHeight = GlyphHeight;
   }
   auto* copy = new TBitmap;
   copy->Assign(item->CacheBmp.get());

@@ -576,6 +576,10 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
   rows_finished_ = false;
   ReadChunkHeader();
   FColorManager->SetSourceOptions({TConvertOption::coNeedByteSwap});
+  // An earlier file's gamma chunk does not correct this file's colours.
+  TConvertOptions target = FColorManager->TargetOptions();
+  target.Exclude(TConvertOption::coApplyGamma);
+  FColorManager->SetTargetOptions(target);
   ReadDataAndCheckCRC();
   const std::uint8_t* d = FRawBuffer.data();
   header_ = {BigEndian32(d), BigEndian32(d + 4), d[8], d[9], d[10], d[11], d[12]};

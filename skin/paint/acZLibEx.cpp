@@ -53,7 +53,7 @@ void InflateInitWindow(TZStreamRec& stream, int windowBits) {
 }
 
 TCustomZStream::TCustomZStream(TStream* source)
-    : FStream(source), FStreamPos(source->Position()), FBuffer(new Byte[kBufferSize]) {}
+    : FStream(source), FStreamPos(source->Position()), FStartPos(FStreamPos), FBuffer(new Byte[kBufferSize]) {}
 
 TZDecompressionStream::TZDecompressionStream(TStream* source) : TCustomZStream(source) {
   FZStream.next_in = FBuffer.get();
@@ -118,8 +118,9 @@ Int64 TZDecompressionStream::Seek(Int64 Offset, rtl::TSeekOrigin Origin) {
     last_result_ = Z_OK;
     FZStream.next_in = FBuffer.get();
     FZStream.avail_in = 0;
-    FStream->SetPosition(0);
-    FStreamPos = 0;
+    // Back to the start of the compressed data, which need not be the start of the source (a packed file's entry).
+    FStream->SetPosition(FStartPos);
+    FStreamPos = FStartPos;
   } else if ((Offset >= 0 && Origin == rtl::soCurrent) || (Origin == rtl::soBeginning && Offset >= total)) {
     Int64 distance = Origin == rtl::soCurrent ? Offset : Offset - total;
     Byte block[kSkipBlock];

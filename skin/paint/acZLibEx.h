@@ -69,6 +69,7 @@ class TCustomZStream : public TStream {
 
   TStream* FStream;  // not owned
   Int64 FStreamPos;  // where in the source the next compressed bytes are
+  Int64 FStartPos;   // where in the source the compressed data starts
   TZStreamRec FZStream{};
   std::unique_ptr<Byte[]> FBuffer;
 };

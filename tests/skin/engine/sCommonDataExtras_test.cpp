@@ -2,6 +2,8 @@
 // metric overrides, and the outer effect a child paints into its parent's image.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/forms/containers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -206,6 +208,17 @@ TEST_F(BoundLabel, OuterEffectTakesTheSkinsShadowRecord) {
   child->SkinData->OuterEffects()->SetVisibility(TacOuterVisibility::ovNone);
   panel->SkinData->PaintOuterEffects(panel, TPoint{3, 4});
   EXPECT_EQ(child->SkinData->FOuterCache, nullptr);
+
+  // The first image of the skin's table is an image like any other: a shadow kept there is painted too.
+  {
+    win::RECT all{0, 0, 200, 150};
+    win::FillRect(image->Canvas()->Handle(), &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+  }
+  std::swap(sd->ma[0], sd->ma[static_cast<size_t>(shadow.Mask)]);
+  sd->oe[1].Mask = 0;
+  child->SkinData->OuterEffects()->SetVisibility(TacOuterVisibility::ovAlways);
+  panel->SkinData->PaintOuterEffects(panel, TPoint{3, 4});
+  EXPECT_NE(win::GetPixel(dc, 3 + 70, 4 + 50 + 1), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -456,6 +456,21 @@ TEST_F(CommonData, BroadcastStopsAtSkinnedChildren) {
   EXPECT_TRUE(underSkinned->Codes.empty()) << "a skinned child passes messages on itself";
 }
 
+// A child on its way out does not keep the message from the siblings after it: they would keep a stale skin.
+TEST_F(CommonData, BroadcastPassesOverAChildBeingDestroyed) {
+  SkinnedControl* first = NewControl(COC_TsCustomPanel, {0, 0, 20, 20});
+  SkinnedControl* leaving = NewControl(COC_TsCustomPanel, {30, 0, 50, 20});
+  SkinnedControl* last = NewControl(COC_TsCustomPanel, {60, 0, 80, 20});
+  for (SkinnedControl* c : {first, leaving, last}) c->Codes.clear();
+  leaving->Destroying();
+
+  forms::TMessage m{SM_ALPHACMD, AlphaCmdWParam(skcGetHalfVisible), 0, 0};
+  BroadcastToChildControls(form, m);
+  EXPECT_EQ(first->Codes, std::vector<int>{skcGetHalfVisible});
+  EXPECT_TRUE(leaving->Codes.empty());
+  EXPECT_EQ(last->Codes, std::vector<int>{skcGetHalfVisible});
+}
+
 TEST_F(CommonData, PropertyGoesWithTheData) {
   SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
   const win::HWND h = c->Handle();

@@ -203,11 +203,14 @@ TEST(AlphaImageList, DeleteMoveAndAddImageKeepItemsAndPlatformImagesInStep) {
 
   TsAlphaImageList target(nullptr);
   target.AfterConstruction();
-  EXPECT_EQ(target.AddImage(&source, 1), 1);
+  // Each copy answers its own index, as the platform's lists do.
+  EXPECT_EQ(target.AddImage(&source, 1), 0);
+  EXPECT_EQ(target.AddImage(&source, 2), 1);
   EXPECT_EQ(target.AddImage(&source, 3), -1);
   EXPECT_EQ(target.AddImage(&source, -1), -1);
   EXPECT_EQ(colourOf(target, 0), 0xFF00FF00u);
-  EXPECT_EQ(PlatformCount(target), 1);
+  EXPECT_EQ(colourOf(target, 1), 0xFF0000FFu);
+  EXPECT_EQ(PlatformCount(target), 2);
 
   source.MoveItem(0, 2);  // green, blue, red
   EXPECT_EQ(colourOf(source, 2), 0xFFFF0000u);

@@ -96,6 +96,23 @@ TEST(CharImageList, CharacterColourComesFromTheListTheItemOrBlack) {
   c.list.ForeColor = forms::clNone;
 }
 
+// The cached rendering is the character at the height it was asked for: the same bitmap size at another glyph
+// height is rendered again.
+TEST(CharImageList, ARenderingAtAnotherGlyphHeightIsNotTakenFromTheCache) {
+  CharList c;
+  c.Add(kFullBlock, 0xFF0000);
+  auto inked = [&](int glyphHeight) {
+    std::unique_ptr<TBitmap> b(c.list.CreateBitmap32Color(0, 26, 24, forms::clNone, glyphHeight));
+    int n = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 26; ++x) n += Pixel(b.get(), x, y) >> 24 != 0;
+    return n;
+  };
+  const int tall = inked(24), small = inked(8);
+  EXPECT_LT(small, tall);
+  EXPECT_EQ(inked(24), tall);
+}
+
 TEST(CharImageList, SecondColourMakesAVerticalGradientUnlessTheListColourIsTheItemsOwn) {
   CharList c;
   c.Add(kFullBlock, 0x0000FF);          // red

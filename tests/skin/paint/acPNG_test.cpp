@@ -551,7 +551,8 @@ TEST(PngReader, ReadImagePropertiesDescribesTheHeader) {
 TEST(PngReader, OneReaderLoadsSeveralImages) {
   TPNGGraphic png;
   auto first = testpng::Pattern(3, 3, 3, 4, false);
-  first.before = {{"PLTE", Palette(16)}, {"tRNS", std::string("\x01", 1)}};
+  // The first file's gamma is not the second's: the second has none.
+  first.before = {{"gAMA", testpng::BigEndian(100000)}, {"PLTE", Palette(16)}, {"tRNS", std::string("\x01", 1)}};
   auto second = testpng::Pattern(5, 2, 2, 8, true);
   for (auto* im : {&first, &second}) {
     Stream in(testpng::Encode(*im));

@@ -69,7 +69,7 @@ TEST(ZDecompressionStream, ReturnsToItsOwnPlaceWhenAnotherReaderMovedTheSource) 
 
 TEST(ZDecompressionStream, PositionRules) {
   const auto plain = Pattern(100000);
-  Source src(plain);
+  Source src(plain, "HEAD");
   TZDecompressionStream z(&src.stream);
   Byte b[10];
   z.SetPosition(500);  // forward from the beginning: skipped
@@ -88,7 +88,7 @@ TEST(ZDecompressionStream, PositionRules) {
   }
   EXPECT_THROW(z.Seek(Int64{5}, rtl::soEnd), EZDecompressionError);
   EXPECT_EQ(z.Seek(Int64{0}, rtl::soEnd), 100000);
-  z.SetPosition(0);  // restarts from the source's position 0
+  z.SetPosition(0);  // restarts from where the compressed data starts, past what comes before it
   EXPECT_EQ(z.Position(), 0);
   z.ReadBuffer(b, 10);
   EXPECT_EQ(b[3], plain[3]);

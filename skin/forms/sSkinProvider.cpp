@@ -149,6 +149,8 @@ void TsSkinProvider::Create2() {
   SysSubMenu = new TacSysSubMenu();
   GluedForms = new rtl::TStringList();
   if (Has(this, rtl::csDesigning) || RTEmpty) return;
+  // The form's client is painted from the form image: the form's own off-screen buffer would only be in the way.
+  FForm->SetDoubleBuffered(false);
   TempBmp = NewBitmap32(0, 0);
   MenuLineBmp = NewBitmap32(0, 0);
   ClearButtons = true;

@@ -448,6 +448,10 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
       FCommonData->SetSkinManager(m);
   }
   if (Operation == rtl::opRemove) ForgetLabel(AComponent);
+  // A windowed control given to the form later is skinned by the adapter like those it found.
+  if (auto* w = dynamic_cast<forms::TWinControl*>(AComponent);
+      w && Operation == rtl::opInsert && Adapter && !Has(this, rtl::csDesigning) && Adapter->IsAdaptable(w))
+    Adapter->AddNewItem(w);
   // A title bar placed on the form is linked when none is; a bar that goes takes its link along.
   if (Operation == rtl::opRemove && FTitleBar && AComponent == static_cast<rtl::TComponent*>(FTitleBar))
     FTitleBar = nullptr;

@@ -368,6 +368,7 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
     win::GetWindowRect(h, &r);
     if (r.right - r.left != FForm->Width() || r.bottom - r.top != FForm->Height()) return;
   }
+  if (!Adapter && !(this->ComponentState() & rtl::csDesigning)) AdaptFormControls(this);
   if (!FCommonData->FCacheBmp)
     if (auto& f = ProviderServices().CheckExBorders) f(this);
   PaintNonClient();

@@ -353,7 +353,8 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
     if (!skinned) PassOn(Message);
     return;
   }
-  if (!skinned) {
+  // While a show, hide or skin-change animation shows its picture, an MDI child's frame is the platform's to paint.
+  if (!skinned || (WindowAnimationActive && IsMDIChild())) {
     PassOn(Message);
     return;
   }

@@ -17,6 +17,7 @@
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
 #include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -282,6 +283,27 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_EQ(skin::MaxChildProvider, pa);  // the activated child's provider speaks last
   EXPECT_EQ(provider->FLinesCount, 1);    // the main form was painted again with its lines counted
+}
+
+// While a window animation shows its picture, a skinned child leaves its frame to the platform; otherwise it paints it
+// from its own image.
+TEST_F(MDIFormTest, AChildLeavesItsFrameToThePlatformWhileAWindowAnimationRuns) {
+  Start();
+  TsSkinProvider* pa = Attach(a);
+  Pump();
+  int reached = 0;
+  const forms::TWndMethod own = pa->OldWndProc;
+  pa->OldWndProc = [&](forms::TMessage& m) {
+    reached += m.Msg == win::WM_NCPAINT;
+    own(m);
+  };
+  skin::WindowAnimationActive = true;
+  win::SendMessageW(a->Handle(), win::WM_NCPAINT, 1, 0);
+  skin::WindowAnimationActive = false;
+  EXPECT_EQ(reached, 1);
+  win::SendMessageW(a->Handle(), win::WM_NCPAINT, 1, 0);
+  EXPECT_EQ(reached, 1);
+  pa->OldWndProc = own;
 }
 
 TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {

@@ -281,6 +281,7 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
     icon = reinterpret_cast<win::HICON>(
         win::SendMessageW(forms::Application->Handle(), win::WM_GETICON, h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
+  // The library carries no default icons of its own: the system's application icon stands in for them.
   if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
   DrawIconOpaque(Image, r, icon);
 }

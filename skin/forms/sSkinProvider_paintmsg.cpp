@@ -417,11 +417,7 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
     return;
   // The picture is asked for an animation of the form's own: the desktop's transitions must not play as well.
   if (FForm->HandleAllocated()) SetDwmTransitions(FForm->Handle(), true);
-  // A child hidden behind the maximised active child is not seen: it has nothing to print.
-  if (IsMDIChild() && MainMDIProvider && MainMDIProvider->FForm) {
-    forms::TCustomForm* active = MainMDIProvider->FForm->ActiveMDIChild();
-    if (active && active != FForm && active->WindowState() == forms::TWindowState::wsMaximized) return;
-  }
+  if (HiddenBehindMaximisedChild()) return;
   InitMenus();
   const win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
   if (Message.LParam & win::PRF_ERASEBKGND) {

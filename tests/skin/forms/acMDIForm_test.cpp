@@ -306,6 +306,32 @@ TEST_F(MDIFormTest, AChildLeavesItsFrameToThePlatformWhileAWindowAnimationRuns) 
   pa->OldWndProc = own;
 }
 
+// A child behind the maximised active child is not seen: neither its frame nor its client is painted, so its image
+// is not even built; while nothing covers it, it paints both.
+TEST_F(MDIFormTest, AChildBehindTheMaximisedOneIsNotPainted) {
+  Start();
+  Attach(a);
+  TsSkinProvider* pb = Attach(b);
+  Pump();
+  auto paints = [&](win::UINT Msg) {
+    pb->SkinData()->SetBGChanged(true);
+    win::SendMessageW(b->Handle(), Msg, Msg == win::WM_NCPAINT ? 1 : 0, 0);
+    return !pb->SkinData()->BGChanged;
+  };
+  ASSERT_TRUE(paints(win::WM_NCPAINT));
+  ASSERT_TRUE(paints(win::WM_PAINT));
+  skin::MDIRestoreGuard = true;  // while a child is made over a maximised one, no child's frame is painted
+  EXPECT_FALSE(paints(win::WM_NCPAINT));
+  skin::MDIRestoreGuard = false;
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
+  a->SetWindowState(forms::TWindowState::wsMaximized);
+  Pump();
+  ASSERT_EQ(main->ActiveMDIChild(), a);
+  ASSERT_EQ(a->WindowState(), forms::TWindowState::wsMaximized);
+  EXPECT_FALSE(paints(win::WM_NCPAINT));
+  EXPECT_FALSE(paints(win::WM_PAINT));
+}
+
 TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {
   Start();
   const win::HMENU sys = win::GetSystemMenu(main->Handle(), win::FALSE);

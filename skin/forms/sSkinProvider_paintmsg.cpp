@@ -154,6 +154,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       FGlow1 = FGlow2 = nullptr;
       FGlowText.clear();
       FCommonData->SetBGChanged(true);
+      // A maximised MDI child stands on its frame's menu line, whose image is made again with it.
+      if (IsMDIChild() && Zoomed() && MainMDIProvider && MainMDIProvider != this && MainMDIProvider->SkinData())
+        MainMDIProvider->SkinData()->SetBGChanged(true);
       PassOn(Message);
       if (!win::IsWindowVisible(FForm->Handle())) return;
       // The platform repaints the caption through WM_NCPAINT only, which paints from the rebuilt image.

@@ -332,6 +332,28 @@ TEST_F(MDIFormTest, AChildBehindTheMaximisedOneIsNotPainted) {
   EXPECT_FALSE(paints(win::WM_PAINT));
 }
 
+// A new caption of the maximised child marks its frame's image to be made again; a child that is not maximised
+// leaves the frame's image as it is.
+TEST_F(MDIFormTest, AMaximisedChildsNewCaptionMarksTheFramesImage) {
+  Start();
+  auto* c = new forms::TForm(forms::Application);
+  c->AfterConstruction();  // a child made whole: its caption changes are its own
+  c->SetFormStyle(forms::TFormStyle::fsMDIChild);
+  c->SetBounds(20, 20, 200, 150);
+  c->Show();
+  Pump();
+  Attach(c);
+  Pump();
+  for (const bool maximised : {false, true}) {
+    c->SetWindowState(maximised ? forms::TWindowState::wsMaximized : forms::TWindowState::wsNormal);
+    Pump();
+    provider->SkinData()->SetBGChanged(false);
+    c->SetCaption(maximised ? u"C maximised" : u"C normal");
+    EXPECT_EQ(provider->SkinData()->BGChanged, maximised);
+  }
+  c->Free();
+}
+
 TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {
   Start();
   const win::HMENU sys = win::GetSystemMenu(main->Handle(), win::FALSE);

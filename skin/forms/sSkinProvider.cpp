@@ -208,8 +208,14 @@ void TsSkinProvider::BeforeDestruction() {
 
 void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
-  delete Adapter;
-  Adapter = nullptr;
+  if (Adapter) {
+    // The adapter's handlers hear that the skin goes before they are let go: the controls get their own look back.
+    forms::TMessage removed{SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(SkinManager()),
+                            0};
+    if (!Has(this, rtl::csDesigning)) Adapter->WndProc(removed);
+    delete Adapter;
+    Adapter = nullptr;
+  }
   FreeWndHandler(ListSW);
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;

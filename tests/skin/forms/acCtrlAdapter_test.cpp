@@ -155,6 +155,26 @@ TEST_F(CtrlAdapterTest, ControlsGivenToTheFormAndAFormWithoutAdapterAreAdaptedAg
   EXPECT_NE(HandlerOf(given), nullptr);
 }
 
+// A provider freed while its form lives lets the adapted controls go as the removal of the skin would: each hears
+// that the skin goes (and takes its own look back) before its handler is let go.
+TEST_F(CtrlAdapterTest, FreeingTheProviderTellsTheControlsTheSkinGoes) {
+  List(kThirdEdits, u"TAdapterProbe");
+  auto* probe = Add<TAdapterProbe>(10);
+  int told = 0;
+  const forms::TWndMethod own = probe->WindowProc;
+  probe->WindowProc = [&](forms::TMessage& m) {
+    told +=
+        m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcSkinRemoved && m.LParam == reinterpret_cast<win::LPARAM>(manager);
+    own(m);
+  };
+  TsSkinProvider* p = Attach(form);
+  ASSERT_NE(HandlerOf(probe), nullptr);
+  p->Free();
+  EXPECT_EQ(HandlerOf(probe), nullptr);
+  EXPECT_EQ(told, 1);
+  probe->WindowProc = own;
+}
+
 // Plain labels placed on the form, on a panel of it, or only owned by the form take the skin's text colour when the
 // provider skins the form, and again when a skin comes back; skinned, tagged and vetoed labels keep their own.
 TEST_F(CtrlAdapterTest, PlainLabelsTakeTheSkinsTextColourWheneverTheFormIsSkinned) {

@@ -118,11 +118,12 @@ bool SetIconicThumbnail(win::HWND Handle, TsSkinProvider* Provider, int MaxWidth
   // Whatever the hand-over answers, the state bit is cleared and the bitmaps freed.
   forms::TBitmap* thumb = NewBitmap32(size.cx, size.cy);
   SmoothStretchBitmap(src, thumb, size.cx, 1, size.cy);
-  bool ok = set(Handle, thumb->Handle(), 0) == 0;
+  const bool ok = set(Handle, thumb->Handle(), 0) == 0;
   if (ok && fromImage) {
+    // The picture with the controls in replaces the plain one; when it is refused, the plain one stays given.
     if (forms::TBitmap* full = MakeFormImage(Provider, false)) {
       SmoothStretchBitmap(full, thumb, size.cx, 1, size.cy);
-      ok = set(Handle, thumb->Handle(), 0) == 0;
+      set(Handle, thumb->Handle(), 0);
       full->Free();
     }
     UpdateBorder(Provider);

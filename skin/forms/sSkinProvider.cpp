@@ -149,6 +149,8 @@ void TsSkinProvider::Create2() {
   SysSubMenu = new TacSysSubMenu();
   GluedForms = new rtl::TStringList();
   if (Has(this, rtl::csDesigning) || RTEmpty) return;
+  // The form's client is painted from the form image: the form's own off-screen buffer would only be in the way.
+  FForm->SetDoubleBuffered(false);
   TempBmp = NewBitmap32(0, 0);
   MenuLineBmp = NewBitmap32(0, 0);
   ClearButtons = true;
@@ -206,8 +208,14 @@ void TsSkinProvider::BeforeDestruction() {
 
 void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
-  delete Adapter;
-  Adapter = nullptr;
+  if (Adapter) {
+    // The adapter's handlers hear that the skin goes before they are let go: the controls get their own look back.
+    forms::TMessage removed{SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(SkinManager()),
+                            0};
+    if (!Has(this, rtl::csDesigning)) Adapter->WndProc(removed);
+    delete Adapter;
+    Adapter = nullptr;
+  }
   FreeWndHandler(ListSW);
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
@@ -447,6 +455,10 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
       FCommonData->SetSkinManager(m);
   }
   if (Operation == rtl::opRemove) ForgetLabel(AComponent);
+  // A windowed control given to the form later is skinned by the adapter like those it found.
+  if (auto* w = dynamic_cast<forms::TWinControl*>(AComponent);
+      w && Operation == rtl::opInsert && Adapter && !Has(this, rtl::csDesigning) && Adapter->IsAdaptable(w))
+    Adapter->AddNewItem(w);
   // A title bar placed on the form is linked when none is; a bar that goes takes its link along.
   if (Operation == rtl::opRemove && FTitleBar && AComponent == static_cast<rtl::TComponent*>(FTitleBar))
     FTitleBar = nullptr;

@@ -645,6 +645,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void SystemCommand(forms::TMessage& Message);
   void MDIChildCommand(forms::TMessage& Message);  // WM_SYSCOMMAND of an MDI child
   bool ClientScrollBarsVisible();                  // the skinned scroll bars of the client area show
+  // An MDI child behind its frame's maximised active child: nothing of it is seen, so it paints nothing.
+  bool HiddenBehindMaximisedChild();
   void Sized(forms::TMessage& Message);
   void ShowingChanged(forms::TMessage& Message);
   void ChildNotified(forms::TMessage& Message);  // WM_PARENTNOTIFY

@@ -19,10 +19,11 @@ namespace skin {
 
 namespace {
 
-// Codes that keep the hover inside the caption: caption buttons, MDI buttons, user buttons and title items.
+// Codes that keep the hover inside the caption: caption buttons, MDI buttons, user buttons and title items (up to 256
+// of each, as many as the hit test tells apart).
 bool IsHotCode(int Code) {
   return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
-         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code <= HTUDBTN + 100) ||
+         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code < HTUDBTN + 256) ||
          (Code >= HTITEM && Code < HTITEM + 256);
 }
 

@@ -281,6 +281,7 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
     icon = reinterpret_cast<win::HICON>(
         win::SendMessageW(forms::Application->Handle(), win::WM_GETICON, h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
+  // The library carries no default icons of its own: the system's application icon stands in for them.
   if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
   DrawIconOpaque(Image, r, icon);
 }
@@ -645,8 +646,16 @@ void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
   CopyBorderStrips(DC, 0, top, W, H - top, src, 0, top, fb, 0, fb, fb);
 }
 
+bool TsSkinProvider::HiddenBehindMaximisedChild() {
+  if (!IsMDIChild() || !MainMDIProvider || !MainMDIProvider->FForm) return false;
+  forms::TCustomForm* active = MainMDIProvider->FForm->ActiveMDIChild();
+  return active && active != FForm && active->WindowState() == forms::TWindowState::wsMaximized;
+}
+
 void TsSkinProvider::PaintNonClient() {
   if (!NonClientSkinned() || LockCount >= 1 || !FForm || !FForm->HandleAllocated()) return;
+  // A child being made over a maximised one, or lying behind it, is not seen.
+  if (IsMDIChild() && (MDIRestoreGuard || HiddenBehindMaximisedChild())) return;
   InitMenus();
   if (FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == 0) FCommonData->SetBGChanged(true);
   if (FCommonData->BGChanged && !PaintAll()) return;
@@ -737,11 +746,12 @@ void TsSkinProvider::PaintFormClient(forms::TMessage& Message) {
   }
   const bool eraseOwed = FCommonData->TakeDeferredErase();
   if (FForm->Parent()) FCommonData->SetUpdating(FCommonData->Updating());
-  if (!FCommonData->FUpdating && dc) {
+  const bool seen = !HiddenBehindMaximisedChild();
+  if (seen && !FCommonData->FUpdating && dc) {
     const TRect r = capturing ? TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()}
                               : TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
     PaintClientArea(dc, r, true);
-  } else if (eraseOwed && FCommonData->FCacheBmp) {
+  } else if (seen && eraseOwed && FCommonData->FCacheBmp) {
     EraseClientFromCache(ps.hdc);
   }
   if (!capturing) win::EndPaint(h, &ps);

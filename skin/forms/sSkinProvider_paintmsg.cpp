@@ -154,6 +154,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       FGlow1 = FGlow2 = nullptr;
       FGlowText.clear();
       FCommonData->SetBGChanged(true);
+      // A maximised MDI child stands on its frame's menu line, whose image is made again with it.
+      if (IsMDIChild() && Zoomed() && MainMDIProvider && MainMDIProvider != this && MainMDIProvider->SkinData())
+        MainMDIProvider->SkinData()->SetBGChanged(true);
       PassOn(Message);
       if (!win::IsWindowVisible(FForm->Handle())) return;
       // The platform repaints the caption through WM_NCPAINT only, which paints from the rebuilt image.
@@ -254,6 +257,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     FCommonData->SetUpdating((FFormState & fsShowingChange) && !FForm->Parent() && SizeUntold());
   }
   if (Showing(FForm) && win::IsWindowVisible(h)) {
+    // No caption cover is put up: the platform paints a caption only in WM_NCPAINT, which paints the skinned one.
     if (active != FormActive) FCommonData->SetBGChanged(true);
     const bool composition = IsDwmCompositionEnabled();
     // With composition the platform's caption would be seen for a moment: the border window's picture is put
@@ -352,7 +356,8 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
     if (!skinned) PassOn(Message);
     return;
   }
-  if (!skinned) {
+  // While a show, hide or skin-change animation shows its picture, an MDI child's frame is the platform's to paint.
+  if (!skinned || (WindowAnimationActive && IsMDIChild())) {
     PassOn(Message);
     return;
   }
@@ -368,6 +373,7 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
     win::GetWindowRect(h, &r);
     if (r.right - r.left != FForm->Width() || r.bottom - r.top != FForm->Height()) return;
   }
+  if (!Adapter && !(this->ComponentState() & rtl::csDesigning)) AdaptFormControls(this);
   if (!FCommonData->FCacheBmp)
     if (auto& f = ProviderServices().CheckExBorders) f(this);
   PaintNonClient();
@@ -414,11 +420,7 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
     return;
   // The picture is asked for an animation of the form's own: the desktop's transitions must not play as well.
   if (FForm->HandleAllocated()) SetDwmTransitions(FForm->Handle(), true);
-  // A child hidden behind the maximised active child is not seen: it has nothing to print.
-  if (IsMDIChild() && MainMDIProvider && MainMDIProvider->FForm) {
-    forms::TCustomForm* active = MainMDIProvider->FForm->ActiveMDIChild();
-    if (active && active != FForm && active->WindowState() == forms::TWindowState::wsMaximized) return;
-  }
+  if (HiddenBehindMaximisedChild()) return;
   InitMenus();
   const win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
   if (Message.LParam & win::PRF_ERASEBKGND) {

@@ -127,6 +127,54 @@ TEST_F(CtrlAdapterTest, ControlsAddedLaterAreAdaptedOnTheFormsRequest) {
   EXPECT_EQ(p->Adapter->Items.size(), 1u);
 }
 
+// A listed control on the form that the adapter passed over (its owner's event said no then) is adapted when it is
+// given to the form later; a form that lost its adapter makes a new one with its next frame and adapts its controls.
+TEST_F(CtrlAdapterTest, ControlsGivenToTheFormAndAFormWithoutAdapterAreAdaptedAgain) {
+  List(kThirdEdits, u"TAdapterProbe");
+  TsSkinProvider* p = Attach(form);
+  bool veto = true;
+  p->OnSkinItem = [&](rtl::TObject*, bool& CanBeAdded, String&) { CanBeAdded = !veto; };
+  auto* keeper = new rtl::TComponent(nullptr);
+  auto* given = new TAdapterProbe(keeper);
+  given->SetParent(form);
+  given->SetBounds(10, 10, 80, 24);
+  given->HandleNeeded();
+  ASSERT_EQ(HandlerOf(given), nullptr);
+  veto = false;
+  form->InsertComponent(given);
+  EXPECT_NE(HandlerOf(given), nullptr);
+  keeper->Free();
+
+  delete p->Adapter;
+  p->Adapter = nullptr;
+  auto* later = Add<TAdapterProbe>(40);
+  ASSERT_EQ(HandlerOf(later), nullptr);
+  win::SendMessageW(form->Handle(), win::WM_NCPAINT, 0, 0);
+  ASSERT_NE(p->Adapter, nullptr);
+  EXPECT_NE(HandlerOf(later), nullptr);
+  EXPECT_NE(HandlerOf(given), nullptr);
+}
+
+// A provider freed while its form lives lets the adapted controls go as the removal of the skin would: each hears
+// that the skin goes (and takes its own look back) before its handler is let go.
+TEST_F(CtrlAdapterTest, FreeingTheProviderTellsTheControlsTheSkinGoes) {
+  List(kThirdEdits, u"TAdapterProbe");
+  auto* probe = Add<TAdapterProbe>(10);
+  int told = 0;
+  const forms::TWndMethod own = probe->WindowProc;
+  probe->WindowProc = [&](forms::TMessage& m) {
+    told +=
+        m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcSkinRemoved && m.LParam == reinterpret_cast<win::LPARAM>(manager);
+    own(m);
+  };
+  TsSkinProvider* p = Attach(form);
+  ASSERT_NE(HandlerOf(probe), nullptr);
+  p->Free();
+  EXPECT_EQ(HandlerOf(probe), nullptr);
+  EXPECT_EQ(told, 1);
+  probe->WindowProc = own;
+}
+
 // Plain labels placed on the form, on a panel of it, or only owned by the form take the skin's text colour when the
 // provider skins the form, and again when a skin comes back; skinned, tagged and vetoed labels keep their own.
 TEST_F(CtrlAdapterTest, PlainLabelsTakeTheSkinsTextColourWheneverTheFormIsSkinned) {

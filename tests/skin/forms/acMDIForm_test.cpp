@@ -17,6 +17,7 @@
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
 #include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -282,6 +283,75 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_EQ(skin::MaxChildProvider, pa);  // the activated child's provider speaks last
   EXPECT_EQ(provider->FLinesCount, 1);    // the main form was painted again with its lines counted
+}
+
+// While a window animation shows its picture, a skinned child leaves its frame to the platform; otherwise it paints it
+// from its own image.
+TEST_F(MDIFormTest, AChildLeavesItsFrameToThePlatformWhileAWindowAnimationRuns) {
+  Start();
+  TsSkinProvider* pa = Attach(a);
+  Pump();
+  int reached = 0;
+  const forms::TWndMethod own = pa->OldWndProc;
+  pa->OldWndProc = [&](forms::TMessage& m) {
+    reached += m.Msg == win::WM_NCPAINT;
+    own(m);
+  };
+  skin::WindowAnimationActive = true;
+  win::SendMessageW(a->Handle(), win::WM_NCPAINT, 1, 0);
+  skin::WindowAnimationActive = false;
+  EXPECT_EQ(reached, 1);
+  win::SendMessageW(a->Handle(), win::WM_NCPAINT, 1, 0);
+  EXPECT_EQ(reached, 1);
+  pa->OldWndProc = own;
+}
+
+// A child behind the maximised active child is not seen: neither its frame nor its client is painted, so its image
+// is not even built; while nothing covers it, it paints both.
+TEST_F(MDIFormTest, AChildBehindTheMaximisedOneIsNotPainted) {
+  Start();
+  Attach(a);
+  TsSkinProvider* pb = Attach(b);
+  Pump();
+  auto paints = [&](win::UINT Msg) {
+    pb->SkinData()->SetBGChanged(true);
+    win::SendMessageW(b->Handle(), Msg, Msg == win::WM_NCPAINT ? 1 : 0, 0);
+    return !pb->SkinData()->BGChanged;
+  };
+  ASSERT_TRUE(paints(win::WM_NCPAINT));
+  ASSERT_TRUE(paints(win::WM_PAINT));
+  skin::MDIRestoreGuard = true;  // while a child is made over a maximised one, no child's frame is painted
+  EXPECT_FALSE(paints(win::WM_NCPAINT));
+  skin::MDIRestoreGuard = false;
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
+  a->SetWindowState(forms::TWindowState::wsMaximized);
+  Pump();
+  ASSERT_EQ(main->ActiveMDIChild(), a);
+  ASSERT_EQ(a->WindowState(), forms::TWindowState::wsMaximized);
+  EXPECT_FALSE(paints(win::WM_NCPAINT));
+  EXPECT_FALSE(paints(win::WM_PAINT));
+}
+
+// A new caption of the maximised child marks its frame's image to be made again; a child that is not maximised
+// leaves the frame's image as it is.
+TEST_F(MDIFormTest, AMaximisedChildsNewCaptionMarksTheFramesImage) {
+  Start();
+  auto* c = new forms::TForm(forms::Application);
+  c->AfterConstruction();  // a child made whole: its caption changes are its own
+  c->SetFormStyle(forms::TFormStyle::fsMDIChild);
+  c->SetBounds(20, 20, 200, 150);
+  c->Show();
+  Pump();
+  Attach(c);
+  Pump();
+  for (const bool maximised : {false, true}) {
+    c->SetWindowState(maximised ? forms::TWindowState::wsMaximized : forms::TWindowState::wsNormal);
+    Pump();
+    provider->SkinData()->SetBGChanged(false);
+    c->SetCaption(maximised ? u"C maximised" : u"C normal");
+    EXPECT_EQ(provider->SkinData()->BGChanged, maximised);
+  }
+  c->Free();
 }
 
 TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {

@@ -4,6 +4,7 @@
 // taskbar thumbnails handed over while the library switch is on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -457,11 +458,12 @@ TEST_F(FrameTest, FocusBringsBackOnlyAHiddenBorderWindow) {
 
 // ---- Taskbar thumbnails --------------------------------------------------------------------------------------------
 std::vector<std::pair<int, int>> gThumbnails;
+size_t gRefuseFrom = SIZE_MAX;  // the hand-overs from this one on are refused
 win::HRESULT FakeSetIconicThumbnail(win::HWND, win::HBITMAP Bitmap, win::DWORD) {
   win::BITMAP bm{};
   win::GetObjectW(Bitmap, sizeof bm, &bm);
   gThumbnails.push_back({bm.bmWidth, bm.bmHeight});
-  return 0;
+  return gThumbnails.size() > gRefuseFrom ? static_cast<win::HRESULT>(0x80004005u) : 0;
 }
 
 // The thumbnail requests are answered from the form image only while the library switch is on.
@@ -480,6 +482,17 @@ TEST_F(FrameTest, ThumbnailRequestsAreAnsweredOnlyWithTheSwitchOn) {
   // The form image and then the image with the controls, both fitted into 200 x 100 (the form is 300 x 200).
   EXPECT_EQ(gThumbnails, (std::vector<std::pair<int, int>>{{150, 100}, {150, 100}}));
   EXPECT_EQ(p->FFormState & skin::fsThumbnail, 0u);
+  // The picture with the controls refused: the plain one was given, and the request is answered. Both refused:
+  // nothing was given.
+  for (const auto& [refuseFrom, answer] : {std::pair<size_t, win::LRESULT>{1, 1}, {0, 0}}) {
+    gThumbnails.clear();
+    gRefuseFrom = refuseFrom;
+    skin::acIconicThumbnails = true;
+    EXPECT_EQ(p->ProcessMessage(kThumbnail, 0, size), answer) << "refused from hand-over " << refuseFrom;
+    skin::acIconicThumbnails = false;
+    EXPECT_EQ(p->FFormState & skin::fsThumbnail, 0u);
+  }
+  gRefuseFrom = SIZE_MAX;
 }
 
 }  // namespace

@@ -301,4 +301,26 @@ TEST_F(MouseTest, UserTitleButtonGetsItsPressAndOnlyAPressedRelease) {
   EXPECT_FALSE(p->biClicked);
 }
 
+// The hit test tells up to 256 user buttons apart; each of them lights up under the mouse, the hundred-and-second
+// as the first.
+TEST_F(MouseTest, EveryUserTitleButtonTheHitTestNamesLightsUp) {
+  TsSkinProvider* p = SkinnedForm();
+  for (int i = 0; i < 102; ++i) {
+    auto* b = static_cast<skin::TsTitleButton*>(p->TitleButtons()->Add());
+    b->SetVisible(i == 0 || i == 101);  // hidden buttons take no room: both fit on the caption
+  }
+  p->SkinData()->SetBGChanged(true);
+  ASSERT_TRUE(p->PaintAll());
+  for (int i : {0, 101}) {
+    skin::TsTitleButton* b = p->TitleButtons()->Items(i);
+    const win::LPARAM on = Centre(b->Data.cpRect);
+    ASSERT_EQ(Send(win::WM_NCHITTEST, 0, on), skin::HTUDBTN + i);
+    EXPECT_EQ(Send(win::WM_NCMOUSEMOVE, skin::HTUDBTN + i, on), skin::HTUDBTN + i);
+    EXPECT_EQ(p->CurrentHT, skin::HTUDBTN + i) << "button " << i;
+    EXPECT_EQ(b->Data.cpState, 1) << "button " << i;
+    Send(win::WM_NCMOUSEMOVE, win::HTCAPTION, At(form->Width() / 2, 10));
+    EXPECT_EQ(b->Data.cpState, 0) << "button " << i;
+  }
+}
+
 }  // namespace

@@ -91,6 +91,21 @@ TEST_F(IdleProvider, AnswersForItselfAndGivesTheWindowMethodBack) {
   EXPECT_TRUE(std::find(skin::SkinnedForms.begin(), skin::SkinnedForms.end(), f) == skin::SkinnedForms.end());
 }
 
+// The form is painted from the form image: its own off-screen buffer goes when the provider attaches, not with a
+// duplicate that never attaches.
+TEST_F(IdleProvider, AttachingTakesTheFormsOwnBufferAway) {
+  forms::TForm* f = NewForm();
+  f->SetDoubleBuffered(true);
+  TsSkinProvider* p = Attach(f);
+  EXPECT_FALSE(f->DoubleBuffered());
+  f->SetDoubleBuffered(true);
+  TsSkinProvider* second = Attach(f);
+  ASSERT_TRUE(second->RTEmpty);
+  EXPECT_TRUE(f->DoubleBuffered());
+  second->Free();
+  p->Free();
+}
+
 TEST_F(IdleProvider, OnSomethingOtherThanAFormItWarnsAndStaysInert) {
   auto* owner = new rtl::TComponent(nullptr);
   auto* p = new TsSkinProvider(owner);

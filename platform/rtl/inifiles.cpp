@@ -77,7 +77,8 @@ std::size_t TMemIniFile::NameTable::Find(std::u16string_view Name, std::uint32_t
 
 void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
   if ((used_ + 1) * 2 > slots_.size()) {
-    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+    // Grown fourfold: a file read adds its names one by one, and each growth places them all again.
+    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 4));
     old.swap(slots_);
     used_ = 0;
     for (const Slot& s : old)

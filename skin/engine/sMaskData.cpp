@@ -688,13 +688,7 @@ class SectionChains {
   explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
       : ini_(Ini), wanted_(Wanted) {}
   // Room for the nodes of Sections sections made at once, for a walker that meets them all.
-  void Reserve(std::size_t Sections) {
-    nodes_.reserve(Sections);
-    if (2 * Sections > slots_.size()) {
-      slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Sections)), -1);
-      Rehash();
-    }
-  }
+  void Reserve(std::size_t Sections) { nodes_.reserve(Sections); }
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
@@ -782,35 +776,19 @@ class SectionChains {
     return path_.empty() ? found : Listed{nodes_[N].listed, nodes_[N].listedSteps};
   }
 
-  static std::size_t Hash(const TMemIniFile::Section* S) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(S) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
-  }
-
-  // The node of S, made when S is met first; -1 for none.
+  // The node of S, made when S is met first; -1 for none. The sections of the text lie in order in one block: a
+  // section's node is found by its place there.
   int NodeOf(const TMemIniFile::Section* S) {
     if (!S) return -1;
-    if (2 * (nodes_.size() + 1) > slots_.size()) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Hash(S) & mask;
-    for (; slots_[i] >= 0; i = (i + 1) & mask)
-      if (nodes_[slots_[i]].section == S) return slots_[i];
+    const std::span<const TMemIniFile::Section> all = ini_.Sections();
+    const std::size_t at = static_cast<std::size_t>(S - all.data());
+    if (at >= all.size()) return -1;
+    if (nodeAt_.empty()) nodeAt_.assign(all.size(), -1);
+    if (nodeAt_[at] >= 0) return nodeAt_[at];
     Node& added = nodes_.emplace_back(Node{S});
     added.bits = ChainBitsOf(*S);
     added.parentName = TMemIniFile::FindValue(S, kParentClass);
-    return slots_[i] = static_cast<int>(nodes_.size()) - 1;
-  }
-
-  void Grow() {
-    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
-    Rehash();
-  }
-  void Rehash() {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t n = 0; n < nodes_.size(); ++n) {
-      std::size_t i = Hash(nodes_[n].section) & mask;
-      while (slots_[i] >= 0) i = (i + 1) & mask;
-      slots_[i] = static_cast<int>(n);
-    }
+    return nodeAt_[at] = static_cast<int>(nodes_.size()) - 1;
   }
 
   // A parent not in the text ends the chain, as one named "?" does.
@@ -830,7 +808,7 @@ class SectionChains {
   const std::uint64_t wanted_;
   std::vector<Node> nodes_;  // in the order met
   std::vector<int> path_;    // sections on the way to the next listed one
-  std::vector<int> slots_;   // nodes by their sections' addresses: a power of two of slots, at most half taken
+  std::vector<int> nodeAt_;  // nodes by their sections' places in the text, -1 for none yet (made at the first)
   unsigned walks_ = 0;
 };
 
@@ -1824,17 +1802,20 @@ int TacSkinData::SectionsByName::Find(const std::vector<TsGeneralData>& Sections
   return slots_[Probe(Sections, Name, UnitsHash(Name))].section;
 }
 
+void TacSkinData::SectionsByName::Reserve(std::size_t Count) {
+  if (2 * Count <= slots_.size()) return;
+  std::vector<Slot> taken = std::move(slots_);
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Count)), Slot{});
+  for (const Slot& s : taken)
+    if (s.section >= 0) {
+      std::size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+}
+
 void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections, int Index) {
-  if (2 * (count_ + 1) > slots_.size()) {
-    std::vector<Slot> taken = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, 2 * taken.size()), Slot{});
-    for (const Slot& s : taken)
-      if (s.section >= 0) {
-        std::size_t i = s.hash & (slots_.size() - 1);
-        while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = s;
-      }
-  }
+  if (2 * (count_ + 1) > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size()));
   const std::u16string_view name = Sections[Index].ClassName;
   const std::size_t hash = UnitsHash(name);
   Slot& slot = slots_[Probe(Sections, name, hash)];
@@ -1847,6 +1828,14 @@ void TacSkinData::ImagesBySection::Clear() {
   first_.clear();
   last_.clear();
   next_.clear();
+}
+
+void TacSkinData::ImagesBySection::Reserve(std::size_t Sections, std::size_t Images) {
+  if (Sections > first_.size()) {
+    first_.resize(Sections, -1);
+    last_.resize(Sections, -1);
+  }
+  if (Images > next_.size()) next_.resize(Images, -1);
 }
 
 void TacSkinData::ImagesBySection::Add(int Section, int Image) {
@@ -1892,6 +1881,9 @@ void TacSkinData::CatchUpIndexes() const {
   // Cleared or cut from outside: indexed again from the start.
   if (gd.size() < sectionsIndexed_ || ma.size() < imagesIndexed_) const_cast<TacSkinData*>(this)->ForgetIndexes();
   parentOf_.resize(gd.size(), -1);
+  // The records a load made are indexed at once: the tables are made their size first.
+  if (sectionsIndexed_ < gd.size()) sectionByName_.Reserve(gd.size());
+  if (imagesIndexed_ < ma.size()) imagesBySection_.Reserve(gd.size(), ma.size());
   for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) sectionByName_.Add(gd, static_cast<int>(sectionsIndexed_));
   for (; imagesIndexed_ < ma.size(); ++imagesIndexed_)
     if (const int section = ma[imagesIndexed_].SkinIndex; section >= 0)
@@ -2148,8 +2140,11 @@ class TacSkinData::BorderFlags {
   int Of(TacSkinDataOwner& Owner, const TsMaskData& Mask) {
     if (IsHugeButtonBorder(Mask)) return Owner.GetBorderImageFlags(Mask);
     const Piece piece{Mask.Bmp, Mask.R, Mask.ImageCount, Mask.MaskType, Mask.WL, Mask.WT, Mask.WR, Mask.WB};
+    // Sections written one after another often name the same piece: the last one asked is told without a lookup.
+    if (last_ && last_->first == piece) return last_->second;
     const auto [known, added] = known_.try_emplace(piece, 0);
     if (added) known->second = Owner.GetBorderImageFlags(Mask);
+    last_ = &*known;  // the map's entries stay where they are as it grows
     return known->second;
   }
 
@@ -2171,6 +2166,7 @@ class TacSkinData::BorderFlags {
     }
   };
   std::unordered_map<Piece, int, PieceHash> known_;
+  const std::pair<const Piece, int>* last_ = nullptr;
 };
 
 void TacSkinData::LoadMasks(const OptionSections& Sections, LoadNames& Names) {
@@ -2223,6 +2219,7 @@ bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_vi
 std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
                                                                  Descriptors& Made) const {
   std::vector<ImageKey> found;
+  found.reserve(Sections.size());  // sections name an image or so each
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
@@ -2251,6 +2248,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
+  Descriptors::value_type* last = nullptr;  // of the value read last
   for (std::size_t i = 0; i < Sections.size(); ++i) {
     const TMemIniFile::Section* values = Sections[i];
     const std::u16string_view section = values->name;
@@ -2269,11 +2267,16 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
       if (value && IsImageValue(*value) && key.find(u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
-          const auto made = Made.find(*v);
-          read.Descriptor =
-              made != Made.end()
-                  ? &made->second
-                  : &Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first->second;
+          // Sections written one after another often repeat a value: the last one read is known without a lookup.
+          if (last && SameUnits(last->first, *v)) {
+            read.Descriptor = &last->second;
+          } else {
+            auto made = Made.find(*v);
+            if (made == Made.end())
+              made = Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first;
+            last = &*made;  // the map's entries stay where they are as it grows
+            read.Descriptor = &made->second;
+          }
         }
         check(read);
       }
@@ -2789,7 +2792,11 @@ void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
   FirstImages first(*this);
   const std::vector<ChainImages> alongParents = first.AlongParents(
-      *this, [this](int s) { return WalkParents(s); }, [this](int s) { return ParentIndex(s); });
+      *this, [this](int s) { return WalkParents(s); },
+      [this](int s) {
+        const int known = parentOf_[s];  // the indexes are caught up: the parents the load knew are there
+        return known >= 0 ? known : ParentIndex(s);
+      });
   bool outerMade = false;  // the sections after the one it was made for look their outer images up again
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;

@@ -1116,6 +1116,11 @@ const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16st
                                        int& SourcePPI, const std::u16string_view* Own) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
+  // The key itself is the first looked at (a load at the standard density): its own value when it has one.
+  if (start == 0 && Own && !Own->empty()) {
+    SourcePPI = acScalePPI[0];
+    return Own;
+  }
   // Key with a scale suffix, made in place for a key of a usual length: every image key of a load at a larger PPI
   // looks a variant up.
   std::array<char16_t, 64> place;

@@ -1,6 +1,7 @@
 #include "platform/rtl/inifiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -89,6 +90,15 @@ void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
   while (slots_[i].at) i = (i + 1) & mask;
   slots_[i] = {Hash, static_cast<std::uint32_t>(At + 1)};
   ++used_;
+}
+
+void TMemIniFile::NameTable::Reserve(std::size_t Count) {
+  if (Count * 2 <= slots_.size()) return;
+  std::vector<Slot> old(std::bit_ceil(std::max<std::size_t>(16, Count * 2)));
+  old.swap(slots_);
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.at) Add(s.hash, s.at - 1);
 }
 
 template <class NameAt>
@@ -245,16 +255,10 @@ void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
   if (s.empty() || s[0] == u';') return;
   if (s[0] == u'[' && s.back() == u']') {
     const std::u16string_view name = s.substr(1, s.size() - 2);
-    const std::uint32_t hash = NameTable::Hash(name);
-    r.current = index_.Find(name, hash, case_sensitive_, SectionNames());
-    if (r.current == npos)
-      r.current = AddSection(name, hash);
-    else
-      r.reopened = true;
-    r.runs.push_back({r.current, lines_.size()});
+    r.runs.push_back({name, NameTable::Hash(name), lines_.size()});
     return;
   }
-  if (r.current == npos) return;  // lines before the first section belong to none
+  if (r.runs.empty()) return;  // lines before the first section belong to none
   if (eq == std::u16string_view::npos)
     lines_.push_back({s, {}});
   else
@@ -275,6 +279,16 @@ void TMemIniFile::SetStrings(const TStrings* List) {
 }
 
 void TMemIniFile::StoreLines(Reading& r) {
+  // The sections are made once their headers are all read: room for all of them at once.
+  sections_.reserve(sections_.size() + r.runs.size());
+  index_.Reserve(sections_.size() + r.runs.size());
+  for (Reading::Run& run : r.runs) {
+    run.section = index_.Find(run.name, run.hash, case_sensitive_, SectionNames());
+    if (run.section == npos)
+      run.section = AddSection(run.name, run.hash);
+    else
+      r.reopened = true;
+  }
   if (r.reopened) {
     // Each section's runs brought together, in the order they were met.
     std::vector<std::size_t> next(sections_.size() + 1);  // where each section's next line goes

@@ -75,6 +75,8 @@ class TMemIniFile : public TObject {
     std::size_t Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive, NameAt&& At) const;
     // Position At for a name of that hash that is not in the table yet.
     void Add(std::uint32_t Hash, std::size_t At);
+    // Room for Count names in all, so that adding them does not grow the table again.
+    void Reserve(std::size_t Count);
     // Position At for Name unless a name equal to it is in the table: the first of a name wins.
     template <class NameAt>
     void AddFirst(std::u16string_view Name, std::size_t At, bool CaseSensitive, NameAt&& Names);
@@ -110,16 +112,19 @@ class TMemIniFile : public TObject {
   // section there. A section's lines lie together unless its header was met again after other sections' lines.
   struct Reading {
     struct Run {
-      std::size_t section, first;  // the header's section, and where its lines start in the block of lines
+      std::u16string_view name;  // the header's
+      std::uint32_t hash;        // of the name
+      std::size_t first;         // where its lines start in the block of lines
+      std::size_t section = 0;   // the header's section, once the headers are read
     };
-    std::size_t current = npos;  // the open section (none before the first header)
-    std::vector<Run> runs;       // a run for each header met, in order
-    bool reopened = false;       // a header met again
+    std::vector<Run> runs;  // a run for each header met, in order (lines before the first belong to none)
+    bool reopened = false;  // a header met again
   };
-  // One line of text, trimmed, and where its first '=' is (npos for none): a header opens its section (the one met
-  // first of that name); any other line but a blank or a comment is a name and value for the open section.
+  // One line of text, trimmed, and where its first '=' is (npos for none): a header starts a run of its section's
+  // lines; any other line but a blank or a comment is a name and value of the run.
   void ReadLine(std::u16string_view line, std::size_t eq, Reading& r);
-  // The lines read, of sections added, set as their sections' lines: each section's together, in order.
+  // The sections of the runs read, made at once (a header opens the section met first of its name), and the lines
+  // set as their sections' lines: each section's together, in order.
   void StoreLines(Reading& r);
   // The lines of s, for a change of them: moved out of the block of lines into the section's own the first time.
   std::vector<Line>& OwnLines(Section& s);

@@ -634,7 +634,9 @@ namespace {
 // The bits of the keys of the table that S holds, its names matched as the options text matches them: ignoring the
 // case of ASCII letters. A name longer than the table's, or of a first letter none of them has, is none of them
 // without a look (the images and parents of a section are).
-std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
+// Parent, when given, gets the value of the first line named as PARENTCLASS is written (nil when none), found in the
+// same pass.
+std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_view** Parent = nullptr) {
   constexpr std::size_t kLongest =
       std::max_element(std::begin(kChainKeyNames), std::end(kChainKeyNames), [](auto a, auto b) {
         return a.size() < b.size();
@@ -647,8 +649,10 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::uint64_t bits = kOtherChainKeys;
   std::array<char16_t, kLongest> name;
+  if (Parent) *Parent = nullptr;
   for (const auto& line : S.lines) {
     const std::u16string_view written = line.name;
+    if (Parent && !*Parent && SameUnits(written, kParentClass)) *Parent = &line.value;
     if (written.empty() || written.size() > kLongest) continue;
     const char16_t initial = upper(written[0]);
     if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
@@ -786,8 +790,13 @@ class SectionChains {
     if (nodeAt_.empty()) nodeAt_.assign(all.size(), -1);
     if (nodeAt_[at] >= 0) return nodeAt_[at];
     Node& added = nodes_.emplace_back(Node{S});
-    added.bits = ChainBitsOf(*S);
-    added.parentName = TMemIniFile::FindValue(S, kParentClass);
+    // The parent is found in the pass over the section's names, where they match as written.
+    if (ini_.CaseSensitive()) {
+      added.bits = ChainBitsOf(*S, &added.parentName);
+    } else {
+      added.bits = ChainBitsOf(*S);
+      added.parentName = TMemIniFile::FindValue(S, kParentClass);
+    }
     return nodeAt_[at] = static_cast<int>(nodes_.size()) - 1;
   }
 

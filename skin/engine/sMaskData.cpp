@@ -1142,15 +1142,10 @@ class UpperAnsi {
 
 namespace {
 // ScaledImageValue, given Key's own value in S when the caller has found it already (nil: looked up).
-const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                                       int& SourcePPI, const std::u16string_view* Own) {
+const std::u16string_view* ScaledVariant(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                         int& SourcePPI, const std::u16string_view* Own) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
-  // The key itself is the first looked at (a load at the standard density): its own value when it has one.
-  if (start == 0 && Own && !Own->empty()) {
-    SourcePPI = acScalePPI[0];
-    return Own;
-  }
   // Key with a scale suffix, made in place for a key of a usual length: every image key of a load at a larger PPI
   // looks a variant up.
   std::array<char16_t, 64> place;
@@ -1177,6 +1172,17 @@ const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16st
     if (const std::u16string_view* v = tryStep(s)) return v;
   SourcePPI = PPI;
   return nullptr;
+}
+
+// The same, the key itself looked at first at the standard density (the step the search starts at), in line: its own
+// value when it has one.
+inline const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                              int& SourcePPI, const std::u16string_view* Own) {
+  if (Step <= 0 && PPI <= acScalePPI[0] && Own && !Own->empty()) {
+    SourcePPI = acScalePPI[0];
+    return Own;
+  }
+  return ScaledVariant(S, Key, Step, PPI, SourcePPI, Own);
 }
 }  // namespace
 
@@ -1649,15 +1655,17 @@ std::vector<SkinName> SkinName::Together(const std::vector<std::u16string_view>&
   if (units == 0) return names;
   Block* block = NewBlock(units);
   char16_t* at = Units(block);
+  std::size_t holders = 0;
   for (std::size_t i = 0; i < Texts.size(); ++i) {
     if (Texts[i].empty()) continue;
     SkinName& n = names[i];
     n.block_ = block;
     n.text_ = std::u16string_view(at, Texts[i].size());
     at = std::copy(Texts[i].begin(), Texts[i].end(), at);
-    block->refs.fetch_add(1, std::memory_order_relaxed);
+    ++holders;
   }
-  Release(block);  // its names hold it
+  // Its names hold it (none is seen by another thread yet): counted once.
+  block->refs.store(holders, std::memory_order_relaxed);
   return names;
 }
 
@@ -1760,9 +1768,10 @@ void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType,
 int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
   for (size_t i = 0; i < BmpArray.size(); ++i) {
     const TacBmpData& b = BmpArray[i];
-    if (!SameUnits(b.FileName, FileName)) continue;
-    if (!FileName.empty() || (b.SrcRect.left == R.left && b.SrcRect.top == R.top && b.SrcRect.right == R.right &&
-                              b.SrcRect.bottom == R.bottom))
+    // A piece of the master bitmap (no file) is told by its rectangle alone, without comparing names.
+    if (FileName.empty() ? b.FileName.empty() && b.SrcRect.left == R.left && b.SrcRect.top == R.top &&
+                               b.SrcRect.right == R.right && b.SrcRect.bottom == R.bottom
+                         : SameUnits(b.FileName, FileName))
       return static_cast<int>(i);
   }
   return -1;

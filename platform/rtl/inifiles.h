@@ -77,9 +77,11 @@ class TMemIniFile : public TObject {
     void Add(std::uint32_t Hash, std::size_t At);
     // Room for Count names in all, so that adding them does not grow the table again.
     void Reserve(std::size_t Count);
-    // Position At for Name unless a name equal to it is in the table: the first of a name wins.
+    // Position At for Name unless a name equal to it is in the table: the first of a name wins. The position of the
+    // name in the table after, found and placed by one probe.
     template <class NameAt>
-    void AddFirst(std::u16string_view Name, std::size_t At, bool CaseSensitive, NameAt&& Names);
+    std::size_t AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At, bool CaseSensitive,
+                         NameAt&& Names);
     void Clear() { slots_.clear(), used_ = 0; }
     bool Empty() const { return slots_.empty(); }
 
@@ -102,6 +104,7 @@ class TMemIniFile : public TObject {
   }
   // Name and the line's name and value are views of text the file holds (text_ or a block of Keep).
   std::size_t AddSection(std::u16string_view name, std::uint32_t hash);
+  std::size_t NewSection(std::u16string_view name);  // the section alone, not yet in the index
   void AddLine(Section& s, std::u16string_view name, std::u16string_view value);
   // Text kept for views of it: a copy in the file's blocks, which never move.
   std::u16string_view Keep(std::u16string_view text);

@@ -652,7 +652,8 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_vi
   if (Parent) *Parent = nullptr;
   for (const auto& line : S.lines) {
     const std::u16string_view written = line.name;
-    if (Parent && !*Parent && SameUnits(written, kParentClass)) *Parent = &line.value;
+    if (Parent && !*Parent && !written.empty() && written[0] == kParentClass[0] && SameUnits(written, kParentClass))
+      *Parent = &line.value;
     if (written.empty() || written.size() > kLongest) continue;
     const char16_t initial = upper(written[0]);
     if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
@@ -915,7 +916,7 @@ bool IsImageValue(std::u16string_view Value) {
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
   const String& huge = SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)];
-  return SameUnits(Mask.PropertyName, kBordersMask) && Mask.ClassName.View().size() == huge.size() &&
+  return Mask.ClassName.View().size() == huge.size() && SameUnits(Mask.PropertyName, kBordersMask) &&
          rtl::SameText(Mask.ClassName.Str(), huge);
 }
 

@@ -2160,6 +2160,12 @@ TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Se
   names_ = SkinName::Together(texts);
 }
 
+SkinName TacSkinData::LoadNames::Other(std::u16string_view Text) {
+  // Sections often write the same key one after another: the last name made is given again without a lookup.
+  if (!last_.empty() && SameUnits(last_, Text)) return last_;
+  return last_ = others_.Of(Text);
+}
+
 SkinName TacSkinData::LoadNames::Section(const TMemIniFile::Section* S) {
   const std::size_t i = sections_.empty() ? 0 : static_cast<std::size_t>(S - sections_.front());
   if (i >= sections_.size() || sections_[i] != S) return others_.Of(S->name);
@@ -2316,7 +2322,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
         value = TMemIniFile::FindValue(values, key);
       } else {
         for (std::size_t before = 0; before < at; ++before)
-          if (SameUnits(values->lines[before].name, key)) {
+          if (const std::u16string_view name = values->lines[before].name;
+              name.size() == key.size() && (key.empty() || (name[0] == key[0] && SameUnits(name, key)))) {
             value = &values->lines[before].value;
             break;
           }

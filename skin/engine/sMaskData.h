@@ -567,11 +567,7 @@ class TacSkinData : public TacObject {
    public:
     explicit LoadNames(const OptionSections& Sections);
     SkinName Section(const TMemIniFile::Section* S);
-    SkinName Other(std::u16string_view Text) {
-      // Sections often write the same key one after another: the last name made is given again without a lookup.
-      if (!last_.empty() && last_ == Text) return last_;
-      return last_ = others_.Of(Text);
-    }
+    SkinName Other(std::u16string_view Text);
 
    private:
     const OptionSections& sections_;

@@ -247,22 +247,30 @@ bool DecodeSingleByte(unsigned codePage, std::string_view in, char16_t* out) {
   char16_t* dst = out;
   const char* src = in.data();
   const char* const end = src + in.size();
-  // Sixteen bytes at a time, widened together where all are ASCII, which both pages keep as it is: text is mostly
-  // ASCII.
+  // Blocks of bytes widened together where all are ASCII, which both pages keep as it is: text is mostly ASCII.
+  // Blocks of thirty-two while the text lasts, then of sixteen.
   using Bytes = unsigned char __attribute__((vector_size(16)));
   using Units = char16_t __attribute__((vector_size(32)));
-  for (; end - src >= 16; src += 16, dst += 16) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, src, sizeof halves);
-    if ((halves[0] | halves[1]) & 0x8080808080808080ull) {
-      for (int i = 0; i < 16; ++i) dst[i] = decode[static_cast<unsigned char>(src[i])];
-    } else {
-      Bytes bytes;
-      std::memcpy(&bytes, src, sizeof bytes);
-      const Units units = __builtin_convertvector(bytes, Units);
-      std::memcpy(dst, &units, sizeof units);
+  const auto blocks = [&]<std::size_t N>() {
+    for (; end - src >= static_cast<std::ptrdiff_t>(N); src += N, dst += N) {
+      std::uint64_t words[N / 8];
+      std::memcpy(words, src, sizeof words);
+      std::uint64_t any = 0;
+      for (const std::uint64_t w : words) any |= w;
+      if (any & 0x8080808080808080ull) {
+        for (std::size_t i = 0; i < N; ++i) dst[i] = decode[static_cast<unsigned char>(src[i])];
+        continue;
+      }
+      for (std::size_t at = 0; at < N; at += 16) {
+        Bytes bytes;
+        std::memcpy(&bytes, src + at, sizeof bytes);
+        const Units units = __builtin_convertvector(bytes, Units);
+        std::memcpy(dst + at, &units, sizeof units);
+      }
     }
-  }
+  };
+  blocks.operator()<32>();
+  blocks.operator()<16>();
   for (; src < end; ++src) *dst++ = decode[static_cast<unsigned char>(*src)];
   return true;
 }

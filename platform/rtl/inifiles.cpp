@@ -1,6 +1,7 @@
 #include "platform/rtl/inifiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -77,7 +78,8 @@ std::size_t TMemIniFile::NameTable::Find(std::u16string_view Name, std::uint32_t
 
 void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
   if ((used_ + 1) * 2 > slots_.size()) {
-    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+    // Grown fourfold: a file read adds its names one by one, and each growth places them all again.
+    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 4));
     old.swap(slots_);
     used_ = 0;
     for (const Slot& s : old)
@@ -90,10 +92,26 @@ void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
   ++used_;
 }
 
+void TMemIniFile::NameTable::Reserve(std::size_t Count) {
+  if (Count * 2 <= slots_.size()) return;
+  std::vector<Slot> old(std::bit_ceil(std::max<std::size_t>(16, Count * 2)));
+  old.swap(slots_);
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.at) Add(s.hash, s.at - 1);
+}
+
 template <class NameAt>
-void TMemIniFile::NameTable::AddFirst(std::u16string_view Name, std::size_t At, bool CaseSensitive, NameAt&& Names) {
-  const std::uint32_t hash = Hash(Name);
-  if (Find(Name, hash, CaseSensitive, Names) == npos) Add(hash, At);
+std::size_t TMemIniFile::NameTable::AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At,
+                                             bool CaseSensitive, NameAt&& Names) {
+  if ((used_ + 1) * 2 > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size() * 2));  // fourfold, as Add
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Hash & mask;
+  for (; slots_[i].at; i = (i + 1) & mask)
+    if (slots_[i].hash == Hash && SameName(Names(slots_[i].at - 1), Name, CaseSensitive)) return slots_[i].at - 1;
+  slots_[i] = {Hash, static_cast<std::uint32_t>(At + 1)};
+  ++used_;
+  return At;
 }
 
 auto TMemIniFile::SectionNames() const {
@@ -107,14 +125,15 @@ auto TMemIniFile::LineNames(const Section& s) {
 void TMemIniFile::IndexSections() {
   index_.Clear();
   for (std::size_t i = 0; i < sections_.size(); ++i)
-    index_.AddFirst(sections_[i].name, i, case_sensitive_, SectionNames());
+    index_.AddFirst(sections_[i].name, NameTable::Hash(sections_[i].name), i, case_sensitive_, SectionNames());
 }
 
 void TMemIniFile::IndexKeys(Section& s) const {
   s.keys.Clear();
   s.case_sensitive = case_sensitive_;
   if (s.lines.size() <= kScannedLines) return;
-  for (std::size_t i = 0; i < s.lines.size(); ++i) s.keys.AddFirst(s.lines[i].name, i, case_sensitive_, LineNames(s));
+  for (std::size_t i = 0; i < s.lines.size(); ++i)
+    s.keys.AddFirst(s.lines[i].name, NameTable::Hash(s.lines[i].name), i, case_sensitive_, LineNames(s));
 }
 
 // ---- Reading and writing -----------------------------------------------------------------------------------
@@ -187,6 +206,10 @@ void TMemIniFile::Compact() {
 
 std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash) {
   index_.Add(hash, sections_.size());
+  return NewSection(name);
+}
+
+std::size_t TMemIniFile::NewSection(std::u16string_view name) {
   Section& s = sections_.emplace_back();
   s.name = name;
   s.case_sensitive = case_sensitive_;
@@ -211,7 +234,7 @@ void TMemIniFile::AddLine(Section& s, std::u16string_view name, std::u16string_v
   if (s.lines.size() == kScannedLines + 1)
     IndexKeys(s);
   else if (!s.keys.Empty())
-    s.keys.AddFirst(name, s.lines.size() - 1, case_sensitive_, LineNames(s));
+    s.keys.AddFirst(name, NameTable::Hash(name), s.lines.size() - 1, case_sensitive_, LineNames(s));
 }
 
 std::size_t TMemIniFile::FindIndex(std::u16string_view name) const {
@@ -244,20 +267,14 @@ void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
   if (s.empty() || s[0] == u';') return;
   if (s[0] == u'[' && s.back() == u']') {
     const std::u16string_view name = s.substr(1, s.size() - 2);
-    const std::uint32_t hash = NameTable::Hash(name);
-    r.current = index_.Find(name, hash, case_sensitive_, SectionNames());
-    if (r.current == npos)
-      r.current = AddSection(name, hash);
-    else
-      r.reopened = true;
-    r.runs.push_back({r.current, lines_.size()});
+    r.runs.push_back({name, NameTable::Hash(name), lines_.size()});
     return;
   }
-  if (r.current == npos) return;  // lines before the first section belong to none
+  if (r.runs.empty()) return;  // lines before the first section belong to none
   if (eq == std::u16string_view::npos)
     lines_.push_back({s, {}});
-  else
-    lines_.push_back({s.substr(0, eq), s.substr(eq + 1)});
+  else  // the '=' lies within the trimmed line
+    lines_.push_back({std::u16string_view(s.data(), eq), std::u16string_view(s.data() + eq + 1, s.size() - eq - 1)});
 }
 
 void TMemIniFile::SetStrings(const TStrings* List) {
@@ -274,6 +291,16 @@ void TMemIniFile::SetStrings(const TStrings* List) {
 }
 
 void TMemIniFile::StoreLines(Reading& r) {
+  // The sections are made once their headers are all read: room for all of them at once.
+  sections_.reserve(sections_.size() + r.runs.size());
+  index_.Reserve(sections_.size() + r.runs.size());
+  for (Reading::Run& run : r.runs) {
+    run.section = index_.AddFirst(run.name, run.hash, sections_.size(), case_sensitive_, SectionNames());
+    if (run.section == sections_.size())
+      NewSection(run.name);
+    else
+      r.reopened = true;
+  }
   if (r.reopened) {
     // Each section's runs brought together, in the order they were met.
     std::vector<std::size_t> next(sections_.size() + 1);  // where each section's next line goes

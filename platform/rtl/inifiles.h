@@ -75,9 +75,13 @@ class TMemIniFile : public TObject {
     std::size_t Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive, NameAt&& At) const;
     // Position At for a name of that hash that is not in the table yet.
     void Add(std::uint32_t Hash, std::size_t At);
-    // Position At for Name unless a name equal to it is in the table: the first of a name wins.
+    // Room for Count names in all, so that adding them does not grow the table again.
+    void Reserve(std::size_t Count);
+    // Position At for Name unless a name equal to it is in the table: the first of a name wins. The position of the
+    // name in the table after, found and placed by one probe.
     template <class NameAt>
-    void AddFirst(std::u16string_view Name, std::size_t At, bool CaseSensitive, NameAt&& Names);
+    std::size_t AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At, bool CaseSensitive,
+                         NameAt&& Names);
     void Clear() { slots_.clear(), used_ = 0; }
     bool Empty() const { return slots_.empty(); }
 
@@ -100,6 +104,7 @@ class TMemIniFile : public TObject {
   }
   // Name and the line's name and value are views of text the file holds (text_ or a block of Keep).
   std::size_t AddSection(std::u16string_view name, std::uint32_t hash);
+  std::size_t NewSection(std::u16string_view name);  // the section alone, not yet in the index
   void AddLine(Section& s, std::u16string_view name, std::u16string_view value);
   // Text kept for views of it: a copy in the file's blocks, which never move.
   std::u16string_view Keep(std::u16string_view text);
@@ -110,16 +115,19 @@ class TMemIniFile : public TObject {
   // section there. A section's lines lie together unless its header was met again after other sections' lines.
   struct Reading {
     struct Run {
-      std::size_t section, first;  // the header's section, and where its lines start in the block of lines
+      std::u16string_view name;  // the header's
+      std::uint32_t hash;        // of the name
+      std::size_t first;         // where its lines start in the block of lines
+      std::size_t section = 0;   // the header's section, once the headers are read
     };
-    std::size_t current = npos;  // the open section (none before the first header)
-    std::vector<Run> runs;       // a run for each header met, in order
-    bool reopened = false;       // a header met again
+    std::vector<Run> runs;  // a run for each header met, in order (lines before the first belong to none)
+    bool reopened = false;  // a header met again
   };
-  // One line of text, trimmed, and where its first '=' is (npos for none): a header opens its section (the one met
-  // first of that name); any other line but a blank or a comment is a name and value for the open section.
+  // One line of text, trimmed, and where its first '=' is (npos for none): a header starts a run of its section's
+  // lines; any other line but a blank or a comment is a name and value of the run.
   void ReadLine(std::u16string_view line, std::size_t eq, Reading& r);
-  // The lines read, of sections added, set as their sections' lines: each section's together, in order.
+  // The sections of the runs read, made at once (a header opens the section met first of its name), and the lines
+  // set as their sections' lines: each section's together, in order.
   void StoreLines(Reading& r);
   // The lines of s, for a change of them: moved out of the block of lines into the section's own the first time.
   std::vector<Line>& OwnLines(Section& s);

@@ -16,8 +16,8 @@ String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Fo
 // character is decoded straight into the block, with no string cleared for it first.
 std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, std::size_t& Units);
 
-// The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so eight code units
-// are looked at together.
+// The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so sixteen code
+// units (eight where the processor cannot mask a block's bytes) are looked at together.
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also = u'\n');
 
 // Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line

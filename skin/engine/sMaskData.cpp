@@ -634,7 +634,9 @@ namespace {
 // The bits of the keys of the table that S holds, its names matched as the options text matches them: ignoring the
 // case of ASCII letters. A name longer than the table's, or of a first letter none of them has, is none of them
 // without a look (the images and parents of a section are).
-std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
+// Parent, when given, gets the value of the first line named as PARENTCLASS is written (nil when none), found in the
+// same pass.
+std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_view** Parent = nullptr) {
   constexpr std::size_t kLongest =
       std::max_element(std::begin(kChainKeyNames), std::end(kChainKeyNames), [](auto a, auto b) {
         return a.size() < b.size();
@@ -647,8 +649,11 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S) {
   const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::uint64_t bits = kOtherChainKeys;
   std::array<char16_t, kLongest> name;
+  if (Parent) *Parent = nullptr;
   for (const auto& line : S.lines) {
     const std::u16string_view written = line.name;
+    if (Parent && !*Parent && !written.empty() && written[0] == kParentClass[0] && SameUnits(written, kParentClass))
+      *Parent = &line.value;
     if (written.empty() || written.size() > kLongest) continue;
     const char16_t initial = upper(written[0]);
     if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
@@ -688,13 +693,7 @@ class SectionChains {
   explicit SectionChains(const TMemIniFile& Ini, std::uint64_t Wanted = ~std::uint64_t{0})
       : ini_(Ini), wanted_(Wanted) {}
   // Room for the nodes of Sections sections made at once, for a walker that meets them all.
-  void Reserve(std::size_t Sections) {
-    nodes_.reserve(Sections);
-    if (2 * Sections > slots_.size()) {
-      slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Sections)), -1);
-      Rehash();
-    }
-  }
+  void Reserve(std::size_t Sections) { nodes_.reserve(Sections); }
 
   // Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth of them; the
   // parent named "?", none, or the section itself ends the chain. No name names no section, though the text may
@@ -782,35 +781,24 @@ class SectionChains {
     return path_.empty() ? found : Listed{nodes_[N].listed, nodes_[N].listedSteps};
   }
 
-  static std::size_t Hash(const TMemIniFile::Section* S) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(S) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
-  }
-
-  // The node of S, made when S is met first; -1 for none.
+  // The node of S, made when S is met first; -1 for none. The sections of the text lie in order in one block: a
+  // section's node is found by its place there.
   int NodeOf(const TMemIniFile::Section* S) {
     if (!S) return -1;
-    if (2 * (nodes_.size() + 1) > slots_.size()) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Hash(S) & mask;
-    for (; slots_[i] >= 0; i = (i + 1) & mask)
-      if (nodes_[slots_[i]].section == S) return slots_[i];
+    const std::span<const TMemIniFile::Section> all = ini_.Sections();
+    const std::size_t at = static_cast<std::size_t>(S - all.data());
+    if (at >= all.size()) return -1;
+    if (nodeAt_.empty()) nodeAt_.assign(all.size(), -1);
+    if (nodeAt_[at] >= 0) return nodeAt_[at];
     Node& added = nodes_.emplace_back(Node{S});
-    added.bits = ChainBitsOf(*S);
-    added.parentName = TMemIniFile::FindValue(S, kParentClass);
-    return slots_[i] = static_cast<int>(nodes_.size()) - 1;
-  }
-
-  void Grow() {
-    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), -1);
-    Rehash();
-  }
-  void Rehash() {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t n = 0; n < nodes_.size(); ++n) {
-      std::size_t i = Hash(nodes_[n].section) & mask;
-      while (slots_[i] >= 0) i = (i + 1) & mask;
-      slots_[i] = static_cast<int>(n);
+    // The parent is found in the pass over the section's names, where they match as written.
+    if (ini_.CaseSensitive()) {
+      added.bits = ChainBitsOf(*S, &added.parentName);
+    } else {
+      added.bits = ChainBitsOf(*S);
+      added.parentName = TMemIniFile::FindValue(S, kParentClass);
     }
+    return nodeAt_[at] = static_cast<int>(nodes_.size()) - 1;
   }
 
   // A parent not in the text ends the chain, as one named "?" does.
@@ -830,7 +818,7 @@ class SectionChains {
   const std::uint64_t wanted_;
   std::vector<Node> nodes_;  // in the order met
   std::vector<int> path_;    // sections on the way to the next listed one
-  std::vector<int> slots_;   // nodes by their sections' addresses: a power of two of slots, at most half taken
+  std::vector<int> nodeAt_;  // nodes by their sections' places in the text, -1 for none yet (made at the first)
   unsigned walks_ = 0;
 };
 
@@ -889,6 +877,27 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
   return v;
 }
 
+namespace {
+// The first unit C in Text from From on, npos for none: eight units compared at a time, since a load looks through
+// every value and the names of its image keys for one.
+std::size_t FindUnit(std::u16string_view Text, char16_t C, std::size_t From = 0) {
+  using Units = std::uint16_t __attribute__((vector_size(16)));
+  std::size_t i = From;
+  for (; i + 8 <= Text.size(); i += 8) {
+    Units units;
+    std::memcpy(&units, Text.data() + i, sizeof units);
+    const auto found = units == C;  // a unit of all ones for each C
+    std::uint64_t half[2];
+    std::memcpy(half, &found, sizeof half);
+    if (half[0]) return i + std::countr_zero(half[0]) / 16;
+    if (half[1]) return i + 4 + std::countr_zero(half[1]) / 16;
+  }
+  for (; i < Text.size(); ++i)
+    if (Text[i] == C) return i;
+  return std::u16string_view::npos;
+}
+}  // namespace
+
 bool IsImageValue(std::u16string_view Value) {
   if (Value.empty()) return false;
   const char16_t c = Value[0];
@@ -896,8 +905,8 @@ bool IsImageValue(std::u16string_view Value) {
   // The extension in any letter case (only ASCII letters have these capitals), found in one pass over the value and
   // without a copy of it: every value of the options is asked, and one may be long.
   auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
-  for (std::size_t dot = Value.find(u'.'); dot != Value.npos && Value.size() - dot >= 4;
-       dot = Value.find(u'.', dot + 1)) {
+  for (std::size_t dot = FindUnit(Value, u'.'); dot != Value.npos && Value.size() - dot >= 4;
+       dot = FindUnit(Value, u'.', dot + 1)) {
     const char16_t ext[] = {upper(Value[dot + 1]), upper(Value[dot + 2]), upper(Value[dot + 3])};
     if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
   }
@@ -907,7 +916,7 @@ bool IsImageValue(std::u16string_view Value) {
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
   const String& huge = SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)];
-  return SameUnits(Mask.PropertyName, kBordersMask) && Mask.ClassName.View().size() == huge.size() &&
+  return Mask.ClassName.View().size() == huge.size() && SameUnits(Mask.PropertyName, kBordersMask) &&
          rtl::SameText(Mask.ClassName.Str(), huge);
 }
 
@@ -1134,8 +1143,8 @@ class UpperAnsi {
 
 namespace {
 // ScaledImageValue, given Key's own value in S when the caller has found it already (nil: looked up).
-const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
-                                       int& SourcePPI, const std::u16string_view* Own) {
+const std::u16string_view* ScaledVariant(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                         int& SourcePPI, const std::u16string_view* Own) {
   Step = std::clamp(Step, 0, 3);
   const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
   // Key with a scale suffix, made in place for a key of a usual length: every image key of a load at a larger PPI
@@ -1164,6 +1173,17 @@ const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16st
     if (const std::u16string_view* v = tryStep(s)) return v;
   SourcePPI = PPI;
   return nullptr;
+}
+
+// The same, the key itself looked at first at the standard density (the step the search starts at), in line: its own
+// value when it has one.
+inline const std::u16string_view* ScaledValue(const TMemIniFile::Section* S, std::u16string_view Key, int Step, int PPI,
+                                              int& SourcePPI, const std::u16string_view* Own) {
+  if (Step <= 0 && PPI <= acScalePPI[0] && Own && !Own->empty()) {
+    SourcePPI = acScalePPI[0];
+    return Own;
+  }
+  return ScaledVariant(S, Key, Step, PPI, SourcePPI, Own);
 }
 }  // namespace
 
@@ -1636,15 +1656,17 @@ std::vector<SkinName> SkinName::Together(const std::vector<std::u16string_view>&
   if (units == 0) return names;
   Block* block = NewBlock(units);
   char16_t* at = Units(block);
+  std::size_t holders = 0;
   for (std::size_t i = 0; i < Texts.size(); ++i) {
     if (Texts[i].empty()) continue;
     SkinName& n = names[i];
     n.block_ = block;
     n.text_ = std::u16string_view(at, Texts[i].size());
     at = std::copy(Texts[i].begin(), Texts[i].end(), at);
-    block->refs.fetch_add(1, std::memory_order_relaxed);
+    ++holders;
   }
-  Release(block);  // its names hold it
+  // Its names hold it (none is seen by another thread yet): counted once.
+  block->refs.store(holders, std::memory_order_relaxed);
   return names;
 }
 
@@ -1747,9 +1769,10 @@ void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType,
 int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
   for (size_t i = 0; i < BmpArray.size(); ++i) {
     const TacBmpData& b = BmpArray[i];
-    if (!SameUnits(b.FileName, FileName)) continue;
-    if (!FileName.empty() || (b.SrcRect.left == R.left && b.SrcRect.top == R.top && b.SrcRect.right == R.right &&
-                              b.SrcRect.bottom == R.bottom))
+    // A piece of the master bitmap (no file) is told by its rectangle alone, without comparing names.
+    if (FileName.empty() ? b.FileName.empty() && b.SrcRect.left == R.left && b.SrcRect.top == R.top &&
+                               b.SrcRect.right == R.right && b.SrcRect.bottom == R.bottom
+                         : SameUnits(b.FileName, FileName))
       return static_cast<int>(i);
   }
   return -1;
@@ -1824,17 +1847,20 @@ int TacSkinData::SectionsByName::Find(const std::vector<TsGeneralData>& Sections
   return slots_[Probe(Sections, Name, UnitsHash(Name))].section;
 }
 
+void TacSkinData::SectionsByName::Reserve(std::size_t Count) {
+  if (2 * Count <= slots_.size()) return;
+  std::vector<Slot> taken = std::move(slots_);
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Count)), Slot{});
+  for (const Slot& s : taken)
+    if (s.section >= 0) {
+      std::size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+}
+
 void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections, int Index) {
-  if (2 * (count_ + 1) > slots_.size()) {
-    std::vector<Slot> taken = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, 2 * taken.size()), Slot{});
-    for (const Slot& s : taken)
-      if (s.section >= 0) {
-        std::size_t i = s.hash & (slots_.size() - 1);
-        while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = s;
-      }
-  }
+  if (2 * (count_ + 1) > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size()));
   const std::u16string_view name = Sections[Index].ClassName;
   const std::size_t hash = UnitsHash(name);
   Slot& slot = slots_[Probe(Sections, name, hash)];
@@ -1847,6 +1873,14 @@ void TacSkinData::ImagesBySection::Clear() {
   first_.clear();
   last_.clear();
   next_.clear();
+}
+
+void TacSkinData::ImagesBySection::Reserve(std::size_t Sections, std::size_t Images) {
+  if (Sections > first_.size()) {
+    first_.resize(Sections, -1);
+    last_.resize(Sections, -1);
+  }
+  if (Images > next_.size()) next_.resize(Images, -1);
 }
 
 void TacSkinData::ImagesBySection::Add(int Section, int Image) {
@@ -1892,6 +1926,9 @@ void TacSkinData::CatchUpIndexes() const {
   // Cleared or cut from outside: indexed again from the start.
   if (gd.size() < sectionsIndexed_ || ma.size() < imagesIndexed_) const_cast<TacSkinData*>(this)->ForgetIndexes();
   parentOf_.resize(gd.size(), -1);
+  // The records a load made are indexed at once: the tables are made their size first.
+  if (sectionsIndexed_ < gd.size()) sectionByName_.Reserve(gd.size());
+  if (imagesIndexed_ < ma.size()) imagesBySection_.Reserve(gd.size(), ma.size());
   for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) sectionByName_.Add(gd, static_cast<int>(sectionsIndexed_));
   for (; imagesIndexed_ < ma.size(); ++imagesIndexed_)
     if (const int section = ma[imagesIndexed_].SkinIndex; section >= 0)
@@ -2123,6 +2160,12 @@ TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Se
   names_ = SkinName::Together(texts);
 }
 
+SkinName TacSkinData::LoadNames::Other(std::u16string_view Text) {
+  // Sections often write the same key one after another: the last name made is given again without a lookup.
+  if (!last_.empty() && SameUnits(last_, Text)) return last_;
+  return last_ = others_.Of(Text);
+}
+
 SkinName TacSkinData::LoadNames::Section(const TMemIniFile::Section* S) {
   const std::size_t i = sections_.empty() ? 0 : static_cast<std::size_t>(S - sections_.front());
   if (i >= sections_.size() || sections_[i] != S) return others_.Of(S->name);
@@ -2148,8 +2191,11 @@ class TacSkinData::BorderFlags {
   int Of(TacSkinDataOwner& Owner, const TsMaskData& Mask) {
     if (IsHugeButtonBorder(Mask)) return Owner.GetBorderImageFlags(Mask);
     const Piece piece{Mask.Bmp, Mask.R, Mask.ImageCount, Mask.MaskType, Mask.WL, Mask.WT, Mask.WR, Mask.WB};
+    // Sections written one after another often name the same piece: the last one asked is told without a lookup.
+    if (last_ && last_->first == piece) return last_->second;
     const auto [known, added] = known_.try_emplace(piece, 0);
     if (added) known->second = Owner.GetBorderImageFlags(Mask);
+    last_ = &*known;  // the map's entries stay where they are as it grows
     return known->second;
   }
 
@@ -2171,6 +2217,7 @@ class TacSkinData::BorderFlags {
     }
   };
   std::unordered_map<Piece, int, PieceHash> known_;
+  const std::pair<const Piece, int>* last_ = nullptr;
 };
 
 void TacSkinData::LoadMasks(const OptionSections& Sections, LoadNames& Names) {
@@ -2223,6 +2270,9 @@ bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_vi
 std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
                                                                  Descriptors& Made) const {
   std::vector<ImageKey> found;
+  found.reserve(Sections.size());  // sections name an image or so each
+  const TMemIniFile* ini = Options();
+  constexpr std::size_t kLinesLookedThrough = 8;
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
@@ -2251,6 +2301,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
     if (const auto past = PictureFault(made, PPI, total)) RefuseImage(file, *past);
     total += made;
   };
+  Descriptors::value_type* last = nullptr;  // of the value read last
   for (std::size_t i = 0; i < Sections.size(); ++i) {
     const TMemIniFile::Section* values = Sections[i];
     const std::u16string_view section = values->name;
@@ -2262,18 +2313,35 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
         masterSeen = true;
         continue;
       }
-      // The first line of a section is the first of its name: its own value is the one read, found without a lookup.
-      const std::u16string_view* value =
-          &line == &values->lines.front() ? &line.value : TMemIniFile::FindValue(values, key);
+      // A line whose name no line before it has is the first of its name: its own value is the one read. The lines
+      // before one of the first few are looked through (the options match names as written); a later line's name is
+      // looked up.
+      const std::size_t at = static_cast<std::size_t>(&line - values->lines.data());
+      const std::u16string_view* value = &line.value;
+      if (at > kLinesLookedThrough || !ini->CaseSensitive()) {
+        value = TMemIniFile::FindValue(values, key);
+      } else {
+        for (std::size_t before = 0; before < at; ++before)
+          if (const std::u16string_view name = values->lines[before].name;
+              name.size() == key.size() && (key.empty() || (name[0] == key[0] && SameUnits(name, key)))) {
+            value = &values->lines[before].value;
+            break;
+          }
+      }
       // A key with a '*' in its name is none of the skin's images (looked for in the names of images alone).
-      if (value && IsImageValue(*value) && key.find(u'*') == key.npos) {
+      if (value && IsImageValue(*value) && FindUnit(key, u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
-          const auto made = Made.find(*v);
-          read.Descriptor =
-              made != Made.end()
-                  ? &made->second
-                  : &Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first->second;
+          // Sections written one after another often repeat a value: the last one read is known without a lookup.
+          if (last && SameUnits(last->first, *v)) {
+            read.Descriptor = &last->second;
+          } else {
+            auto made = Made.find(*v);
+            if (made == Made.end())
+              made = Made.emplace(*v, ImageDescriptor{NormalizeImageValue(*v), std::nullopt}).first;
+            last = &*made;  // the map's entries stay where they are as it grows
+            read.Descriptor = &made->second;
+          }
         }
         check(read);
       }
@@ -2789,7 +2857,11 @@ void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
   FirstImages first(*this);
   const std::vector<ChainImages> alongParents = first.AlongParents(
-      *this, [this](int s) { return WalkParents(s); }, [this](int s) { return ParentIndex(s); });
+      *this, [this](int s) { return WalkParents(s); },
+      [this](int s) {
+        const int known = parentOf_[s];  // the indexes are caught up: the parents the load knew are there
+        return known >= 0 ? known : ParentIndex(s);
+      });
   bool outerMade = false;  // the sections after the one it was made for look their outer images up again
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;

@@ -522,6 +522,8 @@ class TacSkinData : public TacObject {
   class SectionsByName {
    public:
     void Clear();
+    // Room for Count sections in all, so that adding them does not grow the table again.
+    void Reserve(std::size_t Count);
     int Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const;
     // Adds section Index of Sections, unless a section of its name is there.
     void Add(const std::vector<TsGeneralData>& Sections, int Index);
@@ -540,6 +542,8 @@ class TacSkinData : public TacObject {
   class ImagesBySection {
    public:
     void Clear();
+    // Room for Sections sections and Images images in all.
+    void Reserve(std::size_t Sections, std::size_t Images);
     void Add(int Section, int Image);  // Image after every image of Section
     void DropLast(int Section);
     int First(int Section) const;  // -1 when none
@@ -563,12 +567,13 @@ class TacSkinData : public TacObject {
    public:
     explicit LoadNames(const OptionSections& Sections);
     SkinName Section(const TMemIniFile::Section* S);
-    SkinName Other(std::u16string_view Text) { return others_.Of(Text); }
+    SkinName Other(std::u16string_view Text);
 
    private:
     const OptionSections& sections_;
     std::vector<SkinName> names_;  // by section
     SkinName::Pool others_;
+    SkinName last_;  // the name Other gave last
   };
   // Both name their records from Names, the load's.
   void LoadMasks(const OptionSections& Sections, LoadNames& Names);

@@ -53,6 +53,9 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
                           forms::TAnchorKind::akBottom});
   sRichEdit1->SetScrollBars(forms::TScrollStyle::ssBoth);
 
+  // Esc leaves the editor as "Выход" does, from the text too.
+  esc_zakryvaet(this, [this] { Close(); });
+
   zaregistrirovat(static_cast<OknoRedaktora*>(this));
 }
 

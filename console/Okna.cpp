@@ -42,6 +42,11 @@ void fokus_na(forms::TWinControl* pole) {
   if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
 }
 
+void ne_menshe_proekta(forms::TCustomForm* okno) {
+  okno->Constraints()->SetMinWidth(okno->Width());
+  okno->Constraints()->SetMinHeight(okno->Height());
+}
+
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt) {
   okno->SetKeyPreview(true);
   okno->OnKeyDown = [okno, zakryt = std::move(zakryt)](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {

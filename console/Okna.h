@@ -134,4 +134,9 @@ void fokus_na(forms::TWinControl* pole);
 // back and no cancel button has to be the one that hears it. A drop-down list open in a combo box is closed first.
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt);
 
+// The window is not dragged (nor sized by the window manager) smaller than it is now, its design size: its controls
+// stand where they fill that size, and any smaller would hide some the operator needs. Fitting the window to a
+// smaller work area still lowers that least size.
+void ne_menshe_proekta(forms::TCustomForm* okno);
+
 }  // namespace console

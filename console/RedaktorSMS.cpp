@@ -27,6 +27,7 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Редактор файлов");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(640, 480);
+  ne_menshe_proekta(this);
 
   sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(this);

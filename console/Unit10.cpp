@@ -12,6 +12,7 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Разбор текстового сообщения");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
+  ne_menshe_proekta(this);
 
   sMemo1 = rtl::CreateObject<skin::TsMemo>(this);
   sMemo1->SetParent(this);

@@ -1,6 +1,8 @@
 #include "console/Okna.h"
 
 #include "platform/forms/controls.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/lists.h"
 
 namespace console {
 
@@ -38,6 +40,22 @@ void sbrositOkna() { registered = kDefaults; }
 
 void fokus_na(forms::TWinControl* pole) {
   if (pole && pole->Showing() && pole->CanFocus()) pole->SetFocus();
+}
+
+void ne_menshe_proekta(forms::TCustomForm* okno) {
+  okno->Constraints()->SetMinWidth(okno->Width());
+  okno->Constraints()->SetMinHeight(okno->Height());
+}
+
+void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt) {
+  okno->SetKeyPreview(true);
+  okno->OnKeyDown = [okno, zakryt = std::move(zakryt)](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {
+    if (Key != win::VK_ESCAPE || !Shift.Empty()) return;
+    if (auto* spisok = dynamic_cast<forms::TCustomComboBox*>(okno->ActiveControl()); spisok && spisok->DroppedDown())
+      return;
+    Key = 0;
+    zakryt();
+  };
 }
 
 }  // namespace console

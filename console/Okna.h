@@ -6,9 +6,12 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 
+#include <functional>
+
 namespace forms {
 class TWinControl;
-}
+class TCustomForm;
+}  // namespace forms
 
 namespace console {
 
@@ -125,5 +128,15 @@ void sbrositOkna();  // every window back to its default
 // The caret to the field the operator is to mend after a refused input, where its window shows it and it can take
 // the focus (a hidden page or window is left as it is).
 void fokus_na(forms::TWinControl* pole);
+
+// Esc (without Shift, Ctrl or Alt) closes the window through `zakryt`, as its closing button does, wherever the
+// focus is: the window sees the key before its controls, so a multi-line text, which keeps Esc, does not hold it
+// back and no cancel button has to be the one that hears it. A drop-down list open in a combo box is closed first.
+void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt);
+
+// The window is not dragged (nor sized by the window manager) smaller than it is now, its design size: its controls
+// stand where they fill that size, and any smaller would hide some the operator needs. Fitting the window to a
+// smaller work area still lowers that least size.
+void ne_menshe_proekta(forms::TCustomForm* okno);
 
 }  // namespace console

@@ -27,6 +27,7 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Редактор файлов");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(640, 480);
+  ne_menshe_proekta(this);
 
   sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(this);
@@ -52,6 +53,9 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sRichEdit1->SetAnchors({forms::TAnchorKind::akLeft, forms::TAnchorKind::akTop, forms::TAnchorKind::akRight,
                           forms::TAnchorKind::akBottom});
   sRichEdit1->SetScrollBars(forms::TScrollStyle::ssBoth);
+
+  // Esc leaves the editor as "Выход" does, from the text too.
+  esc_zakryvaet(this, [this] { Close(); });
 
   zaregistrirovat(static_cast<OknoRedaktora*>(this));
 }

@@ -1,5 +1,6 @@
 #include "console/Unit10.h"
 
+#include "console/Okna.h"
 #include "console/Razbor.h"
 
 namespace console {
@@ -11,6 +12,7 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Разбор текстового сообщения");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
+  ne_menshe_proekta(this);
 
   sMemo1 = rtl::CreateObject<skin::TsMemo>(this);
   sMemo1->SetParent(this);
@@ -29,15 +31,9 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
   OnShow = [this](rtl::TObject*) { sMemo1->Clear(); };
-  // Esc closes without parsing, as "Отмена" does, wherever the focus is: the form sees the key first. A cancel
-  // button would not hear it from the memo, where the dialog starts on its first opening (a multi-line text keeps
-  // Esc), and would from the button the dialog was last closed with, where later openings start.
-  SetKeyPreview(true);
-  OnKeyDown = [this](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {
-    if (Key != win::VK_ESCAPE || !Shift.Empty()) return;
-    Key = 0;
-    zakryt(forms::mrCancel);
-  };
+  // Esc closes without parsing, as "Отмена" does, wherever the focus is: in the memo, where the dialog starts on
+  // its first opening, as on the button it was last closed with, where later openings start.
+  esc_zakryvaet(this, [this] { zakryt(forms::mrCancel); });
 }
 
 TForm10::~TForm10() {

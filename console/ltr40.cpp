@@ -185,9 +185,8 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(1000, 640);
-  // The pages fill the design size with their groups: any smaller hides buttons the operator needs.
-  Constraints()->SetMinWidth(Width());
-  Constraints()->SetMinHeight(Height());
+  // The pages fill the design size with their groups.
+  ne_menshe_proekta(this);
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };
   sPageControl1 = rtl::CreateObject<skin::TsPageControl>(this);
   sPageControl1->SetParent(this);

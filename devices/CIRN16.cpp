@@ -37,6 +37,7 @@ TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(420, 470);
+  ne_menshe_proekta(this);
   for (int k = 0; k < 16; ++k) {
     const int left = 8 + (k / 8) * 200, top = 8 + (k % 8) * 48;
     metka(this, u"Канал " + rtl::IntToStr(k + 1), left, top, 180);

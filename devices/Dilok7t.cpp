@@ -146,6 +146,7 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(670, 676);
+  ne_menshe_proekta(this);
   // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
   constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550;
   metka(this, u"Уставки", kPodpis, 10, 100);

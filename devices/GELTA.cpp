@@ -93,6 +93,7 @@ TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
+  ne_menshe_proekta(this);
   stranitsy = new skin::TsPageControl(this);
   stranitsy->SetParent(this);
   stranitsy->SetBounds(8, 8, 504, 300);

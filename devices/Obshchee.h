@@ -18,6 +18,7 @@ namespace devices {
 using rtl::Integer;
 using rtl::String;
 using console::fokus_na;
+using console::ne_menshe_proekta;
 
 // "!" + the inner frame of "#" + prefix + number + letters and data (sum and CR).
 String komanda(const String& prefiks, const String& nomer, const String& tekst);

@@ -116,6 +116,7 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(820, 420);
+  ne_menshe_proekta(this);
   // Each channel's rows: the caption, the value of the stored reply ("Память"), the value read from and written
   // to the unit ("Устройство").
   constexpr int kPamyat = 204, kUstroistvo = 286, kGruppa = 398;

@@ -1,10 +1,11 @@
-// The console used from the keyboard: Esc leaves the text dialog wherever its focus is, on its first opening too;
-// what is typed into a field is what is kept, in the layout of the moment.
+// The console used from the keyboard: Esc leaves the text dialog and the file editor wherever their focus is, on
+// the first opening too; what is typed into a field is what is kept, in the layout of the moment.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "platform/rtl/scopeexit.h"
@@ -52,6 +53,43 @@ TEST_P(Keyboard, EscClosesTheTextDialogOnEveryOpening) {
     ASSERT_TRUE(opened) << "the dialog did not come up";
     EXPECT_EQ(closedBy, forms::mrCancel) << "Esc left the dialog open";
     ASSERT_TRUE(SettleUntil([&] { return !dialog->Visible(); }));
+  }
+}
+
+// The file editor left with Esc as with its "Выход", wherever the user was: in the name box, in the text after typing
+// (a text of many lines keeps Esc for itself) and on a button. With the name box's list open, Esc first closes only
+// the list, as it does in any window.
+TEST_P(Keyboard, EscLeavesTheFileEditorWhereverItsFocusIs) {
+  console::TForm7* editor = console::Form7;
+  const struct {
+    const char* what;
+    bool inText;  // clicked into the text, else into the name box
+    int tabs;     // then Tab pressed so often
+    bool listOpen;
+  } cases[] = {{"in the name box", false, 0, false},
+               {"in the text after typing", true, 0, false},
+               {"on \"Прочитать\"", false, 1, false},
+               {"in the name box with its list open", false, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhileModal(
+        editor, [&] { editor->ShowModal(); },
+        [&] {
+          forms::TWinControl* field = c.inText ? static_cast<forms::TWinControl*>(editor->sRichEdit1)
+                                               : static_cast<forms::TWinControl*>(editor->sComboBox1);
+          Click(At(field, Scaled(6), Scaled(8)));
+          Xdo({"type", c.inText ? "line" : "sms"});
+          for (int i = 0; i < c.tabs; ++i) Key("Tab");
+          if (c.listOpen) {
+            Key("alt+Down");
+            ASSERT_TRUE(editor->sComboBox1->DroppedDown()) << "the list did not open";
+            Key("Escape");
+            EXPECT_FALSE(editor->sComboBox1->DroppedDown()) << "Esc left the list open";
+            EXPECT_EQ(editor->ModalResult(), forms::mrNone) << "Esc closed the editor over its open list";
+          }
+          Key("Escape");
+          EXPECT_EQ(editor->ModalResult(), forms::mrCancel) << "Esc left the editor open";
+        });
   }
 }
 

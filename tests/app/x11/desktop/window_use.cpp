@@ -6,6 +6,8 @@
 
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
+#include "console/RedaktorSMS.h"
+#include "console/Unit10.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
@@ -23,38 +25,44 @@ std::string Size(const win::RECT& r) {
   return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
 }
 
-// The controller window's corner dragged far up and to the left, then down and to the right: it stops at the size
-// it opened with (its pages' groups fill that size), and grows again as the user wants.
-TEST_P(Desktop, TheControllerWindowIsNotDraggedSmallerThanItsDesignSize) {
-  console::TForm3* f = console::Form3;
-  WhileModal(
-      f, [&] { f->ShowModal(); },
-      [&] {
-        const win::HWND h = f->Handle();
-        const win::RECT opened = WindowArea(h);
-        Drag({opened.right - 3, opened.bottom - 3}, {opened.left + 40, opened.top + 40});
-        EXPECT_TRUE(SettleUntil([&] { return Size(WindowArea(h)) == Size(opened); }))
-            << Size(WindowArea(h)) << ", opened " << Size(opened);
-        EXPECT_EQ(f->Width(), opened.right - opened.left);
-        EXPECT_EQ(f->Height(), opened.bottom - opened.top);
-        // Nor by the window manager (as a keyboard resize or a tiling command asks it).
-        const unsigned long x = peer.WindowOf(h);
-        ASSERT_NE(x, 0u);
-        Xdo({"windowsize", std::to_string(x), "200", "100"});
-        Pass(100);
-        EXPECT_TRUE(SettleUntil([&] {
-          return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
-        })) << Size(WindowArea(h))
-            << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
-        Pass(1000);  // not a double-click on the border
-        Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
-        EXPECT_TRUE(SettleUntil([&] {
-          const win::RECT now = WindowArea(h);
-          return now.right - now.left == opened.right - opened.left + 40 &&
-                 now.bottom - now.top == opened.bottom - opened.top + 20;
-        })) << Size(WindowArea(h))
-            << ", opened " << Size(opened);
-      });
+// A window's corner dragged far up and to the left, then down and to the right: it stops at the size it opened with
+// (its controls stand where they fill that size, and a smaller window would hide buttons the operator needs), and
+// grows again as the user wants. So for the controller window, each device window whose controls stand in place
+// and the two dialogs with a text to edit.
+TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
+  forms::TCustomForm* const windows[] = {console::Form3,    devices::Form4, devices::Form5, devices::Form8,
+                                         devices::F_CIRN16, console::Form7, console::Form10};
+  for (forms::TCustomForm* f : windows) {
+    SCOPED_TRACE(rtl::StringToUtf8(f->Caption()));
+    WhileModal(
+        f, [&] { f->ShowModal(); },
+        [&] {
+          const win::HWND h = f->Handle();
+          const win::RECT opened = WindowArea(h);
+          Drag({opened.right - 3, opened.bottom - 3}, {opened.left + 40, opened.top + 40});
+          EXPECT_TRUE(SettleUntil([&] { return Size(WindowArea(h)) == Size(opened); }))
+              << Size(WindowArea(h)) << ", opened " << Size(opened);
+          EXPECT_EQ(f->Width(), opened.right - opened.left);
+          EXPECT_EQ(f->Height(), opened.bottom - opened.top);
+          // Nor by the window manager (as a keyboard resize or a tiling command asks it).
+          const unsigned long x = peer.WindowOf(h);
+          ASSERT_NE(x, 0u);
+          Xdo({"windowsize", std::to_string(x), "200", "100"});
+          Pass(100);
+          EXPECT_TRUE(SettleUntil([&] {
+            return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
+          })) << Size(WindowArea(h))
+              << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
+          Pass(1000);  // not a double-click on the border
+          Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
+          EXPECT_TRUE(SettleUntil([&] {
+            const win::RECT now = WindowArea(h);
+            return now.right - now.left == opened.right - opened.left + 40 &&
+                   now.bottom - now.top == opened.bottom - opened.top + 20;
+          })) << Size(WindowArea(h))
+              << ", opened " << Size(opened);
+        });
+  }
 }
 
 // Esc in a device window presses its "Выход", as it presses the Cancel button of a dialog: the window closes,

@@ -186,11 +186,15 @@ TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
     peer.LockGroup(0);
     layouts("us");
   });
+  // As a user does, the window is opened once the main window has come up and taken the focus, and the keys wait
+  // for the click to give the field the focus.
+  Pass(500);
   console::TForm6* ftp = console::Form6;
   ftp->Show();
-  ASSERT_TRUE(SettleUntil([&] { return ftp->Visible(); }));
+  ASSERT_TRUE(SettleUntil([&] { return ftp->Visible() && win::GetActiveWindow() == ftp->Handle(); }));
   skin::TsEdit* field = ftp->sEdit4;
   Click(Centre(field));
+  ASSERT_TRUE(SettleUntil([&] { return win::GetFocus() == field->Handle(); }));
   field->SetText(u"");
   const struct {
     const char* layouts;  // set before the keys, when given

@@ -280,6 +280,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sScrollBox1 = rtl::CreateObject<skin::TsScrollBox>(this);
   sScrollBox1->SetParent(this);
   sScrollBox1->SetAlign(TAlign::alClient);
+  sScrollBox1->OnResize = [this](rtl::TObject*) { rasstavit_plitki(); };
   // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.
   sStatusBar1->SetTop(ClientHeight());
 
@@ -524,6 +525,12 @@ void TForm1::dobavit_plitku() {
   // density since), and hidden until placed: shown first, it would paint at the box's corner and again in its place.
   frame->SetVisible(false);
   frame->SetParent(sScrollBox1);
+  postavit_plitku(frame);
+  frame->SetVisible(true);
+  plitki.push_back(frame);
+}
+
+void TForm1::postavit_plitku(TFrame2* frame) {
   ++kolonka_plitki;
   // The first tile of a row stays in it, even where the box is narrower than a tile: moved to the next row, it would
   // leave its own empty.
@@ -531,10 +538,19 @@ void TForm1::dobavit_plitku() {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }
-  frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
+  // The place is in the box's content; the children stand where the bars have scrolled it.
+  frame->SetBounds(frame->Width() * (kolonka_plitki - 1) - sScrollBox1->HorzScrollBar()->Position(),
+                   frame->Height() * (ryad_plitki - 1) - sScrollBox1->VertScrollBar()->Position(), frame->Width(),
                    frame->Height());
-  frame->SetVisible(true);
-  plitki.push_back(frame);
+}
+
+void TForm1::rasstavit_plitki() {
+  ryad_plitki = 1;
+  kolonka_plitki = 0;
+  // The box sets its bars once, for all the tiles in their new places.
+  sScrollBox1->DisableAlign();
+  for (TFrame2* frame : plitki) postavit_plitku(frame);
+  sScrollBox1->EnableAlign();
 }
 
 }  // namespace console

@@ -44,6 +44,8 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void perestroit_plitki();
   void dobavit_plitku();
   void udalit_plitki();
+  // Places the tiles again, in their order, in as many columns as the box's width now holds (the box was resized).
+  void rasstavit_plitki();
   void razmetka();
 
   // Looks for the skin "Opus" in the first skin folder that holds it (PapkaSkinov.h); where none does it switches
@@ -91,6 +93,9 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   int uderzhano_strok_ = 0;
 
   void FormCreate();
+  // Places a tile after the last one placed (ryad_plitki, kolonka_plitki): in its row where the box's width holds
+  // it, else first in the next row.
+  void postavit_plitku(TFrame2* frame);
   forms::TShape* sozdat_lampu(int panel);
 
   // The top strip's controls, where they are made (at 96 PPI), in groups that wrap onto further rows together where

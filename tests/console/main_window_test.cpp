@@ -562,6 +562,57 @@ TEST_F(MainWindowTest, EachRowHoldsTheTilesTheBoxWidthTakesAndAtLeastOne) {
   }
 }
 
+// The tiles follow the window's width: made wider or narrower (maximised, restored, its border dragged), the window
+// places the tiles it has again, in their order, in as many columns as the box now holds, just where a rebuild at
+// that width puts them, and the box scrolls sideways only where a tile is wider than it. The tiles are moved, not
+// made again; placed while the box is scrolled down, they keep their places in its content.
+TEST_F(MainWindowTest, TilesReflowToTheBoxWidthAsARebuildPlacesThem) {
+  SozdatLTR(u"89161234567");
+  Form1->Show();
+  Form1->SetWindowState(forms::TWindowState::wsNormal);
+  Form1->SetClientHeight(700);
+  Form1->SetClientWidth(1300);
+  Pump();
+  razbor_sostoyaniya(kStatus);
+  ASSERT_EQ(Form1->plitki.size(), 6u);
+  forms::TScrollBox* box = Form1->sScrollBox1;
+  // Where each tile stands in the box's content, and the row and column the next tile would take.
+  const auto places = [&] {
+    std::vector<forms::TPoint> p;
+    for (TFrame2* t : Form1->plitki)
+      p.push_back({t->Left() + box->HorzScrollBar()->Position(), t->Top() + box->VertScrollBar()->Position()});
+    p.push_back({static_cast<int>(Form1->ryad_plitki), static_cast<int>(Form1->kolonka_plitki)});
+    return p;
+  };
+  const struct {
+    int width;      // the window's client width
+    int columns;    // the tiles it holds in a row
+    bool scrolled;  // the box scrolled to its bottom before the width changes
+  } cases[] = {{700, 2, false}, {1300, 4, true}, {400, 1, true}, {1000, 3, false}, {200, 1, false}, {1300, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    if (c.scrolled) {
+      box->VertScrollBar()->SetPosition(box->VertScrollBar()->Range());
+      Pump();
+      ASSERT_GT(box->VertScrollBar()->Position(), 0);
+    }
+    const std::vector<TFrame2*> tiles = Form1->plitki;
+    Form1->SetClientWidth(c.width);
+    Pump();
+    EXPECT_EQ(Form1->plitki, tiles);
+    const std::vector<forms::TPoint> reflowed = places();
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(reflowed[i].x, 314 * (i % c.columns)) << i;
+      EXPECT_EQ(reflowed[i].y, 340 * (i / c.columns)) << i;
+    }
+    EXPECT_EQ(box->HorzScrollBar()->IsScrollBarVisible(), c.width < 314);
+    EXPECT_EQ(box->VertScrollBar()->Range(), 340 * ((6 + c.columns - 1) / c.columns));
+    Form1->perestroit_plitki();
+    Pump();
+    EXPECT_EQ(places(), reflowed);
+  }
+}
+
 TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmptyRows) {
   Form1->Show();
   SozdatLTR(u"89161234567");

@@ -132,8 +132,10 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
-  // Smaller, so that the rows of tiles reach out of the box, then somewhat larger again: the logs move twice.
-  for (const win::POINT by : {win::POINT{Scaled(-220), Scaled(-160)}, win::POINT{Scaled(110), Scaled(90)}}) {
+  // Smaller, so that the box is narrower than a tile and the rows of tiles reach out of it, then somewhat larger
+  // again: the logs move twice.
+  for (const win::POINT by :
+       {win::POINT{Scaled(300) - Form1->sScrollBox1->Width(), Scaled(-160)}, win::POINT{Scaled(8), Scaled(90)}}) {
     skin::TsStatusBar* bar = Form1->sStatusBar1;
     const win::POINT grip = At(bar, bar->Width() - 4, bar->Height() - 4);
     const win::RECT before = WindowArea(Form1->Handle());
@@ -144,7 +146,7 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   ParkPointer();
   forms::TWinControl* box = Form1->sScrollBox1;
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(box->Handle(), win::GWL_STYLE));
-  ASSERT_TRUE(style & win::WS_HSCROLL) << "the tiles are wider than the box";
+  ASSERT_TRUE(style & win::WS_HSCROLL) << "a tile is wider than the box";
 
   // The screen shows the window as it paints itself afresh: nothing of the logs' or the tiles' old places.
   const win::RECT whole = WindowArea(Form1->Handle());
@@ -167,7 +169,7 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
                           {static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
                            static_cast<std::uint8_t>(c & 0xFF), 0});
     }
-  ASSERT_GT(printed.width, 300);
+  ASSERT_GT(printed.width, Scaled(200));
   EXPECT_EQ(Differing(Screen(strip.screen), printed), 0) << "the bar on the screen is not the box's bar";
 }
 

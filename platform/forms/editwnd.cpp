@@ -358,8 +358,8 @@ void ContextMenu(EditWnd& e, LPARAM lp) {
   HMENU menu = CreatePopupMenu();
   for (const auto& i : items)
     AppendMenuW(menu, i.cmd ? MF_STRING | (i.enabled ? MF_ENABLED : MF_GRAYED) : MF_SEPARATOR, i.cmd, i.text);
-  const UINT cmd = static_cast<UINT>(
-      TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, e.hwnd, nullptr));
+  const UINT cmd =
+      static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, e.hwnd, nullptr));
   DestroyMenu(menu);
   if (cmd && IsWindow(e.hwnd)) SendMessageW(e.hwnd, cmd, 0, cmd == EM_SETSEL ? -1 : 0);
 }

@@ -663,7 +663,6 @@ TEST_F(EditControls, RichEditTakesLoneBreaks) {
   EXPECT_EQ(r->Text(), u"");
 }
 
-
 // The context menu of an edit, as its window shows it: the items, each enabled as the field's state allows
 // ("+" enabled, "-" grey, in the order undo, cut, copy, paste, delete, select all), and the item chosen by its
 // mnemonic doing its job through the field (a masked field pastes through its mask). The menu opens from a right

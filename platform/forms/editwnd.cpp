@@ -355,13 +355,14 @@ void ContextMenu(EditWnd& e, LPARAM lp) {
                {WM_CLEAR, u"&Удалить", writable && selected},
                {0, nullptr, false},
                {EM_SETSEL, u"Выделить &все", e.buf.Length() > 0}};
+  const HWND hwnd = e.hwnd;  // the window may go while its menu is open, and its state with it
   HMENU menu = CreatePopupMenu();
   for (const auto& i : items)
     AppendMenuW(menu, i.cmd ? MF_STRING | (i.enabled ? MF_ENABLED : MF_GRAYED) : MF_SEPARATOR, i.cmd, i.text);
   const UINT cmd =
-      static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, e.hwnd, nullptr));
+      static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, hwnd, nullptr));
   DestroyMenu(menu);
-  if (cmd && IsWindow(e.hwnd)) SendMessageW(e.hwnd, cmd, 0, cmd == EM_SETSEL ? -1 : 0);
+  if (cmd && IsWindow(hwnd)) SendMessageW(hwnd, cmd, 0, cmd == EM_SETSEL ? -1 : 0);
 }
 
 // The parent chooses the colours; a disabled or read-only edit asks as a static control does. The parent's brush,

@@ -1,6 +1,6 @@
 // The "Edit" and "RichEdit20W" window classes: single- and multi-line editing over TextBuffer, painted in the
 // classic look (colours from WM_CTLCOLOREDIT/WM_CTLCOLORSTATIC, highlight for the selection, grey text when
-// disabled), with the caret, mouse selection, the clipboard, scrolling and the EM_ messages.
+// disabled), with the caret, mouse selection, the clipboard, the context menu, scrolling and the EM_ messages.
 #include <map>
 #include <memory>
 
@@ -9,7 +9,9 @@
 #include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/dialog.h"
+#include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 
 namespace forms {
@@ -324,6 +326,43 @@ void Copy(EditWnd& e) {
 void Paste(EditWnd& e) {
   if (e.ReadOnly()) return;
   if (auto t = GetClipboardText(e.hwnd)) Replace(e, *t, false, true);
+}
+
+// The standard context menu, at the pointer or, from the keyboard (-1), below the caret. Each item is enabled as it
+// applies and acts through the edit's own message, so a wrapper that handles the message (a mask's paste) still
+// has its say.
+void ContextMenu(EditWnd& e, LPARAM lp) {
+  if (GetFocus() != e.hwnd) SetFocus(e.hwnd);
+  POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (lp == -1) {
+    RECT client{};
+    GetClientRect(e.hwnd, &client);
+    at = PosToPoint(e, e.buf.Caret());
+    at.x = std::clamp<LONG>(at.x, client.left, client.right);
+    at.y = std::clamp<LONG>(at.y + e.lineHeight, client.top, client.bottom);
+    ClientToScreen(e.hwnd, &at);
+  }
+  const bool selected = e.buf.SelLength() > 0, writable = !e.ReadOnly(), shown = !(e.Style() & ES_PASSWORD);
+  const struct {
+    UINT cmd;  // the message sent; 0: a separator
+    const Char* text;
+    bool enabled;
+  } items[] = {{WM_UNDO, u"&Отменить", writable && e.buf.CanUndo()},
+               {0, nullptr, false},
+               {WM_CUT, u"Вы&резать", writable && selected && shown},
+               {WM_COPY, u"&Копировать", selected && shown},
+               {WM_PASTE, u"Вст&авить", writable && IsClipboardFormatAvailable(CF_UNICODETEXT)},
+               {WM_CLEAR, u"&Удалить", writable && selected},
+               {0, nullptr, false},
+               {EM_SETSEL, u"Выделить &все", e.buf.Length() > 0}};
+  const HWND hwnd = e.hwnd;  // the window may go while its menu is open, and its state with it
+  HMENU menu = CreatePopupMenu();
+  for (const auto& i : items)
+    AppendMenuW(menu, i.cmd ? MF_STRING | (i.enabled ? MF_ENABLED : MF_GRAYED) : MF_SEPARATOR, i.cmd, i.text);
+  const UINT cmd =
+      static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, hwnd, nullptr));
+  DestroyMenu(menu);
+  if (cmd && IsWindow(hwnd)) SendMessageW(hwnd, cmd, 0, cmd == EM_SETSEL ? -1 : 0);
 }
 
 // The parent chooses the colours; a disabled or read-only edit asks as a static control does. The parent's brush,
@@ -699,6 +738,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Notify(e, EN_HSCROLL);
       return 0;
     }
+    case WM_CONTEXTMENU: ContextMenu(e, lp); return 0;
     case WM_CUT:
       if (e.ReadOnly()) return 0;
       Copy(e);

@@ -5,9 +5,13 @@
 
 #include "platform/forms/editbuf.h"
 #include "platform/forms/edits.h"
+#include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 #include "tests/platform/forms/support/ctlfixture.h"
+#include "tests/platform/forms/support/inject.h"
 
 namespace forms {
 namespace {
@@ -657,6 +661,151 @@ TEST_F(EditControls, RichEditTakesLoneBreaks) {
   EXPECT_EQ(changes, 1);
   r->Clear();
   EXPECT_EQ(r->Text(), u"");
+}
+
+// The context menu of an edit, as its window shows it: the items, each enabled as the field's state allows
+// ("+" enabled, "-" grey, in the order undo, cut, copy, paste, delete, select all), and the item chosen by its
+// mnemonic doing its job through the field (a masked field pastes through its mask). The menu opens from a right
+// click, or from the menu key at the caret; a control's own popup menu comes first.
+TEST_F(EditControls, ContextMenuItemsFollowTheFieldAndAct) {
+  enum class Kind { Edit, ReadOnly, Password, Masked, Memo, OwnMenu };
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char16_t* text;
+    int selStart, selLength;
+    const char16_t* typed;      // typed after the text is set (something to undo)
+    const char16_t* clipboard;  // nullptr: empty
+    bool keyboard;              // opened with the menu key
+    const char* enabled;
+    Char choose;  // the item's mnemonic
+    const char16_t* wantText;
+    const char16_t* wantClipboard;  // nullptr: empty
+    const char16_t* wantSel;
+  };
+  const Case cases[] = {
+      {"cut", Kind::Edit, u"hello world", 0, 5, nullptr, u"clip", false, "-++++ +", u'р', u" world", u"hello", u""},
+      {"copy", Kind::Edit, u"hello world", 0, 5, nullptr, u"clip", false, "-++++ +", u'к', u"hello world", u"hello",
+       u"hello"},
+      {"paste", Kind::Edit, u"hello world", 0, 5, nullptr, u"clip", false, "-++++ +", u'а', u"clip world", u"clip",
+       u""},
+      {"delete", Kind::Edit, u"hello world", 0, 5, nullptr, u"clip", false, "-++++ +", u'у', u" world", u"clip", u""},
+      {"select all", Kind::Edit, u"hello world", 2, 0, nullptr, u"clip", false, "---+- +", u'в', u"hello world",
+       u"clip", u"hello world"},
+      {"undo, nothing on the clipboard", Kind::Edit, u"", 0, 0, u"ab", nullptr, false, "+---- +", u'о', u"", nullptr,
+       u""},
+      {"empty field", Kind::Edit, u"", 0, 0, nullptr, u"clip", true, "---+- -", u'а', u"clip", u"clip", u""},
+      {"read-only copies only", Kind::ReadOnly, u"hello world", 0, 5, nullptr, u"clip", false, "--+-- +", u'к',
+       u"hello world", u"hello", u"hello"},
+      {"password neither copies nor cuts", Kind::Password, u"secret", 0, 6, nullptr, u"clip", true, "---++ +", u'у',
+       u"", u"clip", u""},
+      {"masked paste keeps to the mask", Kind::Masked, u"", 0, 0, nullptr, u"9a16", false, "---+- +", u'а', u"916",
+       u"9a16", u""},
+      {"memo", Kind::Memo, u"one\r\ntwo", 0, 0, nullptr, u"clip", true, "---+- +", u'в', u"one\r\ntwo", u"clip",
+       u"one\r\ntwo"},
+  };
+  const std::vector<String> items{u"Отменить", u"",        u"Вырезать", u"Копировать",
+                                  u"Вставить", u"Удалить", u"",         u"Выделить все"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCustomEdit* e = c.kind == Kind::Memo     ? static_cast<TCustomEdit*>(Put<TMemo>(form, 8, 8, 200, 80))
+                     : c.kind == Kind::Masked ? static_cast<TCustomEdit*>(Put<TMaskEdit>(form, 8, 8, 200, 21))
+                                              : static_cast<TCustomEdit*>(Put<TEdit>(form, 8, 8, 200, 21));
+    if (c.kind == Kind::Masked) static_cast<TMaskEdit*>(e)->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
+    if (c.kind == Kind::Password) e->SetPasswordChar(u'*');
+    e->SetText(c.text);
+    e->SetFocus();
+    if (c.typed) Type(c.typed);
+    e->SetSelStart(c.selStart);
+    e->SetSelLength(c.selLength);
+    if (c.kind == Kind::ReadOnly) e->SetReadOnly(true);
+    if (c.clipboard) {
+      SetClipboardText(nullptr, c.clipboard);
+    } else {
+      win::OpenClipboard(nullptr);
+      win::EmptyClipboard();
+      win::CloseClipboard();
+    }
+    std::vector<String> shown;
+    std::string enabled;
+    win::RECT menuAt{};
+    TWndMethod old = e->WindowProc;
+    e->WindowProc = [&, old](TMessage& m) {
+      if (m.Msg == win::WM_ENTERIDLE && shown.empty()) {
+        const auto wnd = reinterpret_cast<win::HWND>(m.LParam);
+        win::GetWindowRect(wnd, &menuAt);
+        const auto menu = reinterpret_cast<win::HMENU>(win::SendMessageW(wnd, win::MN_GETHMENU, 0, 0));
+        for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
+          Char text[64] = {};
+          win::GetMenuStringW(menu, static_cast<win::UINT>(i), text, 64, win::MF_BYPOSITION);
+          String plain;
+          for (const Char* t = text; *t; ++t)
+            if (*t != u'&') plain += *t;
+          shown.push_back(plain);
+          const win::UINT state = win::GetMenuState(menu, static_cast<win::UINT>(i), win::MF_BYPOSITION);
+          if (!(state & win::MF_SEPARATOR)) enabled += (state & win::MF_GRAYED) ? '-' : '+';
+          if ((state & win::MF_SEPARATOR) && i > 1) enabled += ' ';
+        }
+        // Into the menu's loop, which reads it next.
+        formstest::InjectKey(c.choose, 0, String(1, c.choose));
+      }
+      old(m);
+    };
+    if (c.keyboard) {
+      Press(win::VK_APPS);
+    } else {
+      ctltest::ClickAt(e, 150, 10, 0, display::Button::Right);
+    }
+    Pump();
+    e->WindowProc = old;
+    EXPECT_EQ(shown, items);
+    EXPECT_EQ(enabled, c.enabled);
+    EXPECT_EQ(e->Text(), c.wantText);
+    EXPECT_EQ(GetClipboardText(nullptr), c.wantClipboard ? std::optional<String>(c.wantClipboard) : std::nullopt);
+    EXPECT_EQ(e->SelText(), c.wantSel);
+    if (c.kind == Kind::Masked) {
+      EXPECT_EQ(static_cast<TMaskEdit*>(e)->EditText(), u"8(916)***-**-**");
+    }
+    // At the pointer, or below the caret's line inside the field.
+    const win::POINT field = e->ClientToScreen({0, 0});
+    if (c.keyboard) {
+      EXPECT_GE(menuAt.left, field.x);
+      EXPECT_LE(menuAt.left, field.x + e->Width());
+      EXPECT_GT(menuAt.top, field.y);
+      EXPECT_LE(menuAt.top, field.y + e->Height());
+    } else {
+      EXPECT_EQ(menuAt.left, field.x + 150);
+      EXPECT_EQ(menuAt.top, field.y + 10);
+    }
+    delete e;
+  }
+  // A control's own popup menu is shown instead.
+  auto* e = Put<TEdit>(form, 8, 8, 200, 21);
+  e->SetText(u"text");
+  TPopupMenu own(nullptr);
+  auto* item = new TMenuItem(&own);
+  item->SetCaption(u"Своё");
+  own.Items()->Add(item);
+  e->SetPopupMenu(&own);
+  bool ownShown = false, standardShown = false;
+  own.OnPopup = [&](TObject*) {
+    ownShown = true;
+    formstest::InjectKey(win::VK_ESCAPE);
+  };
+  TWndMethod old = e->WindowProc;
+  e->WindowProc = [&, old](TMessage& m) {
+    if (m.Msg == win::WM_ENTERIDLE && !standardShown) {
+      standardShown = true;
+      formstest::InjectKey(win::VK_ESCAPE);
+    }
+    old(m);
+  };
+  ctltest::ClickAt(e, 20, 10, 0, display::Button::Right);
+  Pump();
+  e->WindowProc = old;
+  EXPECT_TRUE(ownShown);
+  EXPECT_FALSE(standardShown);
+  delete e;
 }
 
 }  // namespace

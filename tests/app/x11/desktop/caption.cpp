@@ -18,7 +18,6 @@
 #include "devices/Dilok7t.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/rtl/strings.h"
-#include "platform/win/menu.h"
 #include "skin/forms/sSkinProvider.h"
 
 namespace xtest {
@@ -207,26 +206,6 @@ TEST_P(Desktop, TheTitleBarShowsTheTitleAsItIsSet) {
           EXPECT_TRUE(changed.bgra == RepaintedTitleBar(f).bgra);
         });
   }
-}
-
-// The items of the popup menu now open, by their texts as shown (without "&" and the shortcut), and where each lies
-// on the screen.
-std::vector<std::pair<std::u16string, win::RECT>> OpenMenuItems() {
-  std::vector<std::pair<std::u16string, win::RECT>> items;
-  const win::HWND popup = win::FindWindowW(u"#32768", nullptr);
-  if (!popup || !win::IsWindowVisible(popup)) return items;
-  const auto menu = reinterpret_cast<win::HMENU>(win::SendMessageW(popup, win::MN_GETHMENU, 0, 0));
-  for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
-    char16_t text[128] = {};
-    win::GetMenuStringW(menu, static_cast<win::UINT>(i), text, 128, win::MF_BYPOSITION);
-    std::u16string shown;
-    for (const char16_t* c = text; *c && *c != u'\t'; ++c)
-      if (*c != u'&') shown += *c;
-    win::RECT r{};
-    win::GetMenuItemRect(nullptr, menu, static_cast<win::UINT>(i), &r);
-    items.emplace_back(shown, r);
-  }
-  return items;
 }
 
 // A right click on the title bar drops the window menu; its items, clicked where the menu lays them out, restore,

@@ -1,9 +1,13 @@
 // The console's controls under a window manager, in both looks: a port chosen in the open list of "Порт" by a click
 // anywhere on its item; the Дилок 7Т2 save and load buttons show their pictures; controls disabled by themselves or
-// through a parent look disabled, and look enabled again once enabled.
+// through a parent look disabled, and look enabled again once enabled; a field's standard menu selects and copies.
+#include <algorithm>
+#include <string>
+
 #include "console/Unit1.h"
 #include "console/ltr40.h"
 #include "devices/Dilok7t2.h"
+#include "platform/forms/editbuf.h"
 #include "platform/forms/grids.h"
 #include "platform/rtl/strings.h"
 #include "platform/forms/lists.h"
@@ -259,6 +263,31 @@ TEST_P(Desktop, ADisabledGridShowsNoSelection) {
   grid->SetEnabled(true);
   console::Form3->Hide();
   Settle();
+}
+
+// A right click on the main window's phone field drops the field's standard menu; "Выделить все" and then
+// "Копировать", clicked where the menu lays them out, put the field's text on the clipboard.
+TEST_P(Desktop, AFieldsStandardMenuSelectsAllAndCopies) {
+  skin::TsMaskEdit* phone = console::Form1->sMaskEdit1;
+  phone->SetText(u"9161234567");
+  forms::SetClipboardText(nullptr, u"before");
+  Settle();
+  const auto choose = [&](const std::u16string& text) {
+    return WhileOpen([&] { Click(Centre(phone), 3); }, [] { return !OpenMenuItems().empty(); },
+                     [&] {
+                       const auto items = OpenMenuItems();
+                       const auto item =
+                           std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == text; });
+                       ASSERT_NE(item, items.end()) << "no such item";
+                       const win::RECT at = item->second;
+                       Xdo({"mousemove", std::to_string((at.left + at.right) / 2),
+                            std::to_string((at.top + at.bottom) / 2), "click", "1"});
+                     });
+  };
+  ASSERT_TRUE(choose(u"Выделить все")) << "no menu";
+  EXPECT_TRUE(SettleUntil([&] { return phone->SelText() == u"8(916)123-45-67"; }));
+  ASSERT_TRUE(choose(u"Копировать")) << "no menu";
+  EXPECT_TRUE(SettleUntil([] { return forms::GetClipboardText(nullptr) == rtl::String(u"8(916)123-45-67"); }));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image_file.h"
+#include "platform/win/menu.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
@@ -295,6 +296,26 @@ win::POINT At(forms::TControl* c, int x, int y) {
   return {p.x, p.y};
 }
 win::POINT Centre(forms::TControl* c) { return At(c, c->Width() / 2, c->Height() / 2); }
+
+// The items of the popup menu now open, by their texts as shown (without "&" and the shortcut), and where each lies
+// on the screen.
+std::vector<std::pair<std::u16string, win::RECT>> OpenMenuItems() {
+  std::vector<std::pair<std::u16string, win::RECT>> items;
+  const win::HWND popup = win::FindWindowW(u"#32768", nullptr);
+  if (!popup || !win::IsWindowVisible(popup)) return items;
+  const auto menu = reinterpret_cast<win::HMENU>(win::SendMessageW(popup, win::MN_GETHMENU, 0, 0));
+  for (int i = 0; i < win::GetMenuItemCount(menu); ++i) {
+    char16_t text[128] = {};
+    win::GetMenuStringW(menu, static_cast<win::UINT>(i), text, 128, win::MF_BYPOSITION);
+    std::u16string shown;
+    for (const char16_t* c = text; *c && *c != u'\t'; ++c)
+      if (*c != u'&') shown += *c;
+    win::RECT r{};
+    win::GetMenuItemRect(nullptr, menu, static_cast<win::UINT>(i), &r);
+    items.emplace_back(shown, r);
+  }
+  return items;
+}
 
 void MoveTo(win::POINT p) {
   Xdo({"mousemove", Num(p.x), Num(p.y)});

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/comctrls.h"
@@ -100,6 +101,9 @@ bool ClickTab(forms::TPageControl* pc, forms::TTabSheet* page, bool whole = true
 // Runs `inside` from the loop of the modal window f once open() has shown it, and expects f closed afterwards:
 // closed by `inside`, or else with mrCancel.
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside);
+// The items of the popup menu now open, by their texts as shown (without "&" and the shortcut), and where each lies
+// on the screen.
+std::vector<std::pair<std::u16string, win::RECT>> OpenMenuItems();
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
 

@@ -36,10 +36,10 @@ void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display:
   Pump();
 }
 
-void ClickAt(forms::TControl* c, int x, int y, unsigned mods) {
+void ClickAt(forms::TControl* c, int x, int y, unsigned mods, display::Button b) {
   MouseAt(display::EventKind::MouseMove, c, x, y, display::Button::None, mods);
-  MouseAt(display::EventKind::ButtonDown, c, x, y, display::Button::Left, mods);
-  MouseAt(display::EventKind::ButtonUp, c, x, y, display::Button::Left, mods);
+  MouseAt(display::EventKind::ButtonDown, c, x, y, b, mods);
+  MouseAt(display::EventKind::ButtonUp, c, x, y, b, mods);
 }
 
 namespace {

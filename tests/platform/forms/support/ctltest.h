@@ -17,7 +17,7 @@ void Type(const std::u16string& text);
 // Mouse events at a point in the control's client coordinates.
 void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b = display::Button::Left,
              unsigned mods = 0);
-void ClickAt(forms::TControl* c, int x, int y, unsigned mods = 0);
+void ClickAt(forms::TControl* c, int x, int y, unsigned mods = 0, display::Button b = display::Button::Left);
 // Runs the message loop until the queue is empty.
 void Pump();
 // Compares a top-level window's image with tests/platform/forms/golden/<name>.png (byte-equal PNG snapshots); with

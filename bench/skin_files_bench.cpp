@@ -13,8 +13,9 @@
 // its added PNG images read and decoded by libpng into 32-bit pixels and, at a density other than 96 pixels per
 // inch, scaled to it as the skin scales them (by the width and height times the density over 96, with the Mitchell
 // filter) by a plain two-pass resampling written here; the options text it added read into sections and keys as a
-// plain program reads an options file. A ratio to the normal start would be missed on a machine whose normal start
-// is fast whatever the loader does. The extra time is the median of the differences of starts taken in pairs.
+// plain program reads an options file; the plain work is timed in a fresh process of its own, as each start is. A
+// ratio to the normal start would be missed on a machine whose normal start is fast whatever the loader does. The
+// extra time is the median of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -253,6 +254,18 @@ fs::path MakeSkins(const std::string& name, bool packed, const std::function<voi
   return dir;
 }
 
+std::string TakeArgument(int& argc, char** argv, const char* prefix) {
+  std::string value;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
+      value = argv[i] + std::strlen(prefix);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  return value;
+}
+
 // ---- The reference: the plain work of what the spoiling added -----------------------------------------------------
 
 // What the spoiling added: a file of the spoilt skin folder that the normal one lacks or has with other bytes, and of
@@ -396,6 +409,30 @@ double ReferenceWork(const std::vector<Added>& files, int PPI) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The plain work timed as the starts are: in a fresh process of this program (--reference=<PPI> --added=<path>@<from>
+// ...), whose heap and code are as cold as a start's. Timed warm in this process, after its heap had already grown,
+// it would leave out the page faults and cold caches the start's extra pays for the same bytes.
+double RunReference(const std::vector<Added>& files, int PPI) {
+  std::string command = "'" + gSelf + "' --reference=" + std::to_string(PPI);
+  for (const Added& f : files) command += " '--added=" + f.path.string() + "@" + std::to_string(f.from) + "'";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot start " + command);
+  double seconds = 0;
+  const int read = std::fscanf(p, "%lf", &seconds);
+  if (::pclose(p) != 0 || read != 1) throw std::runtime_error("the reference failed: " + command);
+  return seconds;
+}
+
+int ReferenceOnce(int PPI, int argc, char** argv) {
+  std::vector<Added> files;
+  for (std::string a; !(a = TakeArgument(argc, argv, "--added=")).empty();) {
+    const std::size_t at = a.rfind('@');
+    files.push_back({a.substr(0, at), std::stoul(a.substr(at + 1))});
+  }
+  std::printf("%.9f\n", ReferenceWork(files, PPI));
+  return 0;
+}
+
 void HostileSkinStart(benchmark::State& state, const Case& c) {
   const fs::path normal = MakeSkins(std::string("normal-") + (c.packed ? "packed" : "folder"), c.packed, nullptr);
   const fs::path hostile = MakeSkins(std::to_string(&c - Cases().data()), c.packed, c.spoil);
@@ -407,7 +444,7 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
   for (auto _ : state) {
     const Start n = RunStart(normal, c.ppi);
     last = RunStart(hostile, c.ppi);
-    if (c.againstReference) reference.push_back(ReferenceWork(added, c.ppi));
+    if (c.againstReference) reference.push_back(RunReference(added, c.ppi));
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);
@@ -453,23 +490,13 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
       Median(normalManager) * 1e3);
 }
 
-std::string TakeArgument(int& argc, char** argv, const char* prefix) {
-  std::string value;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
-      value = argv[i] + std::strlen(prefix);
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  return value;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string start = TakeArgument(argc, argv, "--start=");
   if (!start.empty()) return StartOnce(start);
+  const std::string reference = TakeArgument(argc, argv, "--reference=");
+  if (!reference.empty()) return ReferenceOnce(std::stoi(reference), argc, argv);
   gSelf = fs::read_symlink("/proc/self/exe").string();
   const std::string given = TakeArgument(argc, argv, "--skins=");
   gSkins = given.empty() ? fs::path(gSelf).parent_path() / "../app/skins" : fs::path(given);

@@ -92,6 +92,7 @@ rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
   const std::u16string_view s(stroka.data(), stroka.size() - (stroka.ends_with(u'\r') ? 1 : 0));
   if (kod != kind::Dilok7T2) return rtl::String(s.substr(std::min<std::size_t>(1, s.size()), 3));
   const std::u16string_view hex = s.substr(std::min<std::size_t>(1, s.size()), 2);
+  // A line cut before its second address digit is refused as a bad address, not read as the unit of one digit.
   if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1])) rtl::NotAnInteger(rtl::String(hex));
   const auto cifra = [](char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; };
   return rtl::IntToStr(cifra(hex[0]) * 16 + cifra(hex[1]));

@@ -223,7 +223,7 @@ void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mls
         {u"DMLSD;", ftpFeatSiteDmlsd}};
     t += u";";
     for (auto& [word, ext] : kSite)
-      if (after(word, 5)) extensions |= 1u << ext;
+      if (after(word, 4)) extensions |= 1u << ext;  // from right after "SITE"
   }
 }
 

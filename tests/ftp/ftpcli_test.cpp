@@ -1340,6 +1340,7 @@ TEST(FtpCliText, FeatureLines) {
       {u" AUTH TLS;SSL", {ftpFeatAuthSSL, ftpFeatAuthTLS}, u"", u""},
       {u" PROT C", {ftpFeatProtC}, u"", u""},
       {u" SITE INDEX;ZONE", {ftpFeatSiteIndex, ftpFeatSiteZone}, u"", u""},
+      {u" SITEPSWD;MSG", {ftpFeatSitePaswd, ftpFeatSiteMsg}, u"", u""},  // a word right after "SITE" counts
       {u" LANG EN*;FR", {ftpFeatLang}, u"", u"EN*;FR"},
       {u" XCRC \"filename\" SP EP", {ftpFeatXCrc}, u"", u""},
       {u" MODE Z", {ftpFeatModeZ}, u"", u""},

@@ -1021,10 +1021,12 @@ void TForm3::obrabotka_konf(const String& otvet) {
   for (int r = 1; r < sgKonfig->RowCount(); ++r)
     for (int c = 0; c < 4; ++c) sgKonfig->SetCells(c, r, u"");
   temp_kol_prib = 0;
-  Integer n;
-  // A count that is no number leaves the grid empty and no count: a count kept from before over the emptied rows
-  // would have "Установить" send rows with no kind or speed.
-  if (!rtl::TryStrToInt(rtl::Copy(otvet, 6, 2), n) || n < 0) return praviloOhrany();
+  praviloOhrany();
+  // A count that is no number stops here with the platform's conversion error (so a write's reply is not logged as
+  // set), leaving the grid empty and no count: a count kept from before over the emptied rows would have
+  // "Установить" send rows with no kind or speed.
+  const Integer n = rtl::StrToInt(rtl::Copy(otvet, 6, 2));
+  if (n < 0) return;
   // only whole entries count; the grid grows to hold them
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
   if (sgKonfig->RowCount() < vsego + 1) sgKonfig->SetRowCount(vsego + 1);

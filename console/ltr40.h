@@ -15,7 +15,8 @@
 //    speed is refused instead of being written without its digit; the editor adds no row beyond the 99 that
 //    the two-digit count can carry;
 //  - reply handlers never read outside the reply and never throw: a short or bad field shows the page's read
-//    error; the configuration grid grows with the device count;
+//    error (the configuration's count alone, having no such error, stops with the platform's conversion error);
+//    the configuration grid grows with the device count;
 //  - the configuration editor and the block and guard buttons act only on filled rows, never on the header.
 #include <array>
 #include <functional>

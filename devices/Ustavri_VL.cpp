@@ -293,6 +293,8 @@ void TForm8::pokazat_pamyat() {
 void TForm8::Ustanovit() {
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
+  // A call under way may still have to send the second line of its channel write (below).
+  if (!link_zanyat()) vtoraya_.clear();
   chto_peredaem = kanaly[0].vybor->Checked() ? 3 : kanaly[1].vybor->Checked() ? 2 : vybor_avarii->Checked() ? 1 : -1;
   // The focus stays put here: a radio button given the focus takes the check, which would choose for the operator.
   if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");

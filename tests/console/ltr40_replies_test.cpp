@@ -171,7 +171,8 @@ TEST_F(Ltr40Test, ConfigurationGridReadEditedAndWrittenBack) {
 
 TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
   f->obrabotka_konf(u"$LTRc020001150022V10");
-  f->obrabotka_konf(u"$LTRcXX0001");  // count not a number: the grid stays empty
+  // A count that is no number stops the reading with the platform's conversion error once the grid is empty.
+  EXPECT_THROW(f->obrabotka_konf(u"$LTRcXX0001"), rtl::EConvertError);
   EXPECT_EQ(f->temp_kol_prib, 0);
   EXPECT_EQ(utf8(f->sgKonfig->Cells(0, 1)), "");
   EXPECT_EQ(f->clbDK7->Items()->Count(), 0);
@@ -236,7 +237,7 @@ TEST_F(Ltr40Test, DilokGuardFollowsTheSelectedRow) {
   EXPECT_FALSE(f->gbOhranaDK7->Enabled());
   f->obrabotka_konf(u"$LTRc0100012V1");
   EXPECT_TRUE(f->gbOhranaDK7->Enabled());
-  f->obrabotka_konf(u"$LTRcXX");  // a count that is no number leaves no rows
+  EXPECT_THROW(f->obrabotka_konf(u"$LTRcXX"), rtl::EConvertError);  // a count that is no number leaves no rows
   EXPECT_FALSE(f->gbOhranaDK7->Enabled());
   f->obrabotka_konf(u"$LTRc0100012V1");
   f->sPageControl1->SetActivePage(f->tsFtp);

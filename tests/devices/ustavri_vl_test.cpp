@@ -186,6 +186,8 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
   EXPECT_EQ(prepared(), ramka("#VLN005B0"));
   EXPECT_EQ(log(), std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"});
   EXPECT_EQ(f8->chto_peredaem, 1);
+  // The channel's limits line went with its own write: no "D" answer in this call sends it again.
+  EXPECT_EQ(utf8(f8->stroka_dlia_vtoroi_peredachi()), "");
   f8->Hide();
 }
 

@@ -88,13 +88,14 @@ bool SiblingHasID(HWND Wnd, std::initializer_list<int> IDs) {
   return false;
 }
 
-// Whether a sibling TButton of Btn has one of the modal results.
+// Whether a TButton of Btn's parent has one of the modal results. Btn itself counts, so that an OK or Yes button is
+// tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are.
 bool HasSiblingButton(forms::TButton* Btn, std::initializer_list<forms::TModalResult> Results) {
   forms::TWinControl* parent = Btn ? Btn->Parent() : nullptr;
   if (!parent) return false;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     auto* b = dynamic_cast<forms::TButton*>(parent->Controls(i));
-    if (!b || b == Btn) continue;
+    if (!b) continue;
     for (forms::TModalResult r : Results)
       if (b->ModalResult() == r) return true;
   }

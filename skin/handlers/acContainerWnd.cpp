@@ -316,6 +316,8 @@ void TacPanelWnd::PaintPanel(HDC DC) {
   HDC dc = DC ? DC : GetWindowDC(CtrlHandle);
   if (!dc) return;
   const int saved = SaveDC(dc);
+  // A paint after a partly clipped one builds the cache again: the parent may have drawn only part of its background.
+  const bool rebuild = SkinData->HalfVisible || SkinData->BGChanged;
   SkinData->HalfVisible = false;
   if (SkinData->RepaintIfMoved() && Panel) {
     RECT clip{};
@@ -323,7 +325,7 @@ void TacPanelWnd::PaintPanel(HDC DC) {
     SkinData->HalfVisible = clip.right - clip.left != Panel->Width() || clip.bottom - clip.top != Panel->Height();
   }
   bool ready = true;
-  if (SkinData->HalfVisible || SkinData->BGChanged) ready = PrepareCache();
+  if (rebuild) ready = PrepareCache();
   if (ready && SkinData->FCacheBmp) {
     RECT cr{};
     GetClientRect(CtrlHandle, &cr);

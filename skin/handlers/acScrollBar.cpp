@@ -560,6 +560,8 @@ void TacScrollWnd::BeforeDestruction() {
 }
 
 void TacScrollWnd::CreateSkinData() {
+  cxLeftEdge = -1;  // the edges are not measured until the window's frame is next calculated
+  ScrollsInitialized = false;
   if (!SkinData) SkinData = new TsScrollWndData(nullptr, true);
   SkinData->Loading = true;
 }

@@ -52,7 +52,7 @@ HDC TacStaticWnd::BeginPaintWnd(TMessage& Message, bool& OwnDC, int& Saved, bool
   if (OwnDC) dc = GetWindowDC(CtrlHandle);
   Saved = dc ? SaveDC(dc) : 0;
   // The application object of this class library has no reading order of its own: always left to right, so the
-  // layout is never mirrored here.
+  // layout is never mirrored here, nor is a caption ever drawn right to left (DT_RTLREADING).
   (void)ResetLayout;
   SkinData->SetBGChanged(true);
   PrepareCacheBitmap(SkinData);

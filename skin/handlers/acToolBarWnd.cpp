@@ -234,10 +234,7 @@ void TacToolBarWnd::acWndProc(TMessage& Message) {
         if (IsWindowVisible(CtrlHandle)) {
           PAINTSTRUCT ps{};
           BeginPaint(CtrlHandle, &ps);
-          if (!CheckUpdating(SkinData)) {
-            TMessage m{WM_PAINT, 0, 0, 0};
-            PaintBar(m);
-          }
+          if (!CheckUpdating(SkinData)) PaintBar(Message);
           EndPaint(CtrlHandle, &ps);
           return;
         }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/buttons.h"
+#include "platform/forms/containers.h"
 #include "platform/forms/imglist.h"
 #include "platform/win/dialog.h"
 #include "skin/handlers/acButtonWnd.h"
@@ -197,6 +199,53 @@ TEST_F(ButtonWndTest, DialogButtonsTakeTheTintOfTheirRole) {
   manager->ButtonsOptions()->SetModalButtonsColoring(TacModalButtonsColoring{});
   MakeButton(2, win::BS_PUSHBUTTON, u"", 10, 60);
   EXPECT_EQ(RawButton(1)->GetModalButtonColors().Background, forms::clNone);
+}
+
+// Class-library buttons take the tint by their modal result as a raw dialog's do by identifier: OK and Yes are
+// always tinted, Cancel only beside an OK or Yes button, and in the "No" variant beside a No button.
+TEST_F(ButtonWndTest, ClassLibraryButtonsTakeTheTintOfTheirModalResult) {
+  Start(true, kButtonSection);
+  manager->ButtonsOptions()->SetModalButtonsColoring(
+      TacModalButtonsColoring{TacModalButtonsColoringItem::bcBackground});
+  const TColor green = static_cast<TColor>(0xFFE1FFD2), red = static_cast<TColor>(0xFFD5D5FF),
+               blue = static_cast<TColor>(0xFFFFEDC9), none = forms::clNone;
+  struct Case {
+    std::vector<forms::TModalResult> siblings;
+    forms::TModalResult result;
+    TColor back;
+  };
+  const Case cases[] = {
+      {{forms::mrCancel}, forms::mrOk, green},              // OK beside Cancel
+      {{}, forms::mrOk, green},                             // OK alone
+      {{forms::mrNo}, forms::mrYes, green},                 // Yes beside No
+      {{forms::mrOk}, forms::mrCancel, red},                // Cancel beside OK
+      {{forms::mrOk, forms::mrNo}, forms::mrCancel, blue},  // Cancel beside OK and No
+      {{}, forms::mrCancel, none},                          // Cancel alone
+      {{forms::mrOk}, forms::mrNone, none},                 // no role
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.result));
+    auto* page = new forms::TPanel(form);
+    page->SetParent(form);
+    page->SetBounds(0, 0, 300, 200);
+    int y = 0;
+    for (forms::TModalResult r : c.siblings) {
+      auto* b = new forms::TButton(page);
+      b->SetParent(page);
+      b->SetBounds(10, y += 30, 80, 26);
+      b->SetModalResult(r);
+    }
+    auto* btn = new forms::TButton(page);
+    btn->SetParent(page);
+    btn->SetBounds(100, 10, 80, 26);
+    btn->SetModalResult(c.result);
+    btn->HandleNeeded();
+    TacButtonWnd* h = Attach<TacButtonWnd>(btn->Handle(), btn);
+    EXPECT_EQ(h->GetModalButtonColors().Background, c.back);
+    handlers.pop_back();
+    FreeWndHandler(h);
+    delete page;
+  }
 }
 
 TEST_F(ButtonWndTest, TintedOkButtonIsPaintedInItsTone) {

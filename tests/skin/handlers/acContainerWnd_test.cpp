@@ -169,6 +169,36 @@ TEST_F(ContainerWndTest, MovedPanelRebuildsItsBackgroundWhenItsSectionIsSeeThrou
   }
 }
 
+// A panel that must repaint when moved (a disabled one always must) and was painted partly clipped may have cached
+// a background its parent had only partly drawn: the next paint, clipped or not, builds the cache again.
+TEST_F(ContainerWndTest, PanelPaintedPartlyBuildsItsCacheAgainAtTheNextPaint) {
+  Start(true);
+  auto* p = new forms::TPanel(form);
+  p->SetParent(form);
+  p->SetBounds(10, 10, 120, 40);
+  p->SetEnabled(false);
+  p->HandleNeeded();
+  TacPanelWnd* h = Attach<TacPanelWnd>(p->Handle(), p);
+  h->SkinData->SetBGChanged(true);
+  std::unique_ptr<TBitmap> target(NewBitmap32(120, 40));
+  const win::HDC dc = target->Canvas()->Handle();
+  const int saved = win::SaveDC(dc);
+  win::IntersectClipRect(dc, 0, 0, 60, 40);
+  h->PaintPanel(dc);
+  win::RestoreDC(dc, saved);
+  const std::uint32_t section = CachePixel(h, 90, 20);
+  // What the partial paint left in the cache stands for a background the parent had not finished.
+  const forms::TColor stale = static_cast<forms::TColor>(0x00FF00);
+  ASSERT_NE(Rgb(stale), section);
+  h->SkinData->FCacheBmp->Canvas()->Brush()->SetColor(stale);
+  h->SkinData->FCacheBmp->Canvas()->FillRect(TRect{0, 0, 120, 40});
+  h->PaintPanel(dc);
+  EXPECT_EQ(GetPixel32(target.get(), 90, 20) & 0xFFFFFF, section);
+  FreeWndHandler(h);
+  handlers.pop_back();
+  delete p;
+}
+
 TEST_F(ContainerWndTest, SizeGripAlwaysHitsTheBottomRightCorner) {
   Start(true);
   TacSizerWnd* s = Attach<TacSizerWnd>(MakeWindow(u"ScrollBar", u"", win::SBS_SIZEGRIP, 16, 16));

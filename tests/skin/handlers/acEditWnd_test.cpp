@@ -179,6 +179,24 @@ TEST_F(EditWndTest, PrintingDrawsTheSkinnedFrameAroundTheContentOrTheContentAlon
   FreeWndHandler(h);
 }
 
+// A handler attached without a repaint has not measured the window's edges yet: until it has, its frame paint takes
+// a left edge of two pixels from the skin.
+TEST_F(EditWndTest, FramePaintedBeforeTheEdgesAreMeasuredTakesATwoPixelLeftEdge) {
+  ActivateSkin();
+  auto* memo = NewControl<forms::TMemo>({10, 10, 110, 70});
+  form->Show();
+  Pump();
+  const std::uint32_t own = WindowPixel(memo->Handle(), 1, 30);
+  ASSERT_NE(own, kButtonFrame0);
+  TacSkinParams p;
+  p.Control = memo;
+  p.SkinSection = u"BUTTON";
+  TacEditWnd* h = NewWndHandler<TacEditWnd>(memo->Handle(), nullptr, manager, p, false);
+  win::SendMessageW(memo->Handle(), win::WM_NCPAINT, 0, 0);
+  EXPECT_EQ(WindowPixel(memo->Handle(), 1, 30), kButtonFrame0);
+  FreeWndHandler(h);
+}
+
 TEST_F(EditWndTest, DisabledSingleLineEditShowsItsCache) {
   ActivateSkin();
   auto* e = NewControl<forms::TEdit>({10, 10, 110, 31});

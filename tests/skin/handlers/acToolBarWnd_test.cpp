@@ -185,6 +185,21 @@ TEST_P(ToolBarSeparatorTest, SeparatorNeedsTheDividerImage) {
 }
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDivider, ToolBarSeparatorTest, testing::Bool());
 
+// Printing the bar (its base turns WM_PRINT into WM_PAINT with the DC) draws the skinned bar into the given DC.
+TEST_F(ToolBarWndTest, PrintedBarIsDrawnIntoThePrintersDC) {
+  Start(true, kBar);
+  forms::TToolBar* bar = MakeBar(2);
+  Attach(bar);
+  Repaint(bar->Handle());
+  const TRect r1 = ItemRect(bar, 1);
+  const int cy = (r1.top + r1.bottom) / 2;
+  std::unique_ptr<TBitmap> print(NewBitmap32(280, 30));
+  win::SendMessageW(bar->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(print->Canvas()->Handle()),
+                    win::PRF_CLIENT);
+  EXPECT_EQ(GetPixel32(print.get(), (r1.left + r1.right) / 2, cy) & 0xFFFFFF, kButtonRgb);
+  EXPECT_EQ(GetPixel32(print.get(), r1.right + 20, cy) & 0xFFFFFF, kBarRgb);
+}
+
 TEST_F(ToolBarWndTest, StandardLookWhileTheManagerIsOff) {
   Start(true, kBar + kDivider);
   forms::TToolBar* plain = MakeBar(3, 10);

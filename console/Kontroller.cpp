@@ -80,13 +80,14 @@ void SostoiynLTR40_CTRL(const rtl::String& stroka, const rtl::String&) {
 
 void SostoiynLTR40_LEE(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
+  // A line cut before its flag says nothing about the transmission, as a cut status line says nothing of power.
   const char16_t c = simvol(bez_cr(stroka), 4);
   zapisat(5, c == 0 ? u"" : c == u'0' ? u"Разрешена" : u"Запрещена");
 }
 
 void SostoiynLTR40_URPVEN(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const rtl::String s = bez_cr(stroka);
+  const rtl::String s = bez_cr(stroka);  // the line's end is no part of the level
   int p = rtl::Pos(rtl::String(u"u"), s);
   zapisat(7, p ? rtl::Copy(s, p + 1, 2) : rtl::String());
 }

@@ -117,6 +117,7 @@ void TtdRecordList::Expand() {
 
 void TtdRecordList::SetCapacity(rtl::Integer v) {
   if (v == capacity_) return;
+  // A negative capacity is none a block can have: refused as one above the maximum is.
   if (v < 0 || v > maxElemCount_) Fail(Error::CapacityTooLarge, "rlSetCapacity", 0);
   if (v == 0) {
     std::free(array_);

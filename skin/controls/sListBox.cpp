@@ -341,6 +341,7 @@ void TsCustomListBox::PaintFull(win::HDC DC) {
   TsCommonData* d = FCommonData;
   const bool skinned = Skinned();
   if (!skinned && Style() != forms::TListBoxStyle::lbOwnerDrawFixed) return;
+  // A print paints into the DC it is given only: no BeginPaint, which would take from the window's own pending paint.
   if (!HandleAllocated() || CheckUpdating(d)) return;
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;

@@ -516,7 +516,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
     default: break;
   }
 
-  // Stage 3: not skinned or not ready to paint.
+  // Stage 3: not skinned or not ready to paint. A print is the platform's own (frame, client and children).
   if (!FCommonData->Skinned() || !ControlIsReady(this)) {
     switch (Message.Msg) {
       case win::WM_NCPAINT:

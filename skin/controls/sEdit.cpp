@@ -373,6 +373,7 @@ void TacSkinnedEdit<Base>::PaintFrame(win::HDC DC, int Width) {
 template class TacSkinnedEdit<forms::TEdit>;
 template class TacSkinnedEdit<forms::TMaskEdit>;
 
+// The platform's edits are always three-dimensional and have no bevels: a frame of two pixels.
 TsEdit::TsEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TEdit>(AOwner, 2) {}
 
 TRect TsEdit::TextRect() {
@@ -515,7 +516,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
     default: break;
   }
 
-  // Stage 3: not skinned or not ready to paint.
+  // Stage 3: not skinned or not ready to paint. A print is the platform's own (frame, client and children).
   if (!FCommonData->Skinned() || !ControlIsReady(this)) {
     switch (Message.Msg) {
       case win::WM_NCPAINT:

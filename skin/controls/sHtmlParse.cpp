@@ -73,14 +73,15 @@ const Entity* FindEntity(const String& name) {
 
 bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; }
 
-// An opening tag "<NAME" followed by a space or '>'.
+// An opening tag "<NAME" followed by a space or '>'. FONT and A too are taken only by their whole name: a tag that
+// merely holds the letters (TABLE) is shown as text, not taken as a link.
 bool IsTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 2 || tag.compare(1, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 1];
   return next == u'>' || IsSpaceChar(next);
 }
 
-// A closing tag "</NAME" followed by a space or '>'.
+// A closing tag "</NAME" followed by a space or '>': the whole name, so that "</BIG>" does not end a bold run.
 bool IsCloseTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 3 || tag.compare(2, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 2];

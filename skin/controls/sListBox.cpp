@@ -184,7 +184,7 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
     TRect r = Rect;
     if (OnBeforeItemDraw) OnBeforeItemDraw(target->Handle(), Index, r);
     const auto style = target->Font()->Style();
-    OnDrawItem(this, Index, Rect, State);
+    OnDrawItem(this, Index, r, State);
     target->Font()->SetStyle(style);
     delete bmp;
     return;
@@ -258,7 +258,7 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
   delete bmp;
 }
 
-void TsCustomListBox::DrawStdItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+void TsCustomListBox::DrawStdItem(int Index, TRect Rect, TOwnerDrawState State) {
   TCanvas* cv = Canvas();
   const bool selected = State.Contains(TOwnerDrawStateFlag::odSelected);
   const bool focused = State.Contains(TOwnerDrawStateFlag::odFocused);
@@ -273,23 +273,23 @@ void TsCustomListBox::DrawStdItem(int Index, const TRect& Rect, TOwnerDrawState 
   cv->Font()->SetColor(fg);
   if (OnBeforeItemDraw) {
     const int saved = win::SaveDC(cv->Handle());
-    TRect r = Rect;
-    OnBeforeItemDraw(cv->Handle(), Index, r);
+    OnBeforeItemDraw(cv->Handle(), Index, Rect);
     win::RestoreDC(cv->Handle(), saved);
   }
-  win::RECT fr{Rect.left, Rect.top, Rect.right, Rect.bottom};
   if (OnDrawItem) {
     OnDrawItem(this, Index, Rect, State);
+    win::RECT fr{Rect.left - 1, Rect.top, Rect.right + 1, Rect.bottom};
     if (focused) win::DrawFocusRect(cv->Handle(), &fr);
     return;
   }
+  const TRect text{Rect.left + 1, Rect.top, Rect.right - 1, Rect.bottom};
   if (Index < Count()) {
     win::UINT flags = kItemTextFlags;
     if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) flags |= win::DT_RTLREADING | win::DT_RIGHT;
     cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-    listpaint::DrawText(cv, GetItemText(Index), cv->Font()->Color(),
-                        TRect{Rect.left + 1, Rect.top, Rect.right - 1, Rect.bottom}, flags);
+    listpaint::DrawText(cv, GetItemText(Index), cv->Font()->Color(), text, flags);
   }
+  win::RECT fr{text.left, text.top, text.right, text.bottom};
   if (focused) win::DrawFocusRect(cv->Handle(), &fr);
 }
 
@@ -341,6 +341,7 @@ void TsCustomListBox::PaintFull(win::HDC DC) {
   TsCommonData* d = FCommonData;
   const bool skinned = Skinned();
   if (!skinned && Style() != forms::TListBoxStyle::lbOwnerDrawFixed) return;
+  // A print paints into the DC it is given only: no BeginPaint, which would take from the window's own pending paint.
   if (!HandleAllocated() || CheckUpdating(d)) return;
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;

@@ -67,7 +67,7 @@ class TsCustomListBox : public forms::TListBox {
 
  private:
   void DrawSkinnedItem(int Index, const TRect& Rect, forms::TOwnerDrawState State);
-  void DrawStdItem(int Index, const TRect& Rect, forms::TOwnerDrawState State);
+  void DrawStdItem(int Index, TRect Rect, forms::TOwnerDrawState State);
   void DrawItemMessage(forms::TMessage& Message);
   void EraseBackground(win::HDC DC);
   void PaintFull(win::HDC DC);

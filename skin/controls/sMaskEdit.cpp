@@ -177,8 +177,8 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
     default: break;
   }
 
-  // Without a skin the platform paints the frame and the focused edit; the unfocused face (colour, text and glyph)
-  // comes from the cache.
+  // Without a skin the platform paints the frame and the focused edit, and prints the edit; the unfocused face
+  // (colour, text and glyph) comes from the cache.
   if (!FCommonData->Skinned() || !ControlIsReady(this)) {
     switch (Message.Msg) {
       case forms::CM_MOUSEENTER: FCommonData->FMouseAbove = true; return;

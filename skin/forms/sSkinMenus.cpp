@@ -686,6 +686,7 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
   }
   if (info->HaveExtraLine && (InFirstColumn(item) || item == first)) Width += ExtraLineWidth(info, item);
   Height = ItemHeight(ACanvas, item);
+  // No sub-item is marked changed: the platform's menus ask for every owner-drawn item's size at each layout.
 }
 
 void TsSkinableMenus::sMeasureLineItem(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height) {

@@ -108,6 +108,49 @@ TEST_F(ListBoxTest, LeftPaddingMovesItemsAndIsFilledWithTheListColour) {
   EXPECT_EQ(ScreenPixel(l, -2, 3), 0x00FF00u);
 }
 
+// The rectangle the before-draw event gives back is the one the application's item drawing gets, skinned or not.
+TEST_F(ListBoxTest, BeforeItemDrawMovesTheRectangleTheItemIsDrawnIn) {
+  for (const bool skinned : {false, true}) {  // the manager, once made, stays for the rest of the test
+    SCOPED_TRACE(skinned ? "skinned" : "standard look");
+    Start(skinned);
+    TsListBox* l = NewList<TsListBox>(2);
+    TRect drawn{};
+    l->OnBeforeItemDraw = [](win::HDC, int, TRect& R) { R.left += 5; };
+    l->OnDrawItem = [&](forms::TWinControl*, int Index, const TRect& R, forms::TOwnerDrawState) {
+      if (Index == 1) drawn = R;
+    };
+    l->Invalidate();
+    Pump();
+    win::UpdateWindow(l->Handle());
+    TRect expected = l->ItemRect(1);
+    expected.left += 5;
+    EXPECT_EQ(drawn.left, expected.left);
+    EXPECT_EQ(drawn.right, expected.right);
+    l->Free();
+    form->Free();
+    form = nullptr;
+  }
+}
+
+// Without a skin the focus frame of the focused item keeps off the item's first column: it goes round the text's
+// rectangle, which is one pixel in, or, drawn by the application, one pixel out on either side.
+TEST_F(ListBoxTest, StandardFocusFrameLeavesTheItemsFirstColumn) {
+  for (const bool ownerDrawn : {false, true}) {
+    SCOPED_TRACE(ownerDrawn ? "drawn by the application" : "text");
+    Start(false);
+    TsListBox* l = NewList<TsListBox>(3);
+    if (ownerDrawn) l->OnDrawItem = [](forms::TWinControl*, int, const TRect&, forms::TOwnerDrawState) {};
+    l->SetFocus();
+    l->SetItemIndex(1);
+    l->Invalidate();
+    const TRect r = l->ItemRect(1);
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) EXPECT_EQ(ScreenPixel(l, r.left, y), ToRgb(forms::clHighlight)) << y;
+    l->Free();
+    form->Free();
+    form = nullptr;
+  }
+}
+
 TEST_F(ListBoxTest, SkinnedListKeepsAHandlerAndPaintsTheSelectionFromTheSkin) {
   Start(true);
   TsListBox* l = NewList<TsListBox>(3);

@@ -103,6 +103,8 @@ class TacHideTimer : public TacThreadedTimer {
   bool NextStep();
   void TimerEvent(rtl::TObject* Sender);
   void CallAfterEvent();
+  // Ends the hide now: the timer stops, the after-animation event is called, the cover and the images go.
+  void Finish();
 
   win::HWND ParentWnd = nullptr;
   forms::TSize FBmpSize{};
@@ -117,9 +119,6 @@ class TacHideTimer : public TacThreadedTimer {
   TBitmap* SrcBmp = nullptr;
   TBitmap* DstBmp = nullptr;
   TacGlowForm* Form = nullptr;  // the cover window
-
- private:
-  void Finish();
 };
 
 // Called once a hide animation of the form window ParentWnd has ended (Kind 1); the form skinning sets it to run

@@ -589,11 +589,9 @@ TacHideTimer* HideTimer() { return hideTimer; }
 
 void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlpha, TacAnimType AnimType,
                         win::HWND ParentWnd) {
-  if (hideTimer && hideTimer->Form) {
-    // One hide at a time: the running one ends now.
-    delete hideTimer->Form;
-    hideTimer->Form = nullptr;
-  }
+  // One hide at a time: the running one ends now, its form told that it is over (its cover freed alone would leave
+  // the form waiting for that event, and the timer ticking when the new hide has no frames).
+  if (hideTimer && hideTimer->Form) hideTimer->Finish();
   const int n = Time / 12;
   if (n == 0 || !Cover || !Bmp) {
     delete Cover;

@@ -861,6 +861,33 @@ TEST_F(HideAnimation, AShortTimeFreesTheCoverAtOnce) {
   EXPECT_TRUE(ends.empty());
 }
 
+TEST_F(HideAnimation, AHideStartedOverARunningOneEndsTheRunningOneWithItsEvent) {
+  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678);
+  struct Case {
+    int secondTime;
+    std::vector<win::HWND> ended;  // in order
+  } cases[] = {
+      {11, {first}},          // the new hide has no frames: only the running one ends
+      {48, {first, second}},  // the new hide plays after the running one has ended
+  };
+  for (const Case& c : cases) {
+    ends.clear();
+    parent = first;
+    Start(TacAnimType::atFading, 48);
+    RunFor(12);
+    parent = second;
+    Start(TacAnimType::atFading, c.secondTime);
+    RunFor(400);
+    std::vector<win::HWND> ended;
+    for (const End& e : ends) ended.push_back(e.wnd);
+    EXPECT_EQ(ended, c.ended) << c.secondTime;
+    ASSERT_NE(HideTimer(), nullptr);
+    EXPECT_FALSE(HideTimer()->Enabled()) << "no timer ticks once every hide is over; " << c.secondTime;
+    EXPECT_EQ(HideTimer()->SrcBmp, nullptr) << c.secondTime;
+  }
+  parent = first;
+}
+
 TEST_F(HideAnimation, WhileTheApplicationEndsAllStepsRunBeforeReturning) {
   forms::Application->Terminate();
   Pump();

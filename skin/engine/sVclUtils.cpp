@@ -26,10 +26,16 @@
 
 namespace skin {
 
+namespace detail {
+void StopVclUtilsEntryPoints();  // the entry points' part of StopVclUtils
+}  // namespace detail
+
 namespace {
 
 using GetDpiForMonitorProc = long (*)(win::HMONITOR, int, unsigned*, unsigned*);
 GetDpiForMonitorProc getDpiForMonitor = nullptr;
+win::HMODULE shcoreModule = nullptr;  // loaded at start for getDpiForMonitor, freed at shutdown
+bool vclUtilsStarted = false;
 bool paintingGraphicChildren = false;
 
 // The bitmap the graphic children are painted in. A container with graphic children asks for one on every paint,
@@ -695,13 +701,13 @@ String GetWindowTextString(win::HWND Wnd) {
 }
 
 // ---- Start ------------------------------------------------------------------------------------------------------------
+// SetWindowTheme is bound with the window handlers' entry points (acSBUtils), which are its only callers.
 void StartVclUtils() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  if (PlatformMajorVersion() >= 10)
-    if (win::HMODULE shcore = win::LoadLibraryW(u"ShCore"))
-      getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcore, "GetDpiForMonitor"));
+  if (vclUtilsStarted) return;
+  vclUtilsStarted = true;
+  if (PlatformMajorVersion() >= 10) shcoreModule = win::LoadLibraryW(u"ShCore");
+  if (shcoreModule)
+    getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcoreModule, "GetDpiForMonitor"));
   StartAnimTimers();
   StartCommonDataCache();
   // Image lists resolve their colours under the skin and take the main form's density.
@@ -712,6 +718,13 @@ void StartVclUtils() {
   s.PaintGraphicChildren = [](win::HDC DC, forms::TWinControl* Control, const TPoint& Offset) {
     PaintGraphicChildren(DC, Control, false, Offset);
   };
+}
+
+void detail::StopVclUtilsEntryPoints() {
+  getDpiForMonitor = nullptr;
+  if (shcoreModule) win::FreeLibrary(shcoreModule);
+  shcoreModule = nullptr;
+  vclUtilsStarted = false;
 }
 
 }  // namespace skin

@@ -22,6 +22,10 @@
 
 namespace skin {
 
+namespace detail {
+void StopVclUtilsEntryPoints();
+}  // namespace detail
+
 std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
 
 namespace {
@@ -644,6 +648,7 @@ void StopVclUtils() {
   FreeFrozen();
   delete hideTimer;
   hideTimer = nullptr;
+  detail::StopVclUtilsEntryPoints();
 }
 
 }  // namespace skin

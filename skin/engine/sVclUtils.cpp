@@ -343,15 +343,14 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
                           bool Flag) {
   if (!Bitmap || !Control) return;
   if (!(Control->Visible() || Designing(Control) || !Control->Parent() || Provider)) {
-    // A hidden control: what its parent shows there.
+    // A hidden control: what its parent shows there, the part of the answered image at the control's place.
     if (forms::TWinControl* parent = Control->Parent()) {
       TacBackgroundQuery q;
-      q.X = Control->Left();
-      q.Y = Control->Top();
       QueryControlBackground(q, parent, false);
       win::HDC dc = Bitmap->Canvas()->Handle();
       if (q.AnswerType == 2 && q.Bmp)
-        win::BitBlt(dc, X, Y, Control->Width(), Control->Height(), q.Bmp->Canvas()->Handle(), q.X, q.Y, win::SRCCOPY);
+        win::BitBlt(dc, X, Y, Control->Width(), Control->Height(), q.Bmp->Canvas()->Handle(), q.X + Control->Left(),
+                    q.Y + Control->Top(), win::SRCCOPY);
       else
         FillRectWithColor(dc, TRect{X, Y, X + Control->Width(), Y + Control->Height()}, q.Color);
     }
@@ -389,6 +388,7 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
     Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), dcParam);
     Control->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc));
     Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), 0);
+    // The class library's graphic controls do not answer WM_PRINT: they paint on WM_PAINT with a DC.
     Control->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
   }
   win::RestoreDC(dc, saved);

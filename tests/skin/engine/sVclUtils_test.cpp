@@ -282,6 +282,54 @@ TEST_F(VclUtils, GraphicChildrenApartAndOverTheEdgeLandAtTheirPlaces) {
   delete target;
 }
 
+// A container that answers the background question with its image (red = x, green = y of the image) placed at X, Y.
+class Backdrop : public forms::TCustomControl {
+ public:
+  Backdrop(rtl::TComponent* AOwner, int X, int Y) : forms::TCustomControl(AOwner), x(X), y(Y) {
+    image = NewBitmap32(64, 64);
+    for (int row = 0; row < 64; ++row)
+      for (int col = 0; col < 64; ++col)
+        static_cast<std::uint32_t*>(image->ScanLine(row))[col] = 0xFF000000u | (col << 16) | (row << 8);
+  }
+  ~Backdrop() override { delete image; }
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetBackground && m.LParam) {
+      auto& q = *reinterpret_cast<TacBackgroundQuery*>(m.LParam);
+      q.AnswerType = 2;
+      q.Bmp = image;
+      q.X = x;
+      q.Y = y;
+      return;
+    }
+    forms::TCustomControl::WndProc(m);
+  }
+  TBitmap* image;
+  int x, y;
+};
+
+// A hidden control leaves in the bitmap what its parent shows under it.
+TEST_F(VclUtils, AHiddenControlIsPaintedAsTheBackgroundItsParentGivesUnderIt) {
+  const struct {
+    int x, y;
+    const char* what;
+  } answers[] = {{0, 0, "the parent's own image"}, {6, 4, "an image the parent took from its own parent"}};
+  for (const auto& a : answers) {
+    forms::TForm form(nullptr);
+    Backdrop box(&form, a.x, a.y);
+    box.SetParent(&form);
+    box.SetBounds(0, 0, 40, 40);
+    RedSquare hidden(&form);
+    hidden.SetParent(&box);
+    hidden.SetBounds(10, 5, 8, 6);
+    hidden.SetVisible(false);
+    TBitmap* out = NewBitmap32(20, 20);
+    PaintControlToBitmap(out, &hidden, 2, 3);
+    EXPECT_EQ(animtest::Rgb(out, 2, 3), std::uint32_t((a.x + 10) << 16 | (a.y + 5) << 8)) << a.what;
+    EXPECT_EQ(animtest::Rgb(out, 9, 8), std::uint32_t((a.x + 17) << 16 | (a.y + 10) << 8)) << a.what;
+    delete out;
+  }
+}
+
 // ---- Cache, corners, filters, transparency ----------------------------------------------------------------------------
 TEST_F(VclUtils, TheCacheIsMadeOnceAndFollowsTheControlsSize) {
   SkinnedManager();

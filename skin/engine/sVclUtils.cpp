@@ -342,6 +342,8 @@ void PaintMDIChildrenFirst(TBitmap* Bitmap, forms::TCustomForm* Frame, int X, in
 void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y, TacSkinnedFormProvider* Provider,
                           bool Flag) {
   if (!Bitmap || !Control) return;
+  // A form with extended borders is painted with them by its provider (ExBorderImage), not here: a provider given
+  // here lets its form be painted even while it is hidden.
   if (!(Control->Visible() || Designing(Control) || !Control->Parent() || Provider)) {
     // A hidden control: what its parent shows there, the part of the answered image at the control's place.
     if (forms::TWinControl* parent = Control->Parent()) {
@@ -630,17 +632,7 @@ std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Align
   if (Alignment == forms::TAlignment::taRightJustify) f = win::DT_RIGHT;
   if (Alignment == forms::TAlignment::taCenter) f = win::DT_CENTER;
   f |= win::DT_VCENTER | win::DT_EXPANDTABS;
-  // Right-to-left reading, with the horizontal alignment mirrored.
-  if (Control && Control->BiDiMode() != forms::TBiDiMode::bdLeftToRight) {
-    if (Control->BiDiMode() == forms::TBiDiMode::bdRightToLeft) {
-      if (Alignment == forms::TAlignment::taLeftJustify)
-        f = (f & ~win::DT_LEFT) | win::DT_RIGHT;
-      else if (Alignment == forms::TAlignment::taRightJustify)
-        f = f & ~win::DT_RIGHT;
-    }
-    f |= win::DT_RTLREADING;
-  }
-  return f;
+  return Control ? Control->DrawTextBiDiModeFlags(f) : f;
 }
 
 TRect GetClientRectInWindow(win::HWND Wnd) {

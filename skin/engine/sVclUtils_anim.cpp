@@ -431,8 +431,14 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
                         static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) &
                                                ~win::WS_EX_LAYERED));
   }
+  // Laid out again with its skin data updating, so that the passing sizes paint nothing; its children are told
+  // that it is ready unless it was updating before.
+  TsCommonData* data = GetWndCommonData(fw);
+  const bool wasUpdating = data && data->FUpdating;
+  if (data) data->SetUpdating(true);
   ForceWindowResize(form, fw);
-  RefreshChildControls(form);
+  if (data) data->SetUpdating(wasUpdating);
+  if (!wasUpdating) RefreshChildControls(form);
   win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
   win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::swpZOrderOnly);
   if (border)

@@ -704,6 +704,41 @@ TEST_F(FormAnimation, AShowPlaysItsFramesThenShowsTheFormOpaque) {
   }
 }
 
+// A provider that is the owner of the form's skin data.
+class DataFormProvider : public rtl::TObject, public FormProvider {
+ public:
+  using FormProvider::FormProvider;
+};
+
+// After a show the form lays itself out again while its skin data says it is updating (so nothing paints the
+// passing sizes), and tells its children that it is ready only when it was not updating already.
+TEST_F(FormAnimation, AShownFormLaysOutWhileUpdatingAndRefreshesItsChildrenOnlyWhenItWasNot) {
+  NewManager();
+  Recorder child(form);
+  child.SetParent(form);
+  child.SetBounds(0, 0, 20, 20);
+  DataFormProvider provider(form);
+  TsCommonData data(&provider, false);
+  ASSERT_EQ(GetWndCommonData(form->Handle()), &data);
+  form->Show();
+  Pump();
+  std::vector<bool> updatingAtResize;
+  form->OnResize = [&](rtl::TObject*) { updatingAtResize.push_back(data.FUpdating); };
+  for (bool wasUpdating : {false, true}) {
+    win::ShowWindow(form->Handle(), win::SW_HIDE);
+    data.SetUpdating(wasUpdating);
+    updatingAtResize.clear();
+    child.codes.clear();
+    AnimShowForm(&provider, 0, 255, TacAnimType::atFading);
+    EXPECT_FALSE(updatingAtResize.empty()) << wasUpdating;
+    EXPECT_EQ(updatingAtResize, std::vector<bool>(updatingAtResize.size(), true)) << wasUpdating;
+    EXPECT_EQ(data.FUpdating, wasUpdating);
+    const bool refreshed = std::find(child.codes.begin(), child.codes.end(), skcParentUpdated) != child.codes.end();
+    EXPECT_EQ(refreshed, !wasUpdating);
+  }
+  form->OnResize = nullptr;
+}
+
 TEST_F(FormAnimation, AFormWithItsOwnAlphaGetsItBackAfterTheShow) {
   form->SetAlphaBlend(true);
   form->SetAlphaBlendValue(180);

@@ -27,7 +27,8 @@ win::HWND TopLevelParentWindow(win::HWND Wnd);
 bool IsSameOrChildWindow(win::HWND Wnd, win::HWND Ancestor);
 bool IsMouseOverControl(forms::TControl* Control);
 bool IsMouseOverWindow(win::HWND Wnd);
-// The manager's active graphic control, else the control under the cursor (the deepest visible one).
+// The manager's active graphic control, else the control whose window is under the cursor, or its topmost visible
+// child there.
 forms::TControl* ControlUnderMouse();
 void ForAllChildControls(forms::TControl* Control, std::intptr_t Value,
                          void (*Proc)(forms::TControl* Child, std::intptr_t Value));

@@ -469,6 +469,8 @@ void AnimHideForm(TacSkinnedFormProvider* Provider) {
     cover = new TacGlowForm;
     cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
   }
+  // The platform blends layered windows itself where no compositing manager runs: the form goes invisible at alpha
+  // 1 in every case, also with an extended border window.
   SetWindowLayered(fw, true, 1);
   const int time = m ? m->AnimEffects()->FormHide()->Time() : 0;
   const TacAnimType mode = m ? m->AnimEffects()->FormHide()->Mode() : TacAnimType::atFading;

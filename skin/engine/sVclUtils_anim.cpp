@@ -2,6 +2,8 @@
 // pushing of images to layered windows.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
@@ -580,15 +582,12 @@ void TacHideTimer::TimerEvent(rtl::TObject*) {
 void TacHideTimer::Finish() {
   i = StepCount + 1;
   SetEnabled(false);
-  CallAfterEvent();
+  // The timer lets go of this hide before its form hears of the end: a hide the form starts then is the timer's.
   SetOnTimer(nullptr);
   SetInterval(0xFFFF);
-  delete Form;
-  Form = nullptr;
-  delete SrcBmp;
-  SrcBmp = nullptr;
-  delete DstBmp;
-  DstBmp = nullptr;
+  std::unique_ptr<TacGlowForm> cover(std::exchange(Form, nullptr));
+  std::unique_ptr<TBitmap> src(std::exchange(SrcBmp, nullptr)), dst(std::exchange(DstBmp, nullptr));
+  CallAfterEvent();
 }
 
 void TacHideTimer::CallAfterEvent() {

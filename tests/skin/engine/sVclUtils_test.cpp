@@ -971,6 +971,28 @@ TEST_F(HideAnimation, AHideStartedOverARunningOneEndsTheRunningOneWithItsEvent) 
   parent = first;
 }
 
+// A form told that its hide is over may start another hide at once (its handler hides a second form): that hide
+// plays to its own end.
+TEST_F(HideAnimation, AHideStartedWhenAnotherEndsPlaysToItsEnd) {
+  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678);
+  AfterWindowAnimation = [&](win::HWND w, int kind) {
+    ends.push_back({w, kind, rtl::clock::NowMs()});
+    if (w == first) {
+      parent = second;
+      Start(TacAnimType::atFading, 48);
+    }
+  };
+  Start(TacAnimType::atFading, 24);
+  RunFor(400);
+  std::vector<win::HWND> ended;
+  for (const End& e : ends) ended.push_back(e.wnd);
+  EXPECT_EQ(ended, (std::vector<win::HWND>{first, second}));
+  ASSERT_NE(HideTimer(), nullptr);
+  EXPECT_EQ(HideTimer()->Form, nullptr);
+  EXPECT_FALSE(HideTimer()->Enabled());
+  parent = first;
+}
+
 TEST_F(HideAnimation, WhileTheApplicationEndsAllStepsRunBeforeReturning) {
   forms::Application->Terminate();
   Pump();

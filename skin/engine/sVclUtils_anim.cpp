@@ -602,7 +602,8 @@ void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlp
                         win::HWND ParentWnd) {
   // One hide at a time: the running one ends now, its form told that it is over (its cover freed alone would leave
   // the form waiting for that event, and the timer ticking when the new hide has no frames).
-  if (hideTimer && hideTimer->Form) hideTimer->Finish();
+  // A hide that form's handler starts then ends in its turn.
+  while (hideTimer && hideTimer->Form) hideTimer->Finish();
   const int n = Time / 12;
   if (n == 0 || !Cover || !Bmp) {
     delete Cover;

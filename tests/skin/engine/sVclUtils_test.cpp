@@ -972,24 +972,40 @@ TEST_F(HideAnimation, AHideStartedOverARunningOneEndsTheRunningOneWithItsEvent) 
 }
 
 // A form told that its hide is over may start another hide at once (its handler hides a second form): that hide
-// plays to its own end.
+// plays to its end, or ends in its turn when the hide over it all is started by someone else.
 TEST_F(HideAnimation, AHideStartedWhenAnotherEndsPlaysToItsEnd) {
-  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678);
+  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678),
+                  third = reinterpret_cast<win::HWND>(0x9ABC);
   AfterWindowAnimation = [&](win::HWND w, int kind) {
     ends.push_back({w, kind, rtl::clock::NowMs()});
     if (w == first) {
+      const win::HWND was = parent;
       parent = second;
       Start(TacAnimType::atFading, 48);
+      parent = was;
     }
   };
-  Start(TacAnimType::atFading, 24);
-  RunFor(400);
-  std::vector<win::HWND> ended;
-  for (const End& e : ends) ended.push_back(e.wnd);
-  EXPECT_EQ(ended, (std::vector<win::HWND>{first, second}));
-  ASSERT_NE(HideTimer(), nullptr);
-  EXPECT_EQ(HideTimer()->Form, nullptr);
-  EXPECT_FALSE(HideTimer()->Enabled());
+  struct Case {
+    bool thirdStarted;  // while the first hide plays
+    std::vector<win::HWND> ended;
+  } cases[] = {{false, {first, second}}, {true, {first, second, third}}};
+  for (const Case& c : cases) {
+    ends.clear();
+    parent = first;
+    Start(TacAnimType::atFading, 48);
+    RunFor(12);
+    if (c.thirdStarted) {
+      parent = third;
+      Start(TacAnimType::atFading, 48);
+    }
+    RunFor(400);
+    std::vector<win::HWND> ended;
+    for (const End& e : ends) ended.push_back(e.wnd);
+    EXPECT_EQ(ended, c.ended) << c.thirdStarted;
+    ASSERT_NE(HideTimer(), nullptr);
+    EXPECT_EQ(HideTimer()->Form, nullptr) << c.thirdStarted;
+    EXPECT_FALSE(HideTimer()->Enabled()) << c.thirdStarted;
+  }
   parent = first;
 }
 

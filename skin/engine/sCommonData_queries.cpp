@@ -91,21 +91,17 @@ void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State
 
   if (T >= 100) {
     if (!d->FCacheBmp) {
-      forms::TWinControl* parent = nullptr;
-      if (TacSkinnedFormProvider* p = d->OwnerProvider(); p && p->Form())
-        parent = p->Form()->Parent();
-      else if (d->FOwnerControl)
-        parent = d->FOwnerControl->Parent();
-      if (parent) {
+      // The owner: the control, or the form of a provider.
+      forms::TControl* owner = d->FOwnerControl;
+      if (TacSkinnedFormProvider* p = d->OwnerProvider(); p && p->Form()) owner = p->Form();
+      if (forms::TWinControl* parent = owner ? owner->Parent() : nullptr) {
         QueryControlBackground(Query, parent, false);
         // A solid parent's colour answer may carry its border image too: it is placed like a bitmap answer.
         if (Query.Bmp) {
-          const int left = d->FOwnerControl ? d->FOwnerControl->Left() : 0;
-          const int top = d->FOwnerControl ? d->FOwnerControl->Top() : 0;
-          Query.X += left;
-          Query.Y += top;
-          Query.FillRect.left -= left;
-          Query.FillRect.top -= top;
+          Query.X += owner->Left();
+          Query.Y += owner->Top();
+          Query.FillRect.left -= owner->Left();
+          Query.FillRect.top -= owner->Top();
         }
       } else if (Wnd) {
         const win::HWND pw = win::GetParent(Wnd);

@@ -26,10 +26,16 @@
 
 namespace skin {
 
+namespace detail {
+void StopVclUtilsEntryPoints();  // the entry points' part of StopVclUtils
+}  // namespace detail
+
 namespace {
 
 using GetDpiForMonitorProc = long (*)(win::HMONITOR, int, unsigned*, unsigned*);
 GetDpiForMonitorProc getDpiForMonitor = nullptr;
+win::HMODULE shcoreModule = nullptr;  // loaded at start for getDpiForMonitor, freed at shutdown
+bool vclUtilsStarted = false;
 bool paintingGraphicChildren = false;
 
 // The bitmap the graphic children are painted in. A container with graphic children asks for one on every paint,
@@ -336,16 +342,17 @@ void PaintMDIChildrenFirst(TBitmap* Bitmap, forms::TCustomForm* Frame, int X, in
 void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y, TacSkinnedFormProvider* Provider,
                           bool Flag) {
   if (!Bitmap || !Control) return;
+  // A form with extended borders is painted with them by its provider (ExBorderImage), not here: a provider given
+  // here lets its form be painted even while it is hidden.
   if (!(Control->Visible() || Designing(Control) || !Control->Parent() || Provider)) {
-    // A hidden control: what its parent shows there.
+    // A hidden control: what its parent shows there, the part of the answered image at the control's place.
     if (forms::TWinControl* parent = Control->Parent()) {
       TacBackgroundQuery q;
-      q.X = Control->Left();
-      q.Y = Control->Top();
       QueryControlBackground(q, parent, false);
       win::HDC dc = Bitmap->Canvas()->Handle();
       if (q.AnswerType == 2 && q.Bmp)
-        win::BitBlt(dc, X, Y, Control->Width(), Control->Height(), q.Bmp->Canvas()->Handle(), q.X, q.Y, win::SRCCOPY);
+        win::BitBlt(dc, X, Y, Control->Width(), Control->Height(), q.Bmp->Canvas()->Handle(), q.X + Control->Left(),
+                    q.Y + Control->Top(), win::SRCCOPY);
       else
         FillRectWithColor(dc, TRect{X, Y, X + Control->Width(), Y + Control->Height()}, q.Color);
     }
@@ -383,6 +390,7 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
     Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), dcParam);
     Control->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc));
     Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), 0);
+    // The class library's graphic controls do not answer WM_PRINT: they paint on WM_PAINT with a DC.
     Control->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
   }
   win::RestoreDC(dc, saved);
@@ -624,17 +632,7 @@ std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Align
   if (Alignment == forms::TAlignment::taRightJustify) f = win::DT_RIGHT;
   if (Alignment == forms::TAlignment::taCenter) f = win::DT_CENTER;
   f |= win::DT_VCENTER | win::DT_EXPANDTABS;
-  // Right-to-left reading, with the horizontal alignment mirrored.
-  if (Control && Control->BiDiMode() != forms::TBiDiMode::bdLeftToRight) {
-    if (Control->BiDiMode() == forms::TBiDiMode::bdRightToLeft) {
-      if (Alignment == forms::TAlignment::taLeftJustify)
-        f = (f & ~win::DT_LEFT) | win::DT_RIGHT;
-      else if (Alignment == forms::TAlignment::taRightJustify)
-        f = f & ~win::DT_RIGHT;
-    }
-    f |= win::DT_RTLREADING;
-  }
-  return f;
+  return Control ? Control->DrawTextBiDiModeFlags(f) : f;
 }
 
 TRect GetClientRectInWindow(win::HWND Wnd) {
@@ -695,13 +693,13 @@ String GetWindowTextString(win::HWND Wnd) {
 }
 
 // ---- Start ------------------------------------------------------------------------------------------------------------
+// SetWindowTheme is bound with the window handlers' entry points (acSBUtils), which are its only callers.
 void StartVclUtils() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  if (PlatformMajorVersion() >= 10)
-    if (win::HMODULE shcore = win::LoadLibraryW(u"ShCore"))
-      getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcore, "GetDpiForMonitor"));
+  if (vclUtilsStarted) return;
+  vclUtilsStarted = true;
+  if (PlatformMajorVersion() >= 10) shcoreModule = win::LoadLibraryW(u"ShCore");
+  if (shcoreModule)
+    getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcoreModule, "GetDpiForMonitor"));
   StartAnimTimers();
   StartCommonDataCache();
   // Image lists resolve their colours under the skin and take the main form's density.
@@ -712,6 +710,13 @@ void StartVclUtils() {
   s.PaintGraphicChildren = [](win::HDC DC, forms::TWinControl* Control, const TPoint& Offset) {
     PaintGraphicChildren(DC, Control, false, Offset);
   };
+}
+
+void detail::StopVclUtilsEntryPoints() {
+  getDpiForMonitor = nullptr;
+  if (shcoreModule) win::FreeLibrary(shcoreModule);
+  shcoreModule = nullptr;
+  vclUtilsStarted = false;
 }
 
 }  // namespace skin

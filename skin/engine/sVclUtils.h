@@ -27,7 +27,8 @@ win::HWND TopLevelParentWindow(win::HWND Wnd);
 bool IsSameOrChildWindow(win::HWND Wnd, win::HWND Ancestor);
 bool IsMouseOverControl(forms::TControl* Control);
 bool IsMouseOverWindow(win::HWND Wnd);
-// The manager's active graphic control, else the control under the cursor (the deepest visible one).
+// The manager's active graphic control, else the control whose window is under the cursor, or its topmost visible
+// child there.
 forms::TControl* ControlUnderMouse();
 void ForAllChildControls(forms::TControl* Control, std::intptr_t Value,
                          void (*Proc)(forms::TControl* Child, std::intptr_t Value));
@@ -103,6 +104,8 @@ class TacHideTimer : public TacThreadedTimer {
   bool NextStep();
   void TimerEvent(rtl::TObject* Sender);
   void CallAfterEvent();
+  // Ends the hide now: the timer stops, the after-animation event is called, the cover and the images go.
+  void Finish();
 
   win::HWND ParentWnd = nullptr;
   forms::TSize FBmpSize{};
@@ -117,9 +120,6 @@ class TacHideTimer : public TacThreadedTimer {
   TBitmap* SrcBmp = nullptr;
   TBitmap* DstBmp = nullptr;
   TacGlowForm* Form = nullptr;  // the cover window
-
- private:
-  void Finish();
 };
 
 // Called once a hide animation of the form window ParentWnd has ended (Kind 1); the form skinning sets it to run

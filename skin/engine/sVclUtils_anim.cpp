@@ -2,6 +2,8 @@
 // pushing of images to layered windows.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
@@ -21,6 +23,10 @@
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
+
+namespace detail {
+void StopVclUtilsEntryPoints();
+}  // namespace detail
 
 std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
 
@@ -427,8 +433,14 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
                         static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) &
                                                ~win::WS_EX_LAYERED));
   }
+  // Laid out again with its skin data updating, so that the passing sizes paint nothing; its children are told
+  // that it is ready unless it was updating before.
+  TsCommonData* data = GetWndCommonData(fw);
+  const bool wasUpdating = data && data->FUpdating;
+  if (data) data->SetUpdating(true);
   ForceWindowResize(form, fw);
-  RefreshChildControls(form);
+  if (data) data->SetUpdating(wasUpdating);
+  if (!wasUpdating) RefreshChildControls(form);
   win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
   win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::swpZOrderOnly);
   if (border)
@@ -459,6 +471,8 @@ void AnimHideForm(TacSkinnedFormProvider* Provider) {
     cover = new TacGlowForm;
     cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
   }
+  // The platform blends layered windows itself where no compositing manager runs: the form goes invisible at alpha
+  // 1 in every case, also with an extended border window.
   SetWindowLayered(fw, true, 1);
   const int time = m ? m->AnimEffects()->FormHide()->Time() : 0;
   const TacAnimType mode = m ? m->AnimEffects()->FormHide()->Mode() : TacAnimType::atFading;
@@ -568,15 +582,12 @@ void TacHideTimer::TimerEvent(rtl::TObject*) {
 void TacHideTimer::Finish() {
   i = StepCount + 1;
   SetEnabled(false);
-  CallAfterEvent();
+  // The timer lets go of this hide before its form hears of the end: a hide the form starts then is the timer's.
   SetOnTimer(nullptr);
   SetInterval(0xFFFF);
-  delete Form;
-  Form = nullptr;
-  delete SrcBmp;
-  SrcBmp = nullptr;
-  delete DstBmp;
-  DstBmp = nullptr;
+  std::unique_ptr<TacGlowForm> cover(std::exchange(Form, nullptr));
+  std::unique_ptr<TBitmap> src(std::exchange(SrcBmp, nullptr)), dst(std::exchange(DstBmp, nullptr));
+  CallAfterEvent();
 }
 
 void TacHideTimer::CallAfterEvent() {
@@ -589,11 +600,10 @@ TacHideTimer* HideTimer() { return hideTimer; }
 
 void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlpha, TacAnimType AnimType,
                         win::HWND ParentWnd) {
-  if (hideTimer && hideTimer->Form) {
-    // One hide at a time: the running one ends now.
-    delete hideTimer->Form;
-    hideTimer->Form = nullptr;
-  }
+  // One hide at a time: the running one ends now, its form told that it is over (its cover freed alone would leave
+  // the form waiting for that event, and the timer ticking when the new hide has no frames).
+  // A hide that form's handler starts then ends in its turn.
+  while (hideTimer && hideTimer->Form) hideTimer->Finish();
   const int n = Time / 12;
   if (n == 0 || !Cover || !Bmp) {
     delete Cover;
@@ -646,6 +656,7 @@ void StopVclUtils() {
   FreeFrozen();
   delete hideTimer;
   hideTimer = nullptr;
+  detail::StopVclUtilsEntryPoints();
 }
 
 }  // namespace skin

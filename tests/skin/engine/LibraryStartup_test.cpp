@@ -8,10 +8,13 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/files.h"
+#include "platform/win/host.h"
 #include "skin/engine/LibraryResources.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/GlyphPainter.h"
@@ -100,6 +103,27 @@ TEST_F(LibraryStartup, TheGeneralHelpersLetGoOfTheSystemEntriesWhereTheOrderStop
   StopSkinLibrary();
   const std::vector<std::string> expected = {"start 29 ?", "start 30 bound", "stop 30 bound", "stop 29 ?"};
   EXPECT_EQ(seen, expected);
+}
+
+// The monitor density comes from the system's per-monitor query bound at each start-up; without it a window is at
+// the standard density and start-up goes on.
+TEST_F(LibraryStartup, EachStartBindsTheMonitorDensityQueryAsTheSystemHasIt) {
+  forms::TForm form(nullptr);
+  form.HandleNeeded();
+  win::gdi::SetDesktopPpi(120);
+  const win::FARPROC query = reinterpret_cast<win::FARPROC>(&win::GetDpiForMonitor);
+  const struct {
+    win::FARPROC entry;
+    int ppi;
+  } cases[] = {{query, 120}, {nullptr, 96}, {query, 120}};
+  for (const auto& c : cases) {
+    win::RegisterEntryPoint("shcore", "GetDpiForMonitor", c.entry);
+    StartSkinLibrary();
+    EXPECT_EQ(GetControlPPI(&form), c.ppi) << (c.entry ? "with" : "without") << " the query";
+    EXPECT_EQ(GetWindowPPI(form.Handle()), c.ppi) << (c.entry ? "with" : "without") << " the query";
+    StopSkinLibrary();
+  }
+  win::gdi::SetDesktopPpi(0);
 }
 
 // Whether any pixel of the window (right and bottom exclusive) is drawn at more than half its strength.

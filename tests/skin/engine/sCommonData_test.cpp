@@ -591,6 +591,42 @@ TEST_F(CommonData, TransparentParentWithoutCachePassesTheQuestionOn) {
   }
 }
 
+// A form's skin provider as the owner of skin data.
+class DataProvider : public rtl::TObject, public TacSkinnedFormProvider {
+ public:
+  explicit DataProvider(forms::TCustomForm* F) : form(F) {}
+  forms::TCustomForm* Form() const override { return form; }
+  TsSkinManager* SkinManager() const override { return DefaultManager(); }
+  int FormState() const override { return 0; }
+  void SetFormState(int) override {}
+  bool InAnimation() const override { return false; }
+  void SetInAnimation(bool) override {}
+  void CaptureCover() override {}
+  void ShowCover() override {}
+  void ShowNewSkin() override {}
+  forms::TCustomForm* form;
+};
+
+// A see-through form placed inside a control passes the question on to that control from its own place there.
+TEST_F(CommonData, TransparentFormWithoutCachePassesTheQuestionOnFromItsPlace) {
+  SkinnedControl* parent = NewControl(COC_TsCustomPanel, {10, 10, 210, 190});
+  auto* inner = new forms::TForm(form);
+  inner->SetBorderStyle(forms::TFormBorderStyle::bsNone);
+  inner->SetParent(parent);
+  inner->SetBounds(30, 40, 100, 100);
+  DataProvider provider(inner);
+  TsCommonData data(&provider, false);
+  data.SetSkinSection(u"CLEAR");
+  data.UpdateIndexes();
+  ASSERT_TRUE(data.Skinned());
+  TacBackgroundQuery q;
+  FillBackgroundInfo(&data, q, 0, nullptr);
+  EXPECT_EQ(q.AnswerType, 2);
+  EXPECT_EQ(q.Bmp, parent->SkinData->CacheBmp());
+  EXPECT_EQ(q.X, 30);
+  EXPECT_EQ(q.Y, 40);
+}
+
 TEST_F(CommonData, UnskinnedParentGivesItsColour) {
   auto* plain = new forms::TPanel(form);
   plain->SetParent(form);

@@ -282,6 +282,54 @@ TEST_F(VclUtils, GraphicChildrenApartAndOverTheEdgeLandAtTheirPlaces) {
   delete target;
 }
 
+// A container that answers the background question with its image (red = x, green = y of the image) placed at X, Y.
+class Backdrop : public forms::TCustomControl {
+ public:
+  Backdrop(rtl::TComponent* AOwner, int X, int Y) : forms::TCustomControl(AOwner), x(X), y(Y) {
+    image = NewBitmap32(64, 64);
+    for (int row = 0; row < 64; ++row)
+      for (int col = 0; col < 64; ++col)
+        static_cast<std::uint32_t*>(image->ScanLine(row))[col] = 0xFF000000u | (col << 16) | (row << 8);
+  }
+  ~Backdrop() override { delete image; }
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetBackground && m.LParam) {
+      auto& q = *reinterpret_cast<TacBackgroundQuery*>(m.LParam);
+      q.AnswerType = 2;
+      q.Bmp = image;
+      q.X = x;
+      q.Y = y;
+      return;
+    }
+    forms::TCustomControl::WndProc(m);
+  }
+  TBitmap* image;
+  int x, y;
+};
+
+// A hidden control leaves in the bitmap what its parent shows under it.
+TEST_F(VclUtils, AHiddenControlIsPaintedAsTheBackgroundItsParentGivesUnderIt) {
+  const struct {
+    int x, y;
+    const char* what;
+  } answers[] = {{0, 0, "the parent's own image"}, {6, 4, "an image the parent took from its own parent"}};
+  for (const auto& a : answers) {
+    forms::TForm form(nullptr);
+    Backdrop box(&form, a.x, a.y);
+    box.SetParent(&form);
+    box.SetBounds(0, 0, 40, 40);
+    RedSquare hidden(&form);
+    hidden.SetParent(&box);
+    hidden.SetBounds(10, 5, 8, 6);
+    hidden.SetVisible(false);
+    TBitmap* out = NewBitmap32(20, 20);
+    PaintControlToBitmap(out, &hidden, 2, 3);
+    EXPECT_EQ(animtest::Rgb(out, 2, 3), std::uint32_t((a.x + 10) << 16 | (a.y + 5) << 8)) << a.what;
+    EXPECT_EQ(animtest::Rgb(out, 9, 8), std::uint32_t((a.x + 17) << 16 | (a.y + 10) << 8)) << a.what;
+    delete out;
+  }
+}
+
 // ---- Cache, corners, filters, transparency ----------------------------------------------------------------------------
 TEST_F(VclUtils, TheCacheIsMadeOnceAndFollowsTheControlsSize) {
   SkinnedManager();
@@ -656,6 +704,41 @@ TEST_F(FormAnimation, AShowPlaysItsFramesThenShowsTheFormOpaque) {
   }
 }
 
+// A provider that is the owner of the form's skin data.
+class DataFormProvider : public rtl::TObject, public FormProvider {
+ public:
+  using FormProvider::FormProvider;
+};
+
+// After a show the form lays itself out again while its skin data says it is updating (so nothing paints the
+// passing sizes), and tells its children that it is ready only when it was not updating already.
+TEST_F(FormAnimation, AShownFormLaysOutWhileUpdatingAndRefreshesItsChildrenOnlyWhenItWasNot) {
+  NewManager();
+  Recorder child(form);
+  child.SetParent(form);
+  child.SetBounds(0, 0, 20, 20);
+  DataFormProvider provider(form);
+  TsCommonData data(&provider, false);
+  ASSERT_EQ(GetWndCommonData(form->Handle()), &data);
+  form->Show();
+  Pump();
+  std::vector<bool> updatingAtResize;
+  form->OnResize = [&](rtl::TObject*) { updatingAtResize.push_back(data.FUpdating); };
+  for (bool wasUpdating : {false, true}) {
+    win::ShowWindow(form->Handle(), win::SW_HIDE);
+    data.SetUpdating(wasUpdating);
+    updatingAtResize.clear();
+    child.codes.clear();
+    AnimShowForm(&provider, 0, 255, TacAnimType::atFading);
+    EXPECT_FALSE(updatingAtResize.empty()) << wasUpdating;
+    EXPECT_EQ(updatingAtResize, std::vector<bool>(updatingAtResize.size(), true)) << wasUpdating;
+    EXPECT_EQ(data.FUpdating, wasUpdating);
+    const bool refreshed = std::find(child.codes.begin(), child.codes.end(), skcParentUpdated) != child.codes.end();
+    EXPECT_EQ(refreshed, !wasUpdating);
+  }
+  form->OnResize = nullptr;
+}
+
 TEST_F(FormAnimation, AFormWithItsOwnAlphaGetsItBackAfterTheShow) {
   form->SetAlphaBlend(true);
   form->SetAlphaBlendValue(180);
@@ -859,6 +942,71 @@ TEST_F(HideAnimation, AShortTimeFreesTheCoverAtOnce) {
   EXPECT_TRUE(HideTimer() == nullptr || HideTimer()->Form == nullptr);
   RunFor(50);
   EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(HideAnimation, AHideStartedOverARunningOneEndsTheRunningOneWithItsEvent) {
+  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678);
+  struct Case {
+    int secondTime;
+    std::vector<win::HWND> ended;  // in order
+  } cases[] = {
+      {11, {first}},          // the new hide has no frames: only the running one ends
+      {48, {first, second}},  // the new hide plays after the running one has ended
+  };
+  for (const Case& c : cases) {
+    ends.clear();
+    parent = first;
+    Start(TacAnimType::atFading, 48);
+    RunFor(12);
+    parent = second;
+    Start(TacAnimType::atFading, c.secondTime);
+    RunFor(400);
+    std::vector<win::HWND> ended;
+    for (const End& e : ends) ended.push_back(e.wnd);
+    EXPECT_EQ(ended, c.ended) << c.secondTime;
+    ASSERT_NE(HideTimer(), nullptr);
+    EXPECT_FALSE(HideTimer()->Enabled()) << "no timer ticks once every hide is over; " << c.secondTime;
+    EXPECT_EQ(HideTimer()->SrcBmp, nullptr) << c.secondTime;
+  }
+  parent = first;
+}
+
+// A form told that its hide is over may start another hide at once (its handler hides a second form): that hide
+// plays to its end, or ends in its turn when the hide over it all is started by someone else.
+TEST_F(HideAnimation, AHideStartedWhenAnotherEndsPlaysToItsEnd) {
+  const win::HWND first = parent, second = reinterpret_cast<win::HWND>(0x5678),
+                  third = reinterpret_cast<win::HWND>(0x9ABC);
+  AfterWindowAnimation = [&](win::HWND w, int kind) {
+    ends.push_back({w, kind, rtl::clock::NowMs()});
+    if (w == first) {
+      const win::HWND was = parent;
+      parent = second;
+      Start(TacAnimType::atFading, 48);
+      parent = was;
+    }
+  };
+  struct Case {
+    bool thirdStarted;  // while the first hide plays
+    std::vector<win::HWND> ended;
+  } cases[] = {{false, {first, second}}, {true, {first, second, third}}};
+  for (const Case& c : cases) {
+    ends.clear();
+    parent = first;
+    Start(TacAnimType::atFading, 48);
+    RunFor(12);
+    if (c.thirdStarted) {
+      parent = third;
+      Start(TacAnimType::atFading, 48);
+    }
+    RunFor(400);
+    std::vector<win::HWND> ended;
+    for (const End& e : ends) ended.push_back(e.wnd);
+    EXPECT_EQ(ended, c.ended) << c.thirdStarted;
+    ASSERT_NE(HideTimer(), nullptr);
+    EXPECT_EQ(HideTimer()->Form, nullptr) << c.thirdStarted;
+    EXPECT_FALSE(HideTimer()->Enabled()) << c.thirdStarted;
+  }
+  parent = first;
 }
 
 TEST_F(HideAnimation, WhileTheApplicationEndsAllStepsRunBeforeReturning) {

@@ -82,7 +82,8 @@ void ForEachRowSegment(const TsGradArray& Points, const TRect& R, F f) {
   }
 }
 
-// The inclusive column ranges of the horizontal segments; the last one reaches the last column of R.
+// The inclusive column ranges of the horizontal segments; the last one reaches the last column of R (not the column
+// after it, which lies outside the rectangle asked for).
 template <class F>
 void ForEachColumnSegment(const TsGradArray& Points, const TRect& R, F f) {
   const int width = R.right - R.left, last = R.right - 1;

@@ -135,8 +135,11 @@ int ShowGlow(const TRect& R, const String& SkinSection, const String& BaseName, 
   if (!manager) return -1;
   TacSkinData* data = SkinData->GlowSkinData();
   const String name = BaseName + u"0";
-  int mask = SkinSection.empty() ? manager->GetMaskIndex(SkinData->GlowSkinIndex(), name, data)
-                                 : manager->GetMaskIndex(SkinSection, name, data);
+  // A named section, like the control's own, takes the image along its parents; a name that is no section of the
+  // skin is looked for among the images as it stands.
+  const int section = SkinSection.empty() ? SkinData->GlowSkinIndex() : manager->GetSkinIndex(SkinSection, data);
+  const int mask = section >= 0 || SkinSection.empty() ? manager->GetMaskIndex(section, name, data)
+                                                       : manager->GetMaskIndex(SkinSection, name, data);
   if (!GlowImage(SkinData, mask)) return -1;
   return AddGlow(R, mask, SkinData, WndHandle, Alpha, Margin);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "platform/rtl/strings.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/DCUtils.h"
@@ -19,7 +21,7 @@ class FakeControlData : public TacGlowSkinData {
   explicit FakeControlData(TacSkinData* Data, TsSkinManager* Manager = nullptr) : data(Data), manager(Manager) {}
   TsSkinManager* GlowManager() override { return manager; }
   TacSkinData* GlowSkinData() override { return data; }
-  int GlowSkinIndex() override { return 0; }
+  int GlowSkinIndex() override { return skinIndex; }
   bool HasOwnerObject() override { return ownerObject; }
   void SetGlowID(int ID) override { glowIDs.push_back(ID); }
   void ApplyGlowColorFilters(TBitmap*, TColor Tone) override { tones.push_back(Tone); }
@@ -32,6 +34,7 @@ class FakeControlData : public TacGlowSkinData {
   TacSkinData* data;
   TsSkinManager* manager;
   bool ownerObject = false, canFade = false;
+  int skinIndex = 0;
   std::vector<int> glowIDs, fades;
   std::vector<TColor> tones;
   int stops = 0;
@@ -152,6 +155,45 @@ TEST_F(Glows, NoGlowWhileTheMouseIsCapturedOrWithoutAnImage) {
   EXPECT_EQ(ShowGlow(TRect{0, 0, 10, 10}, u"BUTTON", u"GLOW", &managed, below->Handle(), 255, 0), -1);
   EXPECT_EQ(ShowGlow(TRect{0, 0, 10, 10}, String(), u"GLOW", &managed, below->Handle(), 255, 0), -1);
   EXPECT_TRUE(GlowEffects.empty());
+}
+
+// A section finds the glow image along its parents, whether it is named or is the control's own.
+TEST_F(Glows, TheGlowImageIsFoundAlongTheSectionsParents) {
+  forms::TForm* below = Below();
+  TsSkinManager manager(nullptr);
+  TacSkinData skin(&owner, 96);
+  for (auto [name, parent] : {std::pair{u"BUTTON", u""}, {u"SPEEDBUTTON", u"BUTTON"}, {u"PANEL", u""}}) {
+    TsGeneralData g;
+    g.ClassName = name;
+    g.ParentClass = parent;
+    skin.gd.push_back(g);
+  }
+  TsMaskData glow = data.ma[0];
+  glow.SkinIndex = 0;
+  glow.ClassName = u"BUTTON";
+  glow.PropertyName = u"GLOW0";
+  skin.ma = {glow};
+  FakeControlData managed(&skin, &manager);
+  const struct {
+    const char16_t* section;
+    int ownSection;
+    bool found;
+  } cases[] = {
+      {u"BUTTON", 2, true}, {u"SPEEDBUTTON", 2, true}, {u"PANEL", 0, false}, {u"NOSUCH", 0, false}, {u"", 0, true},
+      {u"", 1, true},       {u"", 2, false},
+  };
+  for (const auto& c : cases) {
+    managed.skinIndex = c.ownSection;
+    const int id = ShowGlow(TRect{10, 10, 60, 40}, c.section, u"GLOW", &managed, below->Handle(), 255, 0);
+    if (c.found) {
+      ASSERT_GE(id, 0) << rtl::StringToUtf8(c.section) << " " << c.ownSection;
+      EXPECT_EQ(GlowEffects[id]->MaskIndex, 0);
+      EXPECT_NE(GlowEffects[id]->Wnd, nullptr);
+    } else {
+      EXPECT_EQ(id, -1) << rtl::StringToUtf8(c.section) << " " << c.ownSection;
+    }
+    ClearGlows(true);
+  }
 }
 
 TEST_F(Glows, HidingRemovesTheEffectAndReleasesItsWindow) {

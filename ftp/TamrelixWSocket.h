@@ -115,6 +115,9 @@ void ResolveRemoteAddr(const String& text, win::sockaddr_in6& sin, TSocketFamily
 int ResolvePort(const AnsiString& port, const AnsiString& proto);
 int ResolveProto(const AnsiString& proto);
 String LocalHostName();
+// A host entry's addresses as dotted texts, and its alias names, added to list in the entry's order.
+void AddHostAddresses(const win::hostent& he, rtl::TStringList& list);
+void AddHostAliases(const win::hostent& he, rtl::TStringList& list);
 
 using TSessionEvent = std::function<void(rtl::TObject* Sender, std::uint16_t ErrCode)>;
 using TChangeState = std::function<void(rtl::TObject* Sender, TSocketState OldState, TSocketState NewState)>;

@@ -375,7 +375,7 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   hints.ai_family = family == TSocketFamily::sfIPv4   ? win::AF_INET
                     : family == TSocketFamily::sfIPv6 ? win::AF_INET6
                                                       : 0;
-  hints.ai_protocol = protocol;
+  hints.ai_protocol = protocol;  // one entry per address instead of one per socket type; the same addresses
   win::ADDRINFOW* res = nullptr;
   int rc = WinsockGetAddrInfoW(text.c_str(), static_cast<const win::WCHAR*>(nullptr), &hints, &res);
   if (rc != 0)
@@ -429,6 +429,18 @@ String LocalHostName() {
   AnsiString name;
   if (SocketGetHostName(name) != 0) throw ESocketException(u"Winsock Get Host Name failed");
   return UnicodeFromAnsi(name);
+}
+
+void AddHostAddresses(const win::hostent& he, rtl::TStringList& list) {
+  for (char** p = he.h_addr_list; p && *p; ++p) {
+    std::uint32_t a;
+    std::memcpy(&a, *p, 4);
+    list.Add(IPv4ToText(a));
+  }
+}
+
+void AddHostAliases(const win::hostent& he, rtl::TStringList& list) {
+  for (char** p = he.h_aliases; p && *p; ++p) list.Add(UnicodeFromAnsi(*p));
 }
 
 // ---- the socket's lookups ---------------------------------------------------------------------------------------
@@ -533,12 +545,7 @@ void TCustomWSocket::WMAsyncGetHostByName(TMessage& MsgRec) {
       if (req->ResultList()) FDnsResultList->Assign(req->ResultList());
     } else {
       FDnsResultList->Clear();
-      auto* he = reinterpret_cast<win::hostent*>(FDnsLookupBuffer);
-      for (char** p = he->h_addr_list; p && *p; ++p) {
-        std::uint32_t a;
-        std::memcpy(&a, *p, 4);
-        FDnsResultList->Add(IPv4ToText(a));
-      }
+      AddHostAddresses(*reinterpret_cast<win::hostent*>(FDnsLookupBuffer), *FDnsResultList);
     }
     if (FDnsResultList->Count() > 0) FDnsResult = FDnsResultList->Strings(0);
   }
@@ -577,7 +584,7 @@ void TCustomWSocket::WMAsyncGetHostByAddr(TMessage& MsgRec) {
     } else {
       auto* he = reinterpret_cast<win::hostent*>(FDnsLookupBuffer);
       FDnsResultList->Add(UnicodeFromAnsi(he->h_name ? he->h_name : ""));
-      for (char** p = he->h_aliases; p && *p; ++p) FDnsResultList->Add(UnicodeFromAnsi(*p));
+      AddHostAliases(*he, *FDnsResultList);
     }
     if (FDnsResultList->Count() > 0) FDnsResult = FDnsResultList->Strings(0);
   }
@@ -601,7 +608,7 @@ void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr, int AProtocol)
     }
     FDnsResult = UnicodeFromAnsi(he->h_name);
     FDnsResultList->Add(FDnsResult);
-    for (char** p = he->h_aliases; p && *p; ++p) FDnsResultList->Add(UnicodeFromAnsi(*p));
+    AddHostAliases(*he, *FDnsResultList);
     TriggerDnsLookupDone(0);
     return;
   }

@@ -467,6 +467,40 @@ TEST_F(WSocket, NameLookupsAndConnectingByName) {
   }
 }
 
+// Reverse lookups by message (the system's lookup and the library's service) and blocking ones give the host's name
+// first; an address that is not one ends in "host not found".
+TEST_F(WSocket, ReverseLookupsGiveTheNameFirst) {
+  struct Case {
+    const char* what;
+    TWSocketOptions options;
+    bool blocking;
+    String address;
+    int error;
+    String first;
+  };
+  const Case cases[] = {
+      {"by message", {}, false, u"127.0.0.1", 0, u"localhost"},
+      {"by the service", {TWSocketOption::wsoTmxDnsLookup}, false, u"127.0.0.1", 0, u"localhost"},
+      {"blocking", {}, true, u"127.0.0.1", 0, u"localhost"},
+      {"blocking, no address", {}, true, u"not an address", win::WSAHOST_NOT_FOUND, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Probe p(false);
+    std::vector<int> done;
+    p.s->OnDnsLookupDone = [&](rtl::TObject*, std::uint16_t e) { done.push_back(e); };
+    p.s->SetComponentOptions(c.options);
+    if (c.blocking)
+      p.s->ReverseDnsLookupSync(c.address);
+    else
+      p.s->ReverseDnsLookup(c.address);
+    ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, std::vector<int>{c.error});
+    EXPECT_EQ(p.s->DnsResult(), c.first);
+    EXPECT_EQ(p.s->DnsResultList()->Count() > 0 ? p.s->DnsResultList()->Strings(0) : String(), c.first);
+  }
+}
+
 TEST_F(WSocket, IPv6LoopbackSessionAndFamilyFromTheAddress) {
   Probe listener(false), server, client;
   listener.s->SetAddr(u"::1");

@@ -429,6 +429,16 @@ void TsTabSheet::WndProc(TMessage& Message) {
         return;
       }
       case forms::CM_TEXTCHANGED: d->SetBGChanged(true); break;
+      case win::WM_PARENTNOTIFY: {
+        // A control made on the page later than the page itself is skinned as it comes.
+        const int what = win::LOWORD(Message.WParam);
+        if ((ComponentState() & (rtl::csLoading | rtl::csDesigning)) ||
+            (what != win::WM_CREATE && what != win::WM_DESTROY))
+          break;
+        forms::TTabSheet::WndProc(Message);
+        if (what == win::WM_CREATE) AdaptChildControls(this, true);
+        return;
+      }
     }
   }
   forms::TTabSheet::WndProc(Message);

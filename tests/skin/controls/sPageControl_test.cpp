@@ -9,6 +9,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/edits.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sPageControl.h"
@@ -1213,6 +1214,25 @@ TEST_F(PageControlTest, ANewPageHasItsStandardControlsSkinned) {
     EXPECT_EQ(adapted,
               thirdParty ? std::vector<win::LPARAM>{reinterpret_cast<win::LPARAM>(pc)} : std::vector<win::LPARAM>{});
   }
+  form->WindowProc = own;
+}
+
+// A standard control made on a page later than the page itself is skinned as it comes, by its page.
+TEST_F(PageControlTest, AControlMadeOnAPageIsSkinnedByItsPage) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(1);
+  TsTabSheet* sheet = pc->GetPage(0);
+  std::vector<win::LPARAM> adapted;
+  forms::TWndMethod own = form->WindowProc;
+  form->WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcAdaptControl) adapted.push_back(m.LParam);
+    own(m);
+  };
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(sheet);
+  edit->HandleNeeded();
+  Pump();
+  EXPECT_EQ(adapted, std::vector<win::LPARAM>{reinterpret_cast<win::LPARAM>(sheet)});
   form->WindowProc = own;
 }
 

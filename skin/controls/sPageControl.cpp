@@ -1709,6 +1709,12 @@ void TsPageControl::Change() {
       return;
     }
   forms::TPageControl::Change();
+  // A page chosen by those keys comes with no TCM_SETCURSEL: the face is built anew here, or the cache would go on
+  // showing the tab that was active. While the face waits (a frozen page change) its end builds it.
+  if (!FCommonData->Updating() && HandleAllocated()) {
+    FCommonData->SetBGChanged(true);
+    win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
+  }
 }
 
 bool TsPageControl::CanSelectPage(TsTabSheet* Page) {

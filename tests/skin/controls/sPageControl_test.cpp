@@ -408,6 +408,39 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
 }
 
+// A page chosen with the tab control's own keys (Up, Down, Home, End) shows its tab as the active one and the tab
+// it left as an ordinary one, skinned or in the standard look.
+class KeyChosenPage : public PageControlTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KeyChosenPage, ShowsItsTabActive) {
+  const bool skinned = GetParam();
+  StartWith(skinned);
+  TsPageControl* pc = NewPages(4);
+  pc->SetActivePageIndex(1);
+  pc->Repaint();
+  Pump();
+  // Whether the window shows a page's tab as the active one: in its active colour, or (standard look) grown by 2,
+  // the inner line of its raised edge above the row.
+  auto shownActive = [&](int Page) {
+    if (skinned) {
+      const TPoint p = QuietPoint(pc->GetTabRect(Page, true));
+      return WindowPixel(pc, p.x, p.y) == kTab2;
+    }
+    const TRect item = pc->GetItemRect(pc->GetPage(Page)->TabIndex());
+    return WindowPixel(pc, (item.left + item.right) / 2, item.top - 1) ==
+           static_cast<TColor>(forms::ColorToRGB(forms::clBtnHighlight));
+  };
+  ASSERT_TRUE(shownActive(1));
+  ASSERT_FALSE(shownActive(3));
+  win::SendMessageW(pc->Handle(), win::WM_KEYDOWN, win::VK_END, 0);
+  Pump();
+  ASSERT_EQ(pc->ActivePageIndex(), 3);
+  EXPECT_TRUE(shownActive(3));
+  EXPECT_FALSE(shownActive(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinnedAndStandard, KeyChosenPage, testing::Bool());
+
 // The active tab joins its page over the parent's background: where its image lets the background through, the page
 // frame's edge under it does not show.
 TEST_F(PageControlTest, ActiveTabJoinsItsPageOverTheParentsBackground) {

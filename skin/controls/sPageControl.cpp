@@ -1548,6 +1548,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   FCommonData->HalfVisible = RectWidth(clip) < Width() || RectHeight(clip) < Height();
   if (rebuild) PreparePageCache();
   const int saved = win::SaveDC(dc);
+  // The scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
   if (DroppedDownItem >= 0)
     if (TsTabSheet* p = GetPage(DroppedDownItem)) {
       const TRect r = MovedRect(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
@@ -2255,6 +2256,7 @@ void TsPageControl::SetActiveIsBold(bool Value) {
 void TsPageControl::SetCloseBtnSkin(const String& Value) {
   if (FCloseBtnSkin == Value) return;
   FCloseBtnSkin = Value;
+  // The button's picture and size come from the section named: they are looked up again now.
   UpdateCloseBtnSize();
   FCommonData->Invalidate();
 }
@@ -2324,6 +2326,7 @@ void TsPageControl::SetShowNextPrev(bool Value) {
 void TsPageControl::SetTabMargin(int Value) {
   if (FTabMargin == Value) return;
   FTabMargin = Value;
+  // The tabs' padding holds the margins: told again, the tabs keep room for their content.
   UpdatePadding();
   FCommonData->Invalidate(true);
 }

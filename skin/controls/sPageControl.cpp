@@ -429,6 +429,16 @@ void TsTabSheet::WndProc(TMessage& Message) {
         return;
       }
       case forms::CM_TEXTCHANGED: d->SetBGChanged(true); break;
+      case win::WM_PARENTNOTIFY: {
+        // A control made on the page later than the page itself is skinned as it comes.
+        const int what = win::LOWORD(Message.WParam);
+        if ((ComponentState() & (rtl::csLoading | rtl::csDesigning)) ||
+            (what != win::WM_CREATE && what != win::WM_DESTROY))
+          break;
+        forms::TTabSheet::WndProc(Message);
+        if (what == win::WM_CREATE) AdaptChildControls(this, true);
+        return;
+      }
     }
   }
   forms::TTabSheet::WndProc(Message);
@@ -1538,6 +1548,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   FCommonData->HalfVisible = RectWidth(clip) < Width() || RectHeight(clip) < Height();
   if (rebuild) PreparePageCache();
   const int saved = win::SaveDC(dc);
+  // The scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
   if (DroppedDownItem >= 0)
     if (TsTabSheet* p = GetPage(DroppedDownItem)) {
       const TRect r = MovedRect(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
@@ -1699,6 +1710,12 @@ void TsPageControl::Change() {
       return;
     }
   forms::TPageControl::Change();
+  // A page chosen by those keys comes with no TCM_SETCURSEL: the face is built anew here, or the cache would go on
+  // showing the tab that was active. While the face waits (a frozen page change) its end builds it.
+  if (!FCommonData->Updating() && HandleAllocated()) {
+    FCommonData->SetBGChanged(true);
+    win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
+  }
 }
 
 bool TsPageControl::CanSelectPage(TsTabSheet* Page) {
@@ -2239,6 +2256,7 @@ void TsPageControl::SetActiveIsBold(bool Value) {
 void TsPageControl::SetCloseBtnSkin(const String& Value) {
   if (FCloseBtnSkin == Value) return;
   FCloseBtnSkin = Value;
+  // The button's picture and size come from the section named: they are looked up again now.
   UpdateCloseBtnSize();
   FCommonData->Invalidate();
 }
@@ -2308,6 +2326,7 @@ void TsPageControl::SetShowNextPrev(bool Value) {
 void TsPageControl::SetTabMargin(int Value) {
   if (FTabMargin == Value) return;
   FTabMargin = Value;
+  // The tabs' padding holds the margins: told again, the tabs keep room for their content.
   UpdatePadding();
   FCommonData->Invalidate(true);
 }

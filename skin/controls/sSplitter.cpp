@@ -135,6 +135,7 @@ int TsSplitter::ArrowDirection() const {
 TControl* TsSplitter::FindSizedControl() {
   forms::TWinControl* p = Parent();
   if (!p) return nullptr;
+  // The class library gives controls no margins to align with: the probe and the bounds are taken as they stand.
   forms::TPoint at{Left(), Top()};
   switch (Align()) {
     case TAlign::alTop: at.y -= 1; break;
@@ -205,6 +206,7 @@ void TsSplitter::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift,
         c->SetLeft(Left());
     }
   }
+  // No key handler of the focused control is taken away: the class library's splitter hears Esc as a dialog key.
   FDragStarted = !FSizingByClick || Pressed;
   if (FDragStarted) forms::TSplitter::MouseDown(Button, Shift, X, Y);
   if (FSizingByClick && FGripState == 0) return;

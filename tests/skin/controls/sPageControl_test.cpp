@@ -9,6 +9,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/edits.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sPageControl.h"
@@ -406,6 +407,39 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   Pump();
   EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
 }
+
+// A page chosen with the tab control's own keys (Up, Down, Home, End) shows its tab as the active one and the tab
+// it left as an ordinary one, skinned or in the standard look.
+class KeyChosenPage : public PageControlTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KeyChosenPage, ShowsItsTabActive) {
+  const bool skinned = GetParam();
+  StartWith(skinned);
+  TsPageControl* pc = NewPages(4);
+  pc->SetActivePageIndex(1);
+  pc->Repaint();
+  Pump();
+  // Whether the window shows a page's tab as the active one: in its active colour, or (standard look) grown by 2,
+  // the inner line of its raised edge above the row.
+  auto shownActive = [&](int Page) {
+    if (skinned) {
+      const TPoint p = QuietPoint(pc->GetTabRect(Page, true));
+      return WindowPixel(pc, p.x, p.y) == kTab2;
+    }
+    const TRect item = pc->GetItemRect(pc->GetPage(Page)->TabIndex());
+    return WindowPixel(pc, (item.left + item.right) / 2, item.top - 1) ==
+           static_cast<TColor>(forms::ColorToRGB(forms::clBtnHighlight));
+  };
+  ASSERT_TRUE(shownActive(1));
+  ASSERT_FALSE(shownActive(3));
+  win::SendMessageW(pc->Handle(), win::WM_KEYDOWN, win::VK_END, 0);
+  Pump();
+  ASSERT_EQ(pc->ActivePageIndex(), 3);
+  EXPECT_TRUE(shownActive(3));
+  EXPECT_FALSE(shownActive(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinnedAndStandard, KeyChosenPage, testing::Bool());
 
 // The active tab joins its page over the parent's background: where its image lets the background through, the page
 // frame's edge under it does not show.
@@ -1213,6 +1247,25 @@ TEST_F(PageControlTest, ANewPageHasItsStandardControlsSkinned) {
     EXPECT_EQ(adapted,
               thirdParty ? std::vector<win::LPARAM>{reinterpret_cast<win::LPARAM>(pc)} : std::vector<win::LPARAM>{});
   }
+  form->WindowProc = own;
+}
+
+// A standard control made on a page later than the page itself is skinned as it comes, by its page.
+TEST_F(PageControlTest, AControlMadeOnAPageIsSkinnedByItsPage) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(1);
+  TsTabSheet* sheet = pc->GetPage(0);
+  std::vector<win::LPARAM> adapted;
+  forms::TWndMethod own = form->WindowProc;
+  form->WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcAdaptControl) adapted.push_back(m.LParam);
+    own(m);
+  };
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(sheet);
+  edit->HandleNeeded();
+  Pump();
+  EXPECT_EQ(adapted, std::vector<win::LPARAM>{reinterpret_cast<win::LPARAM>(sheet)});
   form->WindowProc = own;
 }
 

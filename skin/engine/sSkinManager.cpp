@@ -1597,6 +1597,7 @@ int TsSkinManager::GetScale() const {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smOldMode: return 0;
     case TacScaleMode::smAuto: return std::clamp(SysFontScale, 0, 3);
+    // The nearest step, not the mode's ordinal: callers index the step tables with it.
     case TacScaleMode::smCustomPPI: return ScaleStepOfPPI(FOptions->PixelsPerInch());
     default: return static_cast<int>(FOptions->ScaleMode());
   }
@@ -1675,6 +1676,7 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
   md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
   md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
   md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
+  // At least one frame: the frame width below divides by it.
   md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
   md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
   md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));

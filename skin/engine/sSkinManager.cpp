@@ -151,11 +151,15 @@ int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool Requ
 }
 
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam) {
-  return Wnd ? win::SendMessageW(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;
+  return Wnd ? SendMessageDirect(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;
 }
 
 win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::LPARAM LParam) {
-  return SendToControl(Control, Code, LParam, false);
+  auto* w = dynamic_cast<forms::TWinControl*>(Control);
+  // A control whose window is not made yet still answers (its default section, its density): by Perform.
+  if (w && !w->HandleAllocated() && !(w->ComponentState() & rtl::csDestroying))
+    return w->Perform(SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
+  return SendMessageToControl(Control, SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
 }
 
 // ---- System-colour redirection --------------------------------------------------------------------------------------

@@ -168,6 +168,7 @@ void TsBoundLabel::AlignLabel() {
       if (fc->Align() == forms::TAlign::alLeft) {
         l->SetAlign(forms::TAlign::alLeft);
         l->SetLayout(forms::TTextLayout::tlCenter);
+        // Controls have no margins here: the label still comes before the control in the left-aligned row.
         left = fc->Left() - l->Width();
       } else {
         left = fc->Left() - l->Width() - S - Ind;

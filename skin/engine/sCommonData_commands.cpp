@@ -554,6 +554,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       // The control's menu pops up after this (in the inherited handling) and is painted by the skin.
       if (owner && m) HookControlMenu(owner->PopupMenu(), m);
       return false;
+    // Unskinned, it goes on: no visual style is ever in use here, so there is no theme to take off the window.
     case win::WM_UPDATEUISTATE: return d->Skinned();
     case win::WM_PARENTNOTIFY:
       if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w, true);

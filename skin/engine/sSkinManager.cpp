@@ -151,11 +151,15 @@ int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool Requ
 }
 
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam) {
-  return Wnd ? win::SendMessageW(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;
+  return Wnd ? SendMessageDirect(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;
 }
 
 win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::LPARAM LParam) {
-  return SendToControl(Control, Code, LParam, false);
+  auto* w = dynamic_cast<forms::TWinControl*>(Control);
+  // A control whose window is not made yet still answers (its default section, its density): by Perform.
+  if (w && !w->HandleAllocated() && !(w->ComponentState() & rtl::csDestroying))
+    return w->Perform(SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
+  return SendMessageToControl(Control, SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
 }
 
 // ---- System-colour redirection --------------------------------------------------------------------------------------
@@ -1597,6 +1601,7 @@ int TsSkinManager::GetScale() const {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smOldMode: return 0;
     case TacScaleMode::smAuto: return std::clamp(SysFontScale, 0, 3);
+    // The nearest step, not the mode's ordinal: callers index the step tables with it.
     case TacScaleMode::smCustomPPI: return ScaleStepOfPPI(FOptions->PixelsPerInch());
     default: return static_cast<int>(FOptions->ScaleMode());
   }
@@ -1675,6 +1680,7 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
   md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
   md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
   md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
+  // At least one frame: the frame width below divides by it.
   md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
   md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
   md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));

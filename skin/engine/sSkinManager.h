@@ -35,9 +35,9 @@ class TacEmbeddedFonts;
 
 // ---- The library command message ---------------------------------------------------------------------------------
 // The message and its codes are in acCommands.h.
-// Sends a command to a window; 0 without a window.
+// Sends a command to a window, straight to the procedure its skin data saved when it has one; 0 without a window.
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam);
-// Sends a command to a control: through its window when it has one, else by Perform.
+// Sends a command to a control: through its window when it has one, else by Perform; 0 from one being destroyed.
 win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::LPARAM LParam);
 
 // Messages of the default manager's application-window hook.

@@ -440,6 +440,26 @@ TEST_F(CommonData, DirectDeliveryAndSkinnedQuestion) {
   EXPECT_EQ(GetWndCommonData(plain->Handle()), nullptr);
 }
 
+TEST_F(CommonData, CommandsTakeTheDirectRoadAndSpareALeavingControl) {
+  SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
+  SkinnedControl* leaving = NewControl(COC_TsCustomPanel, {50, 0, 90, 20});
+  std::vector<win::UINT> direct;
+  c->SkinData->WndProc = [&](forms::TMessage& m) {
+    direct.push_back(m.Msg);
+    m.Result = 77;
+  };
+  c->Codes.clear();
+  EXPECT_EQ(SendSkinCommand(c->Handle(), skcGetHalfVisible, 0), 77);
+  EXPECT_EQ(direct, std::vector<win::UINT>{SM_ALPHACMD});
+  EXPECT_TRUE(c->Codes.empty()) << "the window manager is bypassed";
+
+  // A control on its way out is asked nothing, through its window or without it.
+  leaving->Codes.clear();
+  leaving->Destroying();
+  EXPECT_EQ(SendSkinCommandToControl(leaving, skcIsSkinned, 0), 0);
+  EXPECT_TRUE(leaving->Codes.empty());
+}
+
 TEST_F(CommonData, BroadcastStopsAtSkinnedChildren) {
   auto* plain = new forms::TPanel(form);
   plain->SetParent(form);

@@ -359,6 +359,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void SetFormState(int State) override;
   bool InAnimation() const override { return FInAnimation; }
   void SetInAnimation(bool Value) override { FInAnimation = Value; }
+  bool DrawsNonClientArea() const override { return FDrawNonClientArea; }
   void CaptureCover() override;
   void ShowCover() override;
   void ShowNewSkin() override;

@@ -641,11 +641,18 @@ void TacComboListWnd::PaintBelowSimpleList() {
   const int top = ch + lr.bottom - cr.bottom;
   if (top >= ch) return;
   const HWND parent = GetParent(combo);
+  if (!parent) return;
   POINT pos{cr.left, cr.top};
-  if (parent) ScreenToClient(parent, &pos);
+  ScreenToClient(parent, &pos);
   TacBackgroundQuery q;
   q.R = TRect{0, 0, cw, ch};
-  QueryWindowBackground(q, combo, false);
+  QueryWindowBackground(q, parent, false);
+  if (q.AnswerType == 3) return;  // the parent's picture is not ready: its own paint comes later
+  // A picture comes with the place of the parent's client origin in it: the combo box lies that much further on.
+  if (q.AnswerType == 2) {
+    q.X += pos.x;
+    q.Y += pos.y;
+  }
   HDC dc = GetWindowDC(combo);
   if (!dc) return;
   if (q.AnswerType == 2 && q.Bmp)

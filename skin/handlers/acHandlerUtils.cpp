@@ -284,7 +284,7 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
       if (edit && edit->BorderStyle() == forms::TBorderStyle::bsNone)
         PaintControlBackground(Data, ci, state, bmp, pos, all);
       else
-        PaintControlSkin(Data, ci, true, bmp, pos, all, state);
+        PaintControlSkin(Data, ci, !DlgMode, bmp, pos, all, state);  // a dialog child's corners stay the image's
     }
   }
   if (auto* edit = dynamic_cast<forms::TCustomEdit*>(owner); edit && !IsWindowEnabled(Wnd))

@@ -187,7 +187,7 @@ void TacMainWnd::BeforeDestruction() {
       bool themeBack = true;
       if (TacSkinnedFormProvider* p = SkinData->OwnerProvider()) {
         auto* comp = dynamic_cast<rtl::TComponent*>(p);
-        themeBack = !IsDestroying(comp) && SkinManager->Options()->GetBoolOption(6);
+        themeBack = !IsDestroying(comp) && p->DrawsNonClientArea();
       } else if (SkinData->COC == COC_ListViewHandler || SkinData->COC == 14) {
         BOOL composition = FALSE;
         DwmIsCompositionEnabled(&composition);

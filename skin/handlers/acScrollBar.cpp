@@ -191,7 +191,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const TacBa
   const int before = horz ? asLeft : asTop, after = horz ? asRight : asBottom;
   const int a = GetScrollBarSize(Bar, false);
   if (2 * a < along) {
-    const int middle = ShowThumb ? ThumbStart + ThumbLength / 2 : along / 2;
+    // The pages meet at the thumb's middle also where no thumb is shown (a disabled bar).
+    const int middle = ThumbLength > 0 ? ThumbStart + ThumbLength / 2 : along / 2;
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, middle), S.PageBefore);
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(middle, along), S.PageAfter);
     if (a > 0) {

@@ -187,6 +187,8 @@ class TacSkinnedFormProvider {
   virtual void SetFormState(int State) = 0;
   virtual bool InAnimation() const = 0;
   virtual void SetInAnimation(bool Value) = 0;
+  // The provider paints the form's caption and borders (its DrawNonClientArea).
+  virtual bool DrawsNonClientArea() const { return true; }
   // Before a skin change: renews the cover image of the extended-border window, when the form has one.
   virtual void CaptureCover() = 0;
   // While locked: shows the cover image on the extended-border window, when the form has an unlocked one.

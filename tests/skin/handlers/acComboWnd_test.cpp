@@ -220,6 +220,37 @@ TEST_F(ComboWndTest, SimpleListIsNotWidened) {
   EXPECT_EQ(WindowWidth(h->FListHandle), 120);
 }
 
+// Where a simple combo box reaches below its list, the list's frame paint shows there what lies behind the combo
+// box: its parent's picture at the combo box's place.
+TEST_F(ComboWndTest, BelowASimpleListShowsTheParentsPictureAtTheComboBoxsPlace) {
+  StartSkin();
+  auto* parent = new controltest::ImageParent(form);
+  parent->SetParent(form);
+  parent->SetBounds(0, 0, 200, 180);
+  std::unique_ptr<forms::TBitmap> image(FilledBitmap(200, 180, 0));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 200; ++x) SetPixel32(image.get(), x, y, 0xFF000000u | (x << 16) | (y << 8) | 0x40);
+  parent->image = image.get();
+  win::HWND cb = win::CreateWindowExW(0, u"ComboBox", u"", win::WS_CHILD | win::WS_VISIBLE | acCbsSimple, 30, 20, 120,
+                                      120, parent->Handle(), nullptr, nullptr, nullptr);
+  AddItems(cb, 3);
+  TacComboBoxWnd* h = Attach(cb);
+  Repaint(cb);
+  ASSERT_NE(h->ListSW, nullptr);
+  win::HWND list = h->FListHandle;
+  win::RECT lr{}, cr{};
+  win::GetWindowRect(list, &lr);
+  win::GetWindowRect(cb, &cr);
+  // The list ends 20 pixels above the combo box's bottom.
+  win::SetWindowPos(list, nullptr, 0, 0, lr.right - lr.left, cr.bottom - 20 - lr.top,
+                    win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  win::SendMessageW(list, win::WM_NCPAINT, 1, 0);
+  for (const win::POINT p : {win::POINT{5, 105}, win::POINT{60, 110}, win::POINT{115, 119}})
+    EXPECT_EQ(WindowPixel(cb, p.x, p.y), GetPixel32(image.get(), 30 + p.x, 20 + p.y) & 0xFFFFFF) << p.x << "," << p.y;
+  win::DestroyWindow(cb);
+  parent->image = nullptr;  // the picture goes with the test
+}
+
 TEST_F(ComboWndTest, StandardLookWhileTheManagerIsOff) {
   StartSkin();
   win::HWND plain = MakeCombo(acCbsDropDownList, 10);

@@ -231,6 +231,26 @@ TEST_F(HandlerUtilsTest, OnlyKeyedCornerPixelsTakeTheParentsBackground) {
   FreeWndHandler(h);
 }
 
+// A cache painted from the skin takes the parent's background into its border image's keyed corners only outside
+// dialog mode (a dialog child is painted from the skin when the skin has no border colour for the plain frame).
+TEST_F(HandlerUtilsTest, DialogModeCacheLeavesTheBordersCornersAsTheImageHasThem) {
+  ActivateSkin();
+  manager->SkinPalette()[static_cast<std::size_t>(TacPaletteColors::pcBorder)] = 0xFF00FF;
+  gParentColor = 0xFF0000;  // blue as 0xBBGGRR
+  std::uint32_t corner[2], border[2], face[2];
+  for (bool dialog : {false, true}) {
+    auto d = DataFor(u"BUTTON", child);
+    PrepareCtrlCache(d.get(), child, dialog);
+    ASSERT_EQ(d->FCacheBmp->Width(), 40);
+    corner[dialog] = GetPixel32(d->FCacheBmp, 0, 0) & 0xFFFFFF;
+    border[dialog] = GetPixel32(d->FCacheBmp, 1, 0) & 0xFFFFFF;
+    face[dialog] = GetPixel32(d->FCacheBmp, 20, 15) & 0xFFFFFF;
+  }
+  EXPECT_EQ(corner[false], 0x0000FFu);
+  EXPECT_EQ(corner[true], face[true]);     // the control's own background, under the keyed pixel
+  EXPECT_EQ(border[true], border[false]);  // the border itself as outside dialog mode
+}
+
 // Where nothing of a background can show through, the corners keep what the cache holds: a parent whose colour is
 // the key colour itself, and a window without a parent.
 TEST_F(HandlerUtilsTest, CornersStayWhereNoBackgroundShowsThrough) {

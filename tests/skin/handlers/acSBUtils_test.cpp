@@ -10,6 +10,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/objinstance.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/handlers/acScrollBar.h"
 #include "tests/skin/engine/support/managerfixture.h"
@@ -75,6 +76,32 @@ class RecordingControl : public forms::TWinControl {
 };
 
 bool Saw(const std::vector<UINT>& v, UINT m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+
+// The visual-style library's entry point as this test gives it to the module table: it records each window that
+// gets its visual styles back (nil names).
+std::vector<HWND> gStylesBack;
+win::LONG RecordSetWindowTheme(HWND h, const char16_t* App, const char16_t*) {
+  if (!App) gStylesBack.push_back(h);
+  return 0;
+}
+
+// A form's skin provider as far as the handler base sees it; whether it draws the form's frame is set by the test.
+class FrameProvider : public rtl::TComponent, public TacSkinnedFormProvider {
+ public:
+  explicit FrameProvider(forms::TCustomForm* AForm) : rtl::TComponent(nullptr), form(AForm) {}
+  forms::TCustomForm* Form() const override { return form; }
+  TsSkinManager* SkinManager() const override { return DefaultManager(); }
+  int FormState() const override { return 0; }
+  void SetFormState(int) override {}
+  bool InAnimation() const override { return false; }
+  void SetInAnimation(bool) override {}
+  void CaptureCover() override {}
+  void ShowCover() override {}
+  void ShowNewSkin() override {}
+  bool DrawsNonClientArea() const override { return draws; }
+  forms::TCustomForm* form;
+  bool draws = true;
+};
 
 class HandlerBaseTest : public managertest::ManagerTest {
  protected:
@@ -344,6 +371,37 @@ TEST_F(HandlerBaseTest, DestroyOfAControlDetachesFirstThenTheControlHandlesIt) {
   EXPECT_TRUE(Saw(c->seen, win::WM_DESTROY));  // sent again to the window after detaching
   FreeWndHandler(h);
   EXPECT_EQ(gProbesFreed, 1);
+}
+
+// A handler of a provider's form gives the form its visual styles back when it goes only while the provider draws
+// the form's frame; the manager's option of the same name does not decide it.
+TEST_F(HandlerBaseTest, AProvidersHandlerGivesTheStylesBackOnlyWhileTheProviderDrawsTheFrame) {
+  ActivateSkin();
+  win::RegisterEntryPoint("UXTHEME.DLL", "SetWindowTheme", reinterpret_cast<win::FARPROC>(&RecordSetWindowTheme));
+  BindHandlerEntryPoints();
+  ASSERT_TRUE(acThemeLibLoaded);
+  ASSERT_NE(acSetWindowTheme, nullptr);
+  struct Case {
+    bool providerDraws, managerOption, stylesBack;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.providerDraws << c.managerOption);
+    FrameProvider provider(form);
+    provider.draws = c.providerDraws;
+    manager->Options()->SetDrawNonClientArea(c.managerOption);
+    TsCommonData data(nullptr, true);
+    data.SetOwnerObject(&provider);
+    data.FSWHandle = form->Handle();
+    TacSkinParams p;
+    auto* h = NewWndHandler<ProbeWnd>(form->Handle(), &data, manager, p, false);
+    gStylesBack.clear();
+    FreeWndHandler(h);
+    data.RemoveCommonProp();
+    EXPECT_EQ(gStylesBack, c.stylesBack ? std::vector<HWND>{form->Handle()} : std::vector<HWND>{});
+  }
+  manager->Options()->SetDrawNonClientArea(true);
+  acSetWindowTheme = nullptr;  // the other tests run without the visual-style library
+  acThemeLibLoaded = false;
 }
 
 }  // namespace

@@ -813,6 +813,23 @@ TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {
   EXPECT_EQ(PixelAt(b.get(), BarRect(0).left + 1, BarRect(0).top + 1), kButton);
 }
 
+// A disabled bar shows no thumb, but its pages still meet where the thumb's middle is: with the thumb at the top,
+// the page after it starts there, not at the bar's middle.
+TEST_F(ScrollWndTest, DisabledBarsPagesMeetAtTheThumbsMiddle) {
+  Make();
+  SetRange(win::SB_VERT, 0, 99, 10, 0);
+  const TRect v = BarRect(1);
+  const auto [start, length] = Thumb(1);
+  win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
+  auto b = Snapshot();
+  const int x = (v.left + v.right) / 2;
+  const TColor before = PixelAt(b.get(), x, start + length / 2 - 2);
+  const TColor after = PixelAt(b.get(), x, start + length / 2 + 2);
+  const TColor lower = PixelAt(b.get(), x, (v.top + v.bottom) / 2 + 10);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after, lower);
+}
+
 // A parent that answers the background question with a picture of its own, every pixel different (its colour
 // tells where it lies), as a skinned group box or panel does with its cache.
 forms::TBitmap* gPicture = nullptr;

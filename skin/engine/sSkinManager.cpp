@@ -1712,6 +1712,8 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
   return MulPPI;
 }
 
+TColor TsSkinManager::SkinColor(TColor Color) { return ResolveSkinColor(Color, this); }
+
 int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   if (IsHugeButtonBorder(MD)) return 2;
   TBitmap* bmp = MD.Bmp ? MD.Bmp : MasterBitmap;

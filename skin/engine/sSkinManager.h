@@ -657,6 +657,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   TBitmap* SkinMasterBitmap() override { return MasterBitmap; }
   TacSkinConvertor* PackedSkin() override { return sc; }
   rtl::TStrings* CommonSectionsText() override { return FCommonSections; }
+  TColor SkinColor(TColor Color) override;
   int SkinBrightness() override { return FBrightness; }
   bool ExtendedBordersOn() override { return GetExtendedBorders(); }
   TacScaleMode CurrentScaleMode() override { return FOptions->ScaleMode(); }

@@ -425,6 +425,41 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
 }
 
+// The light's side colours may name system or palette colours: the light is drawn in the skin's colours for them.
+TEST_F(SkinActivation, LightOuterEffectTakesItsSideColoursFromTheSkin) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.insert(skin.options.find("TITLEHEIGHT"),
+                      "LO_COLORL=-16777201\r\n"  // the button face
+                      "LO_COLORT=-16777198\r\n"  // the button text
+                      "LO_COLORR=-251658239\r\n"  // the library's main colour
+                      "LO_COLORB=1193046\r\n");   // 0x123456 as it stands
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const TColor main = m->PaletteColor(P::pcMainColor), text = m->PaletteColor(P::pcLabelText);
+  ASSERT_EQ(main, 15790320);
+  const TacSkinData* sd = m->CommonSkinData(96);
+  const TacOutEffData& light = sd->oe[0];
+  ASSERT_GE(light.Mask, 0);
+  const TsMaskData& image = sd->ma[static_cast<size_t>(light.Mask)];
+  const int w = image.R.right, h = image.R.bottom / 2;
+  auto pixel = [](TColor c) { return 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)); };
+  struct Side {
+    const char* what;
+    TColor color, expected;
+    int x, y;
+  } sides[] = {
+      {"left", light.ColorL, main, 0, h / 2},
+      {"top", light.ColorT, text, w / 2, 0},
+      {"right", light.ColorR, main, w - 1, h / 2},
+      {"bottom", light.ColorB, 0x123456, w / 2, h - 1},
+  };
+  for (const Side& s : sides) {
+    EXPECT_EQ(s.color, s.expected) << s.what;
+    EXPECT_EQ(GetPixel32(image.Bmp, s.x, s.y), pixel(s.expected)) << s.what;
+  }
+}
+
 // A border image's corners hold a keyed pixel when one lies in the corner of any frame, in the upper half's top or
 // bottom band; the huge button's border is marked by its section's name in any case.
 TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {

@@ -269,12 +269,20 @@ void StartSkinManager() {
   // A control the class library scaled to another density (that of the parent it was given, say) paints at that
   // density, its skinned children with it.
   forms::SetScaledHandler([](forms::TControl* Control, int PPI) { SendSkinCommandToControl(Control, skcSetPPI, PPI); });
-  // The error box of a packed skin in the wrong format shows in the system's own colours.
-  acShowPackedSkinError = [](TObject*, const String& Message) {
+  // The error box of a packed skin in the wrong format is a standard dialog in the system's own colours.
+  acShowPackedSkinError = [](TObject* Manager, const String& Message) {
+    auto* m = dynamic_cast<TsSkinManager*>(Manager);
+    const TacSkinningRules rules = m ? m->SkinningRules() : TacSkinningRules{};
+    if (m) {
+      TacSkinningRules standard = rules;
+      standard.Exclude(TacSkinningRule::srStdDialogs);
+      m->SetSkinningRules(standard);
+    }
     const bool redirected = SysColorsRedirected();
     if (redirected) RedirectSysColors(false);
     forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
     if (redirected) RedirectSysColors(true);
+    if (m) m->SetSkinningRules(rules);
   };
   for (int i = 1; i <= rtl::ParamCount(); ++i)
     if (rtl::LowerCase(rtl::ParamStr(i)) == u"/acver") {

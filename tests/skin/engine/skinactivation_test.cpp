@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/forms/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
@@ -867,6 +868,38 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       ExpectRefused(m, form, handled, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
       delete form;
     }
+}
+
+// The box telling that a packed file is not a packed skin is shown as a standard dialog in the system's colours,
+// even over a skin that was in use: the dialog rule and the colour redirection are off while it is up.
+TEST_F(SkinActivation, NotAPackedSkinIsToldInTheStandardLook) {
+  const std::u16string dir = SkinsWith(true, false);
+  testskin::WriteFile(Utf8(dir) + "Bad.asz", std::string(64, 'x'));
+  TsSkinManager* m = ManagerIn(dir);
+  m->Options()->SetChangeSysColors(true);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  ASSERT_TRUE(SysColorsRedirected());
+  ASSERT_FALSE(acDialogsUnskinned);
+  struct Shown {
+    bool dialogRule, unskinned, redirected;
+  };
+  std::vector<Shown> shown;
+  forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    shown.push_back({m->SkinningRules().Contains(TacSkinningRule::srStdDialogs), acDialogsUnskinned,
+                     SysColorsRedirected()});
+    return 1;
+  });
+  m->SetSkinName(u"Bad");
+  forms::SetMessageDlgHook([this](forms::TForm*, const rtl::String& Msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    dialogs_.push_back(Msg);
+    return 1;
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].dialogRule);
+  EXPECT_TRUE(shown[0].unskinned);
+  EXPECT_FALSE(shown[0].redirected);
+  EXPECT_TRUE(m->SkinningRules().Contains(TacSkinningRule::srStdDialogs)) << "the rule is back afterwards";
 }
 
 // A stored skin whose bytes are not a whole packed skin is refused as such a file is, with no file name, instead of

@@ -615,7 +615,8 @@ void TacAddThread::DoTimer() {
 }
 
 TacSkinListController::TacSkinListController(TsSkinManager* AOwner)
-    : ImgList(new forms::TImageList(nullptr)), SkinManager(AOwner) {
+    : ImgList(new TsAlphaImageList(nullptr)), SkinManager(AOwner) {
+  ImgList->AfterConstruction();
   ImgList->SetSize(140, 100);
 }
 
@@ -748,16 +749,10 @@ void TacSkinListController::AddSkin(const String& Name, int IntIndex) {
     found = ExtractPreviewImage(&preview, SkinManager->InternalSkins()->Items(IntIndex)->PackedData);
     item.skSkinMode = TacSkinMode::smInternal;
   }
-  if (found) {
-    std::unique_ptr<TBitmap> bmp(new TBitmap);
-    try {
-      preview.SetPosition(0);
-      LoadBitmapFromPngStream(bmp.get(), &preview);
-      if (bmp->Width() > 0 && bmp->Height() > 0) item.skImageIndex = ImgList->Add(bmp.get(), nullptr);
-    } catch (const rtl::Exception&) {
-      // A preview that is not a readable PNG leaves the entry without a picture.
-    }
-  }
+  // A preview of any size becomes one picture of the list's size; one that is not a readable PNG leaves the entry
+  // without a picture.
+  preview.SetPosition(0);
+  if (found && ImgList->TryLoadFromPngStream(&preview)) item.skImageIndex = ImgList->Count() - 1;
   SkinList.push_back(item);
 }
 

@@ -2431,6 +2431,7 @@ void TacSkinData::LoadCommonSectionImages() {
       m.ClassName = section;
       m.PropertyName = rtl::UpperCase(keys[k]);
       m.Manager = OwnerObject();
+      // The whole picture: painters skip an image of an empty rectangle, which would leave the key unused.
       m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
       ma.push_back(std::move(m));
     }
@@ -2544,6 +2545,9 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
     }
   }
   AppendCommonSections();
+  // This skin's palette, for the colours taken from it below (and by the outer effects): the manager reads it again,
+  // through its colour filters, once the load ends.
+  if (FOwner) ReadSkinPalette(*ini, *this, FOwner->SkinPalette());
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
   if (SectionIndex(u"TRANSPARENT") < 0) AddSection(u"TRANSPARENT", -1, label, 0xFFFFFF, 100, 1);
   if (SectionIndex(u"MAINCOLOR") < 0) AddSection(u"MAINCOLOR", -1, label, KeyFill(), 0, 1);

@@ -426,19 +426,23 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
 }
 
-// The light's side colours may name system or palette colours: the light is drawn in the skin's colours for them.
-TEST_F(SkinActivation, LightOuterEffectTakesItsSideColoursFromTheSkin) {
+// Colours a load takes from the palette are the loaded skin's own: the side colours of the window light (which
+// may name system or palette colours) and the text colour of the sections the load adds.
+TEST_F(SkinActivation, ColoursTheLoadTakesFromThePaletteAreTheSkins) {
   testskin::Skin skin = testskin::StandardSkin();
+  skin.options.replace(skin.options.find("FONTCOLOR=0"), 11, "FONTCOLOR=4210752");  // of GLOBALINFO
   skin.options.insert(skin.options.find("TITLEHEIGHT"),
                       "LO_COLORL=-16777201\r\n"  // the button face
                       "LO_COLORT=-16777198\r\n"  // the button text
-                      "LO_COLORR=-251658239\r\n"  // the library's main colour
-                      "LO_COLORB=1193046\r\n");   // 0x123456 as it stands
+                      "LO_COLORR=-16777210\r\n"  // the window frame
+                      "LO_COLORB=1193046\r\n");  // 0x123456 as it stands
   TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
   m->SetSkinName(u"Std");
   ASSERT_TRUE(m->IsActive());
-  const TColor main = m->PaletteColor(P::pcMainColor), text = m->PaletteColor(P::pcLabelText);
-  ASSERT_EQ(main, 15790320);
+  const TColor main = 15790320, text = 0x404040, border = 8421504;
+  ASSERT_EQ(m->PaletteColor(P::pcMainColor), main);
+  ASSERT_EQ(m->PaletteColor(P::pcLabelText), text);
+  ASSERT_EQ(m->PaletteColor(P::pcBorder), border);
   const TacSkinData* sd = m->CommonSkinData(96);
   const TacOutEffData& light = sd->oe[0];
   ASSERT_GE(light.Mask, 0);
@@ -452,12 +456,17 @@ TEST_F(SkinActivation, LightOuterEffectTakesItsSideColoursFromTheSkin) {
   } sides[] = {
       {"left", light.ColorL, main, 0, h / 2},
       {"top", light.ColorT, text, w / 2, 0},
-      {"right", light.ColorR, main, w - 1, h / 2},
+      {"right", light.ColorR, border, w - 1, h / 2},
       {"bottom", light.ColorB, 0x123456, w / 2, h - 1},
   };
   for (const Side& s : sides) {
     EXPECT_EQ(s.color, s.expected) << s.what;
     EXPECT_EQ(GetPixel32(image.Bmp, s.x, s.y), pixel(s.expected)) << s.what;
+  }
+  for (const char16_t* added : {u"TRANSPARENT", u"MAINCOLOR"}) {
+    const int i = m->GetSkinIndex(added);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(sd->gd[static_cast<size_t>(i)].Props[0].FontColor.Color, text) << rtl::StringToUtf8(added);
   }
 }
 
@@ -886,8 +895,8 @@ TEST_F(SkinActivation, NotAPackedSkinIsToldInTheStandardLook) {
   };
   std::vector<Shown> shown;
   forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-    shown.push_back({m->SkinningRules().Contains(TacSkinningRule::srStdDialogs), acDialogsUnskinned,
-                     SysColorsRedirected()});
+    shown.push_back(
+        {m->SkinningRules().Contains(TacSkinningRule::srStdDialogs), acDialogsUnskinned, SysColorsRedirected()});
     return 1;
   });
   m->SetSkinName(u"Bad");

@@ -235,10 +235,10 @@ TEST_F(SkinList, PreviewPicturesOfAnySizeFillOnePictureEach) {
     ASSERT_EQ(picture.Width(), 140);
     ASSERT_EQ(picture.Height(), 100);
     const win::HDC dc = picture.Canvas()->Handle();
-    EXPECT_EQ(win::GetPixel(dc, 10, 10), 0x0000FFu);    // red
-    EXPECT_EQ(win::GetPixel(dc, 130, 10), 0x00FF00u);   // green
-    EXPECT_EQ(win::GetPixel(dc, 10, 90), 0xFF0000u);    // blue
-    EXPECT_EQ(win::GetPixel(dc, 130, 90), 0x00FFFFu);   // yellow
+    EXPECT_EQ(win::GetPixel(dc, 10, 10), 0x0000FFu);   // red
+    EXPECT_EQ(win::GetPixel(dc, 130, 10), 0x00FF00u);  // green
+    EXPECT_EQ(win::GetPixel(dc, 10, 90), 0xFF0000u);   // blue
+    EXPECT_EQ(win::GetPixel(dc, 130, 90), 0x00FFFFu);  // yellow
   }
 }
 

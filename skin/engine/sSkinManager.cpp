@@ -617,7 +617,8 @@ void TacAddThread::DoTimer() {
 TacSkinListController::TacSkinListController(TsSkinManager* AOwner)
     : ImgList(new TsAlphaImageList(nullptr)), SkinManager(AOwner) {
   ImgList->AfterConstruction();
-  ImgList->SetSize(140, 100);
+  ImgList->SetWidth(140);
+  ImgList->SetHeight(100);
 }
 
 TacSkinListController::~TacSkinListController() {

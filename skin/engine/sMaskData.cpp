@@ -1029,6 +1029,7 @@ AnsiString Normalized(std::string_view Value) {
   if (first == '&') return AnsiString(Value);
   const DescriptorWords w(Value, first);
   const bool bang = first == '!';
+  // A plain file name is taken whole, also one holding '!': cut into words it would put no field in its column.
   const bool plain = !(bang || first == '@' || first == '^' || first == '~');
   int type = 1;
   std::string_view file;
@@ -2430,6 +2431,7 @@ void TacSkinData::LoadCommonSectionImages() {
       m.ClassName = section;
       m.PropertyName = rtl::UpperCase(keys[k]);
       m.Manager = OwnerObject();
+      // The whole picture: painters skip an image of an empty rectangle, which would leave the key unused.
       m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
       ma.push_back(std::move(m));
     }
@@ -2543,6 +2545,9 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
     }
   }
   AppendCommonSections();
+  // This skin's palette, for the colours taken from it below (and by the outer effects): the manager reads it again,
+  // through its colour filters, once the load ends.
+  if (FOwner) ReadSkinPalette(*ini, *this, FOwner->SkinPalette());
   const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
   if (SectionIndex(u"TRANSPARENT") < 0) AddSection(u"TRANSPARENT", -1, label, 0xFFFFFF, 100, 1);
   if (SectionIndex(u"MAINCOLOR") < 0) AddSection(u"MAINCOLOR", -1, label, KeyFill(), 0, 1);
@@ -2594,6 +2599,7 @@ void TacSkinData::LoadGlobalMetrics() {
   auto num = [&](const char16_t* Key, int Default) { return ini->ReadInteger(kGlobalInfo, Key, Default); };
   auto scaled = [&](const String& Key, int Default) { return ReadScaledMetric(Key, Default, -1, true); };
   auto scaleInt = [&](int v) { return FOwner ? FOwner->ScaleInt(v) : v; };
+  auto color = [&](TColor c) { return FOwner ? FOwner->SkinColor(c) : static_cast<TColor>(forms::ColorToRGB(c)); };
   ExDrawMode = num(u"BORDERMODE", 0);
   ExShadowOffs = scaled(u"ALIGNOFFSET", 0);
   ExShadowOffsR = scaled(u"ALIGNOFFSETR", ExShadowOffs);
@@ -2633,10 +2639,10 @@ void TacSkinData::LoadGlobalMetrics() {
     const String p = keys[i].prefix;
     auto key = [&](const char16_t* Name) { return p + Name; };
     if (i == 0) {
-      e.ColorL = ini->ReadInteger(kGlobalInfo, key(u"COLORL"), keys[i].colors[0]);
-      e.ColorT = ini->ReadInteger(kGlobalInfo, key(u"COLORT"), keys[i].colors[1]);
-      e.ColorR = ini->ReadInteger(kGlobalInfo, key(u"COLORR"), keys[i].colors[2]);
-      e.ColorB = ini->ReadInteger(kGlobalInfo, key(u"COLORB"), keys[i].colors[3]);
+      e.ColorL = color(ini->ReadInteger(kGlobalInfo, key(u"COLORL"), keys[i].colors[0]));
+      e.ColorT = color(ini->ReadInteger(kGlobalInfo, key(u"COLORT"), keys[i].colors[1]));
+      e.ColorR = color(ini->ReadInteger(kGlobalInfo, key(u"COLORR"), keys[i].colors[2]));
+      e.ColorB = color(ini->ReadInteger(kGlobalInfo, key(u"COLORB"), keys[i].colors[3]));
       e.Source = ini->ReadInteger(kGlobalInfo, key(u"SOURCE"), 2);
       e.Opacity = ini->ReadInteger(kGlobalInfo, key(u"OPACITY"), 200);
     } else {

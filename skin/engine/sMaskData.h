@@ -279,6 +279,8 @@ class TacSkinDataOwner {
   // The extra options text merged into every load (nil or empty: none).
   virtual rtl::TStrings* CommonSectionsText() = 0;
   virtual int ScaleInt(int Value) = 0;
+  // Color as the loaded skin shows it: a system or palette colour value becomes the skin's RGB colour.
+  virtual TColor SkinColor(TColor Color) { return static_cast<TColor>(forms::ColorToRGB(Color)); }
   virtual int SkinBrightness() = 0;
   virtual bool IsActive() = 0;
   virtual bool ExtendedBordersOn() = 0;

@@ -273,12 +273,20 @@ void StartSkinManager() {
   // A control the class library scaled to another density (that of the parent it was given, say) paints at that
   // density, its skinned children with it.
   forms::SetScaledHandler([](forms::TControl* Control, int PPI) { SendSkinCommandToControl(Control, skcSetPPI, PPI); });
-  // The error box of a packed skin in the wrong format shows in the system's own colours.
-  acShowPackedSkinError = [](TObject*, const String& Message) {
+  // The error box of a packed skin in the wrong format is a standard dialog in the system's own colours.
+  acShowPackedSkinError = [](TObject* Manager, const String& Message) {
+    auto* m = dynamic_cast<TsSkinManager*>(Manager);
+    const TacSkinningRules rules = m ? m->SkinningRules() : TacSkinningRules{};
+    if (m) {
+      TacSkinningRules standard = rules;
+      standard.Exclude(TacSkinningRule::srStdDialogs);
+      m->SetSkinningRules(standard);
+    }
     const bool redirected = SysColorsRedirected();
     if (redirected) RedirectSysColors(false);
     forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
     if (redirected) RedirectSysColors(true);
+    if (m) m->SetSkinningRules(rules);
   };
   for (int i = 1; i <= rtl::ParamCount(); ++i)
     if (rtl::LowerCase(rtl::ParamStr(i)) == u"/acver") {
@@ -611,8 +619,10 @@ void TacAddThread::DoTimer() {
 }
 
 TacSkinListController::TacSkinListController(TsSkinManager* AOwner)
-    : ImgList(new forms::TImageList(nullptr)), SkinManager(AOwner) {
-  ImgList->SetSize(140, 100);
+    : ImgList(new TsAlphaImageList(nullptr)), SkinManager(AOwner) {
+  ImgList->AfterConstruction();
+  ImgList->SetWidth(140);
+  ImgList->SetHeight(100);
 }
 
 TacSkinListController::~TacSkinListController() {
@@ -744,16 +754,10 @@ void TacSkinListController::AddSkin(const String& Name, int IntIndex) {
     found = ExtractPreviewImage(&preview, SkinManager->InternalSkins()->Items(IntIndex)->PackedData);
     item.skSkinMode = TacSkinMode::smInternal;
   }
-  if (found) {
-    std::unique_ptr<TBitmap> bmp(new TBitmap);
-    try {
-      preview.SetPosition(0);
-      LoadBitmapFromPngStream(bmp.get(), &preview);
-      if (bmp->Width() > 0 && bmp->Height() > 0) item.skImageIndex = ImgList->Add(bmp.get(), nullptr);
-    } catch (const rtl::Exception&) {
-      // A preview that is not a readable PNG leaves the entry without a picture.
-    }
-  }
+  // A preview of any size becomes one picture of the list's size; one that is not a readable PNG leaves the entry
+  // without a picture.
+  preview.SetPosition(0);
+  if (found && ImgList->TryLoadFromPngStream(&preview)) item.skImageIndex = ImgList->Count() - 1;
   SkinList.push_back(item);
 }
 
@@ -1717,6 +1721,8 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
   MaskData = md;
   return MulPPI;
 }
+
+TColor TsSkinManager::SkinColor(TColor Color) { return ResolveSkinColor(Color, this); }
 
 int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   if (IsHugeButtonBorder(MD)) return 2;

@@ -20,6 +20,7 @@
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/threads.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acCommands.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
@@ -469,7 +470,7 @@ class TacSkinListController : public rtl::TObject {
   String sPath;
   forms::TTimer* Timer = nullptr;
   int DosCode = 1;
-  forms::TImageList* ImgList;
+  TsAlphaImageList* ImgList;
   TacAddThread* Thread = nullptr;
   bool UpdateNeeded = true;
   rtl::TSearchRec FileInfo;
@@ -657,6 +658,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   TBitmap* SkinMasterBitmap() override { return MasterBitmap; }
   TacSkinConvertor* PackedSkin() override { return sc; }
   rtl::TStrings* CommonSectionsText() override { return FCommonSections; }
+  TColor SkinColor(TColor Color) override;
   int SkinBrightness() override { return FBrightness; }
   bool ExtendedBordersOn() override { return GetExtendedBorders(); }
   TacScaleMode CurrentScaleMode() override { return FOptions->ScaleMode(); }

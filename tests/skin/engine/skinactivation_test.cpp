@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/forms/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
@@ -425,6 +426,50 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
 }
 
+// Colours a load takes from the palette are the loaded skin's own: the side colours of the window light (which
+// may name system or palette colours) and the text colour of the sections the load adds.
+TEST_F(SkinActivation, ColoursTheLoadTakesFromThePaletteAreTheSkins) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.replace(skin.options.find("FONTCOLOR=0"), 11, "FONTCOLOR=4210752");  // of GLOBALINFO
+  skin.options.insert(skin.options.find("TITLEHEIGHT"),
+                      "LO_COLORL=-16777201\r\n"  // the button face
+                      "LO_COLORT=-16777198\r\n"  // the button text
+                      "LO_COLORR=-16777210\r\n"  // the window frame
+                      "LO_COLORB=1193046\r\n");  // 0x123456 as it stands
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const TColor main = 15790320, text = 0x404040, border = 8421504;
+  ASSERT_EQ(m->PaletteColor(P::pcMainColor), main);
+  ASSERT_EQ(m->PaletteColor(P::pcLabelText), text);
+  ASSERT_EQ(m->PaletteColor(P::pcBorder), border);
+  const TacSkinData* sd = m->CommonSkinData(96);
+  const TacOutEffData& light = sd->oe[0];
+  ASSERT_GE(light.Mask, 0);
+  const TsMaskData& image = sd->ma[static_cast<size_t>(light.Mask)];
+  const int w = image.R.right, h = image.R.bottom / 2;
+  auto pixel = [](TColor c) { return 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)); };
+  struct Side {
+    const char* what;
+    TColor color, expected;
+    int x, y;
+  } sides[] = {
+      {"left", light.ColorL, main, 0, h / 2},
+      {"top", light.ColorT, text, w / 2, 0},
+      {"right", light.ColorR, border, w - 1, h / 2},
+      {"bottom", light.ColorB, 0x123456, w / 2, h - 1},
+  };
+  for (const Side& s : sides) {
+    EXPECT_EQ(s.color, s.expected) << s.what;
+    EXPECT_EQ(GetPixel32(image.Bmp, s.x, s.y), pixel(s.expected)) << s.what;
+  }
+  for (const char16_t* added : {u"TRANSPARENT", u"MAINCOLOR"}) {
+    const int i = m->GetSkinIndex(added);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(sd->gd[static_cast<size_t>(i)].Props[0].FontColor.Color, text) << rtl::StringToUtf8(added);
+  }
+}
+
 // A border image's corners hold a keyed pixel when one lies in the corner of any frame, in the upper half's top or
 // bottom band; the huge button's border is marked by its section's name in any case.
 TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {
@@ -832,6 +877,38 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       ExpectRefused(m, form, handled, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
       delete form;
     }
+}
+
+// The box telling that a packed file is not a packed skin is shown as a standard dialog in the system's colours,
+// even over a skin that was in use: the dialog rule and the colour redirection are off while it is up.
+TEST_F(SkinActivation, NotAPackedSkinIsToldInTheStandardLook) {
+  const std::u16string dir = SkinsWith(true, false);
+  testskin::WriteFile(Utf8(dir) + "Bad.asz", std::string(64, 'x'));
+  TsSkinManager* m = ManagerIn(dir);
+  m->Options()->SetChangeSysColors(true);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  ASSERT_TRUE(SysColorsRedirected());
+  ASSERT_FALSE(acDialogsUnskinned);
+  struct Shown {
+    bool dialogRule, unskinned, redirected;
+  };
+  std::vector<Shown> shown;
+  forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    shown.push_back(
+        {m->SkinningRules().Contains(TacSkinningRule::srStdDialogs), acDialogsUnskinned, SysColorsRedirected()});
+    return 1;
+  });
+  m->SetSkinName(u"Bad");
+  forms::SetMessageDlgHook([this](forms::TForm*, const rtl::String& Msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    dialogs_.push_back(Msg);
+    return 1;
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].dialogRule);
+  EXPECT_TRUE(shown[0].unskinned);
+  EXPECT_FALSE(shown[0].redirected);
+  EXPECT_TRUE(m->SkinningRules().Contains(TacSkinningRule::srStdDialogs)) << "the rule is back afterwards";
 }
 
 // A stored skin whose bytes are not a whole packed skin is refused as such a file is, with no file name, instead of

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gdi/gdi.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/strings.h"
 #include "tests/skin/engine/support/managerfixture.h"
@@ -205,6 +206,40 @@ TEST_F(SkinList, PreviewPicturesOfPackedSkinsAreListedAndShared) {
   second->SetSkinDirectory(dir);
   EXPECT_EQ(Listed(second).size(), 2u);
   EXPECT_EQ(second->SkinListController->ImgList->Count(), 1) << "the pictures come with the list";
+}
+
+// A preview of any size is one picture of the list's size, the whole preview shrunk or stretched into it.
+TEST_F(SkinList, PreviewPicturesOfAnySizeFillOnePictureEach) {
+  const std::u16string dir = TempFolder();
+  const std::string dir8 = rtl::StringToUtf8(dir);
+  const std::pair<int, int> sizes[] = {{140, 100}, {280, 200}, {70, 50}, {140, 50}};
+  for (const auto& [w, h] : sizes) {
+    // Quarters: red, green above; blue, yellow below.
+    const std::string preview = testskin::Png32(w, h, [w = w, h = h](int x, int y) {
+      return y < h / 2 ? (x < w / 2 ? 0xFFFF0000u : 0xFF00FF00u) : (x < w / 2 ? 0xFF0000FFu : 0xFFFFFF00u);
+    });
+    testskin::WriteFile(dir8 + std::to_string(w) + "x" + std::to_string(h) + ".asz",
+                        testskin::Pack(testskin::StandardSkin(), &preview));
+  }
+  TsSkinManager* m = NewManager();
+  m->SetSkinDirectory(dir);
+  Listed(m);
+  TacSkinListController* c = m->SkinListController;
+  ASSERT_EQ(c->SkinList.size(), std::size(sizes));
+  EXPECT_EQ(c->ImgList->Count(), static_cast<int>(std::size(sizes)));
+  for (const TacSkinListData& d : c->SkinList) {
+    SCOPED_TRACE(rtl::StringToUtf8(d.skName));
+    ASSERT_GE(d.skImageIndex, 0);
+    TBitmap picture;
+    ASSERT_TRUE(c->ImgList->GetBitmap(d.skImageIndex, &picture));
+    ASSERT_EQ(picture.Width(), 140);
+    ASSERT_EQ(picture.Height(), 100);
+    const win::HDC dc = picture.Canvas()->Handle();
+    EXPECT_EQ(win::GetPixel(dc, 10, 10), 0x0000FFu);   // red
+    EXPECT_EQ(win::GetPixel(dc, 130, 10), 0x00FF00u);  // green
+    EXPECT_EQ(win::GetPixel(dc, 10, 90), 0xFF0000u);   // blue
+    EXPECT_EQ(win::GetPixel(dc, 130, 90), 0x00FFFFu);  // yellow
+  }
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ std::string Size(const win::RECT& r) {
 
 // A window's corner dragged far up and to the left, then down and to the right: it stops at the size it opened with
 // (its controls stand where they fill that size, and a smaller window would hide buttons the operator needs), and
-// grows again as the user wants. So for the controller window, each device window whose controls stand in place
-// and the two dialogs with a text to edit.
+// grows again as the user wants. A smaller size the window manager gives is refused too, and the screen shows the
+// whole window again. So for the controller window, each device window whose controls stand in place and the two
+// dialogs with a text to edit.
 TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
   forms::TCustomForm* const windows[] = {console::Form3,    devices::Form4, devices::Form5, devices::Form8,
                                          devices::F_CIRN16, console::Form7, console::Form10};
@@ -53,6 +54,10 @@ TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
             return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
           })) << Size(WindowArea(h))
               << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
+          // and the screen shows all of it again, not the part the manager's smaller size kept with black beyond
+          int differ = -1;
+          EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
+              << differ << " pixels of the screen differ from the window's picture";
           Pass(1000);  // not a double-click on the border
           Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
           EXPECT_TRUE(SettleUntil([&] {

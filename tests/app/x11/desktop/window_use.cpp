@@ -3,6 +3,7 @@
 // keeps the field it reaches in view; an input error leaves the focus in its field; a password typed is not shown.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
@@ -66,6 +67,45 @@ TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
                    now.bottom - now.top == opened.bottom - opened.top + 20;
           })) << Size(WindowArea(h))
               << ", opened " << Size(opened);
+        });
+  }
+}
+
+// A dialog with a text to edit, made larger (maximised), gives the room to the text: its box keeps its margins to
+// every edge of the window, and the buttons below it stay at the window's bottom right corner.
+TEST_P(Desktop, ADialogWithATextGivesItTheRoomItIsGiven) {
+  const struct {
+    forms::TCustomForm* window;
+    forms::TControl* text;
+    std::vector<forms::TControl*> belowRight;  // the buttons below the text
+  } cases[] = {
+      {console::Form7, console::Form7->sRichEdit1, {}},
+      {console::Form10, console::Form10->sMemo1, {console::Form10->sButton1, console::Form10->sButton2}},
+  };
+  // How far the control's right and bottom edges lie from the client area's.
+  const auto margins = [](forms::TCustomForm* f, forms::TControl* c) {
+    return std::to_string(f->ClientWidth() - c->Left() - c->Width()) + "," +
+           std::to_string(f->ClientHeight() - c->Top() - c->Height());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
+    WhileModal(
+        c.window, [&] { c.window->ShowModal(); },
+        [&] {
+          const win::HWND h = c.window->Handle();
+          const int width = c.text->Width(), height = c.text->Height();
+          std::vector<std::string> before;
+          for (forms::TControl* b : c.belowRight) before.push_back(margins(c.window, b));
+          const std::string textBefore = margins(c.window, c.text);
+          win::ShowWindow(h, win::SW_MAXIMIZE);
+          ASSERT_TRUE(SettleUntil([&] { return win::IsZoomed(h); }));
+          Pass(500);
+          EXPECT_EQ(margins(c.window, c.text), textBefore);
+          EXPECT_GT(c.text->Width(), width);
+          EXPECT_GT(c.text->Height(), height);
+          for (std::size_t i = 0; i < c.belowRight.size(); ++i)
+            EXPECT_EQ(margins(c.window, c.belowRight[i]), before[i]) << rtl::StringToUtf8(c.belowRight[i]->Caption());
+          win::ShowWindow(h, win::SW_RESTORE);
         });
   }
 }

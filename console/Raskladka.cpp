@@ -56,7 +56,7 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
       }
       const auto shirinaV = [&](std::size_t j) { return px(elementy_[j].d.right - elementy_[j].d.left); };
       const auto vysotaV = [&](std::size_t j) {
-        return elementy_[j].gruppa ? elementy_[j].gruppa(shirinaV(j), nikuda)
+        return elementy_[j].gruppa ? elementy_[j].gruppa(shirinaV(j), ppi, nikuda)
                                    : px(elementy_[j].d.bottom - elementy_[j].d.top);
       };
       bool ryadom = false;
@@ -120,7 +120,7 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
         int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
         if (el.gruppa) {
           ew = std::max(std::min(ew, bx + bw - ex), px(el.naimenshaya));
-          const int h = el.gruppa(ew, nikuda);
+          const int h = el.gruppa(ew, ppi, nikuda);
           rost[e] = h - eh;
           eh = h;
         }
@@ -162,7 +162,7 @@ void Raskladka::naznachit(forms::TWinControl* stranica) {
     for (int i = 0; i < gruppa->ControlCount(); ++i) gruppa->Controls(i)->SetAlign(forms::TAlign::alCustom);
     gruppa->OnAlignPosition = [fn = el.gruppa](forms::TWinControl* g, forms::TControl* c, int& l, int& t, int& w,
                                                int& h, forms::TRect&) {
-      fn(g->Width(), [&](forms::TControl* k, const forms::TRect& m) {
+      fn(g->Width(), g->CurrentPPI(), [&](forms::TControl* k, const forms::TRect& m) {
         if (k != c) return;
         l = m.left, t = m.top;
         if (m.right > m.left) w = m.right - m.left, h = m.bottom - m.top;

@@ -24,10 +24,12 @@ namespace console {
 // in which any layout would fit.
 int shirinaStranicy(forms::TWinControl* stranica, const forms::TRect& r, const std::function<int(int shirina)>& vysota);
 
-// A group that lays its rows out to a width (in pixels): places each of its controls through `pomestit` (the rect
-// within the group; an empty one keeps the control's size) and answers the group's height for that width. Measuring passes a `pomestit` that does nothing.
+// A group that lays its rows out to a width (in pixels, at `ppi`): places each of its controls through `pomestit`
+// (the rect within the group; an empty one keeps the control's size) and answers the group's height for that width.
+// Measuring passes a `pomestit` that does nothing. The density is the group's own: while a window is scaled, a group
+// lays itself out at its new density before the page it stands on has taken it.
 using PomestitFn = std::function<void(forms::TControl*, const forms::TRect&)>;
-using GruppaFn = std::function<int(int shirina, const PomestitFn& pomestit)>;
+using GruppaFn = std::function<int(int shirina, int ppi, const PomestitFn& pomestit)>;
 
 class Raskladka {
  public:

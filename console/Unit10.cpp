@@ -17,16 +17,21 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sMemo1 = rtl::CreateObject<skin::TsMemo>(this);
   sMemo1->SetParent(this);
   sMemo1->SetBounds(8, 8, 504, 304);
+  // A larger window gives the room to the text; the buttons stay at its bottom right corner.
+  sMemo1->SetAnchors({forms::TAnchorKind::akLeft, forms::TAnchorKind::akTop, forms::TAnchorKind::akRight,
+                      forms::TAnchorKind::akBottom});
   sMemo1->SetScrollBars(forms::TScrollStyle::ssBoth);
 
   sButton1 = rtl::CreateObject<skin::TsButton>(this);
   sButton1->SetParent(this);
   sButton1->SetBounds(332, 324, 85, 27);
+  sButton1->SetAnchors({forms::TAnchorKind::akRight, forms::TAnchorKind::akBottom});
   sButton1->SetCaption(u"ОК");
   sButton1->OnClick = [this](rtl::TObject* s) { sButton1Click(s); };
   sButton2 = rtl::CreateObject<skin::TsButton>(this);
   sButton2->SetParent(this);
   sButton2->SetBounds(427, 324, 85, 27);
+  sButton2->SetAnchors({forms::TAnchorKind::akRight, forms::TAnchorKind::akBottom});
   sButton2->SetCaption(u"Отмена");
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 

@@ -609,9 +609,9 @@ void TForm3::sozdatSluzhebnoe() {
       knopka(vyhody, 104, 54, u"Установить", [this] { VyhodyUstanovit(); })};
   // Narrower than designed, the telephone items stand in fewer columns and more rows, and the output boxes wrap
   // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
-  // rows added. Measures at 96 PPI, scaled to the page's.
-  const auto px = [p](int v) { return forms::MulDiv(v, p->CurrentPPI(), 96); };
-  const auto knopki = [px](const std::array<skin::TsButton*, 2>& k, int verh, const PomestitFn& m) {
+  // rows added. Measures at 96 PPI, scaled to the density each layout is given.
+  const auto skaler = [](int ppi) { return [ppi](int v) { return forms::MulDiv(v, ppi, 96); }; };
+  const auto knopki = [](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px, const PomestitFn& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(8 + 96 * i), verh, px(8 + 96 * i), verh});
   };
   // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
@@ -619,32 +619,36 @@ void TForm3::sozdatSluzhebnoe() {
     const int ryadov = (n + vlezaet - 1) / vlezaet;
     return (n + ryadov - 1) / ryadov;
   };
-  const auto kolonokNomerov = [px, vRyad](int shirina) { return vRyad(5, std::clamp(shirina / px(128), 1, 5)); };
-  rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
-    if (rgNomera->Columns() != kolonokNomerov(rgNomera->Width()))
-      rgNomera->SetColumns(kolonokNomerov(rgNomera->Width()));
+  const auto kolonokNomerov = [skaler, vRyad](int shirina, int ppi) {
+    return vRyad(5, std::clamp(shirina / skaler(ppi)(128), 1, 5));
   };
-  const GruppaFn raskladkaNomerov = [=, this](int shirina, const PomestitFn& m) {
-    const int pole = shirina - px(16), ryadov = (4 + kolonokNomerov(pole)) / kolonokNomerov(pole);
+  rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
+    const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
+    if (rgNomera->Columns() != kolonok) rgNomera->SetColumns(kolonok);
+  };
+  const GruppaFn raskladkaNomerov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+    const auto px = skaler(ppi);
+    const int pole = shirina - px(16), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
     const int rost = (ryadov - 1) * px(22);
     m(rgNomera, {px(8), px(18), px(8) + pole, px(62) + rost});
     m(lbRazresheniya, {px(8), px(66) + rost, px(8) + pole, px(136) + rost});
     m(edRazreshenie, {px(8), px(140) + rost, px(8) + pole, px(162) + rost});
-    knopki(knopkiNomerov, px(168) + rost, m);
+    knopki(knopkiNomerov, px(168) + rost, px, m);
     return px(200) + rost;
   };
-  const GruppaFn raskladkaVyhodov = [=, this](int shirina, const PomestitFn& m) {
+  const GruppaFn raskladkaVyhodov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+    const auto px = skaler(ppi);
     const int vryad = vRyad(8, std::clamp((shirina - px(6)) / px(80), 1, 8)), rost = (7 / vryad) * px(26);
     for (int k = 0; k < 8; ++k) {
       const int x = px(8) + k % vryad * px(80), y = px(22) + k / vryad * px(26);
       m(cbVyhod[k], {x, y, x, y});
     }
-    knopki(knopkiVyhodov, px(54) + rost, m);
+    knopki(knopkiVyhodov, px(54) + rost, px, m);
     return px(90) + rost;
   };
   razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
             {{nomera, 202, raskladkaNomerov},
-             {ntp, 476, [px](int, const PomestitFn&) { return px(110); }},
+             {ntp, 476, [skaler](int, int ppi, const PomestitFn&) { return skaler(ppi)(110); }},
              {vyhody, 202, raskladkaVyhodov}});
 }
 

@@ -157,7 +157,9 @@ RECT MaximisedPlace(Window& w) {
 // the work area: shown over all of the work area, the window takes its maximised place there, its frame beyond. So
 // does one the manager still shows on the larger area it knew before (its notice arriving after the program learnt
 // of the new one): taken as its place, the window would keep the old size, the new area only its shown part, and
-// the manager's next notice, of that part, would change nothing.
+// the manager's next notice, of that part, would change nothing. A window that refuses the manager's size (smaller
+// than it may be) is asked back at its own, and the display keeps of its picture only what the manager's size held:
+// it paints itself whole again.
 void PlaceByManager(HWND h, const RECT& r) {
   auto w = Find(h);
   if (!w || IsIconic(h)) return;  // a minimised window's place is its own
@@ -165,7 +167,12 @@ void PlaceByManager(HWND h, const RECT& r) {
   const RECT shown = Intersect(r, work);
   const RECT place = IsZoomed(h) && EqualRect(&shown, &work) ? MaximisedPlace(*w) : r;
   const RECT now = ScreenRect(*w);
-  if (!EqualRect(&place, &now)) Place(h, place);
+  if (EqualRect(&place, &now)) return;
+  Place(h, place);
+  if (!Find(h)) return;
+  const RECT taken = ScreenRect(*w);
+  if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top)
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // The work area changed: each maximised window takes its place on the new one (a window manager may have moved it

@@ -834,6 +834,18 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
         EXPECT_FALSE(s.cut) << Called(s.control) << " out of reach at " << Text(s.place);
       }
     }
+    // No control of the page lies over another in the same group or on the page itself (a button half under the
+    // next, a row of boxes over its group's caption).
+    const std::vector<Seen> seen = SeenControls(f);
+    for (std::size_t a = 0; a < seen.size(); ++a) {
+      if (!page->ContainsControl(seen[a].control)) continue;
+      for (std::size_t b = a + 1; b < seen.size(); ++b) {
+        if (seen[b].control->Parent() != seen[a].control->Parent()) continue;
+        const forms::TRect &p = seen[a].place, &q = seen[b].place;
+        EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+            << Called(seen[a].control) << " at " << Text(p) << " and " << Called(seen[b].control) << " at " << Text(q);
+      }
+    }
     // The farthest control without children of its own (a box larger than the view never shows whole): the one
     // reaching farthest right of those reaching farthest down.
     forms::TControl* farthest = nullptr;

@@ -3,6 +3,7 @@
 // keeps the field it reaches in view; an input error leaves the focus in its field; a password typed is not shown.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
@@ -27,8 +28,9 @@ std::string Size(const win::RECT& r) {
 
 // A window's corner dragged far up and to the left, then down and to the right: it stops at the size it opened with
 // (its controls stand where they fill that size, and a smaller window would hide buttons the operator needs), and
-// grows again as the user wants. So for the controller window, each device window whose controls stand in place
-// and the two dialogs with a text to edit.
+// grows again as the user wants. A smaller size the window manager gives is refused too, and the screen shows the
+// whole window again. So for the controller window, each device window whose controls stand in place and the two
+// dialogs with a text to edit.
 TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
   forms::TCustomForm* const windows[] = {console::Form3,    devices::Form4, devices::Form5, devices::Form8,
                                          devices::F_CIRN16, console::Form7, console::Form10};
@@ -53,6 +55,10 @@ TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
             return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
           })) << Size(WindowArea(h))
               << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
+          // and the screen shows all of it again, not the part the manager's smaller size kept with black beyond
+          int differ = -1;
+          EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
+              << differ << " pixels of the screen differ from the window's picture";
           Pass(1000);  // not a double-click on the border
           Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
           EXPECT_TRUE(SettleUntil([&] {
@@ -61,6 +67,45 @@ TEST_P(Desktop, AWindowIsNotDraggedSmallerThanItsDesignSize) {
                    now.bottom - now.top == opened.bottom - opened.top + 20;
           })) << Size(WindowArea(h))
               << ", opened " << Size(opened);
+        });
+  }
+}
+
+// A dialog with a text to edit, made larger (maximised), gives the room to the text: its box keeps its margins to
+// every edge of the window, and the buttons below it stay at the window's bottom right corner.
+TEST_P(Desktop, ADialogWithATextGivesItTheRoomItIsGiven) {
+  const struct {
+    forms::TCustomForm* window;
+    forms::TControl* text;
+    std::vector<forms::TControl*> belowRight;  // the buttons below the text
+  } cases[] = {
+      {console::Form7, console::Form7->sRichEdit1, {}},
+      {console::Form10, console::Form10->sMemo1, {console::Form10->sButton1, console::Form10->sButton2}},
+  };
+  // How far the control's right and bottom edges lie from the client area's.
+  const auto margins = [](forms::TCustomForm* f, forms::TControl* c) {
+    return std::to_string(f->ClientWidth() - c->Left() - c->Width()) + "," +
+           std::to_string(f->ClientHeight() - c->Top() - c->Height());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
+    WhileModal(
+        c.window, [&] { c.window->ShowModal(); },
+        [&] {
+          const win::HWND h = c.window->Handle();
+          const int width = c.text->Width(), height = c.text->Height();
+          std::vector<std::string> before;
+          for (forms::TControl* b : c.belowRight) before.push_back(margins(c.window, b));
+          const std::string textBefore = margins(c.window, c.text);
+          win::ShowWindow(h, win::SW_MAXIMIZE);
+          ASSERT_TRUE(SettleUntil([&] { return win::IsZoomed(h); }));
+          Pass(500);
+          EXPECT_EQ(margins(c.window, c.text), textBefore);
+          EXPECT_GT(c.text->Width(), width);
+          EXPECT_GT(c.text->Height(), height);
+          for (std::size_t i = 0; i < c.belowRight.size(); ++i)
+            EXPECT_EQ(margins(c.window, c.belowRight[i]), before[i]) << rtl::StringToUtf8(c.belowRight[i]->Caption());
+          win::ShowWindow(h, win::SW_RESTORE);
         });
   }
 }

@@ -3,6 +3,8 @@
 #include "platform/net/sys.h"
 
 #include <arpa/inet.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -313,6 +315,52 @@ int SetKeepAliveValues(int fd, bool on, std::uint32_t timeMs, std::uint32_t inte
       ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intv, sizeof(intv)) < 0)
     return FailErrno(err);
   return 0;
+}
+
+int OpenChangeListener() {
+  int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return -1;
+  sockaddr_nl sa{};
+  sa.nl_family = AF_NETLINK;
+  sa.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ReadChanges(int fd, int maxReads) {
+  alignas(nlmsghdr) char buf[8192];
+  int changed = 0;
+  for (int i = 0; i < maxReads; ++i) {
+    sockaddr_nl from{};
+    socklen_t fromLen = sizeof(from);
+    // A report longer than the buffer loses its tail, which only repeats what its head says.
+    ssize_t n = ::recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EINTR) continue;
+      if (errno == ENOBUFS) {  // the kernel dropped reports: something changed
+        changed |= kAddressesChanged | kRoutesChanged;
+        continue;
+      }
+      return -1;
+    }
+    if (n == 0) break;
+    if (from.nl_pid != 0) continue;  // only the kernel's word counts
+    int len = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+      switch (h->nlmsg_type) {
+        case RTM_NEWADDR:
+        case RTM_DELADDR: changed |= kAddressesChanged | kRoutesChanged; break;
+        case RTM_NEWROUTE:
+        case RTM_DELROUTE: changed |= kRoutesChanged; break;
+        default: break;
+      }
+    }
+  }
+  return changed;
 }
 
 int PollReal(int* fds, short* events, short* revents, int count, int ms) {

@@ -28,6 +28,16 @@ int Unsent(int fd);        // bytes not yet taken by the peer (SIOCOUTQ)
 int PendingError(int fd);  // SO_ERROR as the platform's number, 0 for none
 int AtMark(int fd);
 int SetKeepAliveValues(int fd, bool on, std::uint32_t timeMs, std::uint32_t intervalMs, int& err);
+// ---- changes of the machine's addresses and routes ------------------------------------------------------------
+constexpr int kAddressesChanged = 1, kRoutesChanged = 2;
+// A non-blocking descriptor that hears of changes of the machine's IPv4 and IPv6 addresses and routes; -1 when the
+// system gives none.
+int OpenChangeListener();
+// What the kernel's reports waiting on the listener say changed (kAddressesChanged, kRoutesChanged), reading at most
+// maxReads of them; a change of an address changes routes too, and reports lost for want of room count as both.
+// -1 when the listener failed.
+int ReadChanges(int fd, int maxReads);
+
 // Waits up to ms (real time) for any of the descriptors to become ready for the events; -1 on failure.
 int PollReal(int* fds, short* events, short* revents, int count, int ms);
 

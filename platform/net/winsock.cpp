@@ -72,6 +72,8 @@ struct Sock {
   int watchId = -1;
   short watchEvents = 0;
   bool watching = false;
+  // Each asking for a change notification (WSAIoctl) earns one event.
+  bool addressListArmed = false, routeArmed = false;
 };
 
 // A thread's own descriptor in its loop: other threads ask it to redo the watches of sockets it serves.
@@ -90,6 +92,13 @@ struct Table {
   std::map<std::tuple<int, int, int, int>, int> madeBufferSizes;
   SOCKET next = 0x100;
   int started = 0;
+  // The process's one listener for changes of the machine's addresses and routes, open while a socket waits for
+  // one, watched on the loop of the thread that opened it.
+  struct {
+    int fd = -1;
+    DWORD thread = 0;
+    int watchId = -1;
+  } changes;
 };
 Table& T() {
   static Table* t = new Table;  // lives to the end of the process: watch callbacks may still run at exit
@@ -208,19 +217,91 @@ void ServeLoopControl() {
     if (auto s = Find(h); s && s->watchThread == GetCurrentThreadId()) Rewatch(*s);
 }
 
+// Ends a watch on the loop of the thread that serves it.
+void EndWatch(DWORD thread, int watchId) {
+  if (thread == GetCurrentThreadId()) {
+    UnwatchFd(watchId);
+    return;
+  }
+  auto it = T().loops.find(thread);
+  if (it == T().loops.end()) return;  // its callback finds its descriptor gone and stops itself
+  it->second.dropWatches.push_back(watchId);
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(it->second.efd, &one, sizeof(one));
+}
+
 // Ends the socket's watch wherever it is served.
 void DropWatch(Sock& s) {
   if (!s.watching) return;
   s.watching = false;
-  if (s.watchThread == GetCurrentThreadId()) {
-    UnwatchFd(s.watchId);
-    return;
+  EndWatch(s.watchThread, s.watchId);
+}
+
+void OnNetworkChange(int watchId);
+
+// Opens the change listener on the calling thread's loop unless it is open. When the system gives none, the
+// sockets that asked simply never hear of a change (the next asking tries again).
+void OpenChangeListener() {
+  auto& c = T().changes;
+  if (c.fd >= 0) return;
+  c.fd = netsys::OpenChangeListener();
+  if (c.fd < 0) return;
+  ControlOfThisThread();
+  auto holder = std::make_shared<int>(0);
+  c.watchId = WatchFd(c.fd, POLLIN, [holder](int, short) { OnNetworkChange(*holder); });
+  *holder = c.watchId;
+  c.thread = GetCurrentThreadId();
+}
+
+void CloseChangeListener() {
+  auto& c = T().changes;
+  if (c.fd < 0) return;
+  EndWatch(c.thread, c.watchId);
+  netsys::Close(c.fd);
+  c.fd = -1;
+  c.watchId = -1;
+}
+
+void CloseChangeListenerWhenUnused() {
+  auto& socks = T().socks;
+  if (std::none_of(socks.begin(), socks.end(),
+                   [](const auto& e) { return e.second->addressListArmed || e.second->routeArmed; }))
+    CloseChangeListener();
+}
+
+// Reports read from the listener per turn of the loop: a flood of changes leaves the loop its other work, and each
+// waiting socket gets one event however many changes there were.
+constexpr int kChangeReadsPerTurn = 16;
+
+// The kernel reported changes: each socket that asked hears of them once.
+void OnNetworkChange(int watchId) {
+  std::vector<Post> posts;
+  {
+    auto& t = T();
+    std::lock_guard lk(t.mu);
+    auto& c = t.changes;
+    if (c.fd < 0 || c.watchId != watchId) {
+      UnwatchFd(watchId);  // closed meanwhile
+      return;
+    }
+    int changed = netsys::ReadChanges(c.fd, kChangeReadsPerTurn);
+    if (changed < 0) {  // the listener failed: no more reports until a socket asks anew
+      CloseChangeListener();
+      return;
+    }
+    for (auto& [h, s] : t.socks) {
+      if ((changed & netsys::kAddressesChanged) && s->addressListArmed) {
+        s->addressListArmed = false;
+        Queue(posts, *s, FD_ADDRESS_LIST_CHANGE, 0);
+      }
+      if ((changed & netsys::kRoutesChanged) && s->routeArmed) {
+        s->routeArmed = false;
+        Queue(posts, *s, FD_ROUTING_INTERFACE_CHANGE, 0);
+      }
+    }
+    if (changed) CloseChangeListenerWhenUnused();
   }
-  auto it = T().loops.find(s.watchThread);
-  if (it == T().loops.end()) return;  // its callback finds the socket gone and stops itself
-  it->second.dropWatches.push_back(s.watchId);
-  std::uint64_t one = 1;
-  [[maybe_unused]] auto n = ::write(it->second.efd, &one, sizeof(one));
+  Deliver(posts);
 }
 
 void HoldClock(Sock& s, bool on) {
@@ -433,6 +514,7 @@ int WSACleanup() {
   }
   std::lock_guard lk(net::T().mu);
   --net::T().started;
+  net::CloseChangeListener();
   return 0;
 }
 
@@ -485,6 +567,7 @@ int closesocket(SOCKET h) {
   net::TrackFlight(*s, false);
   net::DropWatch(*s);
   net::T().socks.erase(h);
+  if (s->addressListArmed || s->routeArmed) net::CloseChangeListenerWhenUnused();
   netsys::Close(s->fd);
   s->fd = -1;
   return 0;
@@ -799,9 +882,13 @@ int WSAIoctl(SOCKET h, DWORD code, void* inBuf, DWORD inLen, void*, DWORD, DWORD
                  ? Fail(err)
                  : 0;
     }
+    // Pending: the socket's selection gets the event at the next change of the machine's addresses (of its routes),
+    // once; the caller asks again to hear again. Any change of routes counts, whichever address was given.
     case SIO_ADDRESS_LIST_CHANGE:
     case SIO_ROUTING_INTERFACE_CHANGE:
-      return Fail(WSAEWOULDBLOCK);  // pending: this machine's addresses and routes are taken as fixed
+      (code == SIO_ADDRESS_LIST_CHANGE ? s->addressListArmed : s->routeArmed) = true;
+      net::OpenChangeListener();
+      return Fail(WSAEWOULDBLOCK);
     // Taking every packet that reaches an interface needs a packet socket and the privilege to open one, which a
     // desktop program runs without: the option is refused as unsupported.
     case SIO_RCVALL: return Fail(WSAEOPNOTSUPP);

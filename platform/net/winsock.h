@@ -2,7 +2,12 @@
 // The platform's socket API over Linux sockets: the platform's records, constants and error numbers, translated
 // at the boundary. Socket handles are table entries that are never reused within a run. Asynchronous selection
 // (WSAAsyncSelect) is served by the event loop of the window's thread: the socket's descriptor is watched there
-// and each event is posted to the window with the platform's re-enabling rules. Host lookups by message
+// and each event is posted to the window with the platform's re-enabling rules. Asking for a change notification
+// (WSAIoctl SIO_ADDRESS_LIST_CHANGE or SIO_ROUTING_INTERFACE_CHANGE) answers "would block" and earns one
+// FD_ADDRESS_LIST_CHANGE or FD_ROUTING_INTERFACE_CHANGE at the next change of the machine's addresses or routes,
+// heard from the kernel through one route-family netlink socket of the process, open while a socket waits and
+// served by the loop of the thread that opened it; any change of routes counts, whichever address was given, and
+// where the kernel gives no such socket nothing is ever reported. Host lookups by message
 // (WSAAsyncGetHostByName/Addr) run on worker threads and post their reply.
 //
 // This header must not be mixed with the system's socket headers in one source file: the constants share names.

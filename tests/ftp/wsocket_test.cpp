@@ -1,12 +1,16 @@
 // The socket component against loopback peers made of the same component: sessions in both directions with their
 // events, refusal, reset, partial sends, closing rules, error reports, name lookups, and the text tables.
 #include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <thread>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -590,6 +594,98 @@ TEST_F(WSocket, MulticastTimeToLiveByAddressFamily) {
     }
     s->Free();
   }
+}
+
+// A socket that asked to hear of changes of the machine's addresses and routes hears of the next one, once: it asks
+// again to hear again, and a change of routes alone leaves the address list as it was. The process listens to the
+// kernel only while a socket waits to hear. The changes are made in a network namespace of a child process of its
+// own, so the machine's own addresses stay as they are; the child writes what it heard to a pipe.
+TEST_F(WSocket, AddressAndRouteChangesReachASocketOncePerAsking) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    auto say = [&](const std::string& line) {
+      [[maybe_unused]] auto n = write(out[1], (line + "\n").data(), line.size() + 1);
+    };
+    if (unshare(CLONE_NEWNET) != 0) {
+      say(std::string("this process may not have a network namespace of its own: ") + std::strerror(errno));
+      _exit(77);
+    }
+    if (std::system("ip link set lo up 2>/dev/null") != 0) {
+      say("the ip command is missing or cannot bring the loopback up");
+      _exit(77);
+    }
+    // The namespace's route-family netlink sockets that joined groups: the process's listener (the ip commands have
+    // ended by the time this is asked).
+    auto listener = [] {
+      std::ifstream table("/proc/self/net/netlink");
+      std::string line;
+      std::getline(table, line);  // the heading
+      int found = 0;
+      while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string sk, protocol, port, groups;
+        fields >> sk >> protocol >> port >> groups;
+        found += protocol == "0" && groups.find_first_not_of('0') != std::string::npos;
+      }
+      return found == 1 ? "listening" : found == 0 ? "not listening" : "more than one listener";
+    };
+    Probe p(false);
+    p.s->SetOnAddressListChanged([&](rtl::TObject*, std::uint16_t e) { say("address list " + std::to_string(e)); });
+    p.s->SetOnRoutingInterfaceChanged(
+        [&](rtl::TObject*, std::uint16_t e) { say("routing interface " + std::to_string(e)); });
+    p.s->SetAddr(u"127.0.0.1");
+    p.s->SetPort(u"0");
+    p.s->Listen();  // asks for both notifications
+    say(listener());
+    struct Change {
+      const char* command;
+      bool askAgain, closeFirst;
+    };
+    for (const Change& c : {Change{"ip addr add 10.9.8.7/32 dev lo", false, false},
+                            Change{"ip addr add 10.9.8.8/32 dev lo", false, false},
+                            Change{"ip route add 10.20.0.0/16 dev lo", true, false},
+                            Change{"ip addr add 10.9.8.9/32 dev lo", false, true}}) {
+      if (c.askAgain && !(p.s->SetAddressListChangeNotification() && p.s->SetRoutingInterfaceChangeNotification()))
+        say("asking again failed");
+      if (c.closeFirst) {
+        p.s->Close();
+        say("closed: " + std::string(listener()));
+      }
+      say(c.command);
+      if (std::system(c.command) != 0) say("failed");
+      Pump(500);  // what arrives arrives at once: the change is made when the command ends
+      say(listener());
+    }
+    _exit(0);
+  }
+  close(out[1]);
+  std::string heard;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof(buf))) > 0;) heard.append(buf, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << heard;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << heard;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(heard,
+            "listening\n"
+            "ip addr add 10.9.8.7/32 dev lo\n"
+            "address list 0\n"
+            "routing interface 0\n"
+            "not listening\n"
+            "ip addr add 10.9.8.8/32 dev lo\n"
+            "not listening\n"
+            "ip route add 10.20.0.0/16 dev lo\n"
+            "routing interface 0\n"
+            "listening\n"  // the address list is still asked for
+            "closed: not listening\n"
+            "ip addr add 10.9.8.9/32 dev lo\n"
+            "not listening\n");
 }
 
 TEST_F(WSocket, AConnectedSocketMovesToAnotherThread) {

@@ -6,16 +6,17 @@
 // the manager took. The start's time is the program's, from its launch to the skin taken or refused, as a user
 // waits for it; the manager's part is printed beside it. Each figure is the median of several starts, alternating
 // with starts of the normal skin of the same form (packed or folder) and at the same pixels per inch (LTR_PPI).
-// Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures
-// the skin's added images are made into at that density. A skin that comes to a bound, or whose added image is made
-// into a larger picture for a denser screen, has more to load by design, so its start is held instead by its extra
-// time (its start less the normal start) within 1.5x of the plain work of what it added, measured in the same run:
-// its added PNG images read and decoded by libpng into 32-bit pixels and, at a density other than 96 pixels per
-// inch, scaled to it as the skin scales them (by the width and height times the density over 96, with the Mitchell
-// filter) by a plain two-pass resampling written here; the options text it added read into sections and keys as a
-// plain program reads an options file; the plain work is timed in a fresh process of its own, as each start is. A
-// ratio to the normal start would be missed on a machine whose normal start is fast whatever the loader does. The
-// extra time is the median of the differences of starts taken in pairs.
+// Aims: the start's time within 1.5x of the normal start, the peak memory within +64 MB of it, beside the pictures the
+// skin's added images are made into at that density. A skin that comes to a bound, or whose added image is made into a
+// larger picture for a denser screen, has more to load by design, so its start is held instead by its extra time (the
+// manager's part of its start less that of the normal start: the process's launch and exit, the same for both, vary by
+// more than the extra on a shared machine) within 1.5x of the plain work of what it added, measured in the same run:
+// its added PNG images read and decoded by libpng into 32-bit pixels and, at a density other than 96 pixels per inch,
+// scaled to it as the skin scales them (by the width and height times the density over 96, with the Mitchell filter) by
+// a plain two-pass resampling written here; the options text it added read into sections and keys as a plain program
+// reads an options file; the plain work is timed in a fresh process of its own, as each start is. A ratio to the normal
+// start would be missed on a machine whose normal start is fast whatever the loader does. The extra time is the median
+// of the differences of starts taken in pairs.
 // Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
 //   --skins   the build's skins beside the console program by default (../app/skins from this program).
 #include <benchmark/benchmark.h>
@@ -54,9 +55,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTimeAim = 1.5;
 constexpr double kMemoryAimMB = 64;
 constexpr int kStarts = 5;
-// A bound skin's extra time is a difference of two starts that a loaded machine moves by as much as the extra:
-// it is the median over more pairs, each start against the normal start just before it.
-constexpr int kStartsAgainstReference = 15;
+// A bound skin's extra time is a difference of two starts' manager parts, which a loaded machine still moves by much
+// of the extra: it is the median over more pairs, each start against the normal start just before it.
+constexpr int kStartsAgainstReference = 41;
 
 // ---- One start, in a process of its own ---------------------------------------------------------------------------
 
@@ -74,14 +75,15 @@ int StartOnce(const std::string& folder) {
     return 1;
   });
   skin::StartSkinLibrary();
+  // The manager's part: made, given the skin, and freed with what it loaded, as the plain work lets go of its own.
   const auto t0 = Clock::now();
   auto* manager = rtl::CreateObject<skin::TsSkinManager>(nullptr);
   manager->SetSkinDirectory(rtl::Utf8ToString(folder));
   manager->SetSkinName(u"Opus");
-  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   const bool active = manager->IsActive();
   const unsigned long long pixels = active ? manager->CommonSkinData()->PicturePixels : 0;
   manager->Free();
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   skin::StopSkinLibrary();
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
@@ -448,7 +450,7 @@ void HostileSkinStart(benchmark::State& state, const Case& c) {
     if (!n.active) throw std::runtime_error("the normal skin did not load");
     normalTimes.push_back(n.seconds);
     hostileTimes.push_back(last.seconds);
-    extraTimes.push_back(last.seconds - n.seconds);
+    extraTimes.push_back(last.manager - n.manager);
     normalPeaks.push_back(n.peakMB);
     hostilePeaks.push_back(last.peakMB);
     normalManager.push_back(n.manager);

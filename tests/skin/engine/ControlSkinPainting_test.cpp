@@ -11,6 +11,7 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
+#include "tests/skin/engine/support/formprovider.h"
 #include "tests/skin/engine/support/animfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -36,19 +37,9 @@ std::uint32_t Toned(std::uint32_t rgb, TColor Tone) {
 }
 
 // A form's skin provider as far as the painters see it.
-class FormProvider : public rtl::TComponent, public TacSkinnedFormProvider {
+class FormProvider : public rtl::TComponent, public testskin::PlainFormProvider {
  public:
-  explicit FormProvider(forms::TCustomForm* AForm) : rtl::TComponent(nullptr), form(AForm) {}
-  forms::TCustomForm* Form() const override { return form; }
-  TsSkinManager* SkinManager() const override { return DefaultManager(); }
-  int FormState() const override { return 0; }
-  void SetFormState(int) override {}
-  bool InAnimation() const override { return false; }
-  void SetInAnimation(bool) override {}
-  void CaptureCover() override {}
-  void ShowCover() override {}
-  void ShowNewSkin() override {}
-  forms::TCustomForm* form;
+  explicit FormProvider(forms::TCustomForm* AForm) : rtl::TComponent(nullptr), testskin::PlainFormProvider(AForm) {}
 };
 
 // A container that answers the background question with its bitmap, or that it is not ready yet.

@@ -8,6 +8,7 @@
 #include "platform/rtl/strings.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/formprovider.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/skinnedcontrol.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -612,19 +613,9 @@ TEST_F(CommonData, TransparentParentWithoutCachePassesTheQuestionOn) {
 }
 
 // A form's skin provider as the owner of skin data.
-class DataProvider : public rtl::TObject, public TacSkinnedFormProvider {
+class DataProvider : public rtl::TObject, public testskin::PlainFormProvider {
  public:
-  explicit DataProvider(forms::TCustomForm* F) : form(F) {}
-  forms::TCustomForm* Form() const override { return form; }
-  TsSkinManager* SkinManager() const override { return DefaultManager(); }
-  int FormState() const override { return 0; }
-  void SetFormState(int) override {}
-  bool InAnimation() const override { return false; }
-  void SetInAnimation(bool) override {}
-  void CaptureCover() override {}
-  void ShowCover() override {}
-  void ShowNewSkin() override {}
-  forms::TCustomForm* form;
+  using testskin::PlainFormProvider::PlainFormProvider;
 };
 
 // A see-through form placed inside a control passes the question on to that control from its own place there.

@@ -13,6 +13,7 @@
 #include "platform/win/host.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/handlers/acScrollBar.h"
+#include "tests/skin/engine/support/formprovider.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -86,20 +87,10 @@ win::LONG RecordSetWindowTheme(HWND h, const char16_t* App, const char16_t*) {
 }
 
 // A form's skin provider as far as the handler base sees it; whether it draws the form's frame is set by the test.
-class FrameProvider : public rtl::TComponent, public TacSkinnedFormProvider {
+class FrameProvider : public rtl::TComponent, public testskin::PlainFormProvider {
  public:
-  explicit FrameProvider(forms::TCustomForm* AForm) : rtl::TComponent(nullptr), form(AForm) {}
-  forms::TCustomForm* Form() const override { return form; }
-  TsSkinManager* SkinManager() const override { return DefaultManager(); }
-  int FormState() const override { return 0; }
-  void SetFormState(int) override {}
-  bool InAnimation() const override { return false; }
-  void SetInAnimation(bool) override {}
-  void CaptureCover() override {}
-  void ShowCover() override {}
-  void ShowNewSkin() override {}
+  explicit FrameProvider(forms::TCustomForm* AForm) : rtl::TComponent(nullptr), testskin::PlainFormProvider(AForm) {}
   bool DrawsNonClientArea() const override { return draws; }
-  forms::TCustomForm* form;
   bool draws = true;
 };
 

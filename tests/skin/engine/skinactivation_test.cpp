@@ -24,6 +24,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/formprovider.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -626,22 +627,15 @@ TEST_F(SkinActivation, HueOffsetLeavesTheCloseButtonsColours) {
 }
 
 // The part of form skinning the scale change works with.
-class FakeProvider : public TacSkinnedFormProvider {
+class FakeProvider : public testskin::PlainFormProvider {
  public:
-  FakeProvider(forms::TCustomForm* F, TsSkinManager* M) : form(F), manager(M) {}
-  forms::TCustomForm* Form() const override { return form; }
+  FakeProvider(forms::TCustomForm* F, TsSkinManager* M) : testskin::PlainFormProvider(F), manager(M) {}
   TsSkinManager* SkinManager() const override { return manager; }
   int FormState() const override { return state; }
   void SetFormState(int State) override {
     state = State;
     states.push_back(State);
   }
-  bool InAnimation() const override { return false; }
-  void SetInAnimation(bool) override {}
-  void CaptureCover() override {}
-  void ShowCover() override {}
-  void ShowNewSkin() override {}
-  forms::TCustomForm* form;
   TsSkinManager* manager;
   int state = 0;
   std::vector<int> states;

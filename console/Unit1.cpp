@@ -38,6 +38,10 @@ constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50
 // The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
 // above it), and the margin it keeps at either side.
 constexpr int kVysotaPolosy = 41, kRyadPolosy = 34, kPolePolosy = 8;
+// The logs' panel at 96 PPI, and the least the tile box keeps of its height: a tile's caption strip with the box's
+// scroll bar under it. The operator who makes the window small still sees which devices the box holds and scrolls
+// to them; room for a whole row of tiles would keep the window near a laptop screen's height.
+constexpr int kVysotaZhurnalov = 150, kKorobkaPlitok = 48;
 // Posted by a tile's double-click: the window opens once the tile's handler has returned, since a status
 // message arriving while that window is open rebuilds (frees) every tile.
 constexpr win::UINT WM_UPRAVLENIE = win::WM_USER + 1;
@@ -257,7 +261,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sPanel2 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel2->SetParent(this);
   sPanel2->SetAlign(TAlign::alBottom);
-  sPanel2->SetHeight(150);
+  sPanel2->SetHeight(kVysotaZhurnalov);
   sPanel2->SetCaption(u"");
   sPanel2->SetBevelOuter(forms::TPanelBevel::bvNone);
   sPanel2->OnResize = [this](rtl::TObject*) { razmetka(); };
@@ -285,6 +289,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sStatusBar1->SetTop(ClientHeight());
 
   FormCreate();
+  ogranichitRazmer();
   setConsoleView(this);
   zaregistrirovat(static_cast<GlavnoeOkno*>(this));
   ftp_status.lampa = [this](forms::TColor c) { lampa_ftp->Brush()->SetColor(c); };
@@ -337,9 +342,7 @@ TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
   RyadyPolosy r;
   int ryad = 0, sdvig = 0, dobavka = 0;
   for (int g = 0; g < kGruppPolosy; ++g) {
-    int nachalo = INT_MAX, konec = 0;
-    for (const MestoVPolose& m : polosa_)
-      if (m.gruppa == g) nachalo = std::min(nachalo, m.left), konec = std::max(konec, m.right);
+    const auto [nachalo, konec] = kraiGruppy(g);
     const int shire = dobavkaVGruppe(g, INT_MAX);
     if (g > 0 && px(konec + sdvig) + dobavka + shire > shirina - px(kPolePolosy))
       ++ryad, sdvig = kPolePolosy - nachalo, dobavka = 0;
@@ -350,6 +353,13 @@ TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
   }
   r.ryadov = ryad + 1;
   return r;
+}
+
+std::pair<int, int> TForm1::kraiGruppy(int g) const {
+  int nachalo = INT_MAX, konec = 0;
+  for (const MestoVPolose& m : polosa_)
+    if (m.gruppa == g) nachalo = std::min(nachalo, m.left), konec = std::max(konec, m.right);
+  return {nachalo, konec};
 }
 
 int TForm1::shireNadpisi(const MestoVPolose& m) const {
@@ -377,6 +387,39 @@ void TForm1::rasstavitPolosu() {
     if (l != m.c->Left() || t != m.c->Top()) m.c->SetBounds(l, t, m.c->Width(), m.c->Height());
   }
   sPanel1->SetHeight(px(kVysotaPolosy + kRyadPolosy * (r.ryadov - 1)));
+  if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();
+}
+
+// The strip is as narrow as its widest group at the left margin, the margin kept at the right too; its rows there
+// stand above the least of the tile box, the splitter, the logs at their design height and the status bar. A
+// work area smaller than that holds the window all the same: its least size goes no further than the work area,
+// as a window fitted to a smaller one has it lowered.
+void TForm1::ogranichitRazmer() {
+  const int ppi = sPanel1->CurrentPPI();
+  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  int polosa = 0;
+  for (int g = 0; g < kGruppPolosy; ++g) {
+    const auto [nachalo, konec] = kraiGruppy(g);
+    polosa = std::max(polosa, px(konec + kPolePolosy - nachalo) + dobavkaVGruppe(g, INT_MAX) + px(kPolePolosy));
+  }
+  const int vysota = px(kVysotaPolosy + kRyadPolosy * (ryadyPolosy(polosa).ryadov - 1)) + px(kKorobkaPlitok) +
+                     Splitter1->Height() + px(kVysotaZhurnalov) + sStatusBar1->Height();
+  forms::TSize least{polosa + Width() - ClientWidth(), vysota + Height() - ClientHeight()};
+  if (least.cx == naimenshii_.cx && least.cy == naimenshii_.cy) return;
+  naimenshii_ = least;
+  if (forms::Screen) {
+    const forms::TRect wa = forms::Screen->WorkAreaRect();
+    least = {std::min<int>(least.cx, wa.right - wa.left), std::min<int>(least.cy, wa.bottom - wa.top)};
+  }
+  Constraints()->SetMinWidth(least.cx);
+  Constraints()->SetMinHeight(least.cy);
+}
+
+void TForm1::ChangeScale(int M, int D) {
+  masshtab_ = true;
+  forms::TForm::ChangeScale(M, D);
+  masshtab_ = false;
+  ogranichitRazmer();
 }
 
 void TForm1::razmetka() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "console/Hooks.h"
@@ -24,6 +25,8 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
 
   explicit TForm1(rtl::TComponent* AOwner);
   ~TForm1() override;
+  // The window laid out for another density takes the least size its strip and logs need there.
+  void ChangeScale(int M, int D) override;
 
   // ConsoleView
   void Zhurnal(Log log, const String& text) override;
@@ -118,8 +121,16 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   int shireNadpisi(const MestoVPolose& m) const;
   // How many pixels the captions of group g left of `left` push a control there across.
   int dobavkaVGruppe(int g, int left) const;
-  // Places the strip's groups in rows for the panel's width, and gives the panel their rows' height.
+  // Where group g begins and ends across, at 96 PPI.
+  std::pair<int, int> kraiGruppy(int g) const;
+  // Places the strip's groups in rows for the panel's width, and gives the panel their rows' height; the window's
+  // least size follows a change of the strip's layout.
   void rasstavitPolosu();
+  // The window is not made smaller than the strip's rows at its least width, a share of the tile box, the logs and
+  // the status bar need: the least size is set again when that size changes (a new density, the strip laid out anew).
+  void ogranichitRazmer();
+  forms::TSize naimenshii_{0, 0};  // the least size last worked out; {0, 0} until the window is made
+  bool masshtab_ = false;          // the window is being laid out for another density
 };
 extern TForm1* Form1;
 

@@ -570,6 +570,9 @@ TEST_F(MainWindowTest, TilesReflowToTheBoxWidthAsARebuildPlacesThem) {
   SozdatLTR(u"89161234567");
   Form1->Show();
   Form1->SetWindowState(forms::TWindowState::wsNormal);
+  // A box narrower than a tile: the window fitted to a work area narrower than its strip's least width, which lowers
+  // its least size so.
+  Form1->Constraints()->SetMinWidth(0);
   Form1->SetClientHeight(700);
   Form1->SetClientWidth(1300);
   Pump();

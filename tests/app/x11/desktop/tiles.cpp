@@ -132,6 +132,9 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
+  // The window's least width (its strip's widest group) is more than a tile's: lowered, as fitting the window to a
+  // work area narrower than that lowers it.
+  Form1->Constraints()->SetMinWidth(0);
   // Smaller, so that the box is narrower than a tile and the rows of tiles reach out of it, then somewhat larger
   // again: the logs move twice.
   for (const win::POINT by :

@@ -2,13 +2,16 @@
 // than its controls need; Esc leaves a device window as it leaves any dialog; Tab through a long list of settings
 // keeps the field it reaches in view; an input error leaves the focus in its field; a password typed is not shown.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/Kontroller.h"
+#include "console/Ob_Fr.h"
 #include "console/RedFTP.h"
 #include "console/RedaktorSMS.h"
 #include "console/Unit10.h"
+#include "console/Unit1.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
@@ -108,6 +111,119 @@ TEST_P(Desktop, ADialogWithATextGivesItTheRoomItIsGiven) {
           win::ShowWindow(h, win::SW_RESTORE);
         });
   }
+}
+
+// Where a control lies on the screen: its bounds in its parent's client area.
+win::RECT Area(forms::TControl* c) {
+  const forms::TPoint p = c->Parent()->ClientToScreen({c->Left(), c->Top()});
+  return {p.x, p.y, p.x + c->Width(), p.y + c->Height()};
+}
+bool Inside(const win::RECT& inner, const win::RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+bool Overlap(const win::RECT& a, const win::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The main window, restored, made as small as a user can (its corner dragged up and to the left, or the window
+// manager asked for 300 x 200): it stops where the top strip's rows hold every control whole, the tile box still
+// shows a tile's caption, and the logs (their height kept) and the status bar lie below, covering nothing.
+TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
+  using console::Form1;
+  console::SozdatLTR(u"89161234567");  // a tile to see in the box
+  Form1->PerestroitPlitki();
+  const win::HWND h = Form1->Handle();
+  const unsigned long x = peer.WindowOf(h);
+  ASSERT_NE(x, 0u);
+  const struct {
+    const char* way;
+    std::function<void(const win::RECT&)> shrink;
+  } ways[] = {
+      {"dragged",
+       [](const win::RECT& r) {
+         Drag({r.right - 3, r.bottom - 3}, {r.left + 300, r.top + 200});
+       }},
+      {"sized by the manager",
+       [x](const win::RECT&) {
+         Xdo({"windowsize", std::to_string(x), "300", "200"});
+       }},
+  };
+  std::string least;
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    win::ShowWindow(h, win::SW_RESTORE);
+    ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
+    Form1->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
+    ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(940); }));
+    const win::RECT placed = WindowArea(h);
+    const int logsHeight = Form1->sPanel2->Height();
+    Pass(1000);  // not a double-click on the border
+    w.shrink(placed);
+    Pass(100);
+    EXPECT_TRUE(SettleUntil([&] {
+      const win::RECT now = WindowArea(h);
+      return Size(now) != Size(placed) && Size(peer.ScreenRect(x)) == Size(now);
+    })) << Size(WindowArea(h))
+        << ", shown " << Size(peer.ScreenRect(x)) << ", placed " << Size(placed);
+    const win::RECT now = WindowArea(h);
+    EXPECT_GT(now.right - now.left, 300);
+    EXPECT_GT(now.bottom - now.top, 200);
+    if (least.empty()) least = Size(now);
+    EXPECT_EQ(Size(now), least) << "the other way stopped elsewhere";
+
+    const win::RECT strip = Area(Form1->sPanel1), logs = Area(Form1->sPanel2);
+    const win::RECT below[] = {Area(Form1->Splitter1), logs, Area(Form1->sStatusBar1)};
+    const forms::TPoint client = Form1->ClientToScreen({0, 0});
+    const win::RECT inClient = {client.x, client.y, client.x + Form1->ClientWidth(), client.y + Form1->ClientHeight()};
+    for (int i = 0; i < Form1->sPanel1->ControlCount(); ++i) {
+      forms::TControl* c = Form1->sPanel1->Controls(i);
+      if (!c->Visible() || c == Form1->sLabel3) continue;  // its text empty until a link is set up
+      const std::string name = "control " + std::to_string(i) + " \"" + rtl::StringToUtf8(c->Caption()) + "\" at " +
+                               TextOf(Area(c)) + ", the strip at " + TextOf(strip);
+      EXPECT_TRUE(Inside(Area(c), strip) && Inside(Area(c), inClient)) << name << " is cut";
+      for (const win::RECT& b : below) EXPECT_FALSE(Overlap(Area(c), b)) << name << " is covered at " << TextOf(b);
+    }
+    EXPECT_EQ(logs.bottom - logs.top, logsHeight) << "the logs gave way";
+    ASSERT_FALSE(Form1->plitki.empty());
+    const forms::TPoint box = Form1->sScrollBox1->ClientToScreen({0, 0});
+    const win::RECT boxClient = {box.x, box.y, box.x + Form1->sScrollBox1->ClientWidth(),
+                                 box.y + Form1->sScrollBox1->ClientHeight()};
+    EXPECT_GE(boxClient.bottom, Area(Form1->plitki[0]->sPanel1).bottom) << "the box hides the tiles' captions";
+  }
+}
+
+// The main window laid out for twice the density while it runs (as the skin's scaling does), on a work area lower
+// than its least size there: made as small as it goes, its strip still holds every control whole across, and the
+// window goes down to the work area's height, as a window fitted to a smaller work area does.
+TEST_P(Desktop, TheMainWindowLaidOutDenserStillFitsALowWorkArea) {
+  using console::Form1;
+  const win::HWND h = Form1->Handle();
+  const unsigned long panel = peer.OpenPanel(win::GetSystemMetrics(win::SM_CYSCREEN) - Scaled(700));
+  ASSERT_TRUE(SettleUntil([] { return ProgramWorkArea().bottom - ProgramWorkArea().top == Scaled(700); }))
+      << TextOf(ProgramWorkArea());
+  win::ShowWindow(h, win::SW_RESTORE);
+  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
+  Form1->SetBounds(Scaled(40), Scaled(40), Scaled(600), Scaled(500));
+  ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(640); }));
+  const int ppi = Form1->CurrentPPI();
+  Form1->sSkinManager1->UpdateScale(Form1, ppi, ppi * 2);
+  ASSERT_EQ(Form1->CurrentPPI(), ppi * 2);
+  Pass(1000);
+  // The window has grown past the panel, over its lower corner: the window manager is asked.
+  Xdo({"windowsize", std::to_string(peer.WindowOf(h)), "300", "200"});
+  Pass(100);
+  EXPECT_TRUE(SettleUntil([&] { return WindowArea(h).bottom - WindowArea(h).top <= Scaled(700); }))
+      << "the window stops at " << Size(WindowArea(h)) << " on a work area " << Scaled(700) << " high";
+  const win::RECT strip = Area(Form1->sPanel1);
+  for (int i = 0; i < Form1->sPanel1->ControlCount(); ++i) {
+    forms::TControl* c = Form1->sPanel1->Controls(i);
+    if (c == Form1->sLabel3) continue;
+    EXPECT_TRUE(Area(c).left >= strip.left && Area(c).right <= strip.right)
+        << "control " << i << " \"" << rtl::StringToUtf8(c->Caption()) << "\" at " << TextOf(Area(c))
+        << " is cut, the strip at " << TextOf(strip);
+  }
+  peer.Close(panel);
 }
 
 // Esc in a device window presses its "Выход", as it presses the Cancel button of a dialog: the window closes,

@@ -264,7 +264,10 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sPanel2->SetHeight(kVysotaZhurnalov);
   sPanel2->SetCaption(u"");
   sPanel2->SetBevelOuter(forms::TPanelBevel::bvNone);
-  sPanel2->OnResize = [this](rtl::TObject*) { razmetka(); };
+  sPanel2->OnResize = [this](rtl::TObject*) {
+    razmetka();
+    if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();  // the logs dragged taller or shorter
+  };
   Splitter1 = new skin::TsSplitter(this);
   Splitter1->SetParent(this);
   Splitter1->SetAlign(TAlign::alBottom);
@@ -391,7 +394,8 @@ void TForm1::rasstavitPolosu() {
 }
 
 // The strip is as narrow as its widest group at the left margin, the margin kept at the right too; its rows there
-// stand above the least of the tile box, the splitter, the logs at their design height and the status bar. A
+// stand above the least of the tile box, the splitter, the logs at the height they have and the status bar. The
+// splitter stops where the tile box would go below its least, so logs dragged taller never need a larger window. A
 // work area smaller than that holds the window all the same: its least size goes no further than the work area,
 // as a window fitted to a smaller one has it lowered.
 void TForm1::ogranichitRazmer() {
@@ -402,8 +406,9 @@ void TForm1::ogranichitRazmer() {
     const auto [nachalo, konec] = kraiGruppy(g);
     polosa = std::max(polosa, px(konec + kPolePolosy - nachalo) + dobavkaVGruppe(g, INT_MAX) + px(kPolePolosy));
   }
+  Splitter1->SetMinSize(px(kKorobkaPlitok));
   const int vysota = px(kVysotaPolosy + kRyadPolosy * (ryadyPolosy(polosa).ryadov - 1)) + px(kKorobkaPlitok) +
-                     Splitter1->Height() + px(kVysotaZhurnalov) + sStatusBar1->Height();
+                     Splitter1->Height() + sPanel2->Height() + sStatusBar1->Height();
   forms::TSize least{polosa + Width() - ClientWidth(), vysota + Height() - ClientHeight()};
   if (least.cx == naimenshii_.cx && least.cy == naimenshii_.cy) return;
   naimenshii_ = least;

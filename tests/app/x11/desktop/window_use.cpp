@@ -127,8 +127,9 @@ bool Overlap(const win::RECT& a, const win::RECT& b) {
 }
 
 // The main window, restored, made as small as a user can (its corner dragged up and to the left, or the window
-// manager asked for 300 x 200): it stops where the top strip's rows hold every control whole, the tile box still
-// shows a tile's caption, and the logs (their height kept) and the status bar lie below, covering nothing.
+// manager asked for 300 x 200, also after the logs were dragged taller by their splitter): it stops where the top
+// strip's rows hold every control whole, the tile box still shows a tile's caption, and the logs (their height kept)
+// and the status bar lie below, covering nothing.
 TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
   using console::Form1;
   console::SozdatLTR(u"89161234567");  // a tile to see in the box
@@ -139,6 +140,7 @@ TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
   const struct {
     const char* way;
     std::function<void(const win::RECT&)> shrink;
+    int logsTaller = 0;  // the splitter dragged up by this much first
   } ways[] = {
       {"dragged",
        [](const win::RECT& r) {
@@ -148,7 +150,13 @@ TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
        [x](const win::RECT&) {
          Xdo({"windowsize", std::to_string(x), "300", "200"});
        }},
+      {"sized by the manager, the logs taller",
+       [x](const win::RECT&) {
+         Xdo({"windowsize", std::to_string(x), "300", "200"});
+       },
+       Scaled(120)},
   };
+  const int designLogs = Form1->sPanel2->Height();
   std::string least;
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way);
@@ -157,6 +165,13 @@ TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
     Form1->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
     ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(940); }));
     const win::RECT placed = WindowArea(h);
+    if (w.logsTaller) {
+      const win::RECT bar = Area(Form1->Splitter1);
+      const int middle = (bar.left + bar.right) / 2, from = (bar.top + bar.bottom) / 2;
+      Drag({middle, from}, {middle, from - w.logsTaller});
+      ASSERT_TRUE(SettleUntil([&] { return Area(Form1->Splitter1).top < bar.top; })) << "the splitter did not move";
+      Pass(1000);  // not a double-click on the window's border
+    }
     const int logsHeight = Form1->sPanel2->Height();
     Pass(1000);  // not a double-click on the border
     w.shrink(placed);
@@ -170,7 +185,9 @@ TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
     EXPECT_GT(now.right - now.left, 300);
     EXPECT_GT(now.bottom - now.top, 200);
     if (least.empty()) least = Size(now);
-    EXPECT_EQ(Size(now), least) << "the other way stopped elsewhere";
+    if (!w.logsTaller) {
+      EXPECT_EQ(Size(now), least) << "the other way stopped elsewhere";
+    }
 
     const win::RECT strip = Area(Form1->sPanel1), logs = Area(Form1->sPanel2);
     const win::RECT below[] = {Area(Form1->Splitter1), logs, Area(Form1->sStatusBar1)};
@@ -191,6 +208,7 @@ TEST_P(Desktop, TheMainWindowIsNotMadeSmallerThanItsStripAndLogsNeed) {
                                  box.y + Form1->sScrollBox1->ClientHeight()};
     EXPECT_GE(boxClient.bottom, Area(Form1->plitki[0]->sPanel1).bottom) << "the box hides the tiles' captions";
   }
+  Form1->sPanel2->SetHeight(designLogs);
 }
 
 // The main window laid out for twice the density while it runs (as the skin's scaling does), on a work area lower

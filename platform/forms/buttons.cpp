@@ -1,5 +1,7 @@
 #include "platform/forms/buttons.h"
 
+#include <algorithm>
+
 #include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
@@ -504,19 +506,40 @@ void TRadioButton::CreateParams(TCreateParams& Params) {
   Params.Style |= BS_RADIOBUTTON;
 }
 
+std::vector<TRadioButton*> TRadioButton::FocusableGroup() {
+  std::vector<TRadioButton*> group;
+  TWinControl* p = Parent();
+  if (!p) return group;
+  for (int i = 0; i < p->ControlCount(); ++i)
+    if (auto* b = dynamic_cast<TRadioButton*>(p->Controls(i)); b && b->CanFocus()) group.push_back(b);
+  std::sort(group.begin(), group.end(), [](TRadioButton* a, TRadioButton* b) { return a->TabOrder() < b->TabOrder(); });
+  return group;
+}
+
+bool TRadioButton::StopsTab() {
+  if (TabStop()) return true;
+  const std::vector<TRadioButton*> group = FocusableGroup();
+  return !group.empty() && group.front() == this &&
+         std::none_of(group.begin(), group.end(), [](TRadioButton* b) { return b->Checked(); });
+}
+
 void TRadioButton::Dispatch(TMessage& m) {
-  // A radio button reached by the keyboard (arrow keys within its group) is clicked: the platform's button
-  // reports BN_CLICKED when an unchecked radio button gets the focus without the mouse.
-  if (m.Msg == win::WM_LBUTTONDOWN || m.Msg == win::WM_LBUTTONDBLCLK) {
-    mouse_down_ = true;
-    rtl::ScopeExit released([this] { mouse_down_ = false; });
-    TCheckControl::Dispatch(m);
-    return;
-  }
-  if (m.Msg == win::WM_SETFOCUS && !checked_ && !mouse_down_ && HandleAllocated() && win::GetCapture() != Handle()) {
-    TCheckControl::Dispatch(m);
-    ButtonClicked();
-    return;
+  // The arrow keys move the focus within the group, round it, and choose the button they reach; Tab only brings the
+  // focus to the group, choosing nothing.
+  const bool arrow =
+      m.WParam == win::VK_LEFT || m.WParam == win::VK_RIGHT || m.WParam == win::VK_UP || m.WParam == win::VK_DOWN;
+  if (m.Msg == CN_KEYDOWN && arrow && win::GetKeyState(win::VK_CONTROL) >= 0) {
+    const std::vector<TRadioButton*> group = FocusableGroup();
+    const auto at = std::find(group.begin(), group.end(), this);
+    if (group.size() > 1 && at != group.end()) {
+      m.Result = 1;
+      if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<win::LPARAM>(this)) != 0) return;
+      const std::size_t n = group.size(), i = static_cast<std::size_t>(at - group.begin());
+      TRadioButton* next = group[m.WParam == win::VK_RIGHT || m.WParam == win::VK_DOWN ? (i + 1) % n : (i + n - 1) % n];
+      next->SetFocus();
+      if (next->Focused() && !next->Checked()) next->ButtonClicked();
+      return;
+    }
   }
   TCheckControl::Dispatch(m);
 }

@@ -201,11 +201,15 @@ class TRadioButton : public TCheckControl {
   win::LRESULT CheckValue() const override { return checked_ ? 1 : 0; }
   void SetCheckValue(win::LRESULT Value) override;
   bool IsRadio() const override { return true; }
+  // Tab stops at the chosen button of the group, or at its first one while none is chosen.
+  bool StopsTab() override;
   void Dispatch(TMessage& Message) override;
 
  private:
+  // The buttons of the group (the radio buttons of the same parent) that can take the focus, in tab order.
+  std::vector<TRadioButton*> FocusableGroup();
+
   bool checked_ = false;
-  bool mouse_down_ = false;  // inside a button press: the focus comes from the mouse
 };
 
 // ---- Speed button ----------------------------------------------------------------------------------------------

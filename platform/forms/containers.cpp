@@ -402,13 +402,6 @@ class TGroupButton : public TRadioButton {
   }
   void Dispatch(TMessage& m) override {
     if (m.Msg == CN_COMMAND && ((m.WParam >> 16) & 0xFFFF) == win::BN_CLICKED && !group_->CanModify()) return;
-    if (m.Msg == CN_KEYDOWN) {
-      // Keys go to the group first (as its own OnKeyDown would see them).
-      if (group_->Perform(CN_KEYDOWN, m.WParam, m.LParam) != 0) {
-        m.Result = 1;
-        return;
-      }
-    }
     TRadioButton::Dispatch(m);
   }
 

@@ -1256,7 +1256,7 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
   do {
     i = GoForward ? (i + 1) % n : (i + n - 1) % n;
     TWinControl* c = list[i];
-    if (c->CanFocus() && (!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this)) return c;
+    if (c->CanFocus() && (!CheckTabStop || c->StopsTab()) && (!CheckParent || c->Parent() == this)) return c;
   } while (i != start);
   return nullptr;
 }

@@ -505,6 +505,9 @@ class TWinControl : public TControl {
   void SetTabOrder(int Value);
   bool TabStop() const { return tab_stop_; }
   void SetTabStop(bool Value);
+  // Whether the Tab walk stops at the control: where TabStop says, or where the control takes a stop of its own (the
+  // first radio button of a group none of which is chosen).
+  virtual bool StopsTab() { return TabStop(); }
   // Windowed children in tab order, descending into containers.
   void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);

@@ -1,6 +1,9 @@
 // Push, check, radio and speed buttons driven by injected mouse and keys.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/imglist.h"
@@ -203,6 +206,73 @@ TEST_F(Buttons, RadioButtonsUncheckTheirSiblingsOnly) {
   EXPECT_TRUE(a->Checked());
   EXPECT_FALSE(b->Checked());
   EXPECT_EQ(clicks_a, 2);
+}
+
+// Tab reaches a group of radio buttons once: at its chosen button, or at its first one that can take the focus while
+// none is chosen, choosing nothing; the arrow keys then move round the group and choose, and space chooses.
+TEST_F(Buttons, TabReachesARadioGroupAndArrowsChooseInIt) {
+  TForm* form = NewForm();
+  auto* before = Put<TButton>(form, 10, 10, 75, 25, u"Before");
+  TRadioButton* radios[] = {Put<TRadioButton>(form, 10, 40, 100, 17, u"R0"),
+                            Put<TRadioButton>(form, 10, 60, 100, 17, u"R1"),
+                            Put<TRadioButton>(form, 10, 80, 100, 17, u"R2")};
+  auto* after = Put<TButton>(form, 10, 110, 75, 25, u"After");
+  Pump();
+  constexpr int kBefore = -1, kAfter = 3, kNone = -1;
+  const unsigned shift = display::kShift;
+  struct Case {
+    const char* what;
+    int chosen;    // the button chosen beforehand
+    int disabled;  // a button that cannot take the focus
+    int from;      // where the focus starts
+    std::vector<std::pair<int, unsigned>> keys;
+    int focused;  // where it ends
+    int chosenAfter;
+  } cases[] = {
+      {"none chosen: Tab lands on the first", kNone, kNone, kBefore, {{win::VK_TAB, 0}}, 0, kNone},
+      {"none chosen: Shift+Tab lands on the first", kNone, kNone, kAfter, {{win::VK_TAB, shift}}, 0, kNone},
+      {"none chosen: the group is one stop",
+       kNone,
+       kNone,
+       kBefore,
+       {{win::VK_TAB, 0}, {win::VK_TAB, 0}},
+       kAfter,
+       kNone},
+      {"one chosen: Tab lands on it", 1, kNone, kBefore, {{win::VK_TAB, 0}}, 1, 1},
+      {"one chosen: Shift+Tab lands on it", 2, kNone, kAfter, {{win::VK_TAB, shift}}, 2, 2},
+      {"none chosen, the first disabled", kNone, 0, kBefore, {{win::VK_TAB, 0}}, 1, kNone},
+      {"the chosen one disabled", 0, 0, kAfter, {{win::VK_TAB, shift}}, 1, 0},
+      {"Down chooses the next", kNone, kNone, kBefore, {{win::VK_TAB, 0}, {win::VK_DOWN, 0}}, 1, 1},
+      {"Up goes round to the last", kNone, kNone, kBefore, {{win::VK_TAB, 0}, {win::VK_UP, 0}}, 2, 2},
+      {"Right goes round to the first", 2, kNone, kBefore, {{win::VK_TAB, 0}, {win::VK_RIGHT, 0}}, 0, 0},
+      {"arrows pass a disabled one", kNone, 1, kBefore, {{win::VK_TAB, 0}, {win::VK_DOWN, 0}}, 2, 2},
+      {"space chooses", kNone, kNone, kBefore, {{win::VK_TAB, 0}, {win::VK_SPACE, 0}}, 0, 0},
+      {"Tab leaves after a choice",
+       kNone,
+       kNone,
+       kBefore,
+       {{win::VK_TAB, 0}, {win::VK_DOWN, 0}, {win::VK_TAB, 0}},
+       kAfter,
+       1},
+  };
+  const auto at = [&](int i) -> TWinControl* {
+    if (i == kBefore) return before;
+    return i == kAfter ? static_cast<TWinControl*>(after) : radios[i];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 3; ++i) {
+      radios[i]->SetChecked(i == c.chosen);
+      radios[i]->SetEnabled(i != c.disabled);
+    }
+    at(c.from)->SetFocus();
+    Pump();
+    for (const auto& [key, mods] : c.keys) Key(key, mods);
+    Pump();
+    EXPECT_EQ(form->ActiveControl(), at(c.focused));
+    EXPECT_TRUE(at(c.focused)->Focused());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(radios[i]->Checked(), i == c.chosenAfter) << i;
+  }
 }
 
 TEST_F(Buttons, RadioGroupItemIndex) {

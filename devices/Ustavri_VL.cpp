@@ -144,15 +144,19 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     metka(g, u"Минимальное значение", 8, 166, 190);
     c.p_min = metka(g, u"", kPamyat, 166, 76);
     c.min = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 162, 60);
+  }
+  metka(this, u"Тип сигнала аварии", 16, 224, 190);
+  p_avariya = metka(this, u"", 8 + kPamyat, 224, 150);
+  tip_avarii = vybor(this, 8 + kPamyat + 150, 220, 150, {u"Норм. выключен", u"Норм. включен"});
+  // What "Установить" writes, below the fields: made after them, so that Tab reaches it after them.
+  for (int k = 0; k < 2; ++k) {
+    Kanal& c = kanaly[k];
     c.vybor = new skin::TsRadioButton(this);
     c.vybor->SetParent(this);
     c.vybor->SetBounds(8 + (kGruppa + 8) * k, 290, 200, 20);
     c.vybor->SetCaption(k == 0 ? u"Первый канал" : u"Второй канал");
     c.vybor->SetHint(k == 0 ? u"Установить первый канал" : u"Установить второй канал");
   }
-  metka(this, u"Тип сигнала аварии", 16, 224, 190);
-  p_avariya = metka(this, u"", 8 + kPamyat, 224, 150);
-  tip_avarii = vybor(this, 8 + kPamyat + 150, 220, 150, {u"Норм. выключен", u"Норм. включен"});
   vybor_avarii = new skin::TsRadioButton(this);
   vybor_avarii->SetParent(this);
   vybor_avarii->SetBounds(8, 316, 200, 20);

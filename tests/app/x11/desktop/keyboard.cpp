@@ -8,6 +8,7 @@
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "devices/Ustavri_VL.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
@@ -228,6 +229,59 @@ TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
   Xdo({"key", "3", "Cyrillic_ef", "4", "5", "6", "7"});
   EXPECT_TRUE(SettleUntil([&] { return rtl::StringToUtf8(number->Text()) == "9161234567"; }, 20))
       << "the number holds \"" << rtl::StringToUtf8(number->Text()) << "\"";
+}
+
+// The Дилок ВЛ1 window walked by Tab from its first field: the fields of each channel, the alarm type, then the choice
+// of what to write (reached while none of it is chosen, at its first button, choosing nothing), then the buttons, as
+// they lie on the window. The arrow keys then choose round the choice; Tab leaves it, Shift+Tab comes back to the
+// chosen button.
+TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
+  devices::TForm8* vl = devices::Form8;
+  const auto& k = vl->kanaly;
+  const std::vector<forms::TWinControl*> walk = {
+      k[0].edinitsy, k[0].tip, k[0].predel,    k[0].maks,  k[0].min,       k[1].edinitsy,  k[1].tip,    k[1].predel,
+      k[1].maks,     k[1].min, vl->tip_avarii, k[0].vybor, vl->bUstanovit, vl->bProchitat, vl->bVykhod, k[0].edinitsy};
+  forms::TWinControl* choice[] = {k[0].vybor, k[1].vybor, vl->vybor_avarii};
+  const struct {
+    const char* key;
+    forms::TWinControl* lands;
+    forms::TWinControl* chosen;  // the one chosen afterwards, if any
+  } arrows[] = {{"Down", k[1].vybor, k[1].vybor},          {"Down", vl->vybor_avarii, vl->vybor_avarii},
+                {"Down", k[0].vybor, k[0].vybor},          {"Up", vl->vybor_avarii, vl->vybor_avarii},
+                {"Tab", vl->bUstanovit, vl->vybor_avarii}, {"shift+Tab", vl->vybor_avarii, vl->vybor_avarii}};
+  const auto chosen = [&] {
+    for (forms::TWinControl* c : choice)
+      if (static_cast<skin::TsRadioButton*>(c)->Checked()) return c;
+    return static_cast<forms::TWinControl*>(nullptr);
+  };
+  WhileModal(
+      vl, [&] { vl->ShowModal(); },
+      [&] {
+        walk.front()->SetFocus();
+        Settle();
+        ASSERT_EQ(vl->ActiveControl(), walk.front());
+        for (std::size_t i = 1; i < walk.size(); ++i) {
+          SCOPED_TRACE("Tab " + std::to_string(i));
+          Key("Tab");
+          Settle();
+          EXPECT_EQ(vl->ActiveControl(), walk[i]);
+          EXPECT_TRUE(walk[i]->Focused());
+          EXPECT_EQ(chosen(), nullptr) << "Tab chose what to write";
+        }
+        vl->tip_avarii->SetFocus();
+        Key("Tab");
+        Settle();
+        ASSERT_EQ(vl->ActiveControl(), k[0].vybor);
+        for (const auto& a : arrows) {
+          SCOPED_TRACE(a.key);
+          Key(a.key);
+          Settle();
+          EXPECT_EQ(vl->ActiveControl(), a.lands);
+          EXPECT_TRUE(a.lands->Focused());
+          EXPECT_EQ(chosen(), a.chosen);
+        }
+        vl->Close();
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),

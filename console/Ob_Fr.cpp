@@ -15,6 +15,7 @@ forms::TColor tsvetSostoyaniya(int sostoyanie) {
 
 TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   SetBounds(0, 0, 314, 340);
+  SetTabStop(false);  // Tab goes to the grid: the frame itself shows no focus
   sPanel1 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel1->SetParent(this);
   sPanel1->SetAlign(forms::TAlign::alTop);

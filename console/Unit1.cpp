@@ -283,11 +283,13 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   memo(sMemo1, TAlign::alLeft);
   memo(sMemo3, TAlign::alRight);
   memo(sMemo2, TAlign::alClient);
+  sMemo2->SetTabOrder(1);  // Tab takes the logs from left to right
 
   sScrollBox1 = rtl::CreateObject<skin::TsScrollBox>(this);
   sScrollBox1->SetParent(this);
   sScrollBox1->SetAlign(TAlign::alClient);
   sScrollBox1->OnResize = [this](rtl::TObject*) { rasstavit_plitki(); };
+  sScrollBox1->SetTabOrder(sPanel2->TabOrder());  // the tiles before the logs below them
   // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.
   sStatusBar1->SetTop(ClientHeight());
 

@@ -671,6 +671,7 @@ void TForm9::postroit() {
   auto* box = new skin::TsScrollBox(this);
   box->SetParent(tabUstavki);
   box->SetAlign(forms::TAlign::alClient);
+  box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
   int y = 4;
   for (const Ustavka& u : kUstavki) {
     const std::u16string_view nadpis(u.nadpis);
@@ -709,6 +710,7 @@ void TForm9::postroit() {
   box = new skin::TsScrollBox(this);
   box->SetParent(tabStatistika);
   box->SetAlign(forms::TAlign::alClient);
+  box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
   // The values under their phases' headings, the error register, the error buffer: three blocks.
   std::vector<forms::TControl*> znacheniya{label(box, u"А", 260, 4, 80, 16), label(box, u"В", 350, 4, 80, 16),
                                            label(box, u"С", 440, 4, 80, 16)};

@@ -176,6 +176,49 @@ TEST_P(DeviceWindow, TabWalksTheSettingsAfterARead) {
       });
 }
 
+// Tab goes over the windows as they lie. The main window: from "Текст" over the tiles' grids, then the logs from
+// left to right, and round to "Порт"; the frame of a tile, which shows no focus, takes none. The Дилок 7Т2 window's
+// pages whose buttons stand in a bar below the fields: from the page's tab to its first field, and back from the
+// tab (Shift+Tab) to the bar's last button.
+TEST_P(DeviceWindow, TabFollowsTheWindowsAsTheyLie) {
+  ASSERT_NO_FATAL_FAILURE(Poll());
+  std::vector<forms::TWinControl*> walk;
+  for (console::TFrame2* tile : Form1->plitki) walk.push_back(tile->StringGrid1);
+  walk.insert(walk.end(), {Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sComboBox1});
+  Form1->sButton5->SetFocus();  // "Текст"
+  Settle();
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    SCOPED_TRACE("main window, Tab " + std::to_string(i + 1));
+    Key("Tab");
+    Settle();
+    EXPECT_EQ(Form1->ActiveControl(), walk[i]);
+  }
+
+  devices::TForm9* dk72 = devices::Form9;
+  const struct {
+    skin::TsTabSheet* devices::TForm9::*page;
+    forms::TWinControl* first;
+    forms::TWinControl* last;
+  } pages[] = {{&devices::TForm9::tabUstavki, dk72->sEdit[1], dk72->sButton[2]},
+               {&devices::TForm9::tabStatistika, dk72->statEdit[0], dk72->sButton[4]}};
+  WhileModal(
+      dk72, [&] { DoubleClick(Centre(Form1->plitki[2]->sPanel1)); },
+      [&] {
+        for (const auto& p : pages) {
+          SCOPED_TRACE(Utf8((dk72->*p.page)->Caption()));
+          dk72->sPageControl1->SetActivePage(dk72->*p.page);
+          for (const auto& [key, lands] : {std::pair{"Tab", p.first}, std::pair{"shift+Tab", p.last}}) {
+            dk72->sPageControl1->SetFocus();
+            Settle();
+            Key(key);
+            Settle();
+            EXPECT_EQ(dk72->ActiveControl(), lands) << key;
+          }
+        }
+        dk72->Close();
+      });
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look::Standard),
                          [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
 

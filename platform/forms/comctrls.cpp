@@ -464,6 +464,14 @@ void TPageControl::Dispatch(TMessage& m) {
     m.Result = 1;
     return;
   }
+  // Ctrl+PgDn and Ctrl+PgUp turn the sheets as Ctrl+Tab does, before the focused control sees them (a control reports
+  // its keys to its parents first).
+  if (m.Msg == CM_CHILDKEY && (m.WParam == win::VK_NEXT || m.WParam == win::VK_PRIOR) &&
+      win::GetKeyState(win::VK_CONTROL) < 0 && win::GetKeyState(win::VK_MENU) >= 0) {
+    SelectNextPage(m.WParam == win::VK_NEXT);
+    m.Result = 1;
+    return;
+  }
   TCustomTabControl::Dispatch(m);
 }
 

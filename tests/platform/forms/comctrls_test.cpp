@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
@@ -189,6 +190,43 @@ TEST_F(ComCtrls, FocusFollowsTheSheet) {
   Pump();
   EXPECT_TRUE(second->Focused());  // not left on a hidden sheet
   EXPECT_EQ(form->ActiveControl(), second);
+}
+
+// Ctrl+Tab and Ctrl+PgDn turn to the next sheet, Ctrl+Shift+Tab and Ctrl+PgUp to the one before, round the
+// control, from a control on the sheet as from the tabs; the focus goes to the new sheet's control.
+TEST_F(ComCtrls, CtrlKeysTurnTheSheetsFromAControlOnThem) {
+  TForm* form = NewForm(400, 300);
+  Sheets s;
+  Build(form, s);
+  TCheckBox* boxes[3];
+  for (int i = 0; i < 3; ++i) {
+    boxes[i] = new TCheckBox(form);
+    boxes[i]->SetParent(s.sheet[i]);
+  }
+  Pump();
+  boxes[0]->SetFocus();
+  Pump();
+  const struct {
+    int vk;
+    unsigned mods;
+    int sheet;
+  } steps[] = {{win::VK_NEXT, display::kControl, 1},
+               {win::VK_NEXT, display::kControl, 2},
+               {win::VK_NEXT, display::kControl, 0},
+               {win::VK_PRIOR, display::kControl, 2},
+               {win::VK_PRIOR, display::kControl, 1},
+               {win::VK_TAB, display::kControl, 2},
+               {win::VK_TAB, display::kControl | display::kShift, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.vk) + " to " + std::to_string(step.sheet));
+    Key(step.vk, step.mods);
+    Pump();
+    EXPECT_EQ(s.pc->ActivePage(), s.sheet[step.sheet]);
+    EXPECT_TRUE(boxes[step.sheet]->Focused());
+  }
+  // PgDn alone is the control's own.
+  Key(win::VK_NEXT);
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[1]);
 }
 
 TEST_F(ComCtrls, TabsOnEverySide) {

@@ -680,24 +680,34 @@ TEST_F(PageControlTest, ArrowKeysSkipHiddenTabsAndStopAtARefusedPage) {
   EXPECT_EQ(pc->ActivePageIndex(), 0);
 }
 
-// Ctrl+Tab goes to the page control the focus is in, not to the first one of the form that the key is offered to.
+// Ctrl+Tab (and Ctrl+PgDn) goes to the page control the focus is in, not to the first one of the form that the key is
+// offered to.
 TEST_F(PageControlTest, CtrlTabSwitchesThePageControlTheFocusIsIn) {
   StartWith(false);
   TsPageControl* first = NewPages(3, TRect{10, 10, 190, 200});
   TsPageControl* second = NewPages(3, TRect{200, 10, 390, 200});
-  second->SetFocus();
-  Pump();
-  ASSERT_TRUE(second->Focused());
-  formstest::InjectKey(win::VK_TAB, display::kControl);
-  Pump();
-  EXPECT_EQ(second->ActivePageIndex(), 1);
-  EXPECT_EQ(first->ActivePageIndex(), 0);
-  // With Shift it goes back, from the first page to the last.
-  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
-  formstest::InjectKey(win::VK_TAB, display::kControl | display::kShift);
-  Pump();
-  EXPECT_EQ(second->ActivePageIndex(), 2);
-  EXPECT_EQ(first->ActivePageIndex(), 0);
+  const struct {
+    int next, back;
+    unsigned backMods;
+  } keys[] = {{win::VK_TAB, win::VK_TAB, display::kControl | display::kShift},
+              {win::VK_NEXT, win::VK_PRIOR, display::kControl}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.next);
+    second->SetActivePageIndex(0);
+    second->SetFocus();
+    Pump();
+    ASSERT_TRUE(second->Focused());
+    formstest::InjectKey(k.next, display::kControl);
+    Pump();
+    EXPECT_EQ(second->ActivePageIndex(), 1);
+    EXPECT_EQ(first->ActivePageIndex(), 0);
+    // The other way it goes back, from the first page to the last.
+    formstest::InjectKey(k.back, k.backMods);
+    formstest::InjectKey(k.back, k.backMods);
+    Pump();
+    EXPECT_EQ(second->ActivePageIndex(), 2);
+    EXPECT_EQ(first->ActivePageIndex(), 0);
+  }
 }
 
 // ---- Close buttons -----------------------------------------------------------------------------------------------

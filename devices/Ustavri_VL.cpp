@@ -300,8 +300,8 @@ void TForm8::Ustanovit() {
   // A call under way may still have to send the second line of its channel write (below).
   if (!link_zanyat()) vtoraya_.clear();
   chto_peredaem = kanaly[0].vybor->Checked() ? 3 : kanaly[1].vybor->Checked() ? 2 : vybor_avarii->Checked() ? 1 : -1;
-  // The focus stays put here: a radio button given the focus takes the check, which would choose for the operator.
-  if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");
+  // The focus goes to the choice's first button, which it does not choose: the arrow keys choose there.
+  if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки", kanaly[0].vybor);
   if (chto_peredaem == 1) {
     if (tip_avarii->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип аварии", tip_avarii);
     otpravit(komanda(u"VLN", nomer_, u"B" + rtl::IntToStr(tip_avarii->ItemIndex())));

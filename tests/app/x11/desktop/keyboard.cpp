@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "console/Kontroller.h"
 #include "console/RedFTP.h"
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
 #include "devices/Ustavri_VL.h"
+#include "platform/forms/dialogs.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
@@ -233,8 +235,8 @@ TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
 
 // The Дилок ВЛ1 window walked by Tab from its first field: the fields of each channel, the alarm type, then the choice
 // of what to write (reached while none of it is chosen, at its first button, choosing nothing), then the buttons, as
-// they lie on the window. The arrow keys then choose round the choice; Tab leaves it, Shift+Tab comes back to the
-// chosen button.
+// they lie on the window. "Установить" with nothing chosen brings the focus to the choice; the arrow keys then choose
+// round it; Tab leaves it, Shift+Tab comes back to the chosen button.
 TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
   devices::TForm8* vl = devices::Form8;
   const auto& k = vl->kanaly;
@@ -268,10 +270,21 @@ TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
           EXPECT_TRUE(walk[i]->Focused());
           EXPECT_EQ(chosen(), nullptr) << "Tab chose what to write";
         }
-        vl->tip_avarii->SetFocus();
-        Key("Tab");
+        // "Установить" with nothing chosen says so and brings the focus to the choice, choosing nothing.
+        std::vector<std::string> said;
+        forms::SetMessageDlgHook(
+            [&](forms::TForm*, const rtl::String& text, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+              said.push_back(rtl::StringToUtf8(text));
+              return 1;
+            });
+        rtl::ScopeExit unhook([] { forms::SetMessageDlgHook(nullptr); });
+        console::SozdatLTR(u"89001234567");  // the controller to call, as "Пуск" makes it
+        vl->bUstanovit->SetFocus();
+        Key("Return");
         Settle();
+        EXPECT_EQ(said, std::vector<std::string>{"Не выбран параметр для установки"});
         ASSERT_EQ(vl->ActiveControl(), k[0].vybor);
+        EXPECT_EQ(chosen(), nullptr);
         for (const auto& a : arrows) {
           SCOPED_TRACE(a.key);
           Key(a.key);

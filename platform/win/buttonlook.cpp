@@ -36,14 +36,17 @@ void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckBut
   RECT tr = look.leftText ? RECT{rc.left, rc.top, rc.right - side - gap, rc.bottom}
                           : RECT{rc.left + side + gap, rc.top, rc.right, rc.bottom};
   DrawControlText(dc, text, tr, format, look.enabled);
-  if (!look.focused || text.empty()) return;
-  // The focus rectangle hugs the caption.
-  RECT calc = tr;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, format | DT_CALCRECT);
-  const int h = calc.bottom - calc.top, w = calc.right - calc.left;
-  const int y = look.wordWrap ? tr.top : rc.top + (rc.bottom - rc.top - h) / 2;
-  const int x = look.leftText ? tr.right - w : tr.left;
-  RECT f{x - 1, y, x + w + 1, y + h};
+  if (!look.focused) return;
+  // The focus rectangle hugs the caption; without one, the box.
+  RECT f{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+  if (!text.empty()) {
+    RECT calc = tr;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, format | DT_CALCRECT);
+    const int h = calc.bottom - calc.top, w = calc.right - calc.left;
+    const int y = look.wordWrap ? tr.top : rc.top + (rc.bottom - rc.top - h) / 2;
+    const int x = look.leftText ? tr.right - w : tr.left;
+    f = RECT{x - 1, y, x + w + 1, y + h};
+  }
   IntersectRect(&f, &f, &rc);
   DrawFocusRect(dc, &f);
 }

@@ -2,7 +2,9 @@
 // modal loops with the owner disabled, and message boxes answered by the test hook and by keys.
 #include "platform/win/dialog.h"
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/win/menu.h"
@@ -596,6 +598,31 @@ TEST(CheckButtonLook, BoxAndGapFollowTheDensity) {
       for (int y = 0; y < 40; ++y) ASSERT_EQ(cv.at(x, y), back) << x << "," << y;
   }
   gdi::SetDesktopPpi(0);
+}
+
+// The focus shows on a check box or radio button with a caption round the caption, and on one without a caption
+// round its box, also where the control is no larger than the box.
+TEST(CheckButtonLook, TheFocusShowsWithOrWithoutACaption) {
+  const struct {
+    const char16_t* text;
+    bool radio;
+    int width, height;
+  } cases[] = {{u"W", false, 120, 40}, {u"", false, 17, 17}, {u"", true, 17, 17}, {u"", false, 13, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.text[0] ? " with a caption" : " without a caption"));
+    std::vector<std::uint32_t> faces[2];
+    for (bool focused : {false, true}) {
+      gdi_test::Canvas32 cv(c.width, c.height);
+      cv.fill(0x00C0C0C0);
+      CheckButtonLook look;
+      look.radio = c.radio;
+      look.focused = focused;
+      DrawCheckButton(cv.dc, RECT{0, 0, c.width, c.height}, c.text, look);
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) faces[focused].push_back(cv.at(x, y));
+    }
+    EXPECT_NE(faces[0], faces[1]) << "the focus does not show";
+  }
 }
 
 TEST_F(Dialogs, BitmapStaticKeepsAndPaintsItsImage) {

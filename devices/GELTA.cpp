@@ -185,7 +185,7 @@ void TForm4::prochitat_kanal(int k) {
 void TForm4::Prochitat() {
   kod_stranitsy = stranitsa::Nastroiki;
   if (Tip_Kan == 1) return prochitat_kanal(9);
-  if (T_Kanal < 1) return oshibka_vvoda(u"Не выбран канал");
+  if (T_Kanal < 1) return oshibka_vvoda(u"Не выбран канал", kanal->GetButtons(0));
   prochitat_kanal(T_Kanal);
 }
 
@@ -201,8 +201,8 @@ void TForm4::Ustanovit() {
     chitat = u"u9";
     pisat = u"U9" + pisat;
   } else {
-    // No channel: the focus stays put, since a channel's button given the focus would take the check.
-    if (T_Kanal < 1) return oshibka_vvoda(u"Не выбран канал.");
+    // No channel: the focus goes to the first channel's button, which it does not choose.
+    if (T_Kanal < 1) return oshibka_vvoda(u"Не выбран канал.", kanal->GetButtons(0));
     if (tip_datchika->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип датчика", tip_datchika);
     const int e = edinitsy->ItemIndex();
     const String edinica = e < 0 ? u"19" : (e < 10 ? u"0" : u"") + rtl::IntToStr(e);

@@ -9,6 +9,7 @@
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/scopeexit.h"
@@ -235,8 +236,8 @@ TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
 
 // The Дилок ВЛ1 window walked by Tab from its first field: the fields of each channel, the alarm type, then the choice
 // of what to write (reached while none of it is chosen, at its first button, choosing nothing), then the buttons, as
-// they lie on the window. "Установить" with nothing chosen brings the focus to the choice; the arrow keys then choose
-// round it; Tab leaves it, Shift+Tab comes back to the chosen button.
+// they lie on the window. The arrow keys then choose round the choice; Tab leaves it, Shift+Tab comes back to the
+// chosen button.
 TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
   devices::TForm8* vl = devices::Form8;
   const auto& k = vl->kanaly;
@@ -270,21 +271,10 @@ TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
           EXPECT_TRUE(walk[i]->Focused());
           EXPECT_EQ(chosen(), nullptr) << "Tab chose what to write";
         }
-        // "Установить" with nothing chosen says so and brings the focus to the choice, choosing nothing.
-        std::vector<std::string> said;
-        forms::SetMessageDlgHook(
-            [&](forms::TForm*, const rtl::String& text, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-              said.push_back(rtl::StringToUtf8(text));
-              return 1;
-            });
-        rtl::ScopeExit unhook([] { forms::SetMessageDlgHook(nullptr); });
-        console::SozdatLTR(u"89001234567");  // the controller to call, as "Пуск" makes it
-        vl->bUstanovit->SetFocus();
-        Key("Return");
+        vl->tip_avarii->SetFocus();
+        Key("Tab");
         Settle();
-        EXPECT_EQ(said, std::vector<std::string>{"Не выбран параметр для установки"});
         ASSERT_EQ(vl->ActiveControl(), k[0].vybor);
-        EXPECT_EQ(chosen(), nullptr);
         for (const auto& a : arrows) {
           SCOPED_TRACE(a.key);
           Key(a.key);
@@ -295,6 +285,45 @@ TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
         }
         vl->Close();
       });
+}
+
+// A device window's button that needs a choice of radio buttons none of which is made says so and brings the focus
+// to the choice's first button, choosing nothing, where the arrow keys choose.
+TEST_P(Keyboard, AMissingChoiceBringsTheFocusToIt) {
+  console::SozdatLTR(u"89001234567");  // the controller to call, as "Пуск" makes it
+  devices::TForm8* vl = devices::Form8;
+  devices::TForm4* gelta = devices::Form4;
+  const struct {
+    const char* what;
+    forms::TCustomForm* window;
+    forms::TWinControl* button;
+    const char* says;
+    skin::TsRadioButton* first;
+  } cases[] = {
+      {"Дилок ВЛ1, \"Установить\"", vl, vl->bUstanovit, "Не выбран параметр для установки", vl->kanaly[0].vybor},
+      {"ГЕЛТА, \"Прочитать\"", gelta, gelta->bProchitat, "Не выбран канал", gelta->kanal->GetButtons(0)},
+      {"ГЕЛТА, \"Установить\"", gelta, gelta->bUstanovit, "Не выбран канал.", gelta->kanal->GetButtons(0)}};
+  std::vector<std::string> said;
+  forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String& text, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    said.push_back(rtl::StringToUtf8(text));
+    return 1;
+  });
+  rtl::ScopeExit unhook([] { forms::SetMessageDlgHook(nullptr); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    WhileModal(
+        c.window, [&] { c.window->ShowModal(); },
+        [&] {
+          c.button->SetFocus();
+          Key("Return");
+          Settle();
+          EXPECT_EQ(said, std::vector<std::string>{c.says});
+          EXPECT_EQ(c.window->ActiveControl(), c.first);
+          EXPECT_TRUE(c.first->Focused());
+          EXPECT_FALSE(c.first->Checked());
+        });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),

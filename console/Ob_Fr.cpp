@@ -50,6 +50,12 @@ TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   style.Include(forms::TControlStyleFlag::csClickEvents);
   StringGrid1->SetControlStyle(style);
   StringGrid1->OnDblClick = [this](rtl::TObject* s) { StringGrid1DblClick(s); };
+  // Enter on the grid opens the device's window as a double-click does: the keyboard's way to it.
+  StringGrid1->OnKeyDown = [this](rtl::TObject* s, win::WORD& Key, forms::TShiftState Shift) {
+    if (Key != win::VK_RETURN || !Shift.Empty()) return;
+    Key = 0;
+    StringGrid1DblClick(s);
+  };
 }
 
 int TFrame2::ZapolnitStroki() {

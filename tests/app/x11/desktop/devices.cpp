@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console/Kontroller.h"
+#include "console/ltr40.h"
 #include "console/Peremennie.h"
 #include "console/Ob_Fr.h"
 #include "console/Port.h"
@@ -217,6 +218,20 @@ TEST_P(DeviceWindow, TabFollowsTheWindowsAsTheyLie) {
         }
         dk72->Close();
       });
+}
+
+// Enter on a tile's grid, reached by Tab, opens the window of its device as a double-click does.
+TEST_P(DeviceWindow, EnterOnATileOpensItsWindow) {
+  ASSERT_NO_FATAL_FAILURE(Poll());
+  const std::pair<std::size_t, forms::TCustomForm*> tiles[] = {
+      {0, console::Form3}, {1, devices::Form5}, {2, devices::Form9}};
+  for (const auto& [tile, window] : tiles) {
+    SCOPED_TRACE(Utf8(Form1->plitki[tile]->sPanel1->Caption()));
+    Form1->plitki[tile]->StringGrid1->SetFocus();
+    Settle();
+    WhileModal(
+        window, [] { Key("Return"); }, [&] { window->Close(); });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look::Standard),

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/Okna.h"
 #include "console/Peremennie.h"
 #include "console/Upravlenie_Spiskom.h"
 
@@ -50,12 +51,7 @@ TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   style.Include(forms::TControlStyleFlag::csClickEvents);
   StringGrid1->SetControlStyle(style);
   StringGrid1->OnDblClick = [this](rtl::TObject* s) { StringGrid1DblClick(s); };
-  // Enter on the grid opens the device's window as a double-click does: the keyboard's way to it.
-  StringGrid1->OnKeyDown = [this](rtl::TObject* s, win::WORD& Key, forms::TShiftState Shift) {
-    if (Key != win::VK_RETURN || !Shift.Empty()) return;
-    Key = 0;
-    StringGrid1DblClick(s);
-  };
+  enter_kak_dvoinoi_shchelchok(StringGrid1);
 }
 
 int TFrame2::ZapolnitStroki() {

@@ -58,4 +58,12 @@ void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt) {
   };
 }
 
+void enter_kak_dvoinoi_shchelchok(forms::TWinControl* element) {
+  element->OnKeyDown = [element](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {
+    if (Key != win::VK_RETURN || !Shift.Empty() || !element->OnDblClick) return;
+    Key = 0;
+    element->OnDblClick(element);
+  };
+}
+
 }  // namespace console

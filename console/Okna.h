@@ -134,6 +134,10 @@ void fokus_na(forms::TWinControl* pole);
 // back and no cancel button has to be the one that hears it. A drop-down list open in a combo box is closed first.
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt);
 
+// Enter (without Shift, Ctrl or Alt) on the control does what its double-click does: the keyboard's way to what the
+// mouse reaches by a double-click (a tile's window, a line taken into an edit).
+void enter_kak_dvoinoi_shchelchok(forms::TWinControl* element);
+
 // The window is not dragged (nor sized by the window manager) smaller than it is now, its design size: its controls
 // stand where they fill that size, and any smaller would hide some the operator needs. Fitting the window to a
 // smaller work area still lowers that least size.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/Hooks.h"
+#include "console/Okna.h"
 #include "console/OknaVidov.h"
 #include "console/Peremennie.h"
 #include "console/Port.h"
@@ -591,6 +592,7 @@ void TForm3::sozdatSluzhebnoe() {
   rgNomera->SetItemIndex(0);
   lbRazresheniya = sozdat<skin::TsListBox>(nomera, 8, 66, 640, 70);
   lbRazresheniya->OnDblClick = [this](rtl::TObject*) { RazresheniyaVybor(); };
+  enter_kak_dvoinoi_shchelchok(lbRazresheniya);
   edRazreshenie = sozdat<skin::TsEdit>(nomera, 8, 140, 640, 22);
   const std::array<skin::TsButton*, 2> knopkiNomerov = {
       knopka(nomera, 8, 168, u"Прочитать", [this] { RazresheniyaProchitat(); }),

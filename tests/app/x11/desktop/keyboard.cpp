@@ -9,6 +9,7 @@
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "console/ltr40.h"
 #include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/forms/dialogs.h"
@@ -324,6 +325,26 @@ TEST_P(Keyboard, AMissingChoiceBringsTheFocusToIt) {
           EXPECT_FALSE(c.first->Checked());
         });
   }
+}
+
+// Enter on a line of the controller's list of permission replies does what a double-click does: the line, made the
+// matching write command, goes to the edit below.
+TEST_P(Keyboard, EnterOnAPermissionReplyTakesItIntoTheEdit) {
+  console::TForm3* ltr = console::Form3;
+  WhileModal(
+      ltr, [&] { ltr->ShowModal(); },
+      [&] {
+        for (forms::TWinControl* p = ltr->lbRazresheniya->Parent(); p; p = p->Parent())
+          if (auto* page = dynamic_cast<skin::TsTabSheet*>(p)) ltr->sPageControl1->SetActivePage(page);
+        ltr->lbRazresheniya->Items()->Add(u"$LTRu1234");
+        ltr->lbRazresheniya->SetItemIndex(0);
+        ltr->lbRazresheniya->SetFocus();
+        Settle();
+        Key("Return");
+        Settle();
+        EXPECT_EQ(rtl::StringToUtf8(ltr->edRazreshenie->Text()), "!LTRU1234");
+        ltr->Close();
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),

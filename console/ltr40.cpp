@@ -438,22 +438,17 @@ void TForm3::polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shiri
 void TForm3::sozdatSkvazhiny() {
   forms::TWinControl* p = tsSkvazhiny;
   rgRol = radiogruppa(p, 8, 8, 200, 70, u"Роль устройства в системе", {u"Ведущий", u"Ведомый"});
-  rgSistema = radiogruppa(p, 216, 8, 520, 110, u"Система",
-                          {u"Управление скважинами с данного ЛТР",
-                           u"Управление скважинами через удаленный ЛТР по сотовой связи",
-                           u"Управление двумя скважинами с удаленными ЛТР-ами на каждой",
-                           u"Управление 1 скважиной с данного ЛТР и 1 через удаленный ЛТР"});
   rgTipDiloka = radiogruppa(p, 8, 84, 200, 70, u"Тип устройства", {u"Дилок 5т", u"Дилок 7т"});
   rgNasosy = radiogruppa(p, 8, 160, 200, 70, u"Количество насосов", {u"1 насос", u"2 насоса"});
   rgNasosy->OnClick = [this](rtl::TObject*) { praviloNasosov(); };
   rgRotaciya = radiogruppa(p, 8, 236, 200, 70, u"Ротация", {u"Включена", u"Выключена"});
   rgDatchik = radiogruppa(p, 8, 312, 200, 70, u"Датчик уровня (КНС)", {u"Аналоговый", u"Дискретный"});
-  auto* g = gruppa(p, 744, 8, 240, 180, u"Телефоны для SMS рассылки");
-  for (int k = 0; k < 5; ++k) {
-    cbSmsSkv[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
-    cbSmsSkv[k]->OnClick = [this](rtl::TObject*) { praviloSms(); };
-    lblSkv[k] = nadpis(g, 32, 22 + 30 * k, u"");
-  }
+  // Made column by column, as Tab takes them: the choices on the left, the system and the levels, the telephones.
+  rgSistema = radiogruppa(p, 216, 8, 520, 110, u"Система",
+                          {u"Управление скважинами с данного ЛТР",
+                           u"Управление скважинами через удаленный ЛТР по сотовой связи",
+                           u"Управление двумя скважинами с удаленными ЛТР-ами на каждой",
+                           u"Управление 1 скважиной с данного ЛТР и 1 через удаленный ЛТР"});
   // levels in the order of S_upr 6..11
   auto* avarii = gruppa(p, 216, 124, 270, 100, u"Аварии");
   auto* nasos1 = gruppa(p, 492, 124, 250, 100, u"1 насос");
@@ -470,6 +465,12 @@ void TForm3::sozdatSkvazhiny() {
     nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(170);
     // The edit keeps to its group's right edge: the groups differ in width.
     meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, mesta[i].g->Width() - 70, mesta[i].y, 60, 22);
+  }
+  auto* g = gruppa(p, 744, 8, 240, 180, u"Телефоны для SMS рассылки");
+  for (int k = 0; k < 5; ++k) {
+    cbSmsSkv[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
+    cbSmsSkv[k]->OnClick = [this](rtl::TObject*) { praviloSms(); };
+    lblSkv[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
@@ -489,13 +490,7 @@ void TForm3::sozdatShest() {
       cbSkv6[well] = flazhok(g, 8 + 108 * c, 40 + 26 * r, u"Скважина №" + IntToStr(well + 1), 100);
     }
   }
-  const char16_t* tel[5] = {u"ЛТР №2 (скв.№2, скв.№5)", u"ЛТР №3 (скв.№3, скв.№6)", u"номер лтр на башне",
-                            u"SMS-управление (0-любой)", u"CSD-контр./упр. (0-любой)"};
-  for (int k = 0; k < 5; ++k) {
-    nadpis(p, 8, 120 + 28 * k, tel[k]);
-    meTel6[k] = sozdat<skin::TsMaskEdit>(p, 210, 118 + 28 * k, 150, 22);
-    meTel6[k]->SetEditMask(kTelMaska);
-  }
+  // The sensors end the top row: Tab reaches them before the telephone numbers below.
   for (int k = 0; k < 2; ++k) {
     auto* d = gruppa(p, 520 + 150 * k, 8, 140, 80, k ? u"Датчик №2" : u"Датчик №1");
     meDatchik6[k] = sozdat<skin::TsMaskEdit>(d, 8, 20, 60, 22);
@@ -504,6 +499,13 @@ void TForm3::sozdatShest() {
     cbAktiv6[k]->OnClick = [this, k](rtl::TObject*) {
       if (cbAktiv6[k]->Checked()) cbAktiv6[1 - k]->SetChecked(false);
     };
+  }
+  const char16_t* tel[5] = {u"ЛТР №2 (скв.№2, скв.№5)", u"ЛТР №3 (скв.№3, скв.№6)", u"номер лтр на башне",
+                            u"SMS-управление (0-любой)", u"CSD-контр./упр. (0-любой)"};
+  for (int k = 0; k < 5; ++k) {
+    nadpis(p, 8, 120 + 28 * k, tel[k]);
+    meTel6[k] = sozdat<skin::TsMaskEdit>(p, 210, 118 + 28 * k, 150, 22);
+    meTel6[k]->SetEditMask(kTelMaska);
   }
   auto* u = gruppa(p, 8, 256, 560, 106, u"Уровни (См)");
   // Column captions: the wells 1 to 6, then the emergency levels.
@@ -521,11 +523,11 @@ void TForm3::sozdatShest() {
   };
   urovni(40, edNizh6, edAvarNizh6, u"Нижний");
   urovni(70, edVerh6, edAvarVerh6, u"Верхний");
-  cbRotaciya6 = flazhok(p, 580, 270, u"Ротация");
-  cbSms6 = flazhok(p, 580, 296, u"Отправлять СМС");
   g = gruppa(p, 580, 96, 200, 170, u"Активность входов");
   const char16_t* vhody[7] = {u"Авария 1", u"Авария 2", u"Работа 1", u"Работа 2", u"Клапан", u"Охрана", u"Питание"};
   for (int k = 0; k < 7; ++k) cbVhody6[k] = flazhok(g, 8, 18 + 21 * k, vhody[k]);
+  cbRotaciya6 = flazhok(p, 580, 270, u"Ротация");
+  cbSms6 = flazhok(p, 580, 296, u"Отправлять СМС");
   knopka(p, 8, 370, u"Прочитать", [this] { Upr6Prochitat(); });
   knopka(p, 104, 370, u"Установить", [this] { Upr6Ustanovit(); });
   knopka(p, 200, 370, u"Выход", [this] { Close(); });

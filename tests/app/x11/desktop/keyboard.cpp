@@ -347,6 +347,40 @@ TEST_P(Keyboard, EnterOnAPermissionReplyTakesItIntoTheEdit) {
       });
 }
 
+// Tab over the controller's pages of wells as they lie. The wells page: down the left column of choices, then the
+// system and the levels in the middle, then the telephones on the right. The six-wells page: the top row (the wells,
+// then both sensors), the telephone numbers and the levels down the left, then the inputs and the two boxes below
+// them down the right.
+TEST_P(Keyboard, TabFollowsTheControllerPagesOfWellsAsTheyLie) {
+  console::TForm3* ltr = console::Form3;
+  const struct {
+    skin::TsTabSheet* page;
+    forms::TWinControl *from, *to;
+  } steps[] = {{ltr->tsSkvazhiny, ltr->rgDatchik->GetButtons(0), ltr->rgSistema->GetButtons(0)},
+               {ltr->tsSkvazhiny, ltr->meUrovni[4], ltr->cbSmsSkv[0]},
+               {ltr->tsShest, ltr->cbSkv6[5], ltr->meDatchik6[0]},
+               {ltr->tsShest, ltr->cbAktiv6[1], ltr->meTel6[0]},
+               {ltr->tsShest, ltr->meTel6[4], ltr->edNizh6[0]},
+               {ltr->tsShest, ltr->edAvarVerh6, ltr->cbVhody6[0]},
+               {ltr->tsShest, ltr->cbVhody6[6], ltr->cbRotaciya6},
+               {ltr->tsShest, ltr->cbRotaciya6, ltr->cbSms6}};
+  WhileModal(
+      ltr, [&] { ltr->ShowModal(); },
+      [&] {
+        for (skin::TsRadioGroup* g : {ltr->rgDatchik, ltr->rgSistema}) g->SetItemIndex(0);
+        for (const auto& s : steps) {
+          ltr->sPageControl1->SetActivePage(s.page);
+          s.from->SetFocus();
+          Settle();
+          Key("Tab");
+          Settle();
+          EXPECT_EQ(ltr->ActiveControl(), s.to)
+              << "Tab from " << rtl::StringToUtf8(s.from->Caption()) << " on " << rtl::StringToUtf8(s.page->Caption());
+        }
+        ltr->Close();
+      });
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, Keyboard, ::testing::Values(Look::Opus, Look::Standard),
                          [](const ::testing::TestParamInfo<Look>& i) { return NameOf(i.param); });
 

@@ -91,7 +91,8 @@ TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
   f4->Show();
   f4->bUstanovit->SetFocus();
   f4->Ustanovit();
-  EXPECT_TRUE(f4->bUstanovit->Focused()) << "no channel's button is checked by taking the focus";
+  EXPECT_TRUE(f4->kanal->GetButtons(0)->Focused()) << "the focus goes to the channels";
+  EXPECT_EQ(f4->kanal->ItemIndex(), -1) << "no channel's button is checked by taking the focus";
   f4->kanal->SetItemIndex(1);
   f4->Ustanovit();
   EXPECT_EQ(messages, (std::vector<std::string>{"Не выбран канал.", "Не указан тип датчика"}));

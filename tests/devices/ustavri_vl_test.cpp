@@ -131,7 +131,9 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
   f8->bUstanovit->SetFocus();
   f8->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не выбран параметр для установки"});
-  EXPECT_TRUE(f8->bUstanovit->Focused()) << "no radio button is checked by taking the focus";
+  EXPECT_TRUE(f8->kanaly[0].vybor->Focused()) << "the focus goes to the choice";
+  EXPECT_FALSE(f8->kanaly[0].vybor->Checked() || f8->kanaly[1].vybor->Checked() || f8->vybor_avarii->Checked())
+      << "no radio button is checked by taking the focus";
   f8->kanaly[0].vybor->SetChecked(true);
   const auto& k1 = f8->kanaly[0];
   struct Case {

@@ -401,6 +401,8 @@ void TForm1::rasstavitPolosu() {
 // work area smaller than that holds the window all the same: its least size goes no further than the work area,
 // as a window fitted to a smaller one has it lowered.
 void TForm1::ogranichitRazmer() {
+  // Minimised, the window has no frame or client of its own to measure: its least is taken again once restored.
+  if (HandleAllocated() && win::IsIconic(Handle())) return;
   const int ppi = sPanel1->CurrentPPI();
   const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
   int polosa = 0;

@@ -1356,6 +1356,11 @@ void TWinControl::WndProc(TMessage& m) {
     case win::WM_KILLFOCUS:
       if (control_state_.Contains(TControlStateFlag::csFocusing)) return;
       break;
+    case win::WM_CANCELMODE:
+      // The mode ends for the control within that holds the capture too (a splitter's drag, say): it never sees
+      // the button's release that would end it otherwise.
+      if (TControl* c = capture_control_; c && win::GetCapture() == handle_) c->Perform(win::WM_CANCELMODE, 0, 0);
+      break;
     default:
       if (m.Msg >= win::WM_MOUSEFIRST && m.Msg <= win::WM_MOUSELAST && IsControlMouseMsg(m)) {
         if (m.Result == 0 && handle_) win::DefWindowProcW(handle_, m.Msg, m.WParam, m.LParam);

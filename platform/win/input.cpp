@@ -443,6 +443,21 @@ bool PumpDisplay() {
 // Display events are read by the main thread, which routes them to the queues of the windows' threads.
 int DisplayFd() { return GetCurrentThreadId() == rtl::MainThreadID() ? display::Current().Fd() : -1; }
 
+namespace {
+
+// Another program took the activation: what holds the pointer here (a menu, a drag of a control or a scroll bar)
+// ends, as the user's attention went elsewhere, and the pointer goes free at once. A loop that runs on the capture
+// wakes to see it gone.
+void CancelModeOnDeactivation() {
+  const HWND capture = GetCapture();
+  if (!capture) return;
+  Send(capture, WM_CANCELMODE, 0, 0);
+  if (GetCapture() == capture) ReleaseCapture();
+  PostMessageW(capture, WM_NULL, 0, 0);
+}
+
+}  // namespace
+
 bool ActivateWindow(HWND hwnd, bool mouse) {
   auto& s = S();
   if (hwnd) hwnd = GetAncestor(hwnd, GA_ROOT);
@@ -453,6 +468,7 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
     if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) return false;
   }
   if (old) EndMoveSizeOnDeactivation(old);
+  if (!hwnd) CancelModeOnDeactivation();
   if (old && IsWindow(old)) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     if (IsWindow(old))

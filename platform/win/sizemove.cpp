@@ -257,8 +257,15 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   rtl::ScopeExit unlist([&] { gLoops = loop.outer; });
   bool cancelled = false;
   RunModalLoop(hwnd, [&](MSG& m) { return loop.Take(m, cancelled); });
-  if (cancelled && IsWindow(hwnd) && std::memcmp(&loop.current, &original, sizeof original) != 0)
-    loop.Place(original, 0);
+  if (cancelled && IsWindow(hwnd) && std::memcmp(&loop.current, &original, sizeof original) != 0) {
+    // Minimised or maximised meanwhile (by the window manager, for another program): the window comes back from
+    // that state where the loop found it.
+    if (IsIconic(hwnd) || IsZoomed(hwnd)) {
+      if (auto w = Find(hwnd)) w->normalRect = Offset(original, -loop.parent.x, -loop.parent.y);
+    } else {
+      loop.Place(original, loop.Moving() ? SWP_NOSIZE : 0);  // a move gives back the place, not a size set meanwhile
+    }
+  }
   hold.Release();
   if (GetCapture() == hwnd) ReleaseCapture();
   if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);

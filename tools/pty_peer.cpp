@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,8 @@ win::DCB PtyPeer::Line() const {
 }
 
 bool PtyPeer::Raw() const { return serial::tty::IsRaw(master_); }
+
+void PtyPeer::Discard() { ::tcflush(slave_, TCIFLUSH); }
 
 void PtyPeer::Hangup() {
   if (master_ >= 0) ::close(master_);

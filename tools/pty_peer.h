@@ -33,6 +33,8 @@ class PtyPeer {
   win::DCB Line() const;
   // Whether the slave is in raw mode (no line editing, echo or output processing).
   bool Raw() const;
+  // Drops what was sent to the port and not read from it yet.
+  void Discard();
   // Closes the master: the port's device is gone.
   void Hangup();
 

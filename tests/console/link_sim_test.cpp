@@ -1,8 +1,11 @@
 // The link end to end against the modem-and-controller simulator, on the virtual clock with auto-advance: the
-// initialisation, a status request with its reply routed into the model and the hang-up, an incoming call, and
-// the controller's fault scripts, each ending with the link free (or, for a vanished port, without a crash)
-// and the model intact.
+// initialisation, a status request with its reply routed into the model and the hang-up, an incoming call, the
+// controller's fault scripts and a console started again against a modem left in a call, each ending with the
+// link free (or, for a vanished port, without a crash) and the model intact.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "console/Kontroller.h"
 #include "tests/console/support/sim_link_fixture.h"
@@ -154,6 +157,26 @@ TEST_F(LinkSimTest, APortVanishingMidCallEndsTheCallAndPuskBringsTheLinkBack) {
   EXPECT_EQ(w.status2, " Готов к работе");
   Form2->BComPort1->Close();
   back.Stop();
+}
+
+// The console closed in a call, and started again against the same modem: the modem took the close as DTR
+// dropped and ended the call, so "Пуск" brings it up and the next call goes through.
+TEST_F(LinkSimTest, PuskBringsUpAModemLeftInACallByTheConsoleBefore) {
+  sim_.QueueReply({.silent = true});
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+  auto commands = [&] { return sim_.WithController([](sim::Controller& c) { return c.commands; }); };
+  ASSERT_TRUE(RunUntil([&] { return commands().size() == 1; }, 30000));  // in the call, the reply withheld
+  Form2->BComPort1->Close();
+  // The device is closed for good once the port's service thread leaves its poll: wait for that in real time,
+  // with the virtual clock held still meanwhile.
+  auto idle = [&] { return sim_.WithModem([](sim::Modem& m) { return m.state() == sim::Modem::State::Command; }); };
+  for (int i = 0; i < 2000 && !idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Form2->pusk_terminala();
+  ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+  EXPECT_EQ(w.lamp, forms::clLime);
+  EXPECT_TRUE(Opros());
+  EXPECT_EQ(commands(), (std::vector<std::string>{"!LTRT", "!LTRT"}));
+  EXPECT_EQ(w.status2, " Готов к работе");
 }
 
 }  // namespace

@@ -204,6 +204,15 @@ void Modem::DropCall() {
   Result("NO CARRIER");
 }
 
+void Modem::DtrDropped() {
+  if (state_ == State::Data || state_ == State::Online) {
+    EndCall();
+  } else if (state_ == State::Dialling || state_ == State::Answering) {
+    Enter(State::Command);
+  }
+  line_.clear();
+}
+
 void Modem::Result(std::string_view code) {
   if (silent) return;  // switched off
   std::string framed = "\r\n";

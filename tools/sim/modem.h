@@ -44,6 +44,9 @@ class Modem {
   void Ring(std::string number, std::uint64_t now, int rings = 3, std::uint32_t intervalMs = 5000);
   void Restart();   // power cycle: drops the call, forgets its settings, sends SYSSTART (unless silent)
   void DropCall();  // the far end hangs up: NO CARRIER
+  // The terminal let go of the line (DTR dropped): a call up or being set up ends, a half-typed command is
+  // forgotten; the settings (echo, caller identity) stay, as a modem keeps them between programs.
+  void DtrDropped();
 
   State state() const { return state_; }
   bool echo() const { return echo_; }

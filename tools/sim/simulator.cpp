@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,12 @@ Simulator::Simulator(Options options)
     pty_.emplace();
     fd_ = pty_->MasterFd();
     path_ = pty_->SlavePath();
+    // Without the watch the simulator still serves the line; it only cannot tell when the console goes.
+    openers_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (openers_fd_ >= 0 && ::inotify_add_watch(openers_fd_, path_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+      ::close(openers_fd_);
+      openers_fd_ = -1;
+    }
   } else {
     fd_ = ::open(options_.port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("cannot open " + options_.port);
@@ -48,6 +55,7 @@ Simulator::Simulator(Options options)
 Simulator::~Simulator() {
   Stop();
   if (ownFd_) ::close(fd_);
+  if (openers_fd_ >= 0) ::close(openers_fd_);
   ::close(wake_[0]);
   ::close(wake_[1]);
 }
@@ -84,7 +92,7 @@ void Simulator::Notify() {
 void Simulator::Run() {
   for (;;) {
     Pump();
-    pollfd fds[2] = {{-1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[3] = {{-1, POLLIN, 0}, {wake_[0], POLLIN, 0}, {openers_fd_, POLLIN, 0}};
     std::uint64_t deadline;
     {
       std::lock_guard lk(m_);
@@ -94,7 +102,7 @@ void Simulator::Run() {
       // Output that is due but did not fit: wait until the line takes more.
       if (!out_.empty() && out_.front().due <= clk::NowMs()) fds[0].events |= POLLOUT;
     }
-    clk::PollUntil(fds, 2, deadline);
+    clk::PollUntil(fds, 3, deadline);
     if (fds[1].revents & POLLIN) {
       char buf[64];
       while (::read(wake_[0], buf, sizeof buf) > 0) {
@@ -119,6 +127,7 @@ void Simulator::Pump() {
     Record(Direction::In, bytes);
     modem_.Receive(bytes, now);
   }
+  WatchOpeners();
   modem_.Tick(now);  // also with the line gone, so a due timer does not stay due
   if (gone_) out_.clear();
   while (!out_.empty() && out_.front().due <= now) {
@@ -129,6 +138,27 @@ void Simulator::Pump() {
     p.bytes.erase(0, static_cast<std::size_t>(n));
     if (!p.bytes.empty()) break;
     out_.pop_front();
+  }
+}
+
+void Simulator::WatchOpeners() {
+  if (openers_fd_ < 0) return;
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(openers_fd_, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_OPEN) {
+        ++openers_;
+      } else if ((e->mask & IN_CLOSE) && openers_ > 0 && --openers_ == 0) {
+        // The console closed the port: its DTR dropped, and what it had not read is gone with it.
+        modem_.DtrDropped();
+        out_.clear();
+        pty_->Discard();
+      }
+    }
   }
 }
 

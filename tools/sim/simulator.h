@@ -2,6 +2,10 @@
 // The modem and the controller behind it, served on a serial device: by default a new pseudo-terminal whose
 // slave the console opens as a COM port (tools::UsePorts), or an existing device.
 //
+// On its own pseudo-terminal it sees the console come and go (the slave's opens and closes): when the last
+// opener closes it, the modem takes it as DTR dropped, as a modem does (a call ends, the settings stay) and what the
+// console had not read yet is lost with the line, so the next program to open the port meets the modem idle.
+//
 // Run it on its own thread with Start(): the thread is registered with the platform clock and blocks only in
 // PollUntil, with its next due output as the deadline, so on the virtual clock with auto-advance time moves to
 // the moment the simulator's next bytes are due and never while it has bytes to read or is working. Or step it
@@ -106,6 +110,7 @@ class Simulator {
   };
   void Notify();
   void Run();
+  void WatchOpeners();
   void Enqueue(std::string_view bytes, std::uint32_t delayMs);
   void SendReply(std::string text);
   void Record(Direction dir, std::string bytes);
@@ -117,6 +122,8 @@ class Simulator {
   bool ownFd_ = false;
   std::string path_;
   int wake_[2] = {-1, -1};
+  int openers_fd_ = -1;  // inotify on the pseudo-terminal's slave: its opens and closes
+  int openers_ = 0;      // programs holding the slave open (the simulator's own hold not counted)
 
   mutable std::mutex m_;
   Modem modem_;

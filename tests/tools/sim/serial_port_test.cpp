@@ -3,6 +3,9 @@
 // on the platform clock).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/rtl/clock.h"
 #include "platform/serial/winserial.h"
 #include "tools/pty_peer.h"
@@ -20,6 +23,9 @@ class SimOverSerial : public ::testing::Test {
     clk::SetAutoAdvance(true);
     sim_.Start();
     ASSERT_EQ(tools::UsePorts({sim_.PortPath()}), std::vector<rtl::String>{u"COM1"});
+    Open();
+  }
+  void Open() {
     h_ = CreateFileW(u"\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h_, INVALID_HANDLE_VALUE);
     COMMTIMEOUTS t{0, 0, 5000, 0, 1000};  // a read returns with what it has after 5 s
@@ -69,6 +75,28 @@ TEST_F(SimOverSerial, DialStatusAndHangUpOnVirtualTime) {
   EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nOK\r\n");
   // Silence: the read times out on the virtual clock, at once in real time.
   EXPECT_EQ(ReadUntil("never"), "");
+}
+
+// A program that closes the port in the middle of a call drops DTR: the modem ends the call and keeps its
+// settings, and the reply still on its way is lost with the line, so the next program that opens the port
+// meets an idle modem in command mode with the echo still off.
+TEST_F(SimOverSerial, TheNextProgramMeetsTheModemIdleAfterThePortClosedInACall) {
+  Send("ate0\r");
+  EXPECT_EQ(ReadUntil("OK\r\n"), "ate0\r\r\nOK\r\n");
+  Send("atd89001234567\r");
+  EXPECT_EQ(ReadUntil("CONNECT 9600\r\n"), "\r\nCONNECT 9600\r\n");
+  Send(sim::Frame("!LTRT"));  // the controller's reply comes after the port is closed
+  ASSERT_TRUE(CloseHandle(h_));
+  h_ = INVALID_HANDLE_VALUE;
+  auto idle = [&] { return sim_.WithModem([](sim::Modem& m) { return m.state() == sim::Modem::State::Command; }); };
+  // The device is closed for good when the port's service thread leaves its poll: wait for that in real time,
+  // with the virtual clock held still meanwhile (this thread is not waiting on it).
+  for (int i = 0; i < 2000 && !idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(idle());
+
+  Open();
+  Send("at+gmm\r");
+  EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nGSM DATA MODEM\r\n\r\nOK\r\n");
 }
 
 }  // namespace

@@ -1841,7 +1841,8 @@ std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>&
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Hash & mask;
   for (; slots_[i].section >= 0; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && SameUnits(Sections[slots_[i].section].ClassName, Name)) break;
+    if (slots_[i].hash == static_cast<std::uint32_t>(Hash) && SameUnits(Sections[slots_[i].section].ClassName, Name))
+      break;
   return i;
 }
 
@@ -1868,7 +1869,7 @@ void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections
   const std::size_t hash = UnitsHash(name);
   Slot& slot = slots_[Probe(Sections, name, hash)];
   if (slot.section >= 0) return;
-  slot = Slot{hash, Index};
+  slot = Slot{static_cast<std::uint32_t>(hash), Index};
   ++count_;
 }
 

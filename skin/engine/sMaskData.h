@@ -545,8 +545,8 @@ class TacSkinData : public TacObject {
 
    private:
     struct Slot {
-      std::size_t hash = 0;
-      int section = -1;  // none: the slot is free
+      std::uint32_t hash = 0;  // the low half of the name's
+      int section = -1;        // none: the slot is free
     };
     // The slot of Name, or the free slot that ends its probe.
     std::size_t Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name, std::size_t Hash) const;

@@ -2157,7 +2157,7 @@ void TacSkinData::LoadOptions() {
   LoadGeneralData(sections, names);
 }
 
-TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections), others_(Sections.size()) {
+TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections) {
   // Every section makes a record: their names are made together.
   std::vector<std::u16string_view> texts(Sections.size());
   for (std::size_t i = 0; i < Sections.size(); ++i) texts[i] = Sections[i]->name;

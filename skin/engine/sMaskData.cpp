@@ -2258,8 +2258,10 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
   if (!rtl::FileExists(FileName)) return data;
   try {
     rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    data.resize(kHeaderBytes);
-    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), kHeaderBytes))));
+    // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
+    const int size = static_cast<int>(std::clamp<rtl::Int64>(file.Size(), 0, kHeaderBytes));
+    data.resize(static_cast<std::size_t>(size));
+    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), size))));
   } catch (const rtl::Exception&) {
     data.clear();  // the load says why it cannot be read
   }

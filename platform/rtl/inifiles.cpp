@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
@@ -69,23 +70,25 @@ std::uint32_t TMemIniFile::NameTable::Hash(std::u16string_view Name) {
 template <class NameAt>
 std::size_t TMemIniFile::NameTable::Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive,
                                          NameAt&& At) const {
-  if (slots_.empty()) return npos;
-  const std::size_t mask = slots_.size() - 1;
+  if (size_ == 0) return npos;
+  const std::size_t mask = size_ - 1;
   for (std::size_t i = Hash & mask; slots_[i].at; i = (i + 1) & mask)
     if (slots_[i].hash == Hash && SameName(At(slots_[i].at - 1), Name, CaseSensitive)) return slots_[i].at - 1;
   return npos;
 }
 
+void TMemIniFile::NameTable::Renew(std::size_t Size) {
+  const std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(Size));
+  const std::size_t oldSize = std::exchange(size_, static_cast<std::uint32_t>(Size));
+  used_ = 0;
+  for (std::size_t i = 0; i < oldSize; ++i)
+    if (old[i].at) Add(old[i].hash, old[i].at - 1);
+}
+
 void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
-  if ((used_ + 1) * 2 > slots_.size()) {
-    // Grown fourfold: a file read adds its names one by one, and each growth places them all again.
-    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 4));
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& s : old)
-      if (s.at) Add(s.hash, s.at - 1);
-  }
-  const std::size_t mask = slots_.size() - 1;
+  // Grown fourfold: a file read adds its names one by one, and each growth places them all again.
+  if ((used_ + 1) * 2 > size_) Renew(std::max<std::size_t>(16, std::size_t{size_} * 4));
+  const std::size_t mask = size_ - 1;
   std::size_t i = Hash & mask;
   while (slots_[i].at) i = (i + 1) & mask;
   slots_[i] = {Hash, static_cast<std::uint32_t>(At + 1)};
@@ -93,19 +96,15 @@ void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
 }
 
 void TMemIniFile::NameTable::Reserve(std::size_t Count) {
-  if (Count * 2 <= slots_.size()) return;
-  std::vector<Slot> old(std::bit_ceil(std::max<std::size_t>(16, Count * 2)));
-  old.swap(slots_);
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.at) Add(s.hash, s.at - 1);
+  if (Count * 2 <= size_) return;
+  Renew(std::bit_ceil(std::max<std::size_t>(16, Count * 2)));
 }
 
 template <class NameAt>
 std::size_t TMemIniFile::NameTable::AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At,
                                              bool CaseSensitive, NameAt&& Names) {
-  if ((used_ + 1) * 2 > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size() * 2));  // fourfold, as Add
-  const std::size_t mask = slots_.size() - 1;
+  if ((used_ + 1) * 2 > size_) Reserve(std::max<std::size_t>(8, std::size_t{size_} * 2));  // fourfold, as Add
+  const std::size_t mask = size_ - 1;
   std::size_t i = Hash & mask;
   for (; slots_[i].at; i = (i + 1) & mask)
     if (slots_[i].hash == Hash && SameName(Names(slots_[i].at - 1), Name, CaseSensitive)) return slots_[i].at - 1;
@@ -221,16 +220,17 @@ std::size_t TMemIniFile::NewSection(std::u16string_view name) {
 static_assert(std::is_nothrow_move_constructible_v<TMemIniFile::Section>);
 
 std::vector<TMemIniFile::Line>& TMemIniFile::OwnLines(Section& s) {
-  if (s.lines.data() != s.own.data()) {
-    s.own.assign(s.lines.begin(), s.lines.end());
-    s.lines = s.own;
+  if (!s.own) s.own = std::make_unique<std::vector<Line>>();
+  if (s.lines.data() != s.own->data()) {
+    s.own->assign(s.lines.begin(), s.lines.end());
+    s.lines = *s.own;
   }
-  return s.own;
+  return *s.own;
 }
 
 void TMemIniFile::AddLine(Section& s, std::u16string_view name, std::u16string_view value) {
   OwnLines(s).push_back({name, value});
-  s.lines = s.own;
+  s.lines = *s.own;
   if (s.lines.size() == kScannedLines + 1)
     IndexKeys(s);
   else if (!s.keys.Empty())
@@ -440,7 +440,7 @@ void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
     units += l.name.size() + l.value.size();
     return true;
   });
-  s->lines = s->own;
+  s->lines = *s->own;
   if (!erased) return;
   IndexKeys(*s);
   Drop(units);

@@ -82,15 +82,17 @@ class TMemIniFile : public TObject {
     template <class NameAt>
     std::size_t AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At, bool CaseSensitive,
                          NameAt&& Names);
-    void Clear() { slots_.clear(), used_ = 0; }
-    bool Empty() const { return slots_.empty(); }
+    void Clear() { slots_.reset(), size_ = used_ = 0; }
+    bool Empty() const { return size_ == 0; }
 
    private:
     struct Slot {
       std::uint32_t hash, at;  // at: the position + 1, 0 for a free slot
     };
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    // Free slots only, Size of them (a table is in every section, most of them without one).
+    void Renew(std::size_t Size);
+    std::unique_ptr<Slot[]> slots_;
+    std::uint32_t size_ = 0, used_ = 0;
   };
   static bool SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive);
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -156,8 +158,9 @@ struct TMemIniFile::Section {
 
  private:
   friend class TMemIniFile;
-  // The lines once any was added or removed since the file was read; till then they lie in the file's block.
-  std::vector<Line> own;
+  // The lines once any was added or removed since the file was read; till then they lie in the file's block (and
+  // the section has none of its own).
+  std::unique_ptr<std::vector<Line>> own;
   // Empty while the section has few lines: looking through them costs less than hashing the name looked for.
   NameTable keys;
   bool case_sensitive = false;

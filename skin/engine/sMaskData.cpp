@@ -1639,44 +1639,46 @@ void TacSkinData::LoadParams() {
 
 // ---- Names -----------------------------------------------------------------------------------------------------
 
-SkinName::Block* SkinName::NewBlock(std::size_t Units) {
-  return new (::operator new(sizeof(Block) + Units * sizeof(char16_t))) Block{{1}};
+SkinName::Block* SkinName::NewBlock(std::size_t Bytes) {
+  return new (::operator new(sizeof(Block) + Bytes)) Block{{1}};
+}
+
+SkinName::Entry* SkinName::AddEntry(Block* B, std::size_t& At, std::u16string_view Text) {
+  static_assert(sizeof(Block) % alignof(Entry) == 0);
+  char* const at = reinterpret_cast<char*>(B) + sizeof(Block) + At;
+  Entry* e = new (at) Entry{static_cast<std::uint32_t>(Text.size()), static_cast<std::uint32_t>(sizeof(Block) + At)};
+  std::copy(Text.begin(), Text.end(), reinterpret_cast<char16_t*>(e + 1));
+  At += EntryBytes(Text.size());
+  return e;
 }
 
 SkinName::SkinName(std::u16string_view Text) {
   if (Text.empty()) return;
-  block_ = NewBlock(Text.size());
-  text_ = std::u16string_view(Units(block_), Text.size());
-  std::copy(Text.begin(), Text.end(), Units(block_));
+  std::size_t at = 0;
+  name_ = AddEntry(NewBlock(EntryBytes(Text.size())), at, Text);
 }
 
 std::vector<SkinName> SkinName::Together(const std::vector<std::u16string_view>& Texts) {
   std::vector<SkinName> names(Texts.size());
-  std::size_t units = 0;
-  for (const std::u16string_view t : Texts) units += t.size();
-  if (units == 0) return names;
-  Block* block = NewBlock(units);
-  char16_t* at = Units(block);
-  std::size_t holders = 0;
-  for (std::size_t i = 0; i < Texts.size(); ++i) {
-    if (Texts[i].empty()) continue;
-    SkinName& n = names[i];
-    n.block_ = block;
-    n.text_ = std::u16string_view(at, Texts[i].size());
-    at = std::copy(Texts[i].begin(), Texts[i].end(), at);
-    ++holders;
-  }
+  std::size_t bytes = 0, holders = 0;
+  for (const std::u16string_view t : Texts)
+    if (!t.empty()) bytes += EntryBytes(t.size()), ++holders;
+  if (holders == 0) return names;
+  Block* block = NewBlock(bytes);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < Texts.size(); ++i)
+    if (!Texts[i].empty()) names[i].name_ = AddEntry(block, at, Texts[i]);
   // Its names hold it (none is seen by another thread yet): counted once.
   block->refs.store(holders, std::memory_order_relaxed);
   return names;
 }
 
-void SkinName::Release() noexcept { Release(block_); }
-
-void SkinName::Release(Block* B) noexcept {
-  if (B && B->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    B->~Block();
-    ::operator delete(B);
+void SkinName::Release() noexcept {
+  if (!name_) return;
+  Block* b = BlockOf(name_);
+  if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    b->~Block();
+    ::operator delete(b);
   }
 }
 
@@ -1839,7 +1841,8 @@ std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>&
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Hash & mask;
   for (; slots_[i].section >= 0; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && SameUnits(Sections[slots_[i].section].ClassName, Name)) break;
+    if (slots_[i].hash == static_cast<std::uint32_t>(Hash) && SameUnits(Sections[slots_[i].section].ClassName, Name))
+      break;
   return i;
 }
 
@@ -1866,7 +1869,7 @@ void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections
   const std::size_t hash = UnitsHash(name);
   Slot& slot = slots_[Probe(Sections, name, hash)];
   if (slot.section >= 0) return;
-  slot = Slot{hash, Index};
+  slot = Slot{static_cast<std::uint32_t>(hash), Index};
   ++count_;
 }
 
@@ -2154,7 +2157,7 @@ void TacSkinData::LoadOptions() {
   LoadGeneralData(sections, names);
 }
 
-TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections), others_(Sections.size()) {
+TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Sections) {
   // Every section makes a record: their names are made together.
   std::vector<std::u16string_view> texts(Sections.size());
   for (std::size_t i = 0; i < Sections.size(); ++i) texts[i] = Sections[i]->name;
@@ -2255,8 +2258,10 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
   if (!rtl::FileExists(FileName)) return data;
   try {
     rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    data.resize(kHeaderBytes);
-    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), kHeaderBytes))));
+    // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
+    const int size = static_cast<int>(std::clamp<rtl::Int64>(file.Size(), 0, kHeaderBytes));
+    data.resize(static_cast<std::size_t>(size));
+    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), size))));
   } catch (const rtl::Exception&) {
     data.clear();  // the load says why it cannot be read
   }

@@ -40,41 +40,54 @@ class SkinName {
   SkinName(std::u16string_view Text);
   SkinName(const String& Text) : SkinName(std::u16string_view(Text)) {}
   SkinName(const char16_t* Text) : SkinName(std::u16string_view(Text)) {}
-  SkinName(const SkinName& Name) noexcept : block_(Name.block_), text_(Name.text_) {
-    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  SkinName(const SkinName& Name) noexcept : name_(Name.name_) {
+    if (name_) BlockOf(name_)->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  SkinName(SkinName&& Name) noexcept
-      : block_(std::exchange(Name.block_, nullptr)), text_(std::exchange(Name.text_, {})) {}
+  SkinName(SkinName&& Name) noexcept : name_(std::exchange(Name.name_, nullptr)) {}
   SkinName& operator=(SkinName Name) noexcept {
-    std::swap(block_, Name.block_);
-    std::swap(text_, Name.text_);
+    std::swap(name_, Name.name_);
     return *this;
   }
   ~SkinName() { Release(); }
   // The names of Texts in one block of text, for a load that makes many at once.
   static std::vector<SkinName> Together(const std::vector<std::u16string_view>& Texts);
 
-  std::u16string_view View() const { return text_; }
-  operator std::u16string_view() const { return text_; }
-  String Str() const { return String(text_); }
-  bool empty() const { return text_.empty(); }
+  std::u16string_view View() const {
+    return name_ ? std::u16string_view(Units(name_), name_->size) : std::u16string_view();
+  }
+  operator std::u16string_view() const { return View(); }
+  String Str() const { return String(View()); }
+  bool empty() const { return !name_; }
   void clear() { *this = SkinName(); }
-  friend bool operator==(const SkinName& A, std::u16string_view B) { return A.text_ == B; }
+  friend bool operator==(const SkinName& A, std::u16string_view B) { return A.View() == B; }
   friend String operator+(const SkinName& A, std::u16string_view B) { return A.Str().append(B); }
-  friend String operator+(String A, const SkinName& B) { return A.append(B.text_); }
+  friend String operator+(String A, const SkinName& B) { return A.append(B.View()); }
 
   class Pool;
 
  private:
-  struct Block {  // the units of its names follow it
+  // A block holds the names made together: its count of holders, then each name's entry followed by its units. A
+  // name is its entry alone, a pointer, so that the records holding names (every section and image has two) stay
+  // small.
+  struct Block {
     std::atomic<std::size_t> refs;
   };
-  static Block* NewBlock(std::size_t Units);
-  static char16_t* Units(Block* B) { return reinterpret_cast<char16_t*>(B + 1); }
+  struct Entry {
+    std::uint32_t size;    // units
+    std::uint32_t offset;  // bytes from the start of its block
+  };
+  // Bytes of the entry of a name of Units units in its block, the next entry aligned after it.
+  static std::size_t EntryBytes(std::size_t Units) {
+    return (sizeof(Entry) + Units * sizeof(char16_t) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+  }
+  static Block* NewBlock(std::size_t Bytes);
+  static Entry* AddEntry(Block* B, std::size_t& At, std::u16string_view Text);
+  static const char16_t* Units(const Entry* E) { return reinterpret_cast<const char16_t*>(E + 1); }
+  static Block* BlockOf(const Entry* E) {
+    return reinterpret_cast<Block*>(reinterpret_cast<char*>(const_cast<Entry*>(E)) - E->offset);
+  }
   void Release() noexcept;
-  static void Release(Block* B) noexcept;
-  Block* block_ = nullptr;  // nil for the empty name
-  std::u16string_view text_;
+  const Entry* name_ = nullptr;  // nil for the empty name
 };
 
 // The names one load has made, by their text.
@@ -532,8 +545,8 @@ class TacSkinData : public TacObject {
 
    private:
     struct Slot {
-      std::size_t hash = 0;
-      int section = -1;  // none: the slot is free
+      std::uint32_t hash = 0;  // the low half of the name's
+      int section = -1;        // none: the slot is free
     };
     // The slot of Name, or the free slot that ends its probe.
     std::size_t Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name, std::size_t Hash) const;

@@ -3,9 +3,16 @@
 // skinned controls share, and the captions the library's own dialogs and menus show. The captions come from the
 // string tables of system libraries so that they read in the user's language; a built-in text stands in where a
 // library has no such string.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/graphics.h"
@@ -102,7 +109,77 @@ struct TsGradPoint {
   TPercent Percent = 0;
 };
 #pragma pack(pop)
-using TsGradArray = std::vector<TsGradPoint>;
+// The points of a gradient, kept as a vector keeps them but one pointer wide: every state of every skin section has
+// an array, and most have no gradient (an empty array holds no block).
+class TsGradArray {
+ public:
+  using value_type = TsGradPoint;
+  using iterator = TsGradPoint*;
+  using const_iterator = const TsGradPoint*;
+  using size_type = std::size_t;
+
+  TsGradArray() = default;
+  explicit TsGradArray(std::size_t Count) { resize(Count); }
+  TsGradArray(std::initializer_list<TsGradPoint> Points) { assign(Points.begin(), Points.end()); }
+  TsGradArray(const TsGradArray& A) { assign(A.begin(), A.end()); }
+  TsGradArray(TsGradArray&& A) noexcept : block_(std::exchange(A.block_, nullptr)) {}
+  TsGradArray& operator=(TsGradArray A) noexcept {
+    std::swap(block_, A.block_);
+    return *this;
+  }
+  ~TsGradArray() { std::free(block_); }
+
+  std::size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  TsGradPoint* data() { return block_ ? Points(block_) : nullptr; }
+  const TsGradPoint* data() const { return block_ ? Points(block_) : nullptr; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size(); }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+  TsGradPoint& operator[](std::size_t I) { return data()[I]; }
+  const TsGradPoint& operator[](std::size_t I) const { return data()[I]; }
+  TsGradPoint& back() { return data()[size() - 1]; }
+  const TsGradPoint& back() const { return data()[size() - 1]; }
+
+  void clear() {
+    if (block_) block_->size = 0;
+  }
+  void push_back(TsGradPoint P) {  // P by value: it may be a point of this array, which the growth moves
+    Reserve(size() + 1);
+    Points(block_)[block_->size++] = P;
+  }
+  void resize(std::size_t Count) {
+    Reserve(Count);
+    for (std::size_t i = size(); i < Count; ++i) Points(block_)[i] = TsGradPoint{};
+    if (block_) block_->size = static_cast<std::uint32_t>(Count);
+  }
+  void assign(const TsGradPoint* First, const TsGradPoint* Last) {
+    const std::size_t count = static_cast<std::size_t>(Last - First);
+    if (count == 0) return clear();
+    Reserve(count);
+    std::memmove(Points(block_), First, count * sizeof(TsGradPoint));
+    block_->size = static_cast<std::uint32_t>(count);
+  }
+
+ private:
+  struct Block {  // its points follow it
+    std::uint32_t size, capacity;
+  };
+  static TsGradPoint* Points(Block* B) { return reinterpret_cast<TsGradPoint*>(B + 1); }
+  void Reserve(std::size_t Count) {
+    const std::size_t capacity = block_ ? block_->capacity : 0;
+    if (Count <= capacity) return;
+    const std::size_t grown = std::max({Count, 2 * capacity, std::size_t{4}});
+    void* moved = std::realloc(block_, sizeof(Block) + grown * sizeof(TsGradPoint));
+    if (!moved) throw std::bad_alloc();
+    if (!block_) static_cast<Block*>(moved)->size = 0;
+    block_ = static_cast<Block*>(moved);
+    block_->capacity = static_cast<std::uint32_t>(grown);
+  }
+  Block* block_ = nullptr;
+};
+static_assert(std::is_trivially_copyable_v<TsGradPoint>);
 
 using TPaintEvent = std::function<void(TObject* Sender, TCanvas* Canvas)>;
 using TBmpPaintEvent = std::function<void(TObject* Sender, TBitmap* Bmp)>;

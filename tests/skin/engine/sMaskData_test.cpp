@@ -308,6 +308,18 @@ TEST(SkinName, CopiesShareTheTextAndAPoolMakesEachTextOnce) {
   EXPECT_EQ(other, u"chain10");
   EXPECT_NE(other.View().data(), made[10].View().data());
   EXPECT_TRUE(pool.Of(u"").empty());
+
+  // Names made together share one block, which lasts while any of them does; an empty text makes the empty name.
+  SkinName kept;
+  {
+    const std::vector<SkinName> together = SkinName::Together({u"TRANSPARENT", u"", u"A", u"MAINCOLOR"});
+    ASSERT_EQ(together.size(), 4u);
+    EXPECT_TRUE(together[1].empty());
+    EXPECT_EQ(together[2], u"A");
+    kept = together[3];
+  }
+  EXPECT_EQ(kept, u"MAINCOLOR");
+  EXPECT_TRUE(SkinName::Together({u"", u""})[0].empty());
 }
 
 // ---- Rescaling -------------------------------------------------------------------------------------------------

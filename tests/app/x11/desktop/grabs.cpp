@@ -46,6 +46,20 @@ Outcome WhileHeld(Peer& peer, unsigned long other, win::HWND h, win::WPARAM comm
   return o;
 }
 
+// The main window restored at its usual place in these tests and another program's window opened to its right:
+// the other window, or 0 when either did not come about.
+unsigned long BesideAnotherProgram(Peer& peer) {
+  forms::TCustomForm* f = console::Form1;
+  const win::HWND h = f->Handle();
+  win::ShowWindow(h, win::SW_RESTORE);
+  if (!SettleUntil([&] { return !win::IsZoomed(h); })) return 0;
+  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
+  if (!SettleUntil([&] { return WindowArea(h).right == Scaled(40) + Scaled(900); })) return 0;
+  const unsigned long other =
+      peer.OpenWindow({Scaled(1000), Scaled(100), Scaled(1300), Scaled(400)}, "Другая программа");
+  return SettleUntil([&] { return peer.Viewable(other); }) ? other : 0;
+}
+
 // The window menu asked for from the keys, and sizing and moving from the keys, while another program holds the
 // pointer: none of them starts (a menu without the pointer would miss the click elsewhere that ends it and stay open
 // over the other program, keeping the keyboard from it), the window keeps its place, and the keys stay free. Once the
@@ -53,14 +67,9 @@ Outcome WhileHeld(Peer& peer, unsigned long other, win::HWND h, win::WPARAM comm
 TEST_P(Grabs, NothingThatNeedsThePointerStartsWhileAnotherProgramHoldsIt) {
   forms::TCustomForm* f = console::Form1;
   const win::HWND h = f->Handle();
-  win::ShowWindow(h, win::SW_RESTORE);
-  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
-  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
-  ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(40) + Scaled(900); }));
+  const unsigned long other = BesideAnotherProgram(peer);
+  ASSERT_NE(other, 0u);
   const win::RECT before = WindowArea(h);
-  const unsigned long other =
-      peer.OpenWindow({Scaled(1000), Scaled(100), Scaled(1300), Scaled(400)}, "Другая программа");
-  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(other); }));
   const struct {
     const char* what;
     win::WPARAM command;
@@ -144,13 +153,8 @@ struct Hold {
 TEST_P(Grabs, WhatTheConsoleHoldsEndsWhenAnotherProgramIsActivated) {
   forms::TCustomForm* f = console::Form1;
   const win::HWND h = f->Handle();
-  win::ShowWindow(h, win::SW_RESTORE);
-  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
-  f->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
-  ASSERT_TRUE(SettleUntil([&] { return WindowArea(h).right == Scaled(40) + Scaled(900); }));
-  const unsigned long other =
-      peer.OpenWindow({Scaled(1000), Scaled(100), Scaled(1300), Scaled(400)}, "Другая программа");
-  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(other); }));
+  const unsigned long other = BesideAnotherProgram(peer);
+  ASSERT_NE(other, 0u);
   const unsigned long main = peer.WindowOf(h);
   skin::TsMemo* log = console::Form1->sMemo1;
   for (int i = 0; i < 200; ++i) log->Lines()->Add(u"Строка журнала " + rtl::IntToStr(i));
@@ -257,12 +261,8 @@ forms::TCustomComboBox* ListOf(forms::TWinControl* c) {
 // brings the modal window back as the active one, its picture whole.
 TEST_P(Grabs, AModalWindowLetsAnotherProgramBeActiveAndComesBackOnAClickOnItsOwner) {
   const win::HWND main = console::Form1->Handle();
-  win::ShowWindow(main, win::SW_RESTORE);
-  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(main); }));
-  console::Form1->SetBounds(Scaled(40), Scaled(40), Scaled(900), Scaled(620));
-  const unsigned long other =
-      peer.OpenWindow({Scaled(1000), Scaled(100), Scaled(1300), Scaled(400)}, "Другая программа");
-  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(other); }));
+  const unsigned long other = BesideAnotherProgram(peer);
+  ASSERT_NE(other, 0u);
   const win::RECT there = peer.ScreenRect(other);
   const win::POINT inOther{(there.left + there.right) / 2, (there.top + there.bottom) / 2};
   WhileEachModal(peer, [&](win::HWND h) {

@@ -323,9 +323,9 @@ void TMemIniFile::StoreLines(Reading& r) {
   for (Section& s : sections_) IndexKeys(s);
 }
 
-void TMemIniFile::LoadFromStream(TStream* Stream) {
+void TMemIniFile::LoadFromStream(TStream* Stream, const std::function<void(std::string_view)>& Inspect) {
   std::size_t units = 0;
-  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units);
+  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units, Inspect);
   Clear();
   text_ = std::move(text);
   held_ = units;

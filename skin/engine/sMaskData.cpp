@@ -37,8 +37,8 @@ bool PathExists(const String& Path) { return rtl::FileExists(Path) || rtl::Direc
 ESkinRefused::ESkinRefused(TacSkinRefusal ARefusal)
     : rtl::Exception(u"The skin file \"" + ARefusal.FileName + u"\" cannot be used"), Refusal(std::move(ARefusal)) {}
 
-TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit) {
-  Stream.Clear();
+TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
+                         const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read) {
   if (!rtl::FileExists(FileName)) return TacFileRead::frMissing;
   try {
     rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
@@ -47,13 +47,20 @@ TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std
     if (size > Limit) return TacFileRead::frTooLarge;
     if (size < 0) return TacFileRead::frUnreadable;
     file.SetPosition(0);
-    Stream.ReadFrom(&file, size);
+    Read(file, size);
   } catch (const rtl::Exception&) {
-    Stream.Clear();
     return TacFileRead::frUnreadable;
   }
-  Stream.SetPosition(0);
   return TacFileRead::frRead;
+}
+
+TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit) {
+  Stream.Clear();
+  const TacFileRead read =
+      ReadSkinFile(FileName, Limit, [&Stream](rtl::TStream& file, rtl::Int64 size) { Stream.ReadFrom(&file, size); });
+  if (read != TacFileRead::frRead) Stream.Clear();
+  Stream.SetPosition(0);
+  return read;
 }
 
 TacSkinFault FaultOfRead(TacFileRead Read) {

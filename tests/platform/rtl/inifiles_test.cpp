@@ -268,6 +268,49 @@ TEST(MemIniFile, HoldsNamesAndValuesWithoutAStringEach) {
   EXPECT_LT(allocations(1000), allocations(10) + 50);
 }
 
+// The lines and headers of a text read get their room at once, not a block grown as they are met: reading makes as
+// many allocations for a thousand lines as for ten, whatever the line ends and however the lines fall in sections.
+TEST(MemIniFile, ReadingMakesAsManyAllocationsForAnyNumberOfLines) {
+  const struct {
+    const char* what;
+    std::string (*lines)(int count);
+  } shapes[] = {
+      {"lines of one section",
+       [](int count) {
+         std::string text = "[Section]\r\n";
+         for (int i = 0; i < count; ++i) text += "Key" + std::to_string(i) + "=value\r\n";
+         return text;
+       }},
+      {"sections of a line each, lone line ends",
+       [](int count) {
+         std::string text;
+         for (int i = 0; i < count; ++i) text += "[Section" + std::to_string(i) + "]\nKey=value\r";
+         return text;
+       }},
+      {"two sections met again and again",
+       [](int count) {
+         std::string text;
+         for (int i = 0; i < count; ++i)
+           text += "[A]\nKey" + std::to_string(i) + "=1\n[B]\nKey" + std::to_string(i) + "=2\n";
+         return text;
+       }},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto allocations = [&](int count) {
+      const std::string text = shape.lines(count);
+      TMemoryStream stream;
+      stream.WriteBuffer(text.data(), static_cast<Int64>(text.size()));
+      stream.SetPosition(0);
+      TMemIniFile ini;
+      const std::size_t before = gAllocations;
+      ini.LoadFromStream(&stream);
+      return gAllocations - before;
+    };
+    EXPECT_EQ(allocations(1000), allocations(10));
+  }
+}
+
 // Values written over and over, and lines and sections removed, leave text no name or value views; the file
 // compacts its blocks as that text adds up. Every name and value must still read as written, in order.
 TEST(MemIniFile, ValuesWrittenOverAndOverReadAsWritten) {

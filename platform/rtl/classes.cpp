@@ -685,12 +685,13 @@ std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, size_t& Units,
       return block;
     }
   }
-  // Any other encoding is decoded apart, from the bytes where they lie, into a block of its own.
+  // Any other encoding is decoded apart, from the bytes where they lie; its text then takes the block the bytes were
+  // read into, which has room for a unit a byte (UTF-8 and UTF-16 give no more).
   const String text = DecodeText(bytes, found, skip);
-  auto out = std::make_unique_for_overwrite<char16_t[]>(text.size());
-  std::copy(text.begin(), text.end(), out.get());
+  if (!block || text.size() > bytes.size()) block = std::make_unique_for_overwrite<char16_t[]>(text.size());
+  std::copy(text.begin(), text.end(), block.get());
   Units = text.size();
-  return out;
+  return block;
 }
 
 void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {

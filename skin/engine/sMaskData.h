@@ -400,7 +400,8 @@ class ESkinRefused : public rtl::Exception {
 
 enum class TacFileRead { frRead, frMissing, frTooLarge, frUnreadable };
 // Opens a file and hands it to Read at its start with its size, after checking the size against Limit: a larger file
-// is not read at all. A file that cannot be opened, or whose reading throws a library error, is frUnreadable.
+// is not read at all, and Read is given a stream of the size checked. A file that cannot be opened, or whose reading
+// throws a library error, is frUnreadable.
 TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
                          const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read);
 // Reads a whole file so into Stream (rewound) as one copy. Stream is left empty unless the file is read.

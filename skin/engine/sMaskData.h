@@ -404,7 +404,7 @@ enum class TacFileRead { frRead, frMissing, frTooLarge, frUnreadable };
 // throws a library error, is frUnreadable.
 TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
                          const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read);
-// Reads a whole file so into Stream (rewound) as one copy. Stream is left empty unless the file is read.
+// Reads a whole file into Stream (rewound) as one copy. Stream is left empty unless the file is read.
 TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit = kMaxSkinFileSize);
 // The fault of a file that was not read (frTooLarge or frUnreadable).
 TacSkinFault FaultOfRead(TacFileRead Read);

@@ -603,22 +603,29 @@ std::string EncodeText(const String& text, TTextEncoding encoding) {
 }  // namespace
 
 namespace {
-// The bytes of Stream from its position to its end: a stream in memory is viewed where it lies.
+// The bytes of Stream from its position to its end, the stream passed: a stream in memory is viewed where it lies;
+// any other's are read into Room(size), a place for size bytes.
+template <class Room>
+std::string_view TakeStreamBytes(TStream* Stream, Room&& room) {
+  const Int64 position = Stream->Position();
+  const size_t size = static_cast<size_t>(std::max<Int64>(Stream->Size() - position, 0));
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
+    Stream->Seek(static_cast<Int64>(size), soCurrent);
+    return size ? std::string_view(static_cast<const char*>(memory->Memory()) + position, size) : std::string_view();
+  }
+  char* const at = room(size);
+  Stream->ReadBuffer(at, static_cast<Int64>(size));
+  return std::string_view(at, size);
+}
+
 struct StreamBytes {
   std::string copy;
   std::string_view bytes;
-  explicit StreamBytes(TStream* Stream) {
-    const Int64 position = Stream->Position();
-    const size_t size = static_cast<size_t>(std::max<Int64>(Stream->Size() - position, 0));
-    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
-      if (size) bytes = std::string_view(static_cast<const char*>(memory->Memory()) + position, size);
-      Stream->Seek(static_cast<Int64>(size), soCurrent);
-    } else {
-      copy.resize(size);
-      Stream->ReadBuffer(copy.data(), static_cast<Int64>(size));
-      bytes = copy;
-    }
-  }
+  explicit StreamBytes(TStream* Stream)
+      : bytes(TakeStreamBytes(Stream, [this](size_t size) {
+          copy.resize(size);
+          return copy.data();
+        })) {}
 };
 
 // The encoding Bytes are read in (Encoding unless it is Default: then the byte order mark's, or the code page's),
@@ -657,19 +664,31 @@ String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Fo
   return DecodeText(read.bytes, Found, skip);
 }
 
-std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, size_t& Units) {
-  const StreamBytes read(Stream);
+std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, size_t& Units,
+                                            const std::function<void(std::string_view)>& Inspect) {
+  // The bytes of a stream not in memory are read into the upper half of the block their text takes in a code page of
+  // one byte a character, and widened there in place from the front: unit i covers bytes 2i and 2i + 1 of the block,
+  // below byte i + 1 of the text (at n + i + 1 of n bytes), and the widening reads each byte before it writes its
+  // unit. The bytes are then never held beside their text.
+  std::unique_ptr<char16_t[]> block;
+  const std::string_view bytes = TakeStreamBytes(Stream, [&block](size_t size) {
+    block = std::make_unique_for_overwrite<char16_t[]>(size);
+    return reinterpret_cast<char*>(block.get()) + size;
+  });
+  if (Inspect) Inspect(bytes);
   size_t skip;
-  const TTextEncoding found = EncodingOf(read.bytes, TTextEncoding::Default, skip);
+  const TTextEncoding found = EncodingOf(bytes, TTextEncoding::Default, skip);
   if (found == TTextEncoding::Ansi) {
-    auto block = std::make_unique_for_overwrite<char16_t[]>(read.bytes.size());
-    if (DecodeSingleByte(CP_ACP, read.bytes, block.get())) {
-      Units = read.bytes.size();
+    if (!block) block = std::make_unique_for_overwrite<char16_t[]>(bytes.size());
+    if (DecodeSingleByte(CP_ACP, bytes, block.get())) {
+      Units = bytes.size();
       return block;
     }
   }
-  const String text = DecodeText(read.bytes, found, skip);
-  auto block = std::make_unique_for_overwrite<char16_t[]>(text.size());
+  // Any other encoding is decoded apart, from the bytes where they lie; its text then takes the block the bytes were
+  // read into, which has room for a unit a byte (UTF-8 and UTF-16 give no more).
+  const String text = DecodeText(bytes, found, skip);
+  if (!block || text.size() > bytes.size()) block = std::make_unique_for_overwrite<char16_t[]>(text.size());
   std::copy(text.begin(), text.end(), block.get());
   Units = text.size();
   return block;

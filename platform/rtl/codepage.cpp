@@ -47,23 +47,33 @@ constexpr char16_t kCp866[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407,
     0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
 
-// One single-byte page: decoding through a table of every byte (a load a byte, no test), encoding through a full
-// reverse table (0 = not representable).
-struct SingleByteTable {
+// The decode table of a single-byte page, made when the program is built: a load a byte, no test.
+constexpr std::array<char16_t, 256> DecodeTable(const char16_t (&upper)[128]) {
   std::array<char16_t, 256> decode{};
-  std::array<unsigned char, 65536> reverse{};
-  explicit SingleByteTable(const char16_t* upper) {
-    for (int b = 0; b < 128; ++b) decode[b] = static_cast<char16_t>(b);
-    for (int b = 0; b < 128; ++b) decode[0x80 + b] = upper[b];
-    for (int b = 0; b < 128; ++b) reverse[b] = static_cast<unsigned char>(b);
-    for (int b = 0; b < 128; ++b) reverse[upper[b]] = static_cast<unsigned char>(0x80 + b);
-  }
-};
-
-const SingleByteTable& Table(unsigned page) {
-  static const SingleByteTable t1251(kCp1251), t866(kCp866);
-  return page == 866 ? t866 : t1251;
+  for (int b = 0; b < 128; ++b) decode[b] = static_cast<char16_t>(b);
+  for (int b = 0; b < 128; ++b) decode[0x80 + b] = upper[b];
+  return decode;
 }
+constexpr std::array<char16_t, 256> kDecode1251 = DecodeTable(kCp1251), kDecode866 = DecodeTable(kCp866);
+
+const std::array<char16_t, 256>& Decode(unsigned page) { return page == 866 ? kDecode866 : kDecode1251; }
+
+// The encode table of a single-byte page: the byte of every code unit (0 = not representable), made the first time
+// the page encodes. It lies in zeroed static storage that the system maps only where it is written: of its 64 KB the
+// few blocks holding a character of the page, not the whole table.
+template <const char16_t (&Upper)[128]>
+const unsigned char* ReverseTable() {
+  static unsigned char reverse[65536];
+  static const bool made = [] {
+    for (int b = 0; b < 128; ++b) reverse[b] = static_cast<unsigned char>(b);
+    for (int b = 0; b < 128; ++b) reverse[Upper[b]] = static_cast<unsigned char>(0x80 + b);
+    return true;
+  }();
+  (void)made;
+  return reverse;
+}
+
+const unsigned char* Reverse(unsigned page) { return page == 866 ? ReverseTable<kCp866>() : ReverseTable<kCp1251>(); }
 
 std::string IconvName(unsigned page) {
   static const std::map<unsigned, const char*> names = {
@@ -243,12 +253,13 @@ bool IsKnownCodePage(unsigned codePage) {
 bool DecodeSingleByte(unsigned codePage, std::string_view in, char16_t* out) {
   unsigned page = ResolveCodePage(codePage);
   if (page != 1251 && page != 866) return false;
-  const auto& decode = Table(page).decode;
+  const auto& decode = Decode(page);
   char16_t* dst = out;
   const char* src = in.data();
   const char* const end = src + in.size();
   // Blocks of bytes widened together where all are ASCII, which both pages keep as it is: text is mostly ASCII.
-  // Blocks of thirty-two while the text lasts, then of sixteen.
+  // Blocks of thirty-two while the text lasts, then of sixteen. A block's bytes are all read before its units are
+  // written, and unit by unit where it is not all ASCII: the bytes may be in the upper half of the units.
   using Bytes = unsigned char __attribute__((vector_size(16)));
   using Units = char16_t __attribute__((vector_size(32)));
   const auto blocks = [&]<std::size_t N>() {
@@ -295,7 +306,7 @@ namespace {
 // Encodes `in` in a single-byte page into at most `max` bytes at dst; the bytes written.
 size_t EncodeSingleByte(unsigned page, std::u16string_view in, char defaultChar, char* dst, size_t max,
                         bool& usedDefault) {
-  const auto& reverse = Table(page).reverse;
+  const unsigned char* const reverse = Reverse(page);
   size_t n = 0;
   for (size_t i = 0; i < in.size() && n < max; ++i) {
     char16_t c = in[i];

@@ -21,6 +21,24 @@ constexpr std::size_t kScannedLines = 8;
 constexpr std::size_t kBlockUnits = 256;
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+// What a text is counted for before it is read, so that its lines and headers get their room at once rather than
+// growing as they are met: its lines (each end, CR LF as one, and a last line without one) and its '[' units, of
+// which each header has one. One pass of plain sums, which the compiler takes many units at a time.
+struct TextCounts {
+  std::size_t lines = 0, brackets = 0;
+};
+
+TextCounts CountText(const char16_t* p, std::size_t n) {
+  if (n == 0) return {};
+  std::size_t ends = 0, pairs = 0, brackets = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ends += (p[i] == u'\n') + (p[i] == u'\r');
+    brackets += p[i] == u'[';
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) pairs += (p[i] == u'\r') & (p[i + 1] == u'\n');
+  return {ends - pairs + 1, brackets};
+}
 }  // namespace
 
 TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
@@ -131,6 +149,7 @@ void TMemIniFile::IndexKeys(Section& s) const {
   s.keys.Clear();
   s.case_sensitive = case_sensitive_;
   if (s.lines.size() <= kScannedLines) return;
+  s.keys.Reserve(s.lines.size());
   for (std::size_t i = 0; i < s.lines.size(); ++i)
     s.keys.AddFirst(s.lines[i].name, NameTable::Hash(s.lines[i].name), i, case_sensitive_, LineNames(s));
 }
@@ -280,6 +299,7 @@ void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
 void TMemIniFile::SetStrings(const TStrings* List) {
   Clear();
   Reading r;
+  lines_.reserve(static_cast<std::size_t>(List->Count()));
   for (int i = 0; i < List->Count(); ++i) {
     std::u16string_view s = Keep(List->Strings(i));
     // Trimmed as a view (blanks are the code units up to the space).
@@ -323,16 +343,19 @@ void TMemIniFile::StoreLines(Reading& r) {
   for (Section& s : sections_) IndexKeys(s);
 }
 
-void TMemIniFile::LoadFromStream(TStream* Stream) {
+void TMemIniFile::LoadFromStream(TStream* Stream, const std::function<void(std::string_view)>& Inspect) {
   std::size_t units = 0;
-  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units);
+  std::unique_ptr<char16_t[]> text = ReadStreamBlock(Stream, units, Inspect);
   Clear();
   text_ = std::move(text);
   held_ = units;
+  const TextCounts counts = CountText(text_.get(), units);
+  Reading r;
+  lines_.reserve(counts.lines);
+  r.runs.reserve(std::min(counts.lines, counts.brackets));
   // Read in place, lines ending as a string list's lines end (CR LF, a lone CR or a lone LF); the names and values
   // stay views of the text. A line's name is found by the same search as its end, which stops at its first '=' or
   // its end, whichever comes first.
-  Reading r;
   const char16_t* p = text_.get();
   const char16_t* const end = p + units;
   while (p < end) {

@@ -5,6 +5,7 @@
 // Sections, and the names of each section of more than a few lines, are indexed, so a lookup costs the same in a
 // file of any size.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -29,7 +30,9 @@ class TMemIniFile : public TObject {
   void Clear();
   void SetStrings(const TStrings* List);  // replaces the contents with the given lines
   void GetStrings(TStrings* List) const;  // the contents as lines, sections in order
-  void LoadFromStream(TStream* Stream);   // replaces the contents with the stream's text from its position
+  // Replaces the contents with the stream's text from its position. Inspect, when given, sees the stream's bytes
+  // before they are decoded, for a reader that checks the form of the file itself; they are not kept.
+  void LoadFromStream(TStream* Stream, const std::function<void(std::string_view Bytes)>& Inspect = {});
 
   void ReadSections(TStrings* Strings) const;                              // section names in order
   void ReadSection(const String& Section, TStrings* Strings) const;        // key names in order

@@ -2,6 +2,7 @@
 // Reading text, shared by the string lists (classes.cpp) and the memory ini file (inifiles.cpp); not for other
 // layers.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -13,8 +14,10 @@ namespace rtl {
 // encoding it was read in.
 String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Found);
 // The same text, of the encoding its bytes tell, as a block of Units code units: text in a code page of one byte a
-// character is decoded straight into the block, with no string cleared for it first.
-std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, std::size_t& Units);
+// character is decoded straight into the block, with no string cleared for it first, and the bytes of a stream not
+// in memory are read into the block itself. Inspect, when given, sees the bytes before they are decoded.
+std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, std::size_t& Units,
+                                            const std::function<void(std::string_view)>& Inspect = {});
 
 // The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so sixteen code
 // units (eight where the processor cannot mask a block's bytes) are looked at together.

@@ -32,13 +32,34 @@ namespace skin {
 
 namespace {
 bool PathExists(const String& Path) { return rtl::FileExists(Path) || rtl::DirectoryExists(Path); }
+
+// The first Size bytes of a file as a stream of that size: a file that grows after its size was checked is read no
+// further than the size checked.
+class TFileStart : public rtl::TStream {
+ public:
+  TFileStart(rtl::TStream& File, rtl::Int64 Size) : file_(File), size_(Size) {}
+  rtl::Integer Read(void* Buffer, rtl::Integer Count) override {
+    const rtl::Int64 left = size_ - file_.Position();
+    return left <= 0 ? 0 : file_.Read(Buffer, static_cast<rtl::Integer>(std::min<rtl::Int64>(Count, left)));
+  }
+  rtl::Integer Write(const void*, rtl::Integer) override { return 0; }
+  using rtl::TStream::Seek;
+  rtl::Int64 Seek(rtl::Int64 Offset, rtl::TSeekOrigin Origin) override {
+    return Origin == rtl::soEnd ? file_.Seek(size_ + Offset, rtl::soBeginning) : file_.Seek(Offset, Origin);
+  }
+  rtl::Int64 Size() override { return size_; }
+
+ private:
+  rtl::TStream& file_;
+  const rtl::Int64 size_;
+};
 }  // namespace
 
 ESkinRefused::ESkinRefused(TacSkinRefusal ARefusal)
     : rtl::Exception(u"The skin file \"" + ARefusal.FileName + u"\" cannot be used"), Refusal(std::move(ARefusal)) {}
 
-TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit) {
-  Stream.Clear();
+TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
+                         const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read) {
   if (!rtl::FileExists(FileName)) return TacFileRead::frMissing;
   try {
     rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
@@ -47,13 +68,21 @@ TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std
     if (size > Limit) return TacFileRead::frTooLarge;
     if (size < 0) return TacFileRead::frUnreadable;
     file.SetPosition(0);
-    Stream.ReadFrom(&file, size);
+    TFileStart start(file, size);
+    Read(start, size);
   } catch (const rtl::Exception&) {
-    Stream.Clear();
     return TacFileRead::frUnreadable;
   }
-  Stream.SetPosition(0);
   return TacFileRead::frRead;
+}
+
+TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit) {
+  Stream.Clear();
+  const TacFileRead read =
+      ReadSkinFile(FileName, Limit, [&Stream](rtl::TStream& file, rtl::Int64 size) { Stream.ReadFrom(&file, size); });
+  if (read != TacFileRead::frRead) Stream.Clear();
+  Stream.SetPosition(0);
+  return read;
 }
 
 TacSkinFault FaultOfRead(TacFileRead Read) {

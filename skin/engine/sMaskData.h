@@ -399,8 +399,12 @@ class ESkinRefused : public rtl::Exception {
 };
 
 enum class TacFileRead { frRead, frMissing, frTooLarge, frUnreadable };
-// Reads a whole file into Stream (rewound) as one copy, after checking its size against Limit: a larger file is
-// not read at all. Stream is left empty unless the file is read.
+// Opens a file and hands it to Read at its start with its size, after checking the size against Limit: a larger file
+// is not read at all, and Read is given a stream of the size checked. A file that cannot be opened, or whose reading
+// throws a library error, is frUnreadable.
+TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
+                         const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read);
+// Reads a whole file into Stream (rewound) as one copy. Stream is left empty unless the file is read.
 TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit = kMaxSkinFileSize);
 // The fault of a file that was not read (frTooLarge or frUnreadable).
 TacSkinFault FaultOfRead(TacFileRead Read);

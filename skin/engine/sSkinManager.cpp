@@ -56,21 +56,25 @@ String SkinFolderPath(String Path) {
 
 String ProgramFolder() { return rtl::ExtractFilePath(rtl::ParamStr(0)); }
 
-// The options text of a skin (its "Options.dat" file or entry), case-sensitive.
-void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
+// The options text of a skin (its "Options.dat" file or entry), case-sensitive; whether its bytes end inside a line
+// (skin editors end every line, so the text was cut short; the zero bytes of a 16-bit text's last character aside),
+// told from the bytes as they are read.
+bool OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
+  bool cutShort = false;
   Stream->SetPosition(0);
-  Options->LoadFromStream(Stream);
+  Options->LoadFromStream(Stream, [&cutShort](std::string_view bytes) {
+    std::size_t end = bytes.size();
+    while (end > 1 && bytes[end - 1] == 0) --end;
+    cutShort = end > 0 && bytes[end - 1] != '\n';
+  });
+  return cutShort;
 }
 
-// What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so
-// the text was cut short; the zero bytes of a 16-bit text's last character aside), no skin-wide section (not a
-// skin's options at all), or more sections than a skin has. A skin may leave out any standard section: the
-// controls of a missing one keep their standard look.
-std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options) {
-  const auto* bytes = static_cast<const char*>(Stream->Memory());
-  rtl::Int64 last = Stream->Size() - 1;
-  while (last > 0 && bytes[last] == 0) --last;
-  if (last >= 0 && bytes[last] != '\n') return TacSkinFault::sfCutShort;
+// What makes a skin's options text, read whole, unusable: an end inside a line, no skin-wide section (not a skin's
+// options at all), or more sections than a skin has. A skin may leave out any standard section: the controls of a
+// missing one keep their standard look.
+std::optional<TacSkinFault> OptionsFault(bool CutShort, const TMemIniFile& Options) {
+  if (CutShort) return TacSkinFault::sfCutShort;
   if (!Options.SectionExists(u"GLOBALINFO")) return TacSkinFault::sfBadOptions;
   if (Options.SectionCount() > kMaxSkinSections) return TacSkinFault::sfTooManySections;
   return std::nullopt;
@@ -85,8 +89,8 @@ std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemI
 void TakePackedOptions(const TacSkinConvertor& Packed, TMemIniFile* Options, const String& Source) {
   if (!Packed.Options) ThrowRefusal(Source, TacSkinFault::sfNoOptions);
   if (Packed.Options->Size() > kMaxOptionsFileSize) ThrowRefusal(Source, TacSkinFault::sfTooLarge, u"Options.dat");
-  OptionsFromStream(Packed.Options, Options);
-  if (const auto fault = OptionsFault(Packed.Options, *Options)) ThrowRefusal(Source, *fault, u"Options.dat");
+  const bool cutShort = OptionsFromStream(Packed.Options, Options);
+  if (const auto fault = OptionsFault(cutShort, *Options)) ThrowRefusal(Source, *fault, u"Options.dat");
 }
 
 win::LRESULT SendToControl(forms::TControl* Control, int Code, win::LPARAM LParam, bool Post) {
@@ -1144,11 +1148,13 @@ bool TsSkinManager::InitSkinFile() {
     options->SetStrings(acPreviewList);
   } else if (rtl::FileExists(optionsFile)) {
     OptionsSource = optionsFile;
-    rtl::TMemoryStream text;
-    if (const TacFileRead read = ReadSkinFile(optionsFile, text, kMaxOptionsFileSize); read != TacFileRead::frRead)
-      ThrowRefusal(optionsFile, FaultOfRead(read));
-    OptionsFromStream(&text, options);
-    if (const auto fault = OptionsFault(&text, *options)) ThrowRefusal(optionsFile, *fault);
+    // Read from the file itself: its bytes are not held beside their text.
+    bool cutShort = false;
+    const TacFileRead read = ReadSkinFile(optionsFile, kMaxOptionsFileSize, [&](rtl::TStream& file, rtl::Int64) {
+      cutShort = OptionsFromStream(&file, options);
+    });
+    if (read != TacFileRead::frRead) ThrowRefusal(optionsFile, FaultOfRead(read));
+    if (const auto fault = OptionsFault(cutShort, *options)) ThrowRefusal(optionsFile, *fault);
   } else if (rtl::FileExists(packed)) {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);

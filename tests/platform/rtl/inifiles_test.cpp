@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
@@ -150,9 +151,11 @@ TEST(MemIniFile, SectionReadsGiveWhatNamedReadsGive) {
 }
 
 // The text read from a stream or a file is split and read in place: it must give what the same bytes give read as a
-// string list's lines, whatever the line ends, the encoding or the kind of stream.
+// string list's lines, whatever the line ends, the encoding, the kind of stream or the length. A file's bytes are
+// widened where they were read, in the block of their text, many at a time: the texts of every length around those
+// blocks, of ASCII runs and runs of the upper half, and texts of nothing or only a byte order mark.
 TEST(MemIniFile, ReadsTextAsItsLinesRead) {
-  const std::string texts[] = {
+  std::vector<std::string> texts = {
       "stray=1\r\n[B]\r\n; note\r\n  K=1  \r\nK=2\r\nX=a=b\r\n\r\n[A]\r\nv=$1F\r\n[b]\r\nL=3\r\nnoequals\r\n",
       "[Mixed]\rcr=1\rlf=2\ncrlf=3\r\n\n\r[Last]\r\n  \tend = no newline ",
       // Names and values past a block of eight units, '=' in a header, a comment and a value, a section met again
@@ -162,7 +165,18 @@ TEST(MemIniFile, ReadsTextAsItsLinesRead) {
       "\xEF\xBB\xBF[UTF8]\r\n\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\x97\xD0\xBD\xD0\xB0\xD1\x87\r\n",
       std::string("\xFF\xFE[\0W\0]\0\r\0\n\0k\0=\0\x16\x04\n\0", 20),
       "[1251]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5 \xE4\xEB\xE8\xED\xED\xEE\xE5 \xE8 \xE4\xE0\xEB\xFC\xF8\xE5\r\n",
+      "",
+      "\xEF\xBB\xBF",
+      "\xFF\xFE",
   };
+  // Blocks of 32 all ASCII at 0 and 96, and both kinds of block last or next to last.
+  for (std::size_t length = 1; length <= 160; ++length) {
+    std::string text = "[S]\r\nk=";
+    for (std::size_t at = text.size(); at < length; ++at)
+      text += at % 96 >= 40 && at % 96 < 72 ? static_cast<char>(0xC0 + at % 64) : static_cast<char>('a' + at % 26);
+    text.resize(length);
+    texts.push_back(text);
+  }
   rtl_test::TempFolder folder("inifiles");
   const String file = AnsiToString(folder.path() + "/options.ini", CP_UTF8);
   for (const std::string& bytes : texts) {
@@ -176,7 +190,7 @@ TEST(MemIniFile, ReadsTextAsItsLinesRead) {
     expected.SetStrings(&lines);
     TStringList want;
     expected.GetStrings(&want);
-    ASSERT_GT(want.Count(), 2);
+    ASSERT_EQ(want.Count() == 0, bytes.find(']') == std::string::npos);
 
     // From a stream in memory, from the position it is at.
     TMemoryStream memory;
@@ -252,6 +266,49 @@ TEST(MemIniFile, HoldsNamesAndValuesWithoutAStringEach) {
     return gAllocations - before;
   };
   EXPECT_LT(allocations(1000), allocations(10) + 50);
+}
+
+// The lines and headers of a text read get their room at once, not a block grown as they are met: reading makes as
+// many allocations for a thousand lines as for ten, whatever the line ends and however the lines fall in sections.
+TEST(MemIniFile, ReadingMakesAsManyAllocationsForAnyNumberOfLines) {
+  const struct {
+    const char* what;
+    std::string (*lines)(int count);
+  } shapes[] = {
+      {"lines of one section",
+       [](int count) {
+         std::string text = "[Section]\r\n";
+         for (int i = 0; i < count; ++i) text += "Key" + std::to_string(i) + "=value\r\n";
+         return text;
+       }},
+      {"sections of a line each, lone line ends",
+       [](int count) {
+         std::string text;
+         for (int i = 0; i < count; ++i) text += "[Section" + std::to_string(i) + "]\nKey=value\r";
+         return text;
+       }},
+      {"two sections met again and again",
+       [](int count) {
+         std::string text;
+         for (int i = 0; i < count; ++i)
+           text += "[A]\nKey" + std::to_string(i) + "=1\n[B]\nKey" + std::to_string(i) + "=2\n";
+         return text;
+       }},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const auto allocations = [&](int count) {
+      const std::string text = shape.lines(count);
+      TMemoryStream stream;
+      stream.WriteBuffer(text.data(), static_cast<Int64>(text.size()));
+      stream.SetPosition(0);
+      TMemIniFile ini;
+      const std::size_t before = gAllocations;
+      ini.LoadFromStream(&stream);
+      return gAllocations - before;
+    };
+    EXPECT_EQ(allocations(1000), allocations(10));
+  }
 }
 
 // Values written over and over, and lines and sections removed, leave text no name or value views; the file

@@ -9,6 +9,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/test_skin.h"
 
 namespace {
 
@@ -284,6 +285,22 @@ TEST(OptionsReading, ImageValuesAreReadInCapitals) {
 }
 
 // ---- Record names ----------------------------------------------------------------------------------------------
+
+// A skin file is read no further than the size checked against its bound, however it grows while it is read.
+TEST(SkinFiles, AFileIsReadNoFurtherThanTheSizeChecked) {
+  testskin::TempDir dir;
+  const std::string path = dir.path() + "Options.dat", first = "[A]\r\nX=1\r\n";
+  testskin::WriteFile(path, first);
+  rtl::TMemIniFile ini;
+  const TacFileRead read = ReadSkinFile(rtl::Utf8ToString(path), 64, [&](rtl::TStream& file, rtl::Int64 size) {
+    EXPECT_EQ(size, static_cast<rtl::Int64>(first.size()));
+    testskin::WriteFile(path, first + "[B]\r\nY=" + std::string(1000, '2') + "\r\n");
+    ini.LoadFromStream(&file);
+  });
+  EXPECT_EQ(read, TacFileRead::frRead);
+  EXPECT_EQ(ini.SectionCount(), 1);
+  EXPECT_EQ(ini.ReadString(u"A", u"X", u""), u"1");
+}
 
 TEST(SkinName, CopiesShareTheTextAndAPoolMakesEachTextOnce) {
   EXPECT_TRUE(SkinName().empty());

@@ -116,6 +116,25 @@ TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
   EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
 }
 
+// Options written with a byte order mark, in UTF-8 or in 16-bit units (whose last line ends in the zero byte of its
+// line feed), load as the same options in the code page do, from a folder and from a packed file.
+TEST_F(SkinActivation, OptionsWithAByteOrderMarkLoad) {
+  const std::string ansi = testskin::StandardSkin().options;
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : ansi) utf16 += {c, '\0'};
+  for (const std::string& options : {"\xEF\xBB\xBF" + ansi, utf16})
+    for (const bool packed : {false, true}) {
+      SCOPED_TRACE(options.substr(0, 2) + (packed ? ", packed" : ", folder"));
+      testskin::Skin s = testskin::StandardSkin();
+      s.options = options;
+      TsSkinManager* m = ManagerIn(SkinsWith(!packed, packed, s));
+      m->SetSkinName(u"Std");
+      ASSERT_TRUE(m->IsActive());
+      EXPECT_EQ(m->SkinCommonInfo.Author, u"Test author");
+      EXPECT_GE(m->GetSkinIndex(u"BUTTON"), 0);
+    }
+}
+
 // Without a skin name the skin folder itself holds the skin: its options file, else a packed file named only ".asz".
 TEST_F(SkinActivation, SkinWithoutANameIsTheSkinFolderItself) {
   for (const bool packed : {false, true}) {
@@ -847,6 +866,10 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       {"options cut inside a line", false, "Options.dat", TacSkinFault::sfCutShort, CutTo(0.6)},
       {"options of random bytes", false, "Options.dat", TacSkinFault::sfCutShort, overwrite(random)},
       {"options of random lines", false, "Options.dat", TacSkinFault::sfBadOptions, overwrite(random + "\r\n")},
+      {"options of only a byte order mark", false, "Options.dat", TacSkinFault::sfCutShort, overwrite("\xEF\xBB\xBF")},
+      {"empty options", false, "Options.dat", TacSkinFault::sfBadOptions, overwrite("")},
+      {"packed options ending inside a line", true, "", TacSkinFault::sfCutShort,
+       overwrite(testskin::PackEntries({{"Options.dat", options + "[A]\r\nX=1"}}))},
       {"a descriptor that is not numbers", false, "Options.dat", TacSkinFault::sfBadOptions,
        overwrite(options + "[BROKEN]\r\nBORDERSMASK=^00H0^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n")},
       {"master bitmap cut short", false, "MASTER.BMP", TacSkinFault::sfBadImage, CutTo(0.5)},

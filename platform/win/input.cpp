@@ -359,6 +359,21 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
   return true;
 }
 
+// Whether a retrieval's range may hold the message an input event becomes: a key's is a key message, the pointer's
+// a client or a non-client mouse message.
+bool RangeMayHold(const display::Event& e, UINT min, UINT max) {
+  if (min == 0 && max == 0) return true;
+  auto overlaps = [&](UINT first, UINT last) { return min <= last && first <= max; };
+  if (e.kind == display::EventKind::KeyDown || e.kind == display::EventKind::KeyUp)
+    return overlaps(WM_KEYDOWN, WM_KEYUP) || overlaps(WM_SYSKEYDOWN, WM_SYSKEYUP);
+  return overlaps(WM_MOUSEFIRST, WM_MOUSELAST) || overlaps(WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK);
+}
+
+bool Passes(const MSG& m, HWND filter, UINT min, UINT max) {
+  return (filter == nullptr || m.hwnd == filter || IsChild(filter, m.hwnd)) &&
+         ((min == 0 && max == 0) || (m.message >= min && m.message <= max));
+}
+
 }  // namespace
 
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
@@ -379,6 +394,22 @@ bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool 
       continue;
     }
     bool key = e.kind == display::EventKind::KeyDown || e.kind == display::EventKind::KeyUp;
+    // A retrieval with a filter the input does not pass leaves it as it was, to be acted on once, when it is taken:
+    // a press looked at and put back would activate twice and be taken later as a double click with itself. The
+    // message is worked out first without acting on it, unless the range cannot hold it at all.
+    if (filter || min || max) {
+      MSG probe;
+      const bool left =
+          !RangeMayHold(e, min, max) || (remove && (key ? KeyMessage(ts, e, &probe) : MouseMessage(e, &probe, false)) &&
+                                         !Passes(probe, filter, min, max));
+      if (left) {
+        if (remove) {
+          std::lock_guard lk(ts.mu);
+          ts.input.push_front(e);
+        }
+        return false;
+      }
+    }
     if (remove) {
       SetModifiers(s.keys, e.modifiers);
       if (key) SetKey(s.keys, e.vk, e.kind == display::EventKind::KeyDown);
@@ -396,9 +427,8 @@ bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool 
       }
       continue;
     }
-    if (!(filter == nullptr || out->hwnd == filter || IsChild(filter, out->hwnd)) ||
-        !((min == 0 && max == 0) || (out->message >= min && out->message <= max))) {
-      if (remove) {  // not wanted by this filter: keep it for a later retrieval
+    if (!Passes(*out, filter, min, max)) {
+      if (remove) {  // not wanted after all (answering the press sent it elsewhere): kept for a later retrieval
         std::lock_guard lk(ts.mu);
         ts.input.push_front(e);
       }

@@ -204,6 +204,47 @@ TEST_F(Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   DestroyWindow(plain);
 }
 
+// A retrieval with a filter that a waiting press does not pass (a component clearing its own posted messages, a loop
+// that takes only some input) leaves the press as it was: taken afterwards, it is a single press, not a double click
+// with itself, on the caption (which would maximise the window) and in a window that takes double clicks alike.
+TEST_F(Input, APressLeftByAFilteredRetrievalIsNoDoubleClickWithItself) {
+  HWND h = Top(u"framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
+  HWND other = Top(u"other", WS_POPUP | WS_VISIBLE, 600, 100, 100, 100);
+  Pump();
+  const POINT caption{300, 110}, client{300, 250};
+  const struct {
+    const char* what;
+    HWND filter;
+    UINT min, max;
+    POINT at;
+  } cases[] = {
+      {"another window's own messages", other, WM_APP + 1, WM_APP + 1, caption},
+      {"the window's own messages", h, WM_APP + 1, WM_APP + 1, client},
+      {"characters", nullptr, WM_CHAR, WM_CHAR, caption},
+      {"a release", nullptr, WM_LBUTTONUP, WM_LBUTTONUP, client},
+      {"another window's mouse", other, WM_NCMOUSEMOVE, WM_MOUSELAST, caption},
+      {"another window's mouse", other, WM_NCMOUSEMOVE, WM_MOUSELAST, client},
+  };
+  std::uint32_t t = 200000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.at.y == caption.y ? ", on the caption" : ", in the window"));
+    t += 10000;
+    Mouse(display::EventKind::ButtonDown, c.at.x, c.at.y, display::Button::Left, t);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, c.filter, c.min, c.max, PM_REMOVE));
+    std::vector<UINT> downs;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (m.message == WM_PAINT)
+        DispatchMessageW(&m);
+      else if (m.message != WM_MOUSEMOVE && m.message != WM_NCMOUSEMOVE)
+        downs.push_back(m.message);  // not handled: a press on the caption would start moving the window
+    const UINT press = c.at.y == caption.y ? WM_NCLBUTTONDOWN : WM_LBUTTONDOWN;
+    EXPECT_EQ(downs, std::vector<UINT>{press});
+    Mouse(display::EventKind::ButtonUp, c.at.x, c.at.y, display::Button::Left, t + 1);
+    Pump();
+  }
+}
+
 TEST_F(Input, NonClientAndClientMouseMessages) {
   HWND h = Top(u"nc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   Pump();

@@ -5,10 +5,12 @@
 #include "tests/app/x11/support/desktop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -361,6 +363,41 @@ TEST_P(Desktop, AnotherProgramTakingTheFocusEndsSizingFromTheWindowMenuAsCancell
   ASSERT_TRUE(SettleUntil([h] { return win::GetCapture() != h; }));
   EXPECT_EQ(WindowArea(h), before) << "the size the loop had reached was kept";
   EXPECT_TRUE(peer.Clicked(other)) << "the click did not reach the other window";
+}
+
+// A press on the caption drags the window, also when, while the press waits in the queue, something of the program
+// takes from the queue only messages of its own (a connection letting go of a message it posts itself, a memo
+// dropping the character of Ctrl+A): the press is no double click with itself, which would maximise the window.
+TEST_P(Desktop, APressOnTheCaptionDragsTheWindowWhileTheQueueIsLookedAtForOtherMessages) {
+  forms::TCustomForm* f = console::Form1;
+  const win::HWND h = f->Handle();
+  const win::HWND own = forms::AllocateHWnd([](forms::TMessage&) {});
+  const struct {
+    const char* what;
+    win::HWND window;
+    win::UINT message;
+  } looks[] = {{"a message of a window of its own", own, win::WM_APP + 1}, {"characters", nullptr, win::WM_CHAR}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.what);
+    const win::RECT before = PlaceForSizing(f);
+    Pass(1000);  // no double click with the last case's press
+    const win::POINT caption{(before.left + before.right) / 2, (before.top + At(f, 0, 0).y) / 2};
+    MoveTo(caption);
+    Xdo({"mousedown", "1"});
+    bool queued = false;
+    for (int i = 0; i < 500 && !queued; ++i) {
+      queued = win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_MOUSEBUTTON) == win::WAIT_OBJECT_0;
+      if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(queued) << "the press did not come";
+    win::MSG m;
+    EXPECT_FALSE(win::PeekMessageW(&m, look.window, look.message, look.message, win::PM_REMOVE));
+    Xdo({"mousemove", std::to_string(caption.x), std::to_string(caption.y + Scaled(20)), "mouseup", "1"});
+    EXPECT_TRUE(SettleUntil([&] { return WindowArea(h).top == before.top + Scaled(20); }))
+        << "the window is at " << TextOf(WindowArea(h)) << ", it was at " << TextOf(before);
+    EXPECT_FALSE(win::IsZoomed(h));
+  }
+  forms::DeallocateHWnd(own);
 }
 
 // The close button of the main window ends the program's main form, and with it the program.

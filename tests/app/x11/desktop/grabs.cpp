@@ -324,7 +324,12 @@ TEST_P(Grabs, TheWindowTakesAStateSetFromOutsideWhileSomethingHolds) {
        },
        [&] { return box->DroppedDown(); }, false},
       {"the splitter dragged", [&] { press(Centre(f->Splitter1)); }, [] { return win::GetCapture() != nullptr; }, true},
-      // Moved down a step from the keys; the loop runs on.
+      // Dragged down by the caption, and moved down a step from the keys; the loop runs on.
+      {"the caption dragged",
+       [&] {
+         press({(placed.left + placed.right) / 2, (placed.top + At(f, 0, 0).y) / 2});
+       },
+       [&] { return win::GetCapture() == h && WindowArea(h).top > placed.top; }, true},
       {"the window moved from the keys",
        [&] {
          Xdo({"key", "Down"});

@@ -897,14 +897,25 @@ std::string Scrolling(forms::TWinControl* w, bool across) {
 // Maximised, no page scrolls that did not as the window opened, and the Дилок 7Т table takes the room the window
 // gives: it is wider where the window is, and taller where the window opened at its design size is.
 TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
+  devices::TForm5* dk7 = devices::Form5;
   devices::TForm9* dk72 = devices::Form9;
+  const auto table = [dk7] {
+    forms::TRect u{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < devices::TForm5::kPolei; ++i)
+      for (forms::TControl* c : std::initializer_list<forms::TControl*>{dk7->pamyat[i], dk7->edits[i]}) {
+        const forms::TRect r = Place(dk7, c);
+        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+             std::max(u.bottom, r.bottom)};
+      }
+    return u;
+  };
   struct Case {
     const char* name;
     forms::TCustomForm* form;
     forms::TPageControl* pages;           // none: the window is its one page
     std::function<forms::TRect()> table;  // the table that takes the room maximised
   };
-  const Case cases[] = {{"Дилок 7Т2", dk72, dk72->sPageControl1, nullptr}};
+  const Case cases[] = {{"Дилок 7Т2", dk72, dk72->sPageControl1, nullptr}, {"Дилок 7Т", dk7, nullptr, table}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     forms::TCustomForm* f = c.form;

@@ -347,7 +347,7 @@ TEST_F(Dk72PageTest, TheStatisticsGroupsWrapToTheirPage) {
   } cases[] = {{0, 0, true, 3, false},
                {1840, 700, true, 3, false},
                {1000, 656, false, 2, true},
-
+               {1100, 656, false, 2, true},
                {640, 520, false, 1, true}};
   Show("27");
   form->Show();

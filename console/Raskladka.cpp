@@ -44,16 +44,11 @@ std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) co
       if (b.polosa != static_cast<int>(p)) continue;
       const int w = px(b.d.right - b.d.left), naimenshaya = px(b.naimenshaya - b.d.left);
       int bx = pered ? x + px(b.d.left - pered->d.right) : px(b.d.left);
-      // The block's elements, and whether they are groups standing in one column, each under the one before it:
-      // such a block may also stand as a row of them, side by side, where it wraps (a caption stays over its list).
-      const auto gruppa = [&](std::size_t j) {
-        auto* w = dynamic_cast<forms::TWinControl*>(elementy_[j].c);
-        return w && w->ControlCount() > 0;
-      };
+      // The block's elements, and whether they stand in one column, each under the one before it: such a block
+      // may also stand as a row of them, side by side, where it wraps.
       std::size_t konec = e;
       bool stolbec = true;
       while (konec < elementy_.size() && &bloki_[static_cast<std::size_t>(elementy_[konec].blok)] == &b) {
-        stolbec = stolbec && gruppa(konec);
         if (konec > e)
           stolbec = stolbec && elementy_[konec].d.left == elementy_[e].d.left &&
                     elementy_[konec].d.top >= elementy_[konec - 1].d.bottom;

@@ -491,9 +491,6 @@ constexpr Ustavka kUstavki[] = {
 
 constexpr int kStarychRegistrov = 36, kNovychRegistrov = 39;
 
-// The statistics page at 96 PPI: where the error buffer's column begins, and how wide a box of the error register is.
-constexpr int kBufer = 604, kOshibka = 376;
-
 const char16_t* const kVybor[] = {u"Пассивный", u"Авария если замкнут", u"Авария если разомкнут",
                                   u"Блокировка если замкнут", u"Блокировка если разомкнут"};
 
@@ -595,12 +592,10 @@ TForm9::~TForm9() {
 }
 
 void TForm9::postroit() {
-  // As large as the pages need: the settings in two columns, the statistics' groups side by side, none scrolling.
-  constexpr int kShirina = 1260, kVysota = 656;
-  SetClientSize(kShirina, kVysota);
+  SetClientSize(640, 520);
   sPageControl1 = new skin::TsPageControl(this);
   sPageControl1->SetParent(this);
-  sPageControl1->SetBounds(0, 0, kShirina, kVysota);
+  sPageControl1->SetBounds(0, 0, 640, 520);
   sPageControl1->SetAlign(forms::TAlign::alClient);  // the pages follow the window's size
   auto tab = [this](const char16_t* caption) {
     auto* t = new skin::TsTabSheet(this);
@@ -664,12 +659,10 @@ void TForm9::postroit() {
   speed(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
   button(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
   button(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
-  // The rows stand in columns where the page is wide enough (placed at every layout, see Stolbcy), from the first:
-  // a window that opens at the size it is made at is laid out by no resizing.
+  // The rows stand in columns where the page is wide enough (placed at every layout, see Stolbcy).
   auto stolbcy = [](forms::TWinControl* box, Stolbcy& s) {
     box->OnAlignPosition = [&s](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&, int&,
                                 forms::TRect& r) { s.polozhenie(c, p, r, l, t); };
-    box->Realign();
   };
   auto blok = [](Stolbcy& s, const std::vector<forms::TControl*>& controls, int niz) {
     for (forms::TControl* c : controls) c->SetAlign(forms::TAlign::alCustom);
@@ -718,8 +711,7 @@ void TForm9::postroit() {
   box->SetParent(tabStatistika);
   box->SetAlign(forms::TAlign::alClient);
   box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
-  // The values under their phases' headings and the error buffer beside them, the error register under both; where
-  // the page is narrower the buffer goes under the values and the register's boxes stand in fewer columns.
+  // The values under their phases' headings, the error register, the error buffer: three blocks.
   std::vector<forms::TControl*> znacheniya{label(box, u"А", 260, 4, 80, 16), label(box, u"В", 350, 4, 80, 16),
                                            label(box, u"С", 440, 4, 80, 16)};
   for (int r = 0, v = 0; r < 10; ++r) {
@@ -727,47 +719,26 @@ void TForm9::postroit() {
     for (int c = 0; c < (r < 5 ? 3 : 1); ++c, ++v)
       znacheniya.push_back(statEdit[v] = edit(box, 260 + 90 * c, 24 + 26 * r));
   }
-  forms::TControl* bufer = label(box, u"Буфер ошибок", kBufer, 4, 580, 16);
-  lbBufer = new skin::TsListBox(this);
-  lbBufer->SetParent(box);
-  lbBufer->SetBounds(kBufer, 24, 580, 255);
   gbOshibki = new skin::TsGroupBox(this);
   gbOshibki->SetParent(box);
+  gbOshibki->SetBounds(8, 290, 580, 26 * 20 + 24);
   gbOshibki->SetCaption(u"Регистр ошибок");
   gbOshibki->SetEnabled(false);
   for (int k = 0; k < 26; ++k) {
     auto* c = new skin::TsCheckBox(this);
     c->SetParent(gbOshibki);
+    c->SetBounds(8, 20 + 20 * k, 560, 18);
     c->SetCaption(kOshibki[k]);
     oshibkaBox[k] = c;
   }
-  // The register's boxes in as many columns as the group's width holds, reading down then across.
-  const console::GruppaFn oshibki = [this](int shirina, int ppi, const console::PomestitFn& m) {
-    const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
-    const int shag = px(kOshibka + 8), kolonok = std::clamp((shirina - px(8)) / shag, 1, 26);
-    const int ryadov = (26 + kolonok - 1) / kolonok;
-    for (int k = 0; k < 26; ++k) {
-      const int x = px(8) + k / ryadov * shag, y = px(20) + k % ryadov * px(20);
-      m(oshibkaBox[k], {x, y, x + px(kOshibka), y + px(18)});
-    }
-    return px(24) + ryadov * px(20);
-  };
-  const int shirinaOshibok = kBufer + 580 - 8;
-  gbOshibki->SetBounds(8, 292, shirinaOshibok,
-                       oshibki(shirinaOshibok, 96, [](forms::TControl* c, const forms::TRect& r) {
-                         c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-                       }));
-  console::Raskladka& r = raskladkaStatistiki;
-  r.polosa();
-  r.blok();
-  for (forms::TControl* c : znacheniya) r.element(c);
-  r.blok();
-  r.element(bufer);
-  r.element(lbBufer);
-  r.polosa();
-  r.blok();
-  r.element(gbOshibki, 8 + kOshibka + 8, oshibki);
-  r.naznachit(box);
+  forms::TControl* bufer = label(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
+  lbBufer = new skin::TsListBox(this);
+  lbBufer->SetParent(box);
+  lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
+  blok(stolbcyStatistiki, znacheniya, 290);
+  blok(stolbcyStatistiki, {gbOshibki}, 300 + 26 * 20 + 24);
+  blok(stolbcyStatistiki, {bufer, lbBufer}, 320 + 26 * 20 + 24 + 200 + 4);
+  stolbcy(box, stolbcyStatistiki);
 
   // "Счётчики".
   label(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);

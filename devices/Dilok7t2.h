@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "console/LinkCodes.h"
-#include "console/Raskladka.h"
 #include "console/Okna.h"
 #include "devices/Stolbcy.h"
 #include "platform/forms/dialogs.h"
@@ -218,10 +217,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   // Reads a saved reply; an empty string when the dialog was cancelled or the file was refused.
   bool zagruzit(int kolichestvo, const String& chto, String& otvet);
   void postroit();
-  // The settings' rows in columns, the design's column 8 from the page's edge; the statistics' groups wrapping to
-  // the page's width.
-  Stolbcy stolbcyUstavok{8, 602, 16};
-  console::Raskladka raskladkaStatistiki{8, 8};
+  // The settings' rows and the statistics' blocks in columns: the design's column 8 from the page's edge.
+  Stolbcy stolbcyUstavok{8, 602, 16}, stolbcyStatistiki{8, 580, 16};
 };
 extern TForm9* Form9;
 

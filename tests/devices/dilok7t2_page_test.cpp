@@ -278,33 +278,38 @@ TEST_F(Dk72PageTest, SaveAndLoadPicturesAreDrawnAtTheWindowsDensity) {
   }
 }
 
-// The settings' rows stand in as many columns as their page is wide enough for, in their order reading down then
-// across, the columns no taller than they must be; at the window's size as made in two columns, narrower in one as
-// designed, and the page scrolls down only where even its columns cannot hold the rows.
+// The settings' rows and the statistics' blocks stand in as many columns as their page is wide enough for, in their
+// order reading down then across, the columns no taller than they must be; at the window's design size in one
+// column, as designed, and the page scrolls down only where even its columns cannot hold the rows.
 TEST_F(Dk72PageTest, TheRowsLayOutInAsManyColumnsAsTheirPageHolds) {
-  std::vector<forms::TControl*> rows;  // the first control of each settings row
+  std::vector<forms::TControl*> ustavki;  // the first control of each settings row
   forms::TWinControl* box = form->sEdit[1]->Parent();
   for (int i = 0; i < box->ControlCount(); ++i)
     if (dynamic_cast<skin::TsLabel*>(box->Controls(i)) || dynamic_cast<skin::TsCheckBox*>(box->Controls(i)))
-      rows.push_back(box->Controls(i));
+      ustavki.push_back(box->Controls(i));
+  forms::TWinControl* values = form->gbOshibki->Parent();  // the first control of each statistics block
+  const std::vector<forms::TControl*> statistika = {console::test::ChildWithCaption(values, "Ток максимальный"),
+                                                    form->gbOshibki,
+                                                    console::test::ChildWithCaption(values, "Буфер ошибок")};
   const struct {
     int width, height;  // the window's client area
+    forms::TTabSheet* page;
     int columns;
     bool scrolls;
-  } cases[] = {
-      {640, 520, 1, true}, {1240, 900, 1, true}, {1260, 900, 2, false}, {1300, 560, 2, true}, {1880, 520, 3, false}};
+  } cases[] = {{640, 520, form->tabUstavki, 1, true},     {1240, 900, form->tabUstavki, 1, true},
+               {1260, 900, form->tabUstavki, 2, false},   {1300, 560, form->tabUstavki, 2, true},
+               {1880, 520, form->tabUstavki, 3, false},   {640, 520, form->tabStatistika, 1, true},
+               {1240, 700, form->tabStatistika, 2, true}, {1240, 960, form->tabStatistika, 2, false},
+               {1840, 700, form->tabStatistika, 3, false}};
   Show("27");
   form->Show();
-  {
-    SCOPED_TRACE("as made");
-    EXPECT_FALSE(static_cast<forms::TScrollingWinControl*>(box)->VertScrollBar()->IsScrollBarVisible());
-    EXPECT_GT(rows.back()->Left(), rows.front()->Left()) << "in one column";
-  }
-  form->sPageControl1->SetActivePage(form->tabUstavki);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const bool settings = c.page == form->tabUstavki;
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (settings ? " settings" : " statistics"));
+    form->sPageControl1->SetActivePage(static_cast<skin::TsTabSheet*>(c.page));
     form->SetClientSize(c.width, c.height);
-    auto* scroller = static_cast<forms::TScrollingWinControl*>(box);
+    const std::vector<forms::TControl*>& rows = settings ? ustavki : statistika;
+    auto* scroller = static_cast<forms::TScrollingWinControl*>(rows[0]->Parent());
     EXPECT_EQ(scroller->VertScrollBar()->IsScrollBarVisible(), c.scrolls);
     int columns = 1;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -314,75 +319,19 @@ TEST_F(Dk72PageTest, TheRowsLayOutInAsManyColumnsAsTheirPageHolds) {
         EXPECT_GE(row->Top(), above->Top() + above->Height()) << "not below the row before it";
       } else {
         ++columns;
-        EXPECT_GT(row->Left(), above->Left() + 600) << "not right of the column before";
+        EXPECT_GT(row->Left(), above->Left() + (settings ? 600 : 570)) << "not right of the column before";
         EXPECT_EQ(row->Top() + scroller->VertScrollBar()->Position(), 4) << "a column begun lower than the page's top";
       }
     }
     EXPECT_EQ(columns, c.columns);
     for (int i = 0; i < scroller->ControlCount(); ++i) {
       forms::TControl* k = scroller->Controls(i);
-      EXPECT_LE(k->Left() + k->Width(), std::max(scroller->ClientWidth(), 610)) << "past the page";
+      EXPECT_LE(k->Left() + k->Width(), std::max(scroller->ClientWidth(), settings ? 610 : 588)) << "past the page";
     }
     if (c.columns == 1) {
       EXPECT_EQ(rows[0]->Left(), 8);
-      EXPECT_EQ(rows[0]->Top() + scroller->VertScrollBar()->Position(), 4) << "not as designed";
+      EXPECT_EQ(rows[0]->Top() + scroller->VertScrollBar()->Position(), settings ? 4 : 24) << "not as designed";
     }
-  }
-}
-
-// The statistics' groups laid out to their page: as made, the error buffer beside the values and the error
-// register's boxes in three columns under both, nothing scrolling; narrower, the buffer lower down, as high as it
-// finds room beside the values or under them, its caption over it, and the register under the buffer, its boxes in
-// as many columns as its width holds, reading down then across, the page scrolling down only; wider, as made.
-TEST_F(Dk72PageTest, TheStatisticsGroupsWrapToTheirPage) {
-  forms::TWinControl* box = form->gbOshibki->Parent();
-  auto* scroller = static_cast<forms::TScrollingWinControl*>(box);
-  forms::TControl* values = console::test::ChildWithCaption(box, "Ток максимальный");
-  forms::TControl* buffer = console::test::ChildWithCaption(box, "Буфер ошибок");
-  const struct {
-    int width, height;  // the window's client area; 0: as made
-    bool beside;        // the buffer beside the values
-    int columns;        // of the register's boxes
-    bool scrolls;
-  } cases[] = {{0, 0, true, 3, false},
-               {1840, 700, true, 3, false},
-               {1000, 656, false, 2, true},
-               {1100, 656, false, 2, true},
-               {640, 520, false, 1, true}};
-  Show("27");
-  form->Show();
-  form->sPageControl1->SetActivePage(form->tabStatistika);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    if (c.width) form->SetClientSize(c.width, c.height);
-    EXPECT_EQ(scroller->VertScrollBar()->IsScrollBarVisible(), c.scrolls);
-    EXPECT_FALSE(scroller->HorzScrollBar()->IsScrollBarVisible());
-    const int y = scroller->VertScrollBar()->Position();
-    EXPECT_EQ(values->Top() + y, 24);
-    EXPECT_EQ(buffer->Top() + y == 4, c.beside) << "level with the values' headings";
-    EXPECT_EQ(form->lbBufer->Left(), buffer->Left()) << "the caption not over its list";
-    EXPECT_GE(form->lbBufer->Top(), buffer->Top() + buffer->Height()) << "the caption not over its list";
-    for (int i = 0; i < box->ControlCount(); ++i) {
-      forms::TControl* k = box->Controls(i);
-      if (k == buffer || k == form->lbBufer || k == form->gbOshibki) continue;
-      for (forms::TControl* b : {buffer, static_cast<forms::TControl*>(form->lbBufer)}) {
-        const forms::TRect p = k->BoundsRect(), q = b->BoundsRect();
-        EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
-            << rtl::StringToUtf8(k->Caption()) << " under the buffer";
-      }
-    }
-    EXPECT_GE(form->gbOshibki->Top(), form->lbBufer->Top() + form->lbBufer->Height()) << "not under the buffer";
-    std::set<int> lefts;
-    for (int k = 0; k < 26; ++k) {
-      SCOPED_TRACE(k + 1);
-      skin::TsCheckBox* b = form->oshibkaBox[k];
-      lefts.insert(b->Left());
-      EXPECT_LE(b->Left() + b->Width(), form->gbOshibki->ClientWidth()) << "past its group";
-      if (k > 0 && b->Left() == form->oshibkaBox[k - 1]->Left()) {
-        EXPECT_EQ(b->Top(), form->oshibkaBox[k - 1]->Top() + 20) << "not under the box before it";
-      }
-    }
-    EXPECT_EQ(static_cast<int>(lefts.size()), c.columns);
   }
 }
 

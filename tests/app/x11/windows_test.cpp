@@ -891,9 +891,10 @@ std::string Scrolling(forms::TWinControl* w, bool across) {
 }
 
 // The device windows that lay their pages out to their window (the Дилок 7Т2's pages, the Дилок 7Т's table), each
-// page turned to by its tab: at the size the window opens with, on a screen that holds it, no page scrolls; on a
-// screen too small for it, or sized smaller, a page scrolls only down; no control lies over another beside it and
-// none is cut off, no caption by its own box.
+// page turned to by its tab: at the size the window opens with, on a screen that holds it, the Дилок 7Т table does not
+// scroll (the Дилок 7Т2's settings and statistics are lists longer than its window, which scroll down); on a screen
+// too small for it, or sized smaller, a page scrolls only down; no control lies over another beside it and none is
+// cut off, no caption by its own box.
 // Maximised, no page scrolls that did not as the window opened, and the Дилок 7Т table takes the room the window
 // gives: it is wider where the window is, and taller where the window opened at its design size is.
 TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
@@ -914,8 +915,10 @@ TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
     forms::TCustomForm* form;
     forms::TPageControl* pages;           // none: the window is its one page
     std::function<forms::TRect()> table;  // the table that takes the room maximised
+    bool fits;                            // no page scrolls at the size the window opens with
   };
-  const Case cases[] = {{"Дилок 7Т2", dk72, dk72->sPageControl1, nullptr}, {"Дилок 7Т", dk7, nullptr, table}};
+  const Case cases[] = {{"Дилок 7Т2", dk72, dk72->sPageControl1, nullptr, false},
+                        {"Дилок 7Т", dk7, nullptr, table, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     forms::TCustomForm* f = c.form;
@@ -968,14 +971,14 @@ TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
     };
     const std::vector<std::string> asOpened = everyPage("opened");
     for (std::size_t i = 0; i < pages.size(); ++i) {
-      EXPECT_TRUE(asOpened[i].empty() || !held)
+      EXPECT_TRUE(asOpened[i].empty() || !held || !c.fits)
           << "page \"" << Utf8(pages[i]->Caption()) << "\" scrolls down at the size the window opens with, on a screen "
           << "that holds it: " << asOpened[i];
     }
     const forms::TRect before = c.table ? c.table() : forms::TRect{};
     const int width = f->ClientWidth(), height = f->ClientHeight();
-    // Sized smaller by the user (as small as the Дилок 7Т2 window was made once; the Дилок 7Т window goes no smaller
-    // than its design): its pages lay out to the width, and scroll down only.
+    // Sized smaller by the user (to 640 x 520, the Дилок 7Т2 window's design; the Дилок 7Т window goes no smaller
+    // than its own): its pages lay out to the width, and scroll down only.
     win::SetWindowPos(f->Handle(), nullptr, 0, 0, opened.right - opened.left - width + Scaled(640),
                       opened.bottom - opened.top - height + Scaled(520), win::SWP_NOMOVE | win::SWP_NOZORDER);
     Pass(300);

@@ -85,11 +85,9 @@ TEST_P(Wheel, ScrollsWhatIsUnderThePointerInTheMainWindow) {
   EXPECT_EQ(Form1->SpinEdit1->Value(), repeats + 1);
 }
 
-// The settings of the Дилок 7Т2: a column of labels, edits, combo boxes and check boxes in a scroll box, in a window
-// sized smaller than they are long.
+// The settings of the Дилок 7Т2: a column of labels, edits, combo boxes and check boxes in a scroll box.
 TEST_P(Wheel, ScrollsTheDilok7t2Settings) {
   devices::TForm9* dk72 = devices::Form9;
-  dk72->SetClientSize(Scaled(640), Scaled(520));
   dk72->Show();
   dk72->sPageControl1->SetActivePageIndex(0);  // "Уставки"
   ASSERT_TRUE(SettleUntil([&] { return dk72->Visible(); }));

@@ -373,15 +373,13 @@ TEST_P(Desktop, TheCalibrationKeyTypedWithCtrlHeldOpensTheCalibrationButtons) {
       });
 }
 
-// Tab and Shift+Tab through the Дилок 7Т2 settings in a window sized smaller than they are long: each field the
-// focus reaches is scrolled into the list's view, where the user sees what he types.
+// Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is
+// scrolled into the list's view, where the user sees what he types.
 TEST_P(Desktop, TabScrollsTheFieldItReachesIntoView) {
   devices::TForm9* f = devices::Form9;
   WhileModal(
       f, [&] { f->ShowModal(); },
       [&] {
-        f->SetClientSize(Scaled(640), Scaled(520));
-        Settle();
         const forms::TRect tab = f->sPageControl1->TabRect(0);  // "Уставки"
         Click(At(f->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
         forms::TWinControl* box = f->sEdit[1]->Parent();

@@ -145,21 +145,20 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Дилок 7т");
   // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
   SetPosition(forms::TPosition::poMainFormCenter);
-  SetClientSize(670, 676);
+  SetClientSize(kShirina, kVysota);
   ne_menshe_proekta(this);
-  // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
-  constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550;
-  metka(this, u"Уставки", kPodpis, 10, 100);
-  metka(this, u"Память", kPamyat, 10, 100);
-  metka(this, u"Устройство", kUstroistvo, 10, 100);
-  // Placed down by polozhenie at every layout: where the window lacks height the rows close up.
+  // Placed by polozhenie at every layout: where the window lacks height the rows close up, where it has more room
+  // the table takes it.
   auto mesto = [](auto* c) {
     c->SetAlign(forms::TAlign::alCustom);
     return c;
   };
+  // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
+  zagolovki = {mesto(metka(this, u"Уставки", kPodpis, 10, 100)), mesto(metka(this, u"Память", kPamyat, 10, 100)),
+               mesto(metka(this, u"Устройство", kUstroistvo, 10, 100))};
   for (int i = 0; i < kPolei; ++i) {
     const int top = kVerkh + i * kShag;
-    podpisi[i] = mesto(metka(this, kUstavki[i].podpis, kPodpis, top + 3, 420));
+    podpisi[i] = mesto(metka(this, kUstavki[i].podpis, kPodpis, top + 3, kPamyat - 20));
     pamyat[i] = mesto(metka(this, u"?", kPamyat, top + 3, 100));
     edits[i] = mesto(pole_vvoda(this, kUstavki[i].maska, kUstroistvo, top, 100));
   }
@@ -181,8 +180,8 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   upravlenie_box->SetCaption(u"Управление уставками");
   upravlenie_box->OnClick = [this](rtl::TObject*) { upravlenie_ustavkami = upravlenie_box->Checked(); };
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
-  OnAlignPosition = [this](forms::TWinControl*, forms::TControl* c, int&, int& t, int&, int&, forms::TRect& r) {
-    polozhenie(c, t, r.bottom - r.top);
+  OnAlignPosition = [this](forms::TWinControl*, forms::TControl* c, int& l, int& t, int& w, int&, forms::TRect& r) {
+    polozhenie(c, l, t, w, r.right - r.left, r.bottom - r.top);
   };
   // The least height the window lays out to is that of the rows closed up; only below it does it scroll.
   SetLeastFromContent(true);
@@ -203,21 +202,38 @@ TForm5::~TForm5() {
   if (Form5 == this) Form5 = nullptr;
 }
 
-// At the height of its design the window is laid out as designed. With less room the margin under the control
+// At the size of its design the window is laid out as designed. With less height the margin under the control
 // panel gives way first, down to the margin at the sides; then the rows close up, each by as much as the lack needs,
-// down to a pixel between the edits of neighbouring rows. Measures at 96 PPI, scaled to the window's.
-void TForm5::polozhenie(forms::TControl* c, int& t, int vysota) {
+// down to a pixel between the edits of neighbouring rows. With more room the table takes it, as a grid does: its rows
+// share the height beyond the design's, the buttons and the control panel staying under them, and its columns the
+// width, each by its share of the design's; with less width its columns give way the same way, as far as the
+// captions allow, and the control panel narrows. Measures at 96 PPI, scaled to the window's.
+void TForm5::polozhenie(forms::TControl* c, int& l, int& t, int& w, int shirina, int vysota) {
   const int ppi = CurrentPPI();
   const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
   const int niz = kVerkh + kPolei * kShag + 8;
   const int nedostaet = px(niz + 34 + 58 + 8) - vysota;  // the design with the least margin under the panel
   const int szhatie = nedostaet <= 0 ? 0 : std::min((nedostaet + kPolei - 1) / kPolei, px(kShag) - px(22) - 1);
+  const int sdvig = std::max(0, vysota - px(kVysota)) / kPolei - szhatie;  // each row's step beyond the design's
+  // The table's width, from the captions' left edge to the right of the unit's column, at the design and now: in a
+  // narrower window it gives way too, down to where the captions' column still holds the longest caption.
+  const int proekt = px(kUstroistvo + 100 - kPodpis);
+  const int seichas = std::max(proekt + shirina - px(kShirina), forms::MulDiv(proekt, 17, 20));
+  const auto stolbec = [&](int x, int shir) {
+    l = px(kPodpis) + forms::MulDiv(px(x - kPodpis), seichas, proekt);
+    w = forms::MulDiv(px(shir), seichas, proekt);
+  };
+  for (int k = 0; k < 3; ++k)
+    if (c == zagolovki[k]) return stolbec(k == 0 ? kPodpis : k == 1 ? kPamyat : kUstroistvo, 100);
   for (int i = 0; i < kPolei; ++i)
     if (c == podpisi[i] || c == pamyat[i] || c == edits[i]) {
-      t = px(kVerkh + i * kShag + (c == edits[i] ? 0 : 3)) - i * szhatie;
-      return;
+      t = px(kVerkh + i * kShag + (c == edits[i] ? 0 : 3)) + i * sdvig;
+      if (c == podpisi[i]) return stolbec(kPodpis, kPamyat - 20);
+      return stolbec(c == pamyat[i] ? kPamyat : kUstroistvo, 100);
     }
-  t = px(c == upravlenie ? niz + 34 : niz) - kPolei * szhatie;
+  t = px(c == upravlenie ? niz + 34 : niz) + kPolei * sdvig;
+  // The control panel as designed, or narrower in a narrower window, down to what its controls reach.
+  if (c == upravlenie) w = std::clamp(shirina - px(2 * kPodpis), px(568), px(kShirina - 2 * kPodpis));
 }
 
 void TForm5::zapomnit_ustavki() {

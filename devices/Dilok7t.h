@@ -51,10 +51,14 @@ class TForm5 : public forms::TForm, public console::OknoDK7 {
 
  private:
   void zapomnit_ustavki();
-  // The place down of a row's control, the buttons or the control panel in a client area `vysota` high.
-  void polozhenie(forms::TControl* c, int& t, int vysota);
-  static constexpr int kVerkh = 32, kShag = 24;  // the first row's top and the rows' step at 96 PPI
+  // The place of a control of the table (across and down, and its width), the buttons or the control panel (down)
+  // in a client area `shirina` x `vysota`.
+  void polozhenie(forms::TControl* c, int& l, int& t, int& w, int shirina, int vysota);
+  // At 96 PPI: the client area as designed, the first row's top and the rows' step, the columns' left edges.
+  static constexpr int kShirina = 670, kVysota = 676, kVerkh = 32, kShag = 24, kPodpis = 8, kPamyat = 440,
+                       kUstroistvo = 550;
 
+  std::array<skin::TsLabel*, 3> zagolovki{};     // the columns' headings
   std::array<skin::TsLabel*, kPolei> podpisi{};  // the settings' captions
 
   String nomer_;

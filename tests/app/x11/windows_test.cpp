@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +212,21 @@ void ExpectEveryControlReached(forms::TCustomForm* f) {
     // (A label without text shows nothing to cut.)
     const bool shows = dynamic_cast<forms::TWinControl*>(s.control) || !s.control->Caption().empty();
     EXPECT_FALSE(s.cut && shows) << "cut off by its container at " << Text(s.place);
+  }
+}
+
+// No control within `area` lies over another in the same group or container (a button half under the next, a row
+// of boxes over its group's caption, a caption under the field of its row).
+void ExpectNoneOver(forms::TCustomForm* f, forms::TWinControl* area) {
+  const std::vector<Seen> seen = SeenControls(f);
+  for (std::size_t a = 0; a < seen.size(); ++a) {
+    if (!area->ContainsControl(seen[a].control)) continue;
+    for (std::size_t b = a + 1; b < seen.size(); ++b) {
+      if (seen[b].control->Parent() != seen[a].control->Parent()) continue;
+      const forms::TRect &p = seen[a].place, &q = seen[b].place;
+      EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+          << Called(seen[a].control) << " at " << Text(p) << " and " << Called(seen[b].control) << " at " << Text(q);
+    }
   }
 }
 
@@ -834,18 +850,7 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
         EXPECT_FALSE(s.cut) << Called(s.control) << " out of reach at " << Text(s.place);
       }
     }
-    // No control of the page lies over another in the same group or on the page itself (a button half under the
-    // next, a row of boxes over its group's caption).
-    const std::vector<Seen> seen = SeenControls(f);
-    for (std::size_t a = 0; a < seen.size(); ++a) {
-      if (!page->ContainsControl(seen[a].control)) continue;
-      for (std::size_t b = a + 1; b < seen.size(); ++b) {
-        if (seen[b].control->Parent() != seen[a].control->Parent()) continue;
-        const forms::TRect &p = seen[a].place, &q = seen[b].place;
-        EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
-            << Called(seen[a].control) << " at " << Text(p) << " and " << Called(seen[b].control) << " at " << Text(q);
-      }
-    }
+    ExpectNoneOver(f, page);
     // The farthest control without children of its own (a box larger than the view never shows whole): the one
     // reaching farthest right of those reaching farthest down.
     forms::TControl* farthest = nullptr;
@@ -868,6 +873,144 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
   }
   f->Hide();
   Settle();
+}
+
+// What scrolls among `w` and the windows within it that show a bar (across or down, as asked): the first such one
+// with its range and view, or nothing.
+std::string Scrolling(forms::TWinControl* w, bool across) {
+  if (auto* s = dynamic_cast<forms::TScrollingWinControl*>(w); s && s->AutoScroll()) {
+    const forms::TControlScrollBar* bar = across ? s->HorzScrollBar() : s->VertScrollBar();
+    if (bar->IsScrollBarVisible())
+      return Called(w) + " (range " + std::to_string(bar->Range()) + ", view " +
+             std::to_string(across ? w->ClientWidth() : w->ClientHeight()) + ")";
+  }
+  for (int i = 0; i < w->ControlCount(); ++i)
+    if (auto* c = dynamic_cast<forms::TWinControl*>(w->Controls(i)); c && c->Showing())
+      if (std::string found = Scrolling(c, across); !found.empty()) return found;
+  return {};
+}
+
+// The device windows that lay their pages out to their window (the Дилок 7Т2's pages, the Дилок 7Т's table), each
+// page turned to by its tab: at the size the window opens with, on a screen that holds it, the Дилок 7Т table does not
+// scroll (the Дилок 7Т2's settings and statistics are lists longer than its window, which scroll down); on a screen
+// too small for it, or sized smaller, a page scrolls only down; no control lies over another beside it and none is
+// cut off, no caption by its own box.
+// Maximised, no page scrolls that did not as the window opened, and the Дилок 7Т table takes the room the window
+// gives: it is wider where the window is, and taller where the window opened at its design size is.
+TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
+  devices::TForm5* dk7 = devices::Form5;
+  devices::TForm9* dk72 = devices::Form9;
+  const auto table = [dk7] {
+    forms::TRect u{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < devices::TForm5::kPolei; ++i)
+      for (forms::TControl* c : std::initializer_list<forms::TControl*>{dk7->pamyat[i], dk7->edits[i]}) {
+        const forms::TRect r = Place(dk7, c);
+        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+             std::max(u.bottom, r.bottom)};
+      }
+    return u;
+  };
+  struct Case {
+    const char* name;
+    forms::TCustomForm* form;
+    forms::TPageControl* pages;           // none: the window is its one page
+    std::function<forms::TRect()> table;  // the table that takes the room maximised
+    bool fits;                            // no page scrolls at the size the window opens with
+  };
+  const Case cases[] = {{"Дилок 7Т2", dk72, dk72->sPageControl1, nullptr, false},
+                        {"Дилок 7Т", dk7, nullptr, table, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::TCustomForm* f = c.form;
+    f->Show();
+    ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+    Pass(1000);
+    const win::RECT work = WorkArea(), opened = WindowArea(f->Handle());
+    const bool held =
+        opened.right - opened.left < work.right - work.left && opened.bottom - opened.top < work.bottom - work.top;
+    std::vector<forms::TWinControl*> pages{f};
+    if (c.pages) {
+      pages.clear();
+      for (int i = 0; i < c.pages->PageCount(); ++i) pages.push_back(c.pages->Pages(i));
+    }
+    // Each page in turn: what scrolls down on it.
+    const auto everyPage = [&](const std::string& state) {
+      std::vector<std::string> down;
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        forms::TWinControl* page = pages[i];
+        SCOPED_TRACE(state + ", page \"" + Utf8(page->Caption()) + "\"");
+        if (c.pages) {
+          EXPECT_TRUE(ClickTab(c.pages, static_cast<forms::TTabSheet*>(page), false)) << "its tab does not bring it up";
+          Pass(300);
+        }
+        Keep(f->Handle(), "-" + state + "-page" + std::to_string(i + 1));
+        EXPECT_EQ(Scrolling(f, true), "") << "it scrolls across";
+        down.push_back(Scrolling(f, false));
+        ExpectNoneOver(f, page);
+        for (const Seen& s : SeenControls(f)) {
+          const bool windowed = dynamic_cast<forms::TWinControl*>(s.control);
+          if (!page->ContainsControl(s.control) || (!windowed && s.control->Caption().empty())) continue;
+          EXPECT_FALSE(s.cut) << Called(s.control) << " cut off at " << Text(s.place);
+          // A caption's widest line within its own box, however narrow its column has become.
+          if (windowed) continue;
+          forms::TBitmap measure;
+          measure.Canvas()->Font()->Assign(s.control->Font());
+          const std::u16string text = s.control->Caption();
+          int widest = 0;
+          for (std::size_t from = 0; from <= text.size();) {
+            const std::size_t to = std::min(text.find(u'\n', from), text.size());
+            std::u16string line = text.substr(from, to - from);
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            widest = std::max(widest, measure.Canvas()->TextWidth(line));
+            from = to + 1;
+          }
+          EXPECT_LE(widest, s.control->Width()) << Called(s.control) << ": its caption is cut by its box";
+        }
+      }
+      return down;
+    };
+    const std::vector<std::string> asOpened = everyPage("opened");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_TRUE(asOpened[i].empty() || !held || !c.fits)
+          << "page \"" << Utf8(pages[i]->Caption()) << "\" scrolls down at the size the window opens with, on a screen "
+          << "that holds it: " << asOpened[i];
+    }
+    const forms::TRect before = c.table ? c.table() : forms::TRect{};
+    const int width = f->ClientWidth(), height = f->ClientHeight();
+    // Sized smaller by the user (to 640 x 520, the Дилок 7Т2 window's design; the Дилок 7Т window goes no smaller
+    // than its own): its pages lay out to the width, and scroll down only.
+    win::SetWindowPos(f->Handle(), nullptr, 0, 0, opened.right - opened.left - width + Scaled(640),
+                      opened.bottom - opened.top - height + Scaled(520), win::SWP_NOMOVE | win::SWP_NOZORDER);
+    Pass(300);
+    everyPage("smaller");
+    win::SetWindowPos(f->Handle(), nullptr, 0, 0, opened.right - opened.left, opened.bottom - opened.top,
+                      win::SWP_NOMOVE | win::SWP_NOZORDER);
+    Pass(300);
+    win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
+    ASSERT_TRUE(SettleUntil([&] { return win::IsZoomed(f->Handle()); }));
+    Pass(1000);
+    const std::vector<std::string> maximised = everyPage("maximised");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_TRUE(maximised[i].empty() || !asOpened[i].empty())
+          << "page \"" << Utf8(pages[i]->Caption()) << "\" scrolls down maximised: " << maximised[i];
+    }
+    if (c.table) {
+      // Taller only beyond the design's height: a window fitted to a screen too low for it has its rows closed up.
+      const forms::TRect after = c.table();
+      EXPECT_GE(after.right - after.left, before.right - before.left) << "the table narrows";
+      EXPECT_GE(after.bottom - after.top, before.bottom - before.top) << "the table is lower";
+      if (f->ClientWidth() > width) {
+        EXPECT_GT(after.right - after.left, before.right - before.left) << "the table keeps its width";
+      }
+      if (held && f->ClientHeight() > height) {
+        EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "the table keeps its height";
+      }
+    }
+    win::ShowWindow(f->Handle(), win::SW_RESTORE);
+    ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(f->Handle()); }));
+    f->Hide();
+    Settle();
+  }
 }
 
 // The controller window as the user meets it at the desktop's density: the FTP page lays its fields out within the

@@ -1,6 +1,7 @@
 // A window the console shows while its main window is still coming up (a message box, the FTP window): it keeps the
 // focus, on the server and in the program, under a window manager and without one, wherever in the main window's
 // first activation it was shown; what the user then types reaches it, not the main window.
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -14,13 +15,15 @@
 namespace xtest {
 namespace {
 
+namespace fs = std::filesystem;
+
 // Where in the main window's first activation the window is shown.
 enum class Point {
-  Shown,           // the main window asked to show, no event handled
-  OnServer,        // the server shows it (the program has handled nothing yet)
-  ServerFocus,     // the server gave it the focus (the program has not heard of it yet)
-  ProgramActive,   // the program has it active
-  Settled,         // and a while has passed
+  Shown,          // the main window asked to show, no event handled
+  OnServer,       // the server shows it (the program has handled nothing yet)
+  ServerFocus,    // the server gave it the focus (the program has not heard of it yet)
+  ProgramActive,  // the program has it active
+  Settled,        // and a while has passed
 };
 
 const struct {
@@ -49,11 +52,12 @@ void HearTheDesktop() {
   }
 }
 
-// The form the console shows besides its main window (the box), if any.
+// The form the console shows besides its main window (the box), if any; the main window may not be made yet.
 win::HWND OtherShown() {
-  const win::HWND main = console::Form1->Handle();
-  for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT))
-    if (h != main && win::IsWindowVisible(h) && dynamic_cast<forms::TCustomForm*>(forms::FindControl(h))) return h;
+  for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) {
+    auto* f = dynamic_cast<forms::TCustomForm*>(forms::FindControl(h));
+    if (f && f != console::Form1 && win::IsWindowVisible(h)) return h;
+  }
   return nullptr;
 }
 
@@ -95,15 +99,17 @@ class FirstActivation : public ::testing::TestWithParam<Look> {
   // event of the main window's activation would take the focus back).
   void ExpectFocused(win::HWND h) {
     unsigned long x = 0;
-    ASSERT_TRUE(SettleUntil([&] { return (x = peer.WindowOf(h)) && peer.Viewable(x); })) << "the server shows no window";
+    ASSERT_TRUE(SettleUntil([&] { return (x = peer.WindowOf(h)) && peer.Viewable(x); }))
+        << "the server shows no window";
     const auto focused = [&] {
       return peer.Focus() == x && win::GetActiveWindow() == h && (!managed_ || peer.Active() == x);
     };
     const auto where = [&] {
       return "the window is " + std::to_string(x) + ", the main window " +
-             std::to_string(peer.WindowOf(console::Form1->Handle())) + "; the server's focus is on " +
-             std::to_string(peer.Focus()) + ", the manager's active window " + std::to_string(peer.Active()) +
-             ", the program's " + (win::GetActiveWindow() == h ? "it" : TextOf(win::GetActiveWindow()));
+             std::to_string(console::Form1 ? peer.WindowOf(console::Form1->Handle()) : 0) +
+             "; the server's focus is on " + std::to_string(peer.Focus()) + ", the manager's active window " +
+             std::to_string(peer.Active()) + ", the program's " +
+             (win::GetActiveWindow() == h ? "it" : TextOf(win::GetActiveWindow()));
     };
     EXPECT_TRUE(SettleUntil(focused)) << where();
     for (int i = 0; i < 30; ++i) {  // some 300 ms of the manager's time
@@ -113,22 +119,26 @@ class FirstActivation : public ::testing::TestWithParam<Look> {
     EXPECT_TRUE(focused()) << "the focus went back: " << where();
   }
 
-  // A message box, modal: Escape answers it. The FTP window, modeless: what is typed goes into its focused field.
-  void ShowBox() {
+  // A message box, modal, opened by `open`: the key answers it. The FTP window, modeless: what is typed goes into its
+  // focused field.
+  void ShowBox(const std::function<void()>& open, const char* key) {
     win::HWND box = nullptr;
-    const bool ran = WhileOpen([] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); },
-                               [&] { return (box = OtherShown()) != nullptr; },
-                               [&] {
-                                 ExpectFocused(box);
-                                 // Answered once this returns to the box's loop.
-                                 auto* form = static_cast<forms::TCustomForm*>(forms::FindControl(box));
-                                 Key("Escape");
-                                 if (!SettleUntil([&] { return form->ModalResult() != forms::mrNone; }, 20)) {
-                                   ADD_FAILURE() << "Escape did not reach the box";
-                                   form->SetModalResult(forms::mrCancel);
-                                 }
-                               });
+    const bool ran = WhileOpen(
+        open, [&] { return (box = OtherShown()) != nullptr; },
+        [&] {
+          ExpectFocused(box);
+          // Answered once this returns to the box's loop.
+          auto* form = static_cast<forms::TCustomForm*>(forms::FindControl(box));
+          Key(key);
+          if (!SettleUntil([&] { return form->ModalResult() != forms::mrNone; }, 20)) {
+            ADD_FAILURE() << key << " did not reach the box";
+            form->SetModalResult(forms::mrCancel);
+          }
+        });
     EXPECT_TRUE(ran) << "the box did not open";
+  }
+  void ShowBox() {
+    ShowBox([] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); }, "Escape");
   }
   void ShowFtp() {
     console::TForm6* ftp = console::Form6;
@@ -153,6 +163,15 @@ class FirstActivation : public ::testing::TestWithParam<Look> {
         rtl::ScopeExit stop([this] { console.Stop(); });
         if (StartTo(p.point)) (this->*w.show)();
       }
+    if (GetParam() != Look::Opus) return;
+    // The box telling that the console's skin was refused, shown as the console starts, before the main window.
+    SCOPED_TRACE("the box of a damaged skin at start");
+    rtl::ScopeExit stop([this] { console.Stop(); });
+    const auto damaged = [](const std::string& folder) {
+      fs::copy(OpusFolder() + "Opus", folder + "Opus", fs::copy_options::recursive);
+      fs::resize_file(folder + "Opus/Options.dat", fs::file_size(folder + "Opus/Options.dat") / 2);
+    };
+    ShowBox([&] { console.StartWithSkins(damaged); }, "Return");
   }
 
   Console console;

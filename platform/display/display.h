@@ -152,6 +152,10 @@ class Backend {
   virtual int Ppi() const { return 0; }
   // Asks for the surface to become the active window with the keyboard focus (0 does nothing).
   virtual void Activate(SurfaceId id) = 0;
+  // The surface holding the keyboard focus as the display's last event read says (0: none of the program's, or not
+  // known). A focus event handed to the program before that one was read may be older than the program's own
+  // activation since: it is not answered when another surface holds the focus now.
+  virtual SurfaceId Focused() { return 0; }
   // The desktop clipboard's text (lines end in CR LF); nullopt when it holds none.
   virtual std::optional<std::u16string> ClipboardText() = 0;
   // Takes the clipboard over with the text; nullopt empties it.

@@ -189,8 +189,14 @@ void FollowWorkArea() {
 // Handles a display event that is not input for a window procedure; true when the event was consumed that way.
 bool HandleWindowEvent(const display::Event& e) {
   HWND h = WindowOfSurface(e.surface);
+  // A focus event read before the display's latest one, which gave the focus to another window of ours: the program
+  // activated that one since (or the server moved on), and answering this one would take the focus back to it.
+  const display::SurfaceId focused = e.kind == display::EventKind::FocusIn || e.kind == display::EventKind::FocusOut
+                                         ? display::Current().Focused()
+                                         : 0;
   switch (e.kind) {
     case display::EventKind::FocusIn:
+      if (focused && focused != e.surface) return true;
       // The window manager focused a window disabled by a modal one (a click on it, Alt+Tab): the modal one
       // comes forward instead.
       if (HWND popup = h && !IsWindowEnabled(h) ? ModalPopupOf(h) : nullptr)
@@ -199,6 +205,7 @@ bool HandleWindowEvent(const display::Event& e) {
         ActivateWindow(h, false);
       return true;
     case display::EventKind::FocusOut:
+      if (focused == e.surface) return true;  // it has the focus back
       if (h && S().active == h) ActivateWindow(nullptr, false);
       return true;
     case display::EventKind::CloseRequest:

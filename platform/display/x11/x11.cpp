@@ -215,6 +215,7 @@ class X11Backend final : public Backend {
   win::RECT WorkArea() const override;
   int Ppi() const override { return ppi_; }
   void Activate(SurfaceId id) override;
+  SurfaceId Focused() override;
   std::optional<std::u16string> ClipboardText() override;
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
@@ -1599,19 +1600,18 @@ win::RECT X11Backend::WorkArea() const {
   return work_;
 }
 
-// With a window manager activation is a request it may refuse; without one the focus is set directly. While one
-// of our windows has the X focus nothing is asked: keys reach the window manager core, which routes them by its own
-// focus, and following its activation with focus requests would race the focus events still on their way.
+// With a window manager activation is a request it may refuse; without one the focus is set directly. The window
+// the program activated last is asked for even while another of ours has the focus (a window shown as the main
+// window first takes it), so that the server's focus, and the keys, follow the program's; the focus events of
+// earlier requests still on their way are not answered (Focused).
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  // No requests while one of our windows has the focus (answering the focus events of our own requests would
-  // move it back and forth), unless that window is disabled: the focus then goes on to the modal window.
   const Window focused = focusByPointer_ && !toldByPointer_ ? 0 : focused_;
   Surface* holder = focused ? Find(IdOf(focused)) : nullptr;
-  if (!s || s->window == focused || (focused && (!holder || holder->config.enabled)) ||
-      OverrideRedirect(s->config.type))
-    return;
+  if (!s || s->window == focused || OverrideRedirect(s->config.type)) return;
+  // While the keys follow the pointer into a window of ours, they stay there: a request would fix them to one.
+  if (focusByPointer_ && focused && (!holder || holder->config.enabled)) return;
   const Window left = std::exchange(leftByPointer_, 0);
   if (s->window == left && KeysFollowPointer()) return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
@@ -1640,6 +1640,11 @@ void X11Backend::Activate(SurfaceId id) {
     XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
   }
   Settle();
+}
+
+SurfaceId X11Backend::Focused() {
+  std::lock_guard lk(mu_);
+  return focusByPointer_ && !toldByPointer_ ? 0 : IdOf(focused_);
 }
 
 // Asks who owns the compositing manager's selection and watches that window's end. The server is held meanwhile:

@@ -799,6 +799,13 @@ unsigned long Peer::Active() {
   return active.empty() ? 0 : static_cast<unsigned long>(active[0]);
 }
 
+unsigned long Peer::Focus() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(X(display_), &focus, &revert);
+  return focus == PointerRoot || focus == DefaultRootWindow(X(display_)) ? 0 : focus;
+}
+
 void Peer::LockGroup(int group) {
   XkbLockGroup(X(display_), XkbUseCoreKbd, static_cast<unsigned>(group));
   XSync(X(display_), False);
@@ -836,17 +843,26 @@ win::SIZE DesktopScreen(win::SIZE Default) {
   return Default;
 }
 
-void Console::Start(Look look, std::vector<std::string> ports) {
-  // The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
-  StartWithSkins(
-      [look](const std::string& folder) {
-        if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", folder + "Opus");
-      },
-      std::move(ports));
+namespace {
+// The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
+std::function<void(const std::string&)> SkinOf(Look look) {
+  return [look](const std::string& folder) {
+    if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", folder + "Opus");
+  };
 }
+}  // namespace
+
+void Console::Start(Look look, std::vector<std::string> ports) { StartWithSkins(SkinOf(look), std::move(ports)); }
+
+void Console::StartShowing(Look look) { Begin(SkinOf(look), {}); }
 
 void Console::StartWithSkins(const std::function<void(const std::string& Folder)>& place,
                              std::vector<std::string> ports) {
+  Begin(place, std::move(ports));
+  Settle();
+}
+
+void Console::Begin(const std::function<void(const std::string& Folder)>& place, std::vector<std::string> ports) {
   data_ = (fs::temp_directory_path() / ("ltr40-desktop-" + std::to_string(::getpid()))).string();
   fs::remove_all(data_);
   fs::create_directories(fs::path(data_) / "ltr40/skins");
@@ -860,7 +876,6 @@ void Console::StartWithSkins(const std::function<void(const std::string& Folder)
   app::Initialize();
   app::CreateForms();
   console::Form1->Show();
-  Settle();
 }
 
 void Console::Stop() {

@@ -183,6 +183,8 @@ class Peer {
   // (_NET_ACTIVE_WINDOW, 0: none).
   std::vector<unsigned long> Stacking();
   unsigned long Active();
+  // The window holding the server's keyboard focus (XGetInputFocus): a window, or 0 for none, the root or PointerRoot.
+  unsigned long Focus();
   // Switches the keyboard to a group (layout) of its map, 0 the first, as a desktop's layout switcher does.
   void LockGroup(int group);
   // Gives the keyboard's focus to whatever window the pointer is in, as the server has it with no manager running.
@@ -205,6 +207,8 @@ std::string NameOf(Look look);
 class Console {
  public:
   void Start(Look look, std::vector<std::string> ports = {});
+  // As Start, returning as soon as the main window is asked to show, before the program has handled any event.
+  void StartShowing(Look look);
   // As Start, with the user's skin folder (given to `place`, ending with '/') filled by `place` instead of holding
   // a look's skin: a skin of the test's own where the console looks for its skin.
   void StartWithSkins(const std::function<void(const std::string& Folder)>& place, std::vector<std::string> ports = {});
@@ -213,6 +217,8 @@ class Console {
   bool Skinned() const;
 
  private:
+  void Begin(const std::function<void(const std::string& Folder)>& place, std::vector<std::string> ports);
+
   tools::PtyPeer peer_;
   std::string data_;  // the user's data folder of the run
 };

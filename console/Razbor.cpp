@@ -1,9 +1,6 @@
 #include "console/Razbor.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "console/Hooks.h"
 #include "console/Kontroller.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "platform/rtl/scan.h"
 #include "platform/rtl/strings.h"
 
 namespace console {
@@ -32,29 +30,12 @@ int tipStroki(std::u16string_view stroka) {
 
 bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.find(chto) != rtl::String::npos; }
 
-// The first CR from p on, or konec. Eight characters are compared at once: a status is thousands of them, and
-// its lines are some sixty characters long.
-const char16_t* sleduyushiiCr(const char16_t* p, const char16_t* const konec) {
-  using Vosem = std::uint16_t __attribute__((vector_size(16)));
-  constexpr Vosem kCr = {u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r'};
-  for (; konec - p >= 8; p += 8) {
-    Vosem v;
-    std::memcpy(&v, p, sizeof v);
-    const auto ravny = v == kCr;  // all ones where a CR is
-    std::uint64_t polovina[2];
-    std::memcpy(polovina, &ravny, sizeof polovina);
-    if (polovina[0]) return p + std::countr_zero(polovina[0]) / 16;
-    if (polovina[1]) return p + 4 + std::countr_zero(polovina[1]) / 16;
-  }
-  return std::find(p, konec, u'\r');
-}
-
 // The CR-ended lines from `nachalo` on, in place; text after the last CR is ignored.
 std::vector<std::u16string_view> granicyStrok(const rtl::String& tekst, std::size_t nachalo) {
   std::vector<std::u16string_view> stroki;
   const char16_t* const konec = tekst.data() + tekst.size();
   for (const char16_t *p = tekst.data() + std::min(nachalo, tekst.size()), *cr;
-       (cr = sleduyushiiCr(p, konec)) != konec;) {
+       (cr = rtl::FindUnit(p, konec, u'\r')) != konec;) {
     stroki.emplace_back(p, std::size_t(cr + 1 - p));
     p = cr + (cr + 1 < konec && cr[1] == u'\n' ? 2 : 1);
   }

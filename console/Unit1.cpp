@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdint>
-#include <cstring>
 
 #include "console/Kontroller.h"
 #include "console/ltr40.h"
@@ -20,6 +18,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scan.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 
@@ -90,30 +89,10 @@ void stroki(String& out, const String& text) {
 }
 
 // The lines stroki makes of a text: one more than its line ends (a CR, an LF, or a CR LF), less one that closes the
-// text. Eight characters are looked at a step: a backlog's log counts the whole text of every file read.
+// text. A backlog's log counts the whole text of every file read.
 int strokVTekste(const String& text) {
   if (text.empty()) return 1;
-  const char16_t* const p = text.data();
-  const std::size_t n = text.size();
-  using Vosem = std::int16_t __attribute__((vector_size(16)));
-  constexpr Vosem kCr = {u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r'};
-  constexpr Vosem kLf = {u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n'};
-  std::int64_t konci = (p[0] == u'\r') | (p[0] == u'\n');
-  std::size_t i = 1;
-  while (i + 8 <= n) {
-    // Each lane counts down by one a line end (a comparison that holds is all ones), at most 4,096 of them before
-    // the lanes are added up.
-    Vosem summa{};
-    for (const std::size_t stop = std::min(n - 7, i + 8 * 4096); i < stop; i += 8) {
-      Vosem c, pered;
-      std::memcpy(&c, p + i, sizeof c);
-      std::memcpy(&pered, p + i - 1, sizeof pered);
-      summa += (c == kCr) | ((c == kLf) & (pered != kCr));  // an LF right after a CR ends no line of its own
-    }
-    for (int k = 0; k < 8; ++k) konci -= summa[k];
-  }
-  for (; i < n; ++i) konci += (p[i] == u'\r') | ((p[i] == u'\n') & (p[i - 1] != u'\r'));
-  return 1 + static_cast<int>(konci) - (p[n - 1] == u'\r' || p[n - 1] == u'\n');
+  return 1 + static_cast<int>(rtl::CountLineEnds(text)) - (text.back() == u'\r' || text.back() == u'\n');
 }
 
 // Appends the lines of a batch stamped at `moment` to `out`, after a line break when it holds lines already.

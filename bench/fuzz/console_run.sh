@@ -15,7 +15,7 @@ target=$1
 seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-console-fuzz}
 case $target in
-  parsers) sources="console/Razbor.cpp"; supp=link_lsan.supp ;;
+  parsers) sources="console/Razbor.cpp platform/rtl/scan.cpp"; supp=link_lsan.supp ;;
   link) sources="console/Port.cpp"; supp=link_lsan.supp ;;
   dk72) sources="devices/Dilok7t2.cpp devices/Obshchee.cpp"; supp=dk72_lsan.supp ;;
   redaktor) sources="console/Port.cpp console/RedaktorSMS.cpp"; supp=dk72_lsan.supp ;;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,9 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text_internal.h"
@@ -714,44 +710,6 @@ int AnsiCompareText(const String& a, const String& b) {
 }
 
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }
-
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also) {
-#if defined(__SSE2__)
-  // Sixteen code units at a time where the processor has a mask of a block's bytes: the comparisons of two blocks of
-  // eight packed into one of sixteen bytes, whose mask's lowest set bit is the first unit found.
-  const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n'),
-                also16 = _mm_set1_epi16(static_cast<short>(Also));
-  const auto found8 = [&](const char16_t* at) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
-                        _mm_cmpeq_epi16(units, also16));
-  };
-  for (; end - p >= 16; p += 16)
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(found8(p), found8(p + 8)))))
-      return p + std::countr_zero(mask);
-#endif
-  // Eight code units at a time compared with CR, LF and Also together, the comparison narrowed to a byte a unit: one
-  // word then tells whether the block holds one and, by its lowest set byte, which unit is the first.
-  using Units = std::int16_t __attribute__((vector_size(16)));
-  using Flags = std::int8_t __attribute__((vector_size(8)));
-  const auto wanted = [Also](char16_t c) { return c == u'\r' || c == u'\n' || c == Also; };
-  const std::int16_t also = static_cast<std::int16_t>(Also);
-  for (; end - p >= 8; p += 8) {
-    Units units;
-    std::memcpy(&units, p, sizeof units);
-    const Flags found = __builtin_convertvector((units == u'\r') | (units == u'\n') | (units == also), Flags);
-    std::uint64_t flags;
-    std::memcpy(&flags, &found, sizeof flags);
-    if (flags == 0) continue;
-    if constexpr (std::endian::native == std::endian::little)
-      return p + std::countr_zero(flags) / 8;  // unit i is byte i of the word
-    else
-      return p + std::countl_zero(flags) / 8;
-  }
-  for (; p < end; ++p)
-    if (wanted(*p)) return p;
-  return end;
-}
 
 String StringReplace(const String& s, const String& oldPattern, const String& newPattern, unsigned flags) {
   return ReplaceIn(s, oldPattern, newPattern, flags, UpperChar);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/scan.h"
 
 namespace rtl {
 
@@ -18,10 +19,6 @@ String ReadStreamText(TStream* Stream, TTextEncoding Encoding, TTextEncoding& Fo
 // in memory are read into the block itself. Inspect, when given, sees the bytes before they are decoded.
 std::unique_ptr<char16_t[]> ReadStreamBlock(TStream* Stream, std::size_t& Units,
                                             const std::function<void(std::string_view)>& Inspect = {});
-
-// The next CR, LF or Also at or after p, or end. UTF-16 text has no character search of its own, so sixteen code
-// units (eight where the processor cannot mask a block's bytes) are looked at together.
-const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also = u'\n');
 
 // Hands each line of text to line as ForEachLine does (CR LF, a lone CR and a lone LF each end one line; a last line
 // without an end counts too), its line ends found by NextLineBreak.

@@ -18,6 +18,7 @@
 
 #include "platform/gdi/image_limits.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scan.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acSkinPack.h"
@@ -906,27 +907,6 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
   return v;
 }
 
-namespace {
-// The first unit C in Text from From on, npos for none: eight units compared at a time, since a load looks through
-// every value and the names of its image keys for one.
-std::size_t FindUnit(std::u16string_view Text, char16_t C, std::size_t From = 0) {
-  using Units = std::uint16_t __attribute__((vector_size(16)));
-  std::size_t i = From;
-  for (; i + 8 <= Text.size(); i += 8) {
-    Units units;
-    std::memcpy(&units, Text.data() + i, sizeof units);
-    const auto found = units == C;  // a unit of all ones for each C
-    std::uint64_t half[2];
-    std::memcpy(half, &found, sizeof half);
-    if (half[0]) return i + std::countr_zero(half[0]) / 16;
-    if (half[1]) return i + 4 + std::countr_zero(half[1]) / 16;
-  }
-  for (; i < Text.size(); ++i)
-    if (Text[i] == C) return i;
-  return std::u16string_view::npos;
-}
-}  // namespace
-
 bool IsImageValue(std::u16string_view Value) {
   if (Value.empty()) return false;
   const char16_t c = Value[0];
@@ -934,8 +914,8 @@ bool IsImageValue(std::u16string_view Value) {
   // The extension in any letter case (only ASCII letters have these capitals), found in one pass over the value and
   // without a copy of it: every value of the options is asked, and one may be long.
   auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
-  for (std::size_t dot = FindUnit(Value, u'.'); dot != Value.npos && Value.size() - dot >= 4;
-       dot = FindUnit(Value, u'.', dot + 1)) {
+  for (std::size_t dot = rtl::FindUnit(Value, u'.'); dot != Value.npos && Value.size() - dot >= 4;
+       dot = rtl::FindUnit(Value, u'.', dot + 1)) {
     const char16_t ext[] = {upper(Value[dot + 1]), upper(Value[dot + 2]), upper(Value[dot + 3])};
     if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
   }
@@ -2364,7 +2344,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
           }
       }
       // A key with a '*' in its name is none of the skin's images (looked for in the names of images alone).
-      if (value && IsImageValue(*value) && FindUnit(key, u'*') == key.npos) {
+      if (value && IsImageValue(*value) && rtl::FindUnit(key, u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
           // Sections written one after another often repeat a value: the last one read is known without a lookup.

@@ -27,7 +27,7 @@ void Raskladka::element(forms::TControl* c, int naimenshaya, GruppaFn gruppa) {
 }
 
 std::vector<forms::TRect> Raskladka::mesta(int shirina, int ppi, int* vysota) const {
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   static const PomestitFn nikuda = [](forms::TControl*, const forms::TRect&) {};
   std::vector<forms::TRect> out(elementy_.size());
   std::vector<int> rost(elementy_.size());  // how much taller than designed each element is

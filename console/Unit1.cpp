@@ -322,7 +322,7 @@ forms::TShape* TForm1::sozdat_lampu(int panel) {
 // group that would reach past it starts a row of its own at the left margin, the groups after it following.
 TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
   const int ppi = sPanel1->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   RyadyPolosy r;
   int ryad = 0, sdvig = 0, dobavka = 0;
   for (int g = 0; g < kGruppPolosy; ++g) {
@@ -349,7 +349,7 @@ std::pair<int, int> TForm1::kraiGruppy(int g) const {
 int TForm1::shireNadpisi(const MestoVPolose& m) const {
   if (m.zazor < 0) return 0;
   const int ppi = sPanel1->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   return std::max(0, px(m.left) + m.c->Width() + px(m.zazor) - px(m.right + m.zazor));
 }
 
@@ -364,7 +364,7 @@ int TForm1::dobavkaVGruppe(int g, int left) const {
 void TForm1::rasstavitPolosu() {
   const RyadyPolosy r = ryadyPolosy(sPanel1->Width());
   const int ppi = sPanel1->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   for (const MestoVPolose& m : polosa_) {
     const int l = px(m.left + r.sdvig[m.gruppa]) + r.dobavka[m.gruppa] + dobavkaVGruppe(m.gruppa, m.left);
     const int t = px(m.top + kRyadPolosy * r.ryad[m.gruppa]);
@@ -383,7 +383,7 @@ void TForm1::ogranichitRazmer() {
   // Minimised, the window has no frame or client of its own to measure: its least is taken again once restored.
   if (HandleAllocated() && win::IsIconic(Handle())) return;
   const int ppi = sPanel1->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   int polosa = 0;
   for (int g = 0; g < kGruppPolosy; ++g) {
     const auto [nachalo, konec] = kraiGruppy(g);

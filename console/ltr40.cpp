@@ -411,7 +411,7 @@ void TForm3::sozdatFtp() {
 // their least width). Measures at 96 PPI, scaled to the page's.
 void TForm3::polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina) {
   const int ppi = tsFtp->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   const int kraj = px(8), zazor = px(12), shirinaPolya = px(300), naimenshee = px(100), knopka = px(90),
             mezhduKnopkami = px(6), doKnopok = px(10);
   const int knopki = doKnopok + 2 * knopka + mezhduKnopkami;
@@ -614,7 +614,6 @@ void TForm3::sozdatSluzhebnoe() {
   // Narrower than designed, the telephone items stand in fewer columns and more rows, and the output boxes wrap
   // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
   // rows added. Measures at 96 PPI, scaled to the density each layout is given.
-  const auto skaler = [](int ppi) { return [ppi](int v) { return forms::MulDiv(v, ppi, 96); }; };
   const auto knopki = [](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px, const PomestitFn& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(8 + 96 * i), verh, px(8 + 96 * i), verh});
   };
@@ -623,15 +622,15 @@ void TForm3::sozdatSluzhebnoe() {
     const int ryadov = (n + vlezaet - 1) / vlezaet;
     return (n + ryadov - 1) / ryadov;
   };
-  const auto kolonokNomerov = [skaler, vRyad](int shirina, int ppi) {
-    return vRyad(5, std::clamp(shirina / skaler(ppi)(128), 1, 5));
+  const auto kolonokNomerov = [vRyad](int shirina, int ppi) {
+    return vRyad(5, std::clamp(shirina / forms::TDesignScale{ppi}(128), 1, 5));
   };
   rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
     const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
     if (rgNomera->Columns() != kolonok) rgNomera->SetColumns(kolonok);
   };
   const GruppaFn raskladkaNomerov = [=, this](int shirina, int ppi, const PomestitFn& m) {
-    const auto px = skaler(ppi);
+    const forms::TDesignScale px{ppi};
     const int pole = shirina - px(16), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
     const int rost = (ryadov - 1) * px(22);
     m(rgNomera, {px(8), px(18), px(8) + pole, px(62) + rost});
@@ -641,7 +640,7 @@ void TForm3::sozdatSluzhebnoe() {
     return px(200) + rost;
   };
   const GruppaFn raskladkaVyhodov = [=, this](int shirina, int ppi, const PomestitFn& m) {
-    const auto px = skaler(ppi);
+    const forms::TDesignScale px{ppi};
     const int vryad = vRyad(8, std::clamp((shirina - px(6)) / px(80), 1, 8)), rost = (7 / vryad) * px(26);
     for (int k = 0; k < 8; ++k) {
       const int x = px(8) + k % vryad * px(80), y = px(22) + k / vryad * px(26);
@@ -652,7 +651,7 @@ void TForm3::sozdatSluzhebnoe() {
   };
   razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
             {{nomera, 202, raskladkaNomerov},
-             {ntp, 476, [skaler](int, int ppi, const PomestitFn&) { return skaler(ppi)(110); }},
+             {ntp, 476, [](int, int ppi, const PomestitFn&) { return forms::TDesignScale{ppi}(110); }},
              {vyhody, 202, raskladkaVyhodov}});
 }
 

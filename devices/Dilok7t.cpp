@@ -210,7 +210,7 @@ TForm5::~TForm5() {
 // captions allow, and the control panel narrows. Measures at 96 PPI, scaled to the window's.
 void TForm5::polozhenie(forms::TControl* c, int& l, int& t, int& w, int shirina, int vysota) {
   const int ppi = CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   const int niz = kVerkh + kPolei * kShag + 8;
   const int nedostaet = px(niz + 34 + 58 + 8) - vysota;  // the design with the least margin under the panel
   const int szhatie = nedostaet <= 0 ? 0 : std::min((nedostaet + kPolei - 1) / kPolei, px(kShag) - px(22) - 1);

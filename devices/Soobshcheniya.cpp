@@ -49,7 +49,7 @@ int strok(const String& text) {
 // they grow with it and the box keeps its proportions.
 void razmestit(forms::TForm* d) {
   const int ppi = d->CurrentPPI();
-  auto px = [ppi](int n) { return forms::MulDiv(n, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   int n = 1, niz_metki = 0, niz_knopok = 0;
   for (int i = 0; i < d->ComponentCount(); ++i) {
     auto* c = dynamic_cast<forms::TControl*>(d->Components(i));

@@ -19,7 +19,7 @@ void Stolbcy::blok(const std::vector<forms::TControl*>& controls, int niz) {
 }
 
 int Stolbcy::stolbcov(int shirina, int ppi) const {
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   return std::max(1, (shirina - 2 * px(levo_) + px(zazor_)) / (px(shirina_) + px(zazor_)));
 }
 
@@ -59,7 +59,7 @@ void Stolbcy::polozhenie(forms::TControl* c, forms::TWinControl* stranica, const
   const auto m = std::find_if(mesta_.begin(), mesta_.end(), [c](const Mesto& m) { return m.c == c; });
   if (m == mesta_.end()) return;
   const int ppi = stranica->CurrentPPI();
-  const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
+  const forms::TDesignScale px{ppi};
   const std::vector<int> s = nachala(stolbcov(
       console::shirinaStranicy(stranica, r, [&](int w) { return px(vysota(nachala(stolbcov(w, ppi)))); }), ppi));
   const int k = static_cast<int>(std::upper_bound(s.begin(), s.end(), m->blok) - s.begin()) - 1;

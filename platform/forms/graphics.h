@@ -73,6 +73,13 @@ int ScreenPixelsPerInch();
 // a * b / c rounded to the nearest integer, halves away from zero; -1 when c is 0.
 int MulDiv(int a, int b, int c);
 
+// Lengths a window's code gives at the design density (96 pixels per inch), in pixels at PPI, rounded as MulDiv
+// rounds: `const TDesignScale px{control->CurrentPPI()}; px(8)`.
+struct TDesignScale {
+  int PPI;
+  int operator()(int Value) const { return MulDiv(Value, PPI, 96); }
+};
+
 class TCanvas;
 class TBitmap;
 

@@ -303,6 +303,9 @@ void TCustomWSocket::UnregisterTmxAsyncDnsLookup() {
   gStore->Lock();
   void* back = gStore->UnregisterStore(FLookupThreadID);
   gStore->Unlock();
+  // Freed after the store's lock is let go: freeing waits for the service's workers, one of which may be inside a
+  // name lookup for seconds, and every other thread's sockets would wait that long to register or unregister.
+  // Taken out of the store, the service can no longer be found by anyone else.
   if (back && back == FAsyncLookupPtr) delete FAsyncLookupPtr;
   FAsyncLookupPtr = nullptr;
 }

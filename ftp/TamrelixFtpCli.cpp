@@ -461,6 +461,9 @@ void TCustomFtpCli::SetOnBgException(TTmxBgExceptionEvent Value) {
   TTmxWndControl::SetOnBgException(std::move(Value));
 }
 
+// ShareMode and DisplayFileMode are typed enumerations, not the stored flag words: a value outside the list cannot
+// come in through the setters, so there is no out-of-range rule to keep. A value forced in by a cast still opens the
+// file exclusively, the safest of the modes, rather than reading past the table.
 rtl::Word TCustomFtpCli::ShareFlags() const {
   static const rtl::Word kFlags[] = {rtl::fmShareCompat, rtl::fmShareExclusive, rtl::fmShareDenyWrite,
                                      rtl::fmShareDenyRead, rtl::fmShareDenyNone};
@@ -497,7 +500,8 @@ bool TCustomFtpCli::CheckReady() {
   return false;
 }
 
-// The one place FState changes: a protocol dump shows every transition.
+// The one place FState changes. A protocol dump also shows every transition: a request refused with "not ready,
+// state ..." can only be explained from the states the session went through, which no other line records.
 void TCustomFtpCli::StateChange(TFtpState NewState) {
   if (FState == NewState) return;
   if (LogOptionEnabled(TLogOption::loProtSpecDump))
@@ -886,6 +890,9 @@ void TCustomFtpCli::InterpretResponse() {
 void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Closed, error=" + Str(Error));
+  // A chain's own QUIT counts as quitting here too, not only a QuitAsync of its own: a server that closes at QUIT
+  // without its 221 has still done what was asked, and a session that did all its work would otherwise end as
+  // failed ("500 Control connection closed") only because the chain, not the caller, sent the QUIT.
   bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
   if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
   TFtpState was = FState;
@@ -1059,12 +1066,15 @@ void TCustomFtpCli::SitePaswdAsync() {
 }
 void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
                                       std::initializer_list<int> OkResponses) {
+  // Into a caller's stream no file is opened: LocalStream empties LocalFileName, and opening that empty name would
+  // fail a listing that has somewhere to go.
   if (FConnected && Ready() && !FStreamFlag) {
     try {
       DestroyLocalStream();
       FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
     } catch (rtl::Exception& E) {
-      // Nothing is sent: the request ends here, with this one notification.
+      // Nothing is sent: the request ends here, with this one notification. Sending the command anyway would
+      // bring a second ending for the same request once its reply came, and the listing would have nowhere to go.
       if (!FHighLevelFlag) FRequestType = RqType;
       FRequestDoneFlag = false;
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
@@ -1093,6 +1103,8 @@ void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX
 void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
 void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
 void TCustomFtpCli::CccAsync() { throw FtpException(u"CCC require TMX-SSL version"); }
+// Raised at once rather than run as the chain open, AUTH, QUIT: with the AUTH step passed over (TLS is not
+// carried), that chain would connect, quit and report success for a secured session that never existed.
 void TCustomFtpCli::AuthenticateSslAsync() { AuthAsync(); }
 
 void TCustomFtpCli::QuitAsync() {
@@ -1133,6 +1145,7 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
   }
+  // No restart flag is kept and cleared here: no step reads one, a resumed transfer is told by its REST step.
   FLastResponseSave = FLastResponse;
   FStatusCodeSave = -1;
   FRequestType = RqType;
@@ -1160,6 +1173,8 @@ void TCustomFtpCli::HighLevelAsync() {
   }
   FNextRequest = &TCustomFtpCli::HighLevelAsync;
   if (FRequestResult != 0) {
+    // The chain's result is its first failing step's code, not each step's in turn: the QUIT that still runs after
+    // a failure succeeds, and taking its result would report the failed chain as done.
     if (FHighLevelResult == 0) FHighLevelResult = FRequestResult;
     FFctSet = (FFctSet & Bit(TFtpFct::ftpFctQuit)) && FFctPrv != TFtpFct::ftpFctQuit ? Bit(TFtpFct::ftpFctQuit) : 0;
   }
@@ -1168,6 +1183,9 @@ void TCustomFtpCli::HighLevelAsync() {
     TFtpFct fct;
     Proc start;
   };
+  // No chain holds AUTH, PBSZ, PROT or CCC, and the order has no place for them: TLS is not carried, the four
+  // requests raise at once, and a chain that passed over its AUTH step (which always found the security off) ends
+  // the same without it.
   static const Step kOrder[] = {{TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},
                                 {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},
                                 {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
@@ -1394,6 +1412,10 @@ void TCustomFtpCli::PortAsync() {
   FDataSocket->SetPort(u"0");
   FByteCount = 0;
   String cmd = v6 ? u"EPSV" : u"PASV";
+  // Every active port step sets an accept handler, not only an upload's: a server may connect as soon as it has
+  // the PORT, before the data step runs, and a connection with no handler would go unaccepted. Every listing
+  // takes the download's; anything else, a port step asked for on its own included, the upload's. The data step
+  // sets its own handler in any case, so this guess matters only for a connection that comes early.
   if (!FPassive) {
     bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd) |
                           Bit(F::ftpFctSiteDmlsd) | Bit(F::ftpFctXDmlsd));
@@ -1746,6 +1768,9 @@ void TCustomFtpCli::Next3GetAsync() {
   }
   if (!FZError.empty()) return EndWithError(550, u"550 " + std::exchange(FZError, String()));
   FRequestResult = FError;
+  // A data connection cut by an error fails the download even when the server has already answered 226. Left at
+  // that reply, the last response would say the transfer completed and the error message would be empty: the log
+  // of a failed download would show a success and no reason. The cause is named instead.
   if (FError) {
     FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
     SetErrorMessage();
@@ -1778,6 +1803,8 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     Display(u"! " + FErrorMessage);
     return TriggerRequestDone(426);
   }
+  // The port step has already chosen this handler for every upload; it is set again so that each transfer, like a
+  // download, names its own handler rather than relying on the port step's guess.
   FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionAvailable(e); };
   try {
     DestroyLocalStream();
@@ -1953,12 +1980,13 @@ void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
   if (!OnDisplay) return;
-  String text = FormatByteCount(true, FByteCount) + u" received/sent in ";  // the count carries its unit word
+  // The count and the rate are written as the compressed-transfer lines write them: number, unit letter, "bytes".
+  String text = FormatByteCount(false, FByteCount) + u"bytes received/sent in ";
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";
   } else {
     std::int64_t rate = FByteCount < 32768 ? FByteCount * 1000 / FDurationMsecs : FByteCount / FDurationMsecs * 1000;
-    text += Str(FDurationMsecs / 1000) + u" seconds (" + FormatByteCount(true, rate) + u"/sec)";
+    text += Str(FDurationMsecs / 1000) + u" seconds (" + FormatByteCount(false, rate) + u"bytes/sec)";
   }
   Display(u"! " + text);
 }

@@ -375,6 +375,11 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpProgress64 OnProgress64;
 
   // ---- requests ----
+  // Only the steps a derived client has a reason to change are virtual (opening, quitting, the port step, the
+  // abort, the progress call): a request is a chain of steps that share private fields, and an override of one
+  // step that did not keep them all right would break the ending of every request. The three message handlers
+  // are inlined in WndProc; the passive data connection of uploads and downloads is made by one routine
+  // (ConnectPassiveData), and received bytes go straight into the local stream, with no overridable step between.
   virtual void OpenAsync();
   void UserAsync();
   void PassAsync();

@@ -50,7 +50,9 @@ rtl::AnsiString Base64DecodeBytes(const rtl::String& text) {
   rtl::AnsiString out;
   std::size_t i = 0, n = text.size();
   while (i < n) {
-    if (text[i] == u'\r' || text[i] == u'\n') {  // line breaks between groups
+    // Any run of CR and LF between groups is passed over, not one character: a line break is CR LF, and skipping
+    // only its CR would start the next group at the LF and decode every group after it shifted by one.
+    if (text[i] == u'\r' || text[i] == u'\n') {
       ++i;
       continue;
     }

@@ -572,7 +572,8 @@ int SslServerNameCallbackOf(TCustomSslWSocket* S, SSL* Ssl) {
       SslMoveToContext(Ssl, ctx->SslCtx());
       f_SSL_CTX_callback_ctrl(ctx->SslCtx(), SSL_CTRL_SET_TLSEXT_SERVERNAME_CB,
                               reinterpret_cast<void (*)()>(ServerNameCallback));
-      S->SslDebugLine(TLogOption::loSslInfo, u" SNICB> Switching context server_name \"" + S->FSslServerName + u"\"");
+      if (S->LogOptionEnabled(TLogOption::loSslInfo))
+        S->WriteDebugLog(TLogOption::loSslInfo, u"SNICB> Switching context server_name \"" + S->FSslServerName + u"\"");
     }
     return SSL_TLSEXT_ERR_OK;
   }
@@ -682,7 +683,7 @@ void TCustomSslWSocket::TriggerSslHandshakeDone(std::uint16_t ErrCode) {
 }
 
 void TCustomSslWSocket::TriggerSslVerifyPeer(int& Ok, TX509Base* Cert) {
-  SslDebugLine(TLogOption::loSslInfo, u"TriggerSslVerifyPeer");
+  if (LogOptionEnabled(TLogOption::loSslInfo)) WriteDebugLog(TLogOption::loSslInfo, u"TriggerSslVerifyPeer");
   if (OnSslVerifyPeer) OnSslVerifyPeer(this, Ok, Cert);
 }
 
@@ -963,6 +964,8 @@ int TCustomSslWSocket::BioStartRead() {
   f_ERR_clear_error();
   std::size_t got = 0;
   const int r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) && got > 0 ? static_cast<int>(got) : -1;
+  // The line names the function really called, BIO_read_ex, not BIO_read: a dump read beside the library's own
+  // trace would otherwise show a call that was never made.
   LogBioTransfer(u"BIO_read_ex", FSslBio, &dummy, 0, r);
   return r;
 }
@@ -1178,6 +1181,9 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
         FMayTriggerDoRecv = true;
         SetLastErrorBoth(kWouldBlock);
       } else if (FSslVersNum >= 0x0300 || SslSessionComplete()) {
+        // A finished handshake counts as a known version too: a peer may close right after the handshake, before
+        // the handshake's end has been processed and its version recorded, and its close notification would then
+        // be missed, leaving the connection waiting for data that never comes.
         if (f_SSL_get_error(FSsl, r) == SSL_ERROR_ZERO_RETURN) {
           if (FSSLState < TSslState::sslInShutdown) FSSLState = TSslState::sslInShutdown;
           if (!FSslBiShutDownFlag) {

@@ -59,8 +59,11 @@ void TCustomWSocket::BeforeDestruction() {
   if (FState != TSocketState::wsInvalidState) {
     if (FState != TSocketState::wsClosed) Close();
     ReleaseWinsockUse();
-    FState = TSocketState::wsInvalidState;
+    FState = TSocketState::wsInvalidState;  // the use is given back: the destructor must not give it back again
   }
+  // The logger is unlinked here, while the whole object still stands, not after the queue, list and counter are
+  // freed in the destructor: a logger that logs the removal or calls back meets a complete socket, and a logger
+  // that outlives the socket keeps no link to one being torn down.
   SetTmxLogger(nullptr);
   TTmxWndControl::BeforeDestruction();
 }
@@ -1188,7 +1191,7 @@ void TCustomWSocket::Listen() {
   try {
     if (!FProtoResolved) {
       AnsiString p = AnsiFromUnicode(FProtoStr);
-      if (LowerCaseA(p.substr(0, 4)) == "raw_") {
+      if (p.substr(0, 4) == "raw_") {
         FType = win::SOCK_RAW;
         FProto = ResolveProto(p.substr(4, 10));
       } else {

@@ -160,6 +160,8 @@ bool IsIPv4TextA(const AnsiString& text) {
       part = 0;
       digitSeen = false;
     } else if (c == ' ') {
+      // Trailing blanks end the address, but only blanks may follow them: "1.2.3.4 x" is a text with more in it,
+      // and taking its first word as the address would connect somewhere the text does not name.
       for (; i < n; ++i)
         if (text[i] != ' ') return false;
       break;
@@ -596,6 +598,8 @@ void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr, int AProtocol)
     RaiseInvalidHost(this, u"Reverse DNS Lookup: Invalid host name.");
     return;
   }
+  // The pending lookup is cancelled without an error raised, but its owner still hears that it ended
+  // (OnDnsLookupDone with 10004): one waiting for it would otherwise wait for ever.
   CancelPendingDnsLookup(true);
   FDnsResult.clear();
   if (FSocketFamily == TSocketFamily::sfIPv4) {

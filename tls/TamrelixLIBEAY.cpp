@@ -131,7 +131,9 @@ bool LoadLibCrypto() {
                          static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
   if (SslLibraryVersion >= kOssl110) {
-    // Removed in 1.1.0: the library initialises, locks and cleans up by itself.
+    // Removed in 1.1.0: the library initialises, locks and cleans up by itself. Each removed function gets a stub
+    // that does nothing, the thread-id, string-loading and random clean-up ones included, rather than being left
+    // unbound: a caller written for the older generation then runs on instead of calling through a null pointer.
     f_EVP_CIPHER_CTX_init =
         reinterpret_cast<decltype(f_EVP_CIPHER_CTX_init)>(reinterpret_cast<void (*)()>(f_EVP_CIPHER_CTX_reset));
     StubRemovedFunction(f_CRYPTO_lock);

@@ -1,9 +1,9 @@
 // Loading the TLS library, and the process-wide load and unload of both files.
 #include "tls/TamrelixSSLEAY.h"
 
-#include <chrono>
 #include <mutex>
 
+#include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
 
 namespace tmx {
@@ -25,11 +25,9 @@ std::recursive_mutex& SslLoaderLock() {
   return lock;
 }
 
-void FreeBoth() {
-  if (GLIBEAY_DLL_Handle) win::FreeLibrary(GLIBEAY_DLL_Handle);
-  GLIBEAY_DLL_Handle = nullptr;
-  if (GSSLEAY_DLL_Handle) win::FreeLibrary(GSSLEAY_DLL_Handle);
-  GSSLEAY_DLL_Handle = nullptr;
+void FreeLoaded(win::HMODULE& Handle) {
+  if (Handle) win::FreeLibrary(Handle);
+  Handle = nullptr;
 }
 
 }  // namespace
@@ -78,16 +76,17 @@ void LoadSslLibraries() {
   if (SslLoadCount == 0) {
     LoadLibCrypto();
     LoadLibSsl();
+    // Called before the guard below: a C function raises nothing, so only its result can fail the load, and that
+    // failure frees both files where a failure inside the guard leaves them loaded.
     if (SslLibraryVersion < kOssl110 && f_SSL_library_init() != 1) {
-      FreeBoth();
+      FreeLoaded(GSSLEAY_DLL_Handle);  // the TLS library first: it is the one that uses the other
+      FreeLoaded(GLIBEAY_DLL_Handle);
       throw ETmxSsleayException(u"Unable to initialise OpenSSL");
     }
     try {
       if (SslLibraryVersion < kOssl110) f_SSL_load_error_strings();
       // Versions from 1.1.0 initialise themselves; the random generator gets a seed of its own on every one.
-      auto tick = static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-              .count());
+      const std::uint32_t tick = rtl::clock::TickCount();
       f_RAND_seed(&tick, sizeof tick);
       f_ENGINE_load_builtin_engines();
     } catch (...) {
@@ -109,7 +108,8 @@ void UnloadSslLibraries() {
     f_EVP_cleanup();
     f_CRYPTO_cleanup_all_ex_data();
   }
-  FreeBoth();
+  FreeLoaded(GLIBEAY_DLL_Handle);
+  FreeLoaded(GSSLEAY_DLL_Handle);
 }
 
 long SslCtxSetMode(SSL_CTX* Ctx, long Mode) { return f_SSL_CTX_ctrl(Ctx, SSL_CTRL_MODE, Mode, nullptr); }

@@ -93,6 +93,74 @@ TEST_F(FtpCliTest, SingleCommandsStepByStep) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// The command requests: each sends its command, reports its own request code (a chain reports the chain's), and
+// succeeds only on the reply codes it accepts. The server takes MKD with 257 and RMD with 250, answers ALLO with
+// 202 (not the 200 the request waits for) and REIN with 230 (not 220); HOST, whose host is given as an address
+// and so goes in brackets, it does not know: a refusal the request accepts.
+TEST_F(FtpCliTest, CommandRequestsSendTheirCommandAndJudgeTheReply) {
+  server->Write("a.txt", "hello\n");
+  std::vector<String> sent;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) {
+    if (msg.starts_with(u"> ")) sent.push_back(msg.substr(2));
+  };
+  const struct {
+    const char* name;
+    bool (TFtpClient::*call)();
+    const char16_t* hostFile;  // HostFileName
+    const char16_t* local;     // LocalFileName: RNTO's new name, QUOTE's text
+    std::vector<String> commands;
+    TFtpRequest rq;
+    int result;
+  } cases[] = {
+      {"MKD chain",
+       &TFtpClient::Mkdir,
+       u"d1",
+       u"",
+       {u"USER user", u"PASS secret", u"MKD d1", u"QUIT"},
+       TFtpRequest::ftpMkdirAsync,
+       0},
+      {"MKD", &TFtpClient::Mkd, u"d2", u"", {u"MKD d2"}, TFtpRequest::ftpMkdAsync, 0},
+      {"RMD", &TFtpClient::Rmd, u"d2", u"", {u"RMD d2"}, TFtpRequest::ftpRmdAsync, 0},
+      {"RMD refused", &TFtpClient::Rmd, u"d2", u"", {u"RMD d2"}, TFtpRequest::ftpRmdAsync, 550},
+      {"rename", &TFtpClient::Ren, u"a.txt", u"b.txt", {u"RNFR a.txt", u"RNTO b.txt"}, TFtpRequest::ftpRenAsync, 0},
+      {"SYST", &TFtpClient::Syst, u"", u"", {u"SYST"}, TFtpRequest::ftpSystAsync, 0},
+      {"QUOTE", &TFtpClient::Quote, u"", u"NOOP", {u"NOOP"}, TFtpRequest::ftpQuoteAsync, 0},
+      {"QUOTE refused", &TFtpClient::Quote, u"", u"BOGUS", {u"BOGUS"}, TFtpRequest::ftpQuoteAsync, 500},
+      {"MD5", &TFtpClient::Md5, u"b.txt", u"", {u"MD5 b.txt"}, TFtpRequest::ftpMd5Async, 0},
+      {"XMD5", &TFtpClient::XMd5, u"b.txt", u"", {u"XMD5 \"b.txt\""}, TFtpRequest::ftpMd5Async, 0},
+      {"XCRC refused", &TFtpClient::XCrc, u"none", u"", {u"XCRC \"none\""}, TFtpRequest::ftpXCrcAsync, 550},
+      {"XCRC", &TFtpClient::XCrc, u"b.txt", u"", {u"XCRC \"b.txt\""}, TFtpRequest::ftpXCrcAsync, 0},
+      {"ALLO", &TFtpClient::Allo, u"", u"", {u"ALLO 0"}, TFtpRequest::ftpAlloAsync, 202},
+      {"COMB", &TFtpClient::Comb, u"b.txt", u"", {u"COMB b.txt"}, TFtpRequest::ftpCombAsync, 0},
+      {"SITE PSWD", &TFtpClient::SitePaswd, u"new", u"", {u"SITE PSWD secret new"}, TFtpRequest::ftpSitePaswdAsync, 0},
+      {"SITE EXEC", &TFtpClient::SiteExec, u"ls", u"", {u"SITE EXEC ls"}, TFtpRequest::ftpSiteExecAsync, 0},
+      {"SITE ZONE", &TFtpClient::SiteZone, u"", u"", {u"SITE ZONE"}, TFtpRequest::ftpSiteZoneAsync, 0},
+      {"SITE MSG", &TFtpClient::SiteMsg, u"hi", u"", {u"SITE MSG hi"}, TFtpRequest::ftpSiteMsgAsync, 0},
+      {"CLNT", &TFtpClient::Clnt, u"", u"", {u"CLNT TMX FTP Client V8.49 "}, TFtpRequest::ftpClntAsync, 0},
+      {"OPTS", &TFtpClient::Opts, u"", u"", {u"OPTS MLST type;size;"}, TFtpRequest::ftpOptsAsync, 0},
+      {"LANG", &TFtpClient::Lang, u"", u"", {u"LANG EN"}, TFtpRequest::ftpLangAsync, 0},
+      {"HOST", &TFtpClient::Host, u"", u"", {u"HOST [127.0.0.1]"}, TFtpRequest::ftpHostAsync, 0},
+      {"REIN", &TFtpClient::Rein, u"", u"", {u"REIN"}, TFtpRequest::ftpReinAsync, 230},
+  };
+  cli->NewOpts = u"MLST type;size;";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rq != TFtpRequest::ftpMkdirAsync && !cli->Connected()) Login();
+    cli->HostFileName = c.hostFile;
+    cli->SetLocalFileName(c.local);
+    sent.clear();
+    done.clear();
+    EXPECT_EQ((cli->*c.call)(), c.result == 0) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_EQ(sent, c.commands);
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{c.rq, c.result}}));
+  }
+  EXPECT_TRUE(server->Exists("d1"));
+  EXPECT_TRUE(server->Exists("b.txt"));
+  EXPECT_EQ(cli->Md5Result(), u"B1946AC92492D2347C6235B4D2611184");
+  EXPECT_EQ(cli->CrcResult(), u"363A3020");
+  EXPECT_TRUE(cli->Quit());
+}
+
 TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   EXPECT_THROW(cli->CwdAsync(), FtpException);  // not connected
   Login();
@@ -908,7 +976,8 @@ TEST_F(FtpCliTest, APassiveDownloadNamesItsDataSocket) {
   EXPECT_TRUE(cli->Quit());
 }
 
-// The statistics line after a transfer names the unit once: "5 bytes received/sent in ...".
+// The statistics line after a transfer names the unit once, as the compressed-transfer lines do:
+// "5bytes received/sent in ...".
 TEST_F(FtpCliTest, TransferStatisticsNameTheUnitOnce) {
   server->Write("a.txt", "alpha");
   Login();
@@ -922,7 +991,7 @@ TEST_F(FtpCliTest, TransferStatisticsNameTheUnitOnce) {
   };
   ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
   ASSERT_EQ(stats.size(), 1u);
-  EXPECT_TRUE(stats[0].starts_with(u"! 5 bytes received/sent in ")) << rtl::StringToUtf8(stats[0]);
+  EXPECT_TRUE(stats[0].starts_with(u"! 5bytes received/sent in ")) << rtl::StringToUtf8(stats[0]);
   EXPECT_TRUE(cli->Quit());
 }
 
@@ -976,6 +1045,11 @@ TEST_F(FtpCliTest, ServerGoneMidTransferFailsTheRequest) {
   EXPECT_NE(done.back().second, 0);
   EXPECT_LT(data.Size(), 20'000'000);
   EXPECT_FALSE(cli->Connected());
+  // The control connection went with the server: that is the reason given.
+  EXPECT_EQ(done.back().second, 500);
+  EXPECT_TRUE(cli->LastResponse().starts_with(u"500 Control connection closed - "))
+      << rtl::StringToUtf8(cli->LastResponse());
+  EXPECT_EQ(cli->ErrorMessage(), cli->LastResponse());
 }
 
 // A progress handler that asks to abort ends the whole session; the download chain reports the abort.
@@ -1071,6 +1145,55 @@ TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
     EXPECT_EQ(cli->ErrorMessage(), c.error);
     EXPECT_TRUE(cli->Quit());
   }
+}
+
+// A server that closes the connection at QUIT without answering 221 has still ended the session: a chain whose
+// last step is its own QUIT ends as done, like a QUIT asked for alone, and reports its real last step's reply.
+TEST_F(FtpCliOwnServerTest, AQuitAnsweredByACloseEndsTheSessionAsDone) {
+  ftptest::FtpServer peer("--login");
+  LoopbackClient(peer.PortText());
+  cli->UserName = u"hangup";
+  const struct {
+    const char* name;
+    bool (TFtpClient::*call)();
+    TFtpRequest rq;
+  } cases[] = {{"a chain ending with QUIT", &TFtpClient::FileSize, TFtpRequest::ftpSizeAsync},
+               {"QUIT alone", &TFtpClient::Quit, TFtpRequest::ftpQuitAsync}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rq == TFtpRequest::ftpQuitAsync) {
+      ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+    }
+    cli->HostFileName = u"42";
+    done.clear();
+    EXPECT_TRUE((cli->*c.call)()) << rtl::StringToAnsi(cli->ErrorMessage());
+    ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{c.rq, 0}}));
+    EXPECT_EQ(cli->ErrorMessage(), u"");
+    EXPECT_FALSE(cli->Connected());
+  }
+  EXPECT_EQ(cli->SizeResult(), 42);
+}
+
+// A data connection reset under a download fails it although the server then says 226, and the reply and the
+// error message name the reset rather than the server's word that the transfer was complete.
+TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheDownloadAndSaysWhy) {
+  ftptest::FtpServer peer("--stall");
+  LoopbackClient(peer.PortText());
+  cli->UserName = u"listreset";
+  cli->PassWord = u"x";
+  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  cli->SetPassive(true);
+  rtl::TStringStream list;
+  cli->SetLocalStream(&list);
+  done.clear();
+  EXPECT_FALSE(cli->Ls());
+  const String reason = u"550 Data connection closed - " + SocketErrorText(win::WSAECONNRESET);
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpLsAsync, win::WSAECONNRESET}}));
+  EXPECT_EQ(cli->LastResponse(), reason);
+  EXPECT_EQ(cli->ErrorMessage(), reason);
+  EXPECT_TRUE(cli->Connected()) << "the control connection is not the one that failed";
+  EXPECT_TRUE(cli->Quit());
 }
 
 // The size a SIZE reply gives: blanks, a sign and digits, read up to the first other character; a digit run

@@ -338,7 +338,24 @@ TEST_F(ProxyLayers, SettingsAreCheckedBeforeAnythingIsSent) {
   s->SetHttpTunnelServer(u"127.0.0.1");
   EXPECT_THROW(s->SetSocksServer(u"127.0.0.1"), rtl::Exception);
   EXPECT_TRUE(s->GetSocksServer().empty());
+  s->SetAddr(u"127.0.0.1");
+  s->SetPort(u"0");
+  try {
+    s->Listen();
+    FAIL() << "listening through the tunnel";
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.Message(), u"Listening is not supported thru HTTP proxy servers");
+  }
+  EXPECT_EQ(s->State(), TSocketState::wsClosed);
   s->SetHttpTunnelServer(u"");
+  s->SetSocksServer(u"127.0.0.1");
+  try {
+    s->SetHttpTunnelServer(u"127.0.0.1");
+    FAIL() << "both proxies";
+  } catch (rtl::Exception& e) {
+    EXPECT_EQ(e.Message(), u"Can't use HTTP proxy when Socks is used as well");
+  }
+  s->SetSocksServer(u"");
 
   s->SetSocksServer(u"proxy.example");
   s->SetSocksPort(u"1080");
@@ -530,6 +547,30 @@ TEST(TunnelReply, ChunkSizesUpToTheLargestThatCanBeCounted) {
       EXPECT_EQ(reply.LastResponse, "Invalid chunk size");
     else
       EXPECT_EQ(pos, std::int32_t(body.size())) << "the chunk's first bytes are taken";
+  }
+}
+
+// A reply body's length is read in full up to the largest that can be counted; a longer one ends there instead of
+// being cut to a tenth (or wrapping round), which would read the rest of the body as reply lines.
+TEST(TunnelReply, ContentLengthsUpToTheLargestThatCanBeCounted) {
+  using R = THttpTunnelReply;
+  const struct {
+    const char* value;
+    std::int32_t length;
+  } cases[] = {{"12", 12},
+               {"134217728", 134217728},
+               {"2000000000", 2000000000},
+               {"2147483647", INT32_MAX},
+               {"2147483648", INT32_MAX},
+               {"99999999999999", INT32_MAX},
+               {"12x4", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    R reply;
+    ASSERT_EQ(reply.ReadLine("HTTP/1.1 407 Auth", THttpTunnelState::htsWaitResp0, false), R::TLine::tlGoOn);
+    ASSERT_EQ(reply.ReadLine(std::string("Content-Length: ") + c.value, THttpTunnelState::htsWaitResp0, false),
+              R::TLine::tlGoOn);
+    EXPECT_EQ(reply.ContentLength, c.length);
   }
 }
 

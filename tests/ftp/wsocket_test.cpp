@@ -328,8 +328,30 @@ TEST_F(WSocket, PeekAndTextReceives) {
 }
 
 TEST_F(WSocket, ClosingRules) {
+  // A new socket is closed, has nothing queued, and holds the defaults a listener or a connection starts from.
+  Probe fresh(false);
+  EXPECT_EQ(fresh.s->State(), TSocketState::wsClosed);
+  EXPECT_EQ(fresh.s->HSocket(), win::INVALID_SOCKET);
+  EXPECT_TRUE(fresh.s->AllSent());
+  EXPECT_EQ(fresh.s->Proto(), u"tcp");
+  EXPECT_EQ(fresh.s->LocalAddr(), u"0.0.0.0");
+  EXPECT_EQ(fresh.s->LocalPort(), u"0");
+  EXPECT_EQ(fresh.s->ListenBacklog, 15);
+  EXPECT_EQ(fresh.s->LingerOnOff, TSocketLingerOnOff::wsLingerOn);
+
   Probe listener(false), client, server;
   Session(listener, client, server);
+  // Taking over no handle is refused and leaves the connected socket as it was.
+  const win::SOCKET own = server.s->HSocket();
+  try {
+    server.s->Dup(win::INVALID_SOCKET);
+    FAIL() << "no exception";
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.Func(), u"Dup");
+    EXPECT_EQ(e.ErrorCode(), win::WSAEINVAL);
+  }
+  EXPECT_EQ(server.s->State(), TSocketState::wsConnected);
+  EXPECT_EQ(server.s->HSocket(), own);
   // Close inside OnSessionClosed after a peer close: no second event.
   client.s->OnSessionClosed = [&](rtl::TObject*, std::uint16_t e) {
     client.log.push_back("closed " + std::to_string(e));

@@ -9,6 +9,7 @@
 
 #include "tls/TamrelixSSLEAY.h"
 #include "tls/TamrelixX509.h"
+#include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
 
@@ -186,9 +187,14 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
   EXPECT_EQ(SslLoadCount, 0);
 
+  // The random generator is seeded from the platform's tick count.
   ssl.Call<void>("full_set_init_result", 1);
   ssl.ClearCalls();
+  rtl::clock::UseVirtualTime(true);
+  rtl::clock::SetTickOffset(0x5EED1234);
   LoadSslLibraries();
+  rtl::clock::UseVirtualTime(false);
+  EXPECT_EQ(crypto.Call<unsigned>("full_seed"), 0x5EED1234u);
   EXPECT_EQ(SslLibraryVersion, 0x1000207Fu);
   EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libfullssl.so"), String::npos);  // the old crypto name's pair
   EXPECT_EQ(ssl.Calls(), "SSL_library_init,SSL_load_error_strings,");

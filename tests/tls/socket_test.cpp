@@ -155,6 +155,8 @@ TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
     EXPECT_GT(count(text), 0) << text << " in " << ::testing::PrintToString(lines);
   // The handshake was complete when the peer closed.
   EXPECT_EQ(count("), Err="), count("(TLS_ST_OK), Err="));
+  // The verification line stands alone, without the socket's id in front.
+  EXPECT_GT(std::count(lines.begin(), lines.end(), "TriggerSslVerifyPeer"), 0) << ::testing::PrintToString(lines);
   // Around the line that announces the set-up's read: the session bound to the TLS BIO before it, the read of
   // nothing after it (what the library logs while the read runs names no BIO).
   const auto start = std::find_if(lines.begin(), lines.end(),
@@ -359,7 +361,13 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   ASSERT_EQ(svrShutdowns.size(), 1u);
   EXPECT_EQ(svrShutdowns.front(), std::make_pair(false, 0));
 
-  // A second connection names the other host: the server switches to that context and its certificate.
+  // A second connection names the other host: the server switches to that context and its certificate, and says
+  // so in its log.
+  auto* logger = new TTmxLogger(nullptr);
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslInfo});
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& t) { lines.push_back(rtl::StringToUtf8(t)); });
+  accepted->SetTmxLogger(logger);
   handshakeErr = svrErr = closedWith = -1;
   accepted->SetSslContext(svrCtx);
   accepted->SetSslEnable(true);
@@ -370,6 +378,10 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
   EXPECT_EQ(peerCn, "named.test");
   EXPECT_EQ(accepted->SslContext(), namedCtx);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SNICB> Switching context server_name \"named.test\""), 1)
+      << ::testing::PrintToString(lines);
+  accepted->SetTmxLogger(nullptr);
+  logger->Free();
   s->Close();
   ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
   accepted->Free();

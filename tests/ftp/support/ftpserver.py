@@ -5,6 +5,9 @@
 #                              it lists a folder on the control connection (SITE INDEX: "200-" and a name per
 #                              entry; SITE CMLSD and XCMLSD: "250-" and the MLSD line per entry) and on the data
 #                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
+#                              It also answers the checksum commands (MD5 with 251, XMD5 and XCRC with 250), and
+#                              takes COMB, SITE PSWD, SITE EXEC, SITE MSG, CLNT and LANG (200) and SITE ZONE (210)
+#                              without doing anything
 #                              When ROOT holds a file ".nlst", NLST sends its bytes as they are instead of the
 #                              folder's names (names no file system can hold, listings of any size)
 #                              When ROOT holds a file ".retr", each of its lines "NAME MODE" scripts RETR of NAME:
@@ -18,7 +21,8 @@
 #   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
-#                              and is in after ACCT; anyone else is asked for a password and refused. SIZE is
+#                              and is in after ACCT; "hangup" is in after USER and has the connection closed at
+#                              QUIT, without a 221; anyone else is asked for a password and refused. SIZE is
 #                              answered 213 with its argument as the size
 #   ftpserver.py --stall       a scripted peer for stalls, one connection after another, by user name: "midline"
 #                              answers USER with "331-" and a line, then the start of the final line, and nothing
@@ -27,7 +31,9 @@
 #                              every 2 ms; anyone else is in after PASS and then: "pasvclose" has the connection
 #                              closed right after the PASV reply; "listcut" gets 150 to NLST, the start of a name on
 #                              the data connection, and both connections closed; "listfreeze" the same with both
-#                              connections held open and silent
+#                              connections held open and silent; "listreset" gets 150, 16 MB on the data connection
+#                              (more than the buffers hold: the client has been reading), the data connection reset,
+#                              then 226 on the control connection, which stays open
 #   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
 #                              the next command has come: "150" late, then that command's own reply
 #   ftpserver.py --lateport    logs anyone in; connects to the address of a PORT only once RETR has come, and
@@ -132,7 +138,7 @@ if sys.argv[1] == "--login":
         for cmd, arg in commands(conn):
             if cmd == "USER":
                 user = arg
-                conn.sendall({"direct": b"230 in without a password\r\n",
+                conn.sendall({"direct": b"230 in without a password\r\n", "hangup": b"230 in\r\n",
                               "otp": b"331 Response to otp-md5 99 TeSt required.\r\n"}.get(arg, b"331 password\r\n"))
             elif cmd == "PASS":
                 conn.sendall({"otp": b"230 in\r\n", "acct": b"332 account needed\r\n"}.get(user, b"530 no\r\n"))
@@ -141,12 +147,14 @@ if sys.argv[1] == "--login":
             elif cmd == "SIZE":
                 conn.sendall(b"213 " + arg.encode("latin-1") + b"\r\n")
             elif cmd == "QUIT":
-                conn.sendall(b"221 bye\r\n")
+                if user != "hangup":
+                    conn.sendall(b"221 bye\r\n")
                 break
             else:
                 conn.sendall(b"502 not here\r\n")
 
 if sys.argv[1] == "--stall":
+    import struct
     import time
     for conn in sessions(b"220 stall peer\r\n"):
         user = ""
@@ -178,9 +186,14 @@ if sys.argv[1] == "--stall":
                 elif cmd == "NLST":
                     conn.sendall(b"150 data\r\n")
                     d, _ = data_srv.accept()
-                    d.sendall(b"dev1-2310")
+                    d.sendall(b"x" * (16 << 20) if user == "listreset" else b"dev1-2310")
                     if user == "listfreeze":
                         conn.recv(1000)  # holds both connections until the client drops them
+                    if user == "listreset":
+                        d.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        d.close()  # a reset, not an orderly close
+                        conn.sendall(b"226 done\r\n")
+                        continue
                     d.close()
                     break
                 elif cmd == "QUIT":
@@ -290,6 +303,10 @@ class Handler(FTPHandler):
     proto_cmds = dict(FTPHandler.proto_cmds)
     for name in ("SITE INDEX", "SITE CMLSD", "SITE DMLSD", "XCMLSD", "XDMLSD"):
         proto_cmds[name] = dict(perm="l", auth=True, arg=None, help="Syntax: %s [<SP> path]" % name)
+    for name in ("MD5", "XMD5", "XCRC"):
+        proto_cmds[name] = dict(perm="r", auth=True, arg=True, help="Syntax: %s <SP> file" % name)
+    for name in ("COMB", "SITE PSWD", "SITE EXEC", "SITE MSG", "SITE ZONE", "CLNT", "LANG"):
+        proto_cmds[name] = dict(perm=None, auth=True, arg=None, help="Syntax: %s [<SP> text]" % name)
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -343,6 +360,37 @@ class Handler(FTPHandler):
             self.push_dtp_data(data[:len(data) // 2], cmd="RETR")
             return file
         return FTPHandler.ftp_RETR(self, file)
+
+    def _checksum(self, path, answer):
+        """Answers with answer(name, bytes) for the file named, quoted or not, or 550 when there is none."""
+        path = path.replace('"', "")
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            self.respond("550 No such file.")
+            return
+        self.respond(answer(os.path.basename(path), data))
+
+    def ftp_MD5(self, path):
+        import hashlib
+        self._checksum(path, lambda name, data: "251 %s %s" % (name, hashlib.md5(data).hexdigest().upper()))
+
+    def ftp_XMD5(self, path):
+        import hashlib
+        self._checksum(path, lambda name, data: "250 %s" % hashlib.md5(data).hexdigest().upper())
+
+    def ftp_XCRC(self, path):
+        import zlib
+        self._checksum(path, lambda name, data: "250 %08X" % zlib.crc32(data))
+
+    def _taken(self, line):
+        self.respond("200 Command okay.")
+
+    ftp_COMB = ftp_SITE_PSWD = ftp_SITE_EXEC = ftp_SITE_MSG = ftp_CLNT = ftp_LANG = _taken
+
+    def ftp_SITE_ZONE(self, line):
+        self.respond("210 UTC+0")
 
     ftp_XCMLSD = ftp_SITE_CMLSD
     ftp_SITE_DMLSD = FTPHandler.ftp_MLSD

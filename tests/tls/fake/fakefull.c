@@ -18,6 +18,12 @@ static void note(const char* text) {
   calls[used + n + 1] = 0;
 }
 
+static unsigned seed; /* the last seed given, when it was four bytes */
+void RAND_seed(const void* buf, int num) {
+  if (num == 4) memcpy(&seed, buf, 4);
+}
+unsigned full_seed(void) { return seed; }
+
 void full_set_version(unsigned long v) { version = v; }
 void full_set_init_result(int r) { init_result = r; }
 void full_set_state(int s) { handshake_state = s; }

@@ -188,6 +188,9 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetClientSize(1000, 640);
   // The pages fill the design size with their groups.
   ne_menshe_proekta(this);
+  // Esc leaves the window as it leaves the device windows, wherever the focus is: its "Выход" buttons stand on
+  // three pages only, so none can be the one Cancel button.
+  esc_zakryvaet(this, [this] { Close(); });
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };
   sPageControl1 = rtl::CreateObject<skin::TsPageControl>(this);
   sPageControl1->SetParent(this);

@@ -947,6 +947,9 @@ void TForm3::TelefonyProchitat() {
 
 void TForm3::TelefonyUstanovit() {
   kod_stranitsy = stranitsa::Nastroiki;
+  // As every button of the window: without a controller telephone nothing is sent, so a number still incomplete
+  // is nothing to tell of yet.
+  if (telefon().empty()) return;
   std::array<String, 6> komandy;
   for (int k = 1; k <= 5; ++k) {
     const String cifry = meTelefon[k - 1]->Text();

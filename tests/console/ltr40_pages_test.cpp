@@ -341,6 +341,7 @@ TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) 
   f->FtpProchitat();
   EXPECT_EQ(kod_stranitsy, stranitsa::Ftp);
   f->Sbros(false);
+  f->meTelefon[1]->SetText(u"90012");  // an incomplete number is not told of either
   f->TelefonyUstanovit();
   EXPECT_TRUE(dials.empty());
   EXPECT_TRUE(messages.empty());

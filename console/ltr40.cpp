@@ -188,6 +188,9 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetClientSize(1000, 640);
   // The pages fill the design size with their groups.
   ne_menshe_proekta(this);
+  // Esc leaves the window as it leaves the device windows, wherever the focus is: its "Выход" buttons stand on
+  // three pages only, so none can be the one Cancel button.
+  esc_zakryvaet(this, [this] { Close(); });
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };
   sPageControl1 = rtl::CreateObject<skin::TsPageControl>(this);
   sPageControl1->SetParent(this);
@@ -916,6 +919,7 @@ void TForm3::NtpProchitat() {
   edNtpServer->Clear();
   edNtpZona->Clear();
   v_zhurnal(u"Запрос \"Параметры для синхронизации времени\"");
+  // The read command, not the write one with an empty block, which may leave the controller with no server.
   zaprosit(u"!LTVf<ntp>");
 }
 
@@ -943,6 +947,9 @@ void TForm3::TelefonyProchitat() {
 
 void TForm3::TelefonyUstanovit() {
   kod_stranitsy = stranitsa::Nastroiki;
+  // As every button of the window: without a controller telephone nothing is sent, so a number still incomplete
+  // is nothing to tell of yet.
+  if (telefon().empty()) return;
   std::array<String, 6> komandy;
   for (int k = 1; k <= 5; ++k) {
     const String cifry = meTelefon[k - 1]->Text();
@@ -998,10 +1005,12 @@ void TForm3::telefonyNaMetki(const String& otvet, std::array<skin::TsLabel*, 5>&
   // A slot this reply does not carry labels its box with nothing: the slot may still hold the settings page's
   // slot command or its read, whose characters 2 to 11 are no telephone number.
   for (int k = 1; k <= 5; ++k) T_nomer[k].clear();
-  for (int k = 1; k <= 5; ++k) {
+  // The controller separates its slots by CR, so the fifth has none after it: it is taken as the others are.
+  // Taking only slots that a CR closes would label the fifth box with nothing though the reply held its number.
+  for (int k = 1; k <= 5 && !ost.empty(); ++k) {
     const std::size_t p = ost.find(CR);
-    if (p == String::npos) break;
     T_nomer[k] = ost.substr(0, p);
+    if (p == String::npos) break;
     ost.erase(0, p + 1);
   }
   for (int k = 1; k <= 5; ++k) metki[k - 1]->SetCaption(IntToStr(k) + u")  " + rtl::Copy(T_nomer[k], 2, 10));
@@ -1034,7 +1043,8 @@ void TForm3::obrabotka_konf(const String& otvet) {
   // "Установить" send rows with no kind or speed.
   const Integer n = rtl::StrToInt(rtl::Copy(otvet, 6, 2));
   if (n < 0) return;
-  // only whole entries count; the grid grows to hold them
+  // Only whole entries count, whatever the count says: rows beyond the reply's text would hold no kind, number or
+  // speed, and "Установить" would send them back to the controller as devices. The grid grows to hold them.
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
   if (sgKonfig->RowCount() < vsego + 1) sgKonfig->SetRowCount(vsego + 1);
   for (Integer r = 1; r <= vsego; ++r) {

@@ -6,11 +6,13 @@
 // Where the window deliberately differs from a plain reading of its pages (each is covered by the tests):
 //  - showing a tab does not change the page code: only the buttons set it, so a tab click cannot re-route the
 //    reply of a call in progress;
-//  - the NTP read sends the read command "!LTVf<ntp>", not the write command with an empty block;
+//  - the NTP read sends the read command "!LTVf<ntp>", not the write command with an empty block: a write with an
+//    empty block may set the controller's server and zone to nothing where the operator only asked to see them;
 //  - numbers that do not fit their fixed-width field or hold anything but digits (a level time-out of 1234 or of
 //    -5, a ТОРИ-ПЧ period of 1234, a ТОРИ-К level of 1,5) are refused with the field's message instead of being cut
 //    to their last digits or sent as typed;
 //  - the ТОРИ-ПЧ write does not dial after its text failed to build;
+//  - the well and drainage reads label the fifth SMS box with the fifth slot, which no CR follows;
 //  - a telephone slot beginning with "9" must hold all ten digits; a configuration row without a known kind or
 //    speed is refused instead of being written without its digit; the editor adds no row beyond the 99 that
 //    the two-digit count can carry;

@@ -836,6 +836,8 @@ void TForm9::FormShow(rtl::TObject*) {
   nomer.clear();
   versia_DK72 = 0;
   const Integer i = console::vybrannoe_ustroistvo;
+  // A selection that no longer names a record (a status has replaced the devices since) shows the page with no
+  // number and the old map rather than raising out of the show, which would leave the page half emptied.
   if (i >= 0 && i < console::spisok_ustroistv.Count()) {
     const console::zapis_ustroistva& u = console::ustroistvo(i);
     nomer = u.nomer.str();
@@ -893,6 +895,9 @@ void TForm9::komanda_upravleniya(Integer kod, int registr_star, int registr_nov,
   otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), console::deistviya::Komanda,
            true);
 }
+// Clearing the statistics is a one-register write like the commands below, so it sets its request code before the
+// telephone test as they do; the rule for the press names neither group for it, and without a telephone nothing is
+// sent and no reply comes to route, so either reading shows the same.
 void TForm9::sButton4Click(rtl::TObject*) { komanda_upravleniya(zapros::OchistkaStatistiki, 58, 58, 1); }
 void TForm9::sButton7Click(rtl::TObject*) { komanda_upravleniya(zapros::Avto, 57, 81, 0); }
 void TForm9::sButton8Click(rtl::TObject*) { komanda_upravleniya(zapros::Pusk, 57, 81, 3); }
@@ -1136,6 +1141,8 @@ void TForm9::sButton13Click(rtl::TObject*) {
 
 void TForm9::Peredacha_ustavok_DK7_2() {
   const Integer i = console::nomer_v_ocheredi;
+  // The index is shared with the other windows' queues, which run longer than this one's four entries: past them
+  // there is nothing of this page's to send, and reading on would leave the array.
   if (i < 0 || i >= static_cast<Integer>(ochered_DK72.size())) return;
   console::tekushchaya_stroka = rtl::StringToAnsi(ochered_DK72[i]);
   svyaz().pered_com();

@@ -215,6 +215,10 @@ void TForm8::FormShow(rtl::TObject*) {
   vybor_avarii->SetChecked(false);
   p_avariya->SetCaption(u"");
   tip_avarii->SetItemIndex(-1);
+  // The reply stored by an earlier read shows at once, in the units the record keeps. Left to a change of unit,
+  // the column would stay empty while the values it exists to show are known, unless the operator happened to
+  // choose a unit again.
+  pokazat_pamyat();
 }
 
 void TForm8::FormHide(rtl::TObject*) {

@@ -120,6 +120,12 @@ TEST_F(ComPortTest, SettingsWhileOpen) {
   port->Open();
   win::DCB line = peer.Line();
   EXPECT_EQ(line.BaudRate, 9600u);
+  // The defaults, eight data bits and no parity, as the port set the line (a pseudo-terminal reports eight bits
+  // whatever it is given, so the port's own state is read).
+  win::DCB set{};
+  ASSERT_TRUE(win::GetCommState(port->Handle(), &set));
+  EXPECT_EQ(set.ByteSize, 8);
+  EXPECT_EQ(set.Parity, win::NOPARITY);
   EXPECT_TRUE(peer.Raw());
 
   port->SetBaudRate(TBaudRate::br56000);  // applied at once

@@ -341,6 +341,7 @@ TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) 
   f->FtpProchitat();
   EXPECT_EQ(kod_stranitsy, stranitsa::Ftp);
   f->Sbros(false);
+  f->meTelefon[1]->SetText(u"90012");  // an incomplete number is not told of either
   f->TelefonyUstanovit();
   EXPECT_TRUE(dials.empty());
   EXPECT_TRUE(messages.empty());
@@ -797,6 +798,53 @@ TEST_F(Ltr40Test, FileEditorOpensFromTheServicePageAndIsClearedWithThePages) {
   EXPECT_FALSE(Form7->Visible());
   Form7->Free();
   Form7 = nullptr;
+  clk::SetAutoAdvance(false);
+  clk::UseVirtualTime(false);
+}
+
+// Esc closes the window as it closes the device windows, whichever page and field the user was in; a list that is
+// dropped down takes it first and only closes.
+TEST_F(Ltr40Test, EscClosesTheWindowWhereverTheFocusIs) {
+  namespace clk = rtl::clock;
+  clk::UseVirtualTime(true);
+  clk::SetAutoAdvance(true);
+  const auto key = [](int vk) {
+    win::PostMessageW(win::GetFocus(), win::WM_KEYDOWN, win::WPARAM(vk), 1);
+    win::PostMessageW(win::GetFocus(), win::WM_KEYUP, win::WPARAM(vk), win::LPARAM(0xC0000001u));
+  };
+  const struct {
+    const char* what;
+    skin::TsTabSheet* TForm3::*page;
+    forms::TWinControl* (*field)(TForm3&);
+    bool dropped;  // the field is a list, dropped down first
+  } cases[] = {
+      {"telephone", &TForm3::tsNastroiki, [](TForm3& f) -> forms::TWinControl* { return f.meTelefon[2]; }, false},
+      {"water hammer", &TForm3::tsDrenazh, [](TForm3& f) -> forms::TWinControl* { return f.edGidroudar; }, false},
+      {"ТОРИ-К channel", &TForm3::tsToriK, [](TForm3& f) -> forms::TWinControl* { return f.cbKanalK; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int idle = 0;
+    bool stillOpen = false;
+    forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
+      done = false;
+      ++idle;
+      if (idle == 1) {
+        f->sPageControl1->SetActivePage(f->*c.page);
+        c.field(*f)->SetFocus();
+        if (c.dropped) static_cast<forms::TCustomComboBox*>(c.field(*f))->SetDroppedDown(true);
+        key(win::VK_ESCAPE);
+      } else if (idle == 2 && c.dropped) {
+        stillOpen = f->Visible();
+        key(win::VK_ESCAPE);
+      } else if (idle > 2 || !c.dropped) {
+        f->SetModalResult(forms::mrAbort);  // the key was handled and the window is still open
+      }
+    };
+    EXPECT_EQ(f->ShowModal(), forms::mrCancel);
+    forms::Application->OnIdle = nullptr;
+    EXPECT_EQ(stillOpen, c.dropped) << "the first Esc in a dropped list only closes the list";
+  }
   clk::SetAutoAdvance(false);
   clk::UseVirtualTime(false);
 }

@@ -353,7 +353,7 @@ TEST_F(Ltr40Test, WellAndDrainageReadsContinueTheCall) {
   EXPECT_EQ(tekushchaya_stroka, rtl::StringToAnsi(u"!" + kontr_summa_cr(u"#GLT000u1")));
   EXPECT_EQ(utf8(f->lblSkv[0]->Caption()), "1)  9001111111");
   EXPECT_EQ(utf8(f->lblSkv[3]->Caption()), "4)  9004444444");
-  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  ");  // the last slot has no closing CR: not taken
+  EXPECT_EQ(utf8(f->lblSkv[4]->Caption()), "5)  9005555555");  // the last slot, with no CR after it
   sostoyanie_gelta = 3;
   tip_adresata = 0;
   f->Telefon(reply);

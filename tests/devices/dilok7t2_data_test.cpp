@@ -439,5 +439,83 @@ TEST_F(Dk72DataTest, WrongFilesAreRefusedAndChangeNothing) {
   EXPECT_THROW(form->sSpeedButton4Click(form), rtl::EFOpenError);
 }
 
+// A press without a controller telephone sends nothing, but the commands and the reads of the statistics tabs
+// still leave their request code; the settings, calibration and queued writes and the other reads do not.
+TEST_F(Dk72DataTest, WithoutATelephoneOnlyTheCommandsLeaveTheirRequestCode) {
+  rezhim_yustirovki = true;
+  Show("26");
+  form->sButton[1]->Click();
+  form->RazbotOtveta(ReadReply(3, Block(36)));  // every settings field as the unit holds it, so the write goes out
+  console::zapisat_parametr(1, 0, u"", 0);
+  link.dials.clear();
+  const Integer want[21] = {zapros::Net,
+                            zapros::Net,
+                            zapros::ZapisUstavok,
+                            zapros::Statistika,
+                            zapros::OchistkaStatistiki,
+                            zapros::Schetchiki,
+                            zapros::Net,
+                            zapros::Avto,
+                            zapros::Pusk,
+                            zapros::Stop,
+                            zapros::SbrosAvarii,
+                            zapros::PolnyiSbros,
+                            zapros::Energiya,
+                            zapros::Net,
+                            zapros::Net,
+                            zapros::ZapisYustirovki,
+                            zapros::Net,
+                            zapros::Net,
+                            zapros::Net,
+                            zapros::Net,
+                            zapros::Net};
+  for (int b = 1; b <= 20; ++b) {
+    // Fields that pass their checks, as the calibration read empties them.
+    for (int k = 0; k < 10; ++k) Type(55 + k, "1");
+    Type(46, "5");
+    Type(53, "7");
+    Type(65, "1");
+    form->Komanda = zapros::Net;
+    form->sButton[b]->Click();
+    EXPECT_EQ(form->Komanda, want[b]) << "button " << b;
+  }
+  EXPECT_TRUE(link.dials.empty());
+  EXPECT_TRUE(messages.empty());
+}
+
+// While another window's call is under way the page neither takes the replies' route over nor touches the queue
+// that call may be sending: on showing, on the settings read and write, and on the queued meter writes.
+TEST_F(Dk72DataTest, DuringAnotherCallThePageLeavesTheRouteAndTheQueueAlone) {
+  link.busy = true;
+  console::tip_adresata = console::kind::GELTA;
+  Show("26");
+  EXPECT_EQ(console::tip_adresata, console::kind::GELTA);
+  link.busy = false;
+  form->sButton[1]->Click();
+  form->RazbotOtveta(ReadReply(3, Block(36)));
+  EXPECT_EQ(console::tip_adresata, console::kind::Dilok7T2);
+
+  link.busy = true;
+  link.dials.clear();
+  for (int b : {1, 2}) {
+    console::tip_adresata = console::kind::GELTA;
+    form->sButton[b]->Click();
+    EXPECT_EQ(console::tip_adresata, console::kind::GELTA) << "button " << b;
+  }
+  console::nomer_v_ocheredi = 3;
+  console::posledni_v_ocheredi = 5;
+  ochered_DK72 = {u"!#перваяCRLF", u"!#втораяCRLF", String(), String()};
+  const auto ochered = ochered_DK72;
+  Type(46, "5");
+  Type(53, "7");
+  for (int b : {6, 13}) {
+    form->sButton[b]->Click();
+    EXPECT_EQ(console::nomer_v_ocheredi, 3) << "button " << b;
+    EXPECT_EQ(console::posledni_v_ocheredi, 5) << "button " << b;
+    EXPECT_EQ(ochered_DK72, ochered) << "button " << b;
+  }
+  EXPECT_TRUE(link.dials.empty());
+}
+
 }  // namespace
 }  // namespace devices::test

@@ -83,7 +83,12 @@ TEST_F(GeltaTest, SettingsReplyFillsTheWindowAndLearnsTheLevelFormat) {
   EXPECT_EQ(f4->diskretnye[0]->ItemIndex(), 1);
   EXPECT_EQ(f4->diskretnye[1]->ItemIndex(), 0);
   EXPECT_EQ(f4->diskretnye[7]->ItemIndex(), 1);
-  EXPECT_THROW(f4->poluchili_otvet_GELTA(u"~000ux"), rtl::EConvertError);
+  // A channel, type or unit that is no digit changes nothing: the discrete tab stays shown, its channel unchosen.
+  for (const char16_t* plokhoi : {u"~000ux", u"~000u1x", u"~000u121x012.3000.0-05.0009.5"}) {
+    EXPECT_THROW(f4->poluchili_otvet_GELTA(plokhoi), rtl::EConvertError);
+    EXPECT_EQ(f4->Tip_Kan, 1);
+    EXPECT_EQ(f4->stranitsy->ActivePage(), f4->diskret);
+  }
 }
 
 TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {

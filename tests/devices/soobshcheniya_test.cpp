@@ -145,6 +145,13 @@ TEST_F(SoobshcheniyaTest, CentredOnTheActiveWindowAndKeptOnTheScreen) {
     const Snimok& s = shots.at(0);
     EXPECT_EQ(s.left, forms::Screen->Width() - s.width) << "pulled back onto the screen";
     EXPECT_EQ(s.top, 100 + 150 - s.height / 2);
+    // A box taller than the screen keeps its caption on the screen, its foot going below.
+    rtl::String dlinnyi;
+    for (int i = 0; i < 200; ++i) dlinnyi += u"строка\r\n";
+    pokazat_soobshchenie(dlinnyi);
+    const Snimok& v = shots.at(1);
+    ASSERT_GT(v.height, forms::Screen->Height());
+    EXPECT_EQ(v.top, 0);
   } else {
     ADD_FAILURE() << "the shown form did not become active";
   }

@@ -202,7 +202,10 @@ TEST_F(VlTest, HideKeepsTheReplyAndTheRouting) {
   EXPECT_EQ(console::tip_adresata, DilokVL1);
   f8->FormShow(nullptr);
   EXPECT_EQ(f8->s_pam, rtl::String(kOtvet));
-  EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "") << "the memory column waits for a unit choice";
+  // The memory column shows the stored reply at once, in the units the unit's record keeps.
+  EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "0,80 МПа");
+  EXPECT_EQ(utf8(f8->kanaly[1].p_predel->Caption()), "1,60 МПа");
+  EXPECT_EQ(utf8(f8->p_avariya->Caption()), "Нормально включен");
 }
 
 TEST_F(VlTest, StatusLine) {

@@ -92,8 +92,8 @@ std::size_t FindUnit(std::u16string_view Text, char16_t C, std::size_t From) {
 
 const char16_t* NextLineBreak(const char16_t* p, const char16_t* end, char16_t Also) {
   const Units cr = Splat(u'\r'), lf = Splat(u'\n'), also = Splat(Also);
-  return plain::NextLineBreak(
-      FirstMatch(p, end, [&](Units u) { return (u == cr) | (u == lf) | (u == also); }), end, Also);
+  return plain::NextLineBreak(FirstMatch(p, end, [&](Units u) { return (u == cr) | (u == lf) | (u == also); }), end,
+                              Also);
 }
 
 std::size_t CountLineEnds(std::u16string_view Text) {

@@ -120,6 +120,36 @@ TEST_F(SkinnedSplitter, ClickOnTheGripCollapsesAndRestoresTheNeighbour) {
   }
 }
 
+// A top panel collapsed to no height is found again by the next click and comes back above the splitter.
+TEST_F(SkinnedSplitter, ClickOnTheGripRestoresACollapsedTopPanelAboveIt) {
+  Start(false, kSections);
+  auto* top = new forms::TPanel(form);
+  top->SetParent(form);
+  top->SetAlign(TAlign::alTop);
+  top->SetHeight(60);
+  splitter = new skin::TsSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetAlign(TAlign::alTop);
+  splitter->SetTop(60);
+  splitter->SetSizingByClick(true);
+  splitter->SetShowGrip(true);
+  splitter->AfterConstruction();
+  auto* rest = new forms::TPanel(form);
+  rest->SetParent(form);
+  rest->SetAlign(TAlign::alClient);
+  Pump();
+  ASSERT_EQ(splitter->Top(), 60);
+  const forms::TPoint g = GripCentre();
+  Click(g.x, g.y);
+  ASSERT_EQ(top->Height(), 0);
+  EXPECT_EQ(splitter->Top(), 0);
+  Click(g.x, g.y);
+  EXPECT_EQ(top->Height(), 60);
+  EXPECT_EQ(top->Top(), 0);
+  EXPECT_EQ(splitter->Top(), 60);
+  EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
+}
+
 TEST_F(SkinnedSplitter, ClickOnTheGripRestoresANeighbourNarrowerThanTheMinimumSize) {
   Build(false, true, true);
   left->SetWidth(splitter->MinSize() - 10);

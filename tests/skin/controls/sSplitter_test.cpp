@@ -120,13 +120,10 @@ TEST_F(SkinnedSplitter, ClickOnTheGripCollapsesAndRestoresTheNeighbour) {
   }
 }
 
-// A top panel collapsed to no height is found again by the next click and comes back above the splitter.
+// A top panel collapsed to no height is found again by the next click and comes back above the splitter, also when
+// the splitter came first among the form's controls.
 TEST_F(SkinnedSplitter, ClickOnTheGripRestoresACollapsedTopPanelAboveIt) {
   Start(false, kSections);
-  auto* top = new forms::TPanel(form);
-  top->SetParent(form);
-  top->SetAlign(TAlign::alTop);
-  top->SetHeight(60);
   splitter = new skin::TsSplitter(form);
   splitter->SetParent(form);
   splitter->SetAlign(TAlign::alTop);
@@ -134,6 +131,11 @@ TEST_F(SkinnedSplitter, ClickOnTheGripRestoresACollapsedTopPanelAboveIt) {
   splitter->SetSizingByClick(true);
   splitter->SetShowGrip(true);
   splitter->AfterConstruction();
+  auto* top = new forms::TPanel(form);
+  top->SetParent(form);
+  top->SetTop(0);
+  top->SetAlign(TAlign::alTop);
+  top->SetHeight(60);
   auto* rest = new forms::TPanel(form);
   rest->SetParent(form);
   rest->SetAlign(TAlign::alClient);

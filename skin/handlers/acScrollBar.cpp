@@ -1068,7 +1068,7 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
     case acRepeatTimerID: {
       // The first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first-repeat timer
       // also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after
-      // the press, where holding an arrow is meant to step again after 300 ms, as a bar of the platform does.
+      // the press, where holding an arrow is meant to step again 300 ms after it.
       if (Message.WParam == acFirstRepeatTimerID) {
         win::KillTimer(wnd, acFirstRepeatTimerID);
         if (t.TrackWnd == wnd && t.PressedPart != sbpNone)

@@ -642,7 +642,9 @@ void TSplitter::StopSizing(bool Apply) {
 void TSplitter::Apply() {
   if (!control_ || new_size_ == old_size_) return;
   TWinControl* p = Parent();
-  p->DisableAlign();
+  // The control is sized with alignment on, so that it leads the alignment that follows: a control of no height or
+  // width that comes back stands at the splitter's own place, and it must come before the splitter there, not after
+  // it because the splitter is older.
   switch (Align()) {
     case TAlign::alLeft: control_->SetWidth(new_size_); break;
     case TAlign::alTop: control_->SetHeight(new_size_); break;
@@ -656,7 +658,6 @@ void TSplitter::Apply() {
       break;
     default: break;
   }
-  p->EnableAlign();
   p->Realign();
   old_size_ = new_size_;
   if (OnMoved) OnMoved(this);

@@ -1475,10 +1475,12 @@ void TApplication::DoMouseIdle() {
   mouse_control_ = target;
   if (old) old->Perform(CM_MOUSELEAVE);
   if (target) target->Perform(CM_MOUSEENTER);
-  // The hint follows the control under the mouse.
+  // The hint follows the control under the mouse. The pause starts also for a control without a hint of its own: it
+  // may give one for the part under the cursor (a page control the hint of the page whose tab is there), and a
+  // hint that is still empty then is not shown.
   CancelHint();
   hint_control_ = target;
-  if (target && show_hint_ && target->ShowHint() && !GetShortHint(target->Hint()).empty() && handle_)
+  if (target && show_hint_ && target->ShowHint() && handle_)
     win::SetTimer(handle_, kHintShowTimer, static_cast<win::UINT>(std::max(1, hint_pause_)), nullptr);
   SetHint(target ? GetLongHint(target->Hint()) : String());
 }

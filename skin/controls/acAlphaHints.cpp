@@ -429,6 +429,8 @@ TacHintTemplate* TsAlphaHints::LoadFromFile(const String& FileName) {
 void TsAlphaHints::SaveToFile(const String& FileName) {
   rtl::TMemoryStream stream;
   SaveToStream(&stream);
+  // Written beside the file and renamed over it, rather than deleting the old file first: a write that fails (a full
+  // disk, a stream error) then leaves the old templates in place instead of no file at all.
   const String temporary = FileName + u".new";
   stream.SaveToFile(temporary);
   if (std::rename(rtl::StringToUtf8(temporary).c_str(), rtl::StringToUtf8(FileName).c_str()) != 0) {

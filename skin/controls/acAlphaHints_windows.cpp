@@ -324,7 +324,9 @@ TacMousePosition TacCustomHintWindow::AdjustToMonitor(TRect& R, const TPoint& P)
   const bool single = acCurrentHintTemplate && acCurrentHintTemplate->SingleImageUsed();
   bool changed = false;
   if (R.bottom > mon.bottom) {
-    // One picture serves every corner: the hint moves up by exactly its overflow.
+    // One picture serves every corner: the hint moves up (and below, left) by exactly its overflow. Measured from
+    // the spot instead (spot + monitor edge - hint edge), a hint already turned to the other side of the spot would
+    // land off by its own size, past the monitor's edge.
     R.top = skinned ? mon.bottom - h : single ? R.top - (R.bottom - mon.bottom) : P.y - h;
     top = false;
     changed = true;
@@ -590,7 +592,7 @@ void TacCustomHintWindow::CreateAlphaBmp(int Width, int Height) {
           if (mp && ((mp[x] >> 16) & 0xFF) == 255)
             out[x] = (255u - ((cp[x] >> 16) & 0xFF)) << 24;
           else
-            out[x] = (bp[x] & 0xFFFFFF) == 0xFF00FF ? (bp[x] & 0xFFFFFF) : ((bp[x] & 0xFFFFFF) | 0xFF000000u);
+            out[x] = bp[x] == 0x00FF00FFu ? bp[x] : ((bp[x] & 0xFFFFFF) | 0xFF000000u);
         }
       }
     }

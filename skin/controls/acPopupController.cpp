@@ -80,7 +80,7 @@ int TsPopupController::PopupChildCount(forms::TCustomForm* Form) const {
 
 int TsPopupController::GetFormIndex(forms::TCustomForm* Form) const {
   for (size_t i = 0; i < FormHandlers.size(); ++i)
-    if (FormHandlers[i] && Form && FormHandlers[i]->PopupForm == Form) return int(i);
+    if (FormHandlers[i] && FormHandlers[i]->PopupForm == Form) return int(i);
   return -1;
 }
 

@@ -132,6 +132,8 @@ TacShellFolder::TacShellFolder(TacShellFolder* AParent, win::IShellFolderPtr SF,
     ShellFreeMem(desktop);
   }
   if (!FParent) FParent = DesktopShellFolder;
+  // AParent itself counts, so that a folder stands one level below its parent: counting only AParent's own
+  // ancestors would give the desktop wrapper and its children the same level 0.
   for (TacShellFolder* p = AParent; p; p = p->FParent) ++FLevel;
 }
 
@@ -271,7 +273,9 @@ String TacShellFolder::GetDetails(int Index) {
   return FDetails->Strings(Index - 1);
 }
 
-// A line that exists, the last one too, is replaced; a line past the end is added after the others.
+// A line that exists, the last one too, is replaced; a line past the end is added after the others. Setting the last
+// line by inserting before it would push the old value one column on, so every later column would read the wrong
+// detail.
 void TacShellFolder::SetDetails(int Index, const String& Value) {
   if (Index < 1) return;
   if (Index <= FDetails->Count())
@@ -376,6 +380,8 @@ void TacShellChangeThread::Execute() {
     const win::HANDLE handles[2] = {FWaitHandle, FWakeEvent};
     const win::DWORD r = win::WaitForMultipleObjects(2, handles, win::FALSE, win::INFINITE);
     if (r == win::WAIT_OBJECT_0) {
+      // The watch is armed again before the event: a change made while the main thread runs the event (which
+      // usually reads the folder again) then wakes the thread once more instead of being missed.
       win::FindNextChangeNotification(FWaitHandle);
       if (FChangeEvent && !Terminated()) Synchronize(FChangeEvent);
     } else if (r != win::WAIT_OBJECT_0 + 1) {

@@ -872,6 +872,10 @@ void TsRadioGroup::ArrangeButtons() {
   int t = (a % rows) / 2 + FContentVOffset + 1;
   if (!noCaptionLine) t += yy.cy;
   const bool rtl = UseRightToLeftAlignment();
+  // Each button is placed by its own SetBounds, not in one deferred window-position batch: the platform's batch
+  // moves the windows one by one all the same, and it cannot place a button whose window is not made yet. The
+  // buttons' managers are not pinned either: the skin data keeps the default manager as "follow the default", so
+  // pinning a button to the manager it uses would change nothing.
   for (int i = 0; i < n; ++i) {
     TsGroupButton* b = FButtons[static_cast<size_t>(i)];
     b->SetBiDiMode(BiDiMode());

@@ -265,6 +265,10 @@ void TsTabSheet::AnswerBackground(TMessage& Message) {
   if (!q.Bmp || q.DrawNow) return;
   q.X += Left() + BorderWidth() + pc->FAddedPadding.left;
   q.Y += Top() + BorderWidth() + pc->FAddedPadding.top;
+  if (q.AnswerType == 1) {
+    q.R.left = q.X - Left();
+    q.R.top = q.Y - Top();
+  }
 }
 
 bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
@@ -788,6 +792,8 @@ TRect TsPageControl::GetItemRect(int TabIndex) {
   if (!HandleAllocated() || TabIndex < 0) return TRect{0, 0, 0, 0};
   TRect r = TabRect(TabIndex);
   if (IsEmpty(r)) return r;
+  // Grown by the control's own density, not the main form's: the tab control measured its tabs at the control's
+  // density, so on a form of another monitor the main form's would grow them out of step with their contents.
   r = GrowItemRectForPPI(r, TabIndex == forms::TPageControl::TabIndex(), SideTabs(TabPosition()), CurrentPPI());
   if (BiDiMode() == forms::TBiDiMode::bdRightToLeft && !Designing() && !SideTabs(TabPosition()))
     MirrorRect(r, ClientWidth(), ClientHeight(), true);
@@ -1088,6 +1094,9 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     }
     return c;
   };
+  // Without a close button the empty rectangle stands at W + cover - 4 on vertical tabs too, not at W - 4: the
+  // content is laid out up to it, and a side tab that covers its neighbour would otherwise set its caption off centre,
+  // short of the covering at one end.
   out.Close = shown ? close_rect(cw, ch) : TRect{W + cover - 4, 0, W + cover - 4, 0};
   out.CloseShown = shown;
   out.Arrow.left = out.Close.left - close_gap - aw - m;
@@ -1649,6 +1658,9 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   TsTabSheet* sheet = GetPage(PageIndex);
   if (!sheet || !sheet->TabVisible()) return;
   if (!skinned) {
+    // The tab is painted into the cached strip and the strip is copied, not drawn straight into the window clipped to
+    // the tab: the control without a skin paints from the same cache, and a tab drawn only into the window would
+    // fall back to its old state at the next painting.
     if (!FCommonData->FCacheBmp || FCommonData->BGChanged) {
       PreparePageCache();
     } else {
@@ -2383,12 +2395,15 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       BroadcastToChildControls(this, Message);
       return true;
     case skcSkinRemoved:
+      // No test of the section here: by the time this command comes the skin's sections are gone, so such a test
+      // would leave a removed skin's handlers and colours on the control.
       if (own) {
         FCommonData->SetBGChanged(true);
         HandleSkinCommand(Message, FCommonData);
         FreeWndHandler(SpinWnd);
         CheckUpDown();
         UpdateCloseBtnSize();
+        PreparePageCache();
         BroadcastToChildControls(this, Message);
         if (HandleAllocated()) {
           win::SetClassLongPtrW(Handle(), win::GCLP_HBRBACKGROUND,
@@ -2612,6 +2627,9 @@ void TsPageControl::WndProc(TMessage& Message) {
       CheckUpDown();
       return;
     case forms::TCM_SETCURSEL:
+      // Every change of the active page comes through here: the class library has no separate step after it to
+      // hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
+      // redrawn below shows it so, with the page it belongs to.
       StopTabAnimations();
       CallInherited(Message);
       FCommonData->SetBGChanged(true);
@@ -2713,6 +2731,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     case win::WM_PARENTNOTIFY:
     case forms::CM_CONTROLLISTCHANGE: {
+      if (Message.Msg == win::WM_PARENTNOTIFY && (ComponentState() & (rtl::csLoading | rtl::csDesigning))) break;
       if (pages != PageCount()) CheckUpDown();
       // A sheet joins the list before it is counted among the pages: it changes their count all the same.
       const bool listed = Message.Msg == forms::CM_CONTROLLISTCHANGE;

@@ -155,8 +155,8 @@ class TacDropBtn : public TsBitBtn {
   forms::TPopupMenu* Menu;
 };
 
-// A tab's rectangle at a main-form density of 192 PPI and above: the active tab grows on every side, the others
-// only across the strip (vertically for top and bottom tabs, horizontally for side tabs).
+// A tab's rectangle at a density (PPI) of 192 and above: the active tab grows on every side, the others only across
+// the strip (vertically for top and bottom tabs, horizontally for side tabs).
 TRect GrowItemRectForPPI(TRect R, bool Active, bool SideTabs, int PPI);
 
 class TsPageControl : public forms::TPageControl {

@@ -191,6 +191,11 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       forms::TRadioButton::WndProc(M);
       Perform(win::WM_SETREDRAW, 1, 0);
       d->SetBGChanged(true);
+      // Shown at once: while the button is held the invalidation below is left out.
+      if (!StateAnimationActive(d)) {
+        StopStateAnimation(d);
+        Repaint();
+      }
       SetChecked(M.WParam == win::BST_CHECKED);
       StopStateAnimation(d);
       if (!FPressed) d->Invalidate(false);

@@ -89,7 +89,9 @@ bool SiblingHasID(HWND Wnd, std::initializer_list<int> IDs) {
 }
 
 // Whether a TButton of Btn's parent has one of the modal results. Btn itself counts, so that an OK or Yes button is
-// tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are.
+// tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are. Counting only the other buttons
+// would leave the OK of every OK/Cancel pair plain while its Cancel is tinted, so the OK colour would show only on a
+// form with two OK or Yes buttons.
 bool HasSiblingButton(forms::TButton* Btn, std::initializer_list<forms::TModalResult> Results) {
   forms::TWinControl* parent = Btn ? Btn->Parent() : nullptr;
   if (!parent) return false;
@@ -209,6 +211,8 @@ bool TacBtnWnd::ActiveState(int& State) {
 int TacBtnWnd::CurrentState() {
   int s = 0;
   if (ActiveState(s)) return s;
+  // The default button by its type, not by the style's lowest bit alone: the owner-drawn type (0x000B) has that bit
+  // set too and is no default button.
   if ((BtnStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return SkinData && SkinData->FOwnerControl ? 1 : 3;
   return 0;
 }
@@ -359,7 +363,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_MOVE:
       if (SkinData->Skinned() &&
-          (IsTransparentState(SkinData, 0) || (IsTransparentState(SkinData, 1) && GetCtrlState(SkinData) != 0))) {
+          (StateBlendsParent(SkinData, 0) || (StateBlendsParent(SkinData, 1) && GetCtrlState(SkinData) != 0))) {
         SkinData->SetBGChanged(true);
         Repaint();
       }

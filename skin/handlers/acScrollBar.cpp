@@ -1066,7 +1066,9 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
     }
     case acFirstRepeatTimerID:
     case acRepeatTimerID: {
-      // The first repeat comes 300 ms after the press; it hands over to the 55 ms repeat.
+      // The first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first-repeat timer
+      // also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after
+      // the press, where holding an arrow is meant to step again 300 ms after it.
       if (Message.WParam == acFirstRepeatTimerID) {
         win::KillTimer(wnd, acFirstRepeatTimerID);
         if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
@@ -1135,7 +1137,9 @@ void TacScrollWnd::TrackThumb(int BarCode, const win::POINT& Pt) {
   thumb = std::max(trackFrom, std::min(thumb, trackTo - t.ThumbSize));
   PaintTrackedThumb(BarCode, thumb);
 
-  // The position the thumb stands for. The largest one is nMax - max(nPage - 1, 0), at the end of the track.
+  // The position the thumb stands for. The largest one is nMax - max(nPage - 1, 0), at the end of the track, on a
+  // vertical bar as on a horizontal one: one more on the vertical bar would report a position the bar cannot take,
+  // and a control following the thumb would scroll one line past its end.
   const win::SCROLLINFO& si = b->ScrollInfo;
   const int offset = thumb - trackFrom;
   const long long r = static_cast<long long>(si.nMax) - si.nMin;

@@ -128,6 +128,7 @@ void TacSpeedButtonHandler::PrepareCache() {
   if (ci.Ready && ci.Bmp && ci.Bmp->Width() == 0) return;
   const int state = CurrentState();
   PaintControlSkin(SkinData, ci, true, cache, pos, TRect{0, 0, w, h}, state);
+  PaintTransparentCorners(SkinData, state, 15);
   DrawCaption();
   DrawGlyph();
   if (!Ctrl->Enabled()) {

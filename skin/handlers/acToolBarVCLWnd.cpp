@@ -68,7 +68,9 @@ void TacToolBarVCLWnd::HookEvents() {
 
 void TacToolBarVCLWnd::GiveEventsBack() {
   if (!ToolBar) return;
-  // An event the application set meanwhile stays; the handler's own go back to what the bar had before.
+  // An event the application set meanwhile stays; the handler's own go back to what the bar had before. This holds
+  // when the skin is removed too, rather than leaving the bar's event cleared: the bar would otherwise lose for good
+  // the drawing the application had given it, though the skin that replaced it is gone.
   if (const auto* f = ToolBar->OnAdvancedCustomDraw.target<BarDraw>(); f && f->Handler == this)
     ToolBar->OnAdvancedCustomDraw = OldDrawBarEvent;
   if (const auto* f = ToolBar->OnAdvancedCustomDrawButton.target<ButtonDraw>(); f && f->Handler == this)

@@ -148,7 +148,7 @@ void TacTrackWnd::PaintChannel() {
       c.top = c.top + ((c.bottom - c.top) - md.Height + 1) / 2;
       c.bottom = c.top + md.Height - 1;
     }
-    PaintSkinImage(cache, c, BitmapToCacheInfo(cache, 0, 0), true, GetCtrlState(SkinData) != 0 ? 1 : 0, md);
+    PaintSkinImage(cache, c, BitmapToCacheInfo(cache, 0, 0), true, GetCtrlState(SkinData), md);
   }
   PaintTicks();
 }

@@ -77,6 +77,7 @@ TEST_F(PopupControllerTest, AFreedPopupIsForgottenByTheQueries) {
   popups[0]->Free();
   Pump();
   EXPECT_EQ(ctl.GetFormIndex(popups[1]), 1);
+  EXPECT_EQ(ctl.GetFormIndex(nullptr), 0) << "the handler left without its popup";
   EXPECT_EQ(ctl.PopupCount(nullptr), 1);
   ctl.KillAllForms(nullptr);
   EXPECT_TRUE(ctl.FormHandlers.empty());

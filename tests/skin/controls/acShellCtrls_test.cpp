@@ -321,8 +321,9 @@ TEST_F(ShellFolders, ColumnDetailsAreReadAfterTheyWereSet) {
   docs->SetDetails(1, u"a");
   docs->SetDetails(5, u"b");  // beyond the lines: added
   docs->SetDetails(1, u"c");  // replaced
+  docs->SetDetails(2, u"d");  // the last line replaced too, not pushed on
   EXPECT_EQ(docs->GetDetails(1), u"c");
-  EXPECT_EQ(docs->GetDetails(2), u"b");
+  EXPECT_EQ(docs->GetDetails(2), u"d");
   EXPECT_EQ(docs->Details()->Count(), 2);
 }
 

@@ -391,6 +391,28 @@ TEST_F(CheckBoxTest, SkinnedRadioButtonPrintsItsSkinnedFace) {
   EXPECT_TRUE(Blended(printed(), testskin::CheckImageColor(4, 0)));
 }
 
+// A check given to a skinned radio button while the mouse holds it shows at once, before the button is let go.
+TEST_F(CheckBoxTest, SkinnedRadioButtonShowsACheckGivenWhileItIsHeld) {
+  Start(true);
+  auto* r = New<TsRadioButton>({10, 10, 110, 30});
+  r->SetAutoSize(false);
+  r->SetBounds(10, 10, 100, 20);
+  Pump();
+  auto shown = [&] {
+    win::HDC dc = win::GetDC(r->Handle());
+    const win::COLORREF c = win::GetPixel(dc, 8, 10);
+    win::ReleaseDC(r->Handle(), dc);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  };
+  win::SendMessageW(r->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  RunFor(1000);  // the press has faded in
+  ASSERT_TRUE(Blended(shown(), testskin::CheckImageColor(3, 2)));
+  win::SendMessageW(r->Handle(), win::BM_SETCHECK, win::BST_CHECKED, 0);
+  EXPECT_TRUE(r->Checked());
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(4, 2)));
+  win::SendMessageW(r->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+}
+
 // A new margin moves the glyph of a skinned radio button on its next painting, not only after the next state change.
 TEST_F(CheckBoxTest, SkinnedRadioButtonRebuildsItsFaceForANewMargin) {
   Start(true);

@@ -746,6 +746,21 @@ TEST_F(PageControlTest, CloseButtonsCloseTheRightTabAndKeepTheRightPageActive) {
   EXPECT_EQ(pc->ActivePageIndex(), 0);
 }
 
+// A close button drawn from a section of its own carries a red cross over the section.
+TEST_F(PageControlTest, CloseButtonOfItsOwnSectionCarriesARedCross) {
+  StartWith(true, "[CLOSEBTN]\r\nCOLOR=8421504\r\n");
+  TsPageControl* pc = NewPages(2);
+  pc->SetCloseBtnSkin(u"CLOSEBTN");
+  pc->UpdateCloseBtnSize();
+  ASSERT_EQ(pc->BtnWidth, 15);
+  std::unique_ptr<TBitmap> b(NewBitmap32(15, 15));
+  pc->PaintCloseButton(b->Canvas()->Handle(), TRect{0, 0, 15, 15}, pc->GetPage(0), 0);
+  auto at = [&](int X, int Y) { return GetPixel32(b.get(), X, Y) & 0xFFFFFF; };
+  EXPECT_EQ(at(7, 1), 0x808080u);
+  EXPECT_EQ(at(5, 5), 0xFF0000u) << "the falling stroke";
+  EXPECT_EQ(at(9, 5), 0xFF0000u) << "the rising stroke";
+}
+
 TEST_F(PageControlTest, HoverOnlyCloseButtonsReserveNoRoom) {
   StartWith(false);
   TsPageControl* pc = NewPages(2);
@@ -1072,9 +1087,13 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   pc->SetAccessibleDisabledPages(false);
   pc->DropBtn->FillPageList();
   EXPECT_EQ(items()[1], "Tab3:3 grey");
-  // Choosing an item makes its page active.
+  // Choosing an item makes its page active, unless the page change is refused as a click on its tab would be.
   pc->DropBtn->ItemClick(pc->DropBtn->Menu->Items()->Items(3));
   EXPECT_EQ(pc->ActivePageIndex(), 5);
+  pc->OnPageChanging = [](rtl::TObject*, TsTabSheet*, bool& allow) { allow = false; };
+  pc->DropBtn->ItemClick(pc->DropBtn->Menu->Items()->Items(0));
+  EXPECT_EQ(pc->ActivePageIndex(), 5);
+  pc->OnPageChanging = nullptr;
   // Tabs that fit need no button; neither does a control that does not want one.
   pc->SetBounds(10, 10, 380, 150);
   Pump();
@@ -1234,6 +1253,24 @@ TEST_F(PageControlTest, TabHintsArePagesHintsAtTheCursor) {
   EXPECT_EQ(hint->Caption(), u"Second page");
   const TPoint screen = pc->ClientToScreen(TabCentre(pc, 1));
   EXPECT_EQ(hint->Left(), screen.x + win::GetSystemMetrics(win::SM_CXCURSOR) / 2);
+  forms::Application->CancelHint();
+}
+
+// A page control with no hint of its own shows a page's hint after the pause when the mouse comes straight onto the
+// page's tab from outside the control.
+TEST_F(PageControlTest, APagesHintShowsAfterThePauseOnAControlWithoutAHint) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->SetShowHint(true);
+  pc->GetPage(1)->SetHint(u"Second page");
+  win::SetCursorPos(0, 0);
+  RunFor(10);
+  const TPoint at = pc->ClientToScreen(TabCentre(pc, 1));
+  win::SetCursorPos(at.x, at.y);
+  RunFor(static_cast<unsigned>(forms::Application->HintPause()) + 50);
+  forms::THintWindow* hint = forms::Application->HintWindow();
+  ASSERT_TRUE(hint && hint->HandleAllocated());
+  EXPECT_EQ(hint->Caption(), u"Second page");
   forms::Application->CancelHint();
 }
 

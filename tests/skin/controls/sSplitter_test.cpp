@@ -120,6 +120,38 @@ TEST_F(SkinnedSplitter, ClickOnTheGripCollapsesAndRestoresTheNeighbour) {
   }
 }
 
+// A top panel collapsed to no height is found again by the next click and comes back above the splitter, also when
+// the splitter came first among the form's controls.
+TEST_F(SkinnedSplitter, ClickOnTheGripRestoresACollapsedTopPanelAboveIt) {
+  Start(false, kSections);
+  splitter = new skin::TsSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetAlign(TAlign::alTop);
+  splitter->SetTop(60);
+  splitter->SetSizingByClick(true);
+  splitter->SetShowGrip(true);
+  splitter->AfterConstruction();
+  auto* top = new forms::TPanel(form);
+  top->SetParent(form);
+  top->SetTop(0);
+  top->SetAlign(TAlign::alTop);
+  top->SetHeight(60);
+  auto* rest = new forms::TPanel(form);
+  rest->SetParent(form);
+  rest->SetAlign(TAlign::alClient);
+  Pump();
+  ASSERT_EQ(splitter->Top(), 60);
+  const forms::TPoint g = GripCentre();
+  Click(g.x, g.y);
+  ASSERT_EQ(top->Height(), 0);
+  EXPECT_EQ(splitter->Top(), 0);
+  Click(g.x, g.y);
+  EXPECT_EQ(top->Height(), 60);
+  EXPECT_EQ(top->Top(), 0);
+  EXPECT_EQ(splitter->Top(), 60);
+  EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
+}
+
 TEST_F(SkinnedSplitter, ClickOnTheGripRestoresANeighbourNarrowerThanTheMinimumSize) {
   Build(false, true, true);
   left->SetWidth(splitter->MinSize() - 10);

@@ -390,6 +390,25 @@ TEST_F(ButtonWndTest, BitmapButtonPlacesItsGlyphBesideTheCaptionAndShowsDefaultW
   EXPECT_EQ(h->CurrentState(), 1);
 }
 
+TEST_F(ButtonWndTest, MovedButtonRebuildsItsFaceWhenItsSectionIsSeeThroughAtAll) {
+  Start(true, kButtonSection + "[SEE0]\r\nCOLOR=255\r\n[SEE30]\r\nCOLOR=255\r\nTRANSPARENCY=30\r\n" +
+                  "[SEE100]\r\nCOLOR=255\r\nTRANSPARENCY=100\r\n");
+  const std::pair<const char16_t*, bool> cases[] = {{u"SEE0", false}, {u"SEE30", true}, {u"SEE100", true}};
+  int y = 10;
+  for (const auto& [section, rebuilt] : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(section));
+    TacBtnWnd* b = RawButton(100 + y, win::BS_PUSHBUTTON, 10, y);
+    b->SkinData->SetSkinSection(section);
+    Paint(b);
+    // A mark in the cache survives only while the face is not built again.
+    constexpr std::uint32_t kMark = 0x123456;
+    PutPixel32(b->SkinData->FCacheBmp, 40, 13, kMark);
+    win::SetWindowPos(b->CtrlHandle, nullptr, 30, y + 5, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    EXPECT_EQ(CachePixel(b, 40, 13) != kMark, rebuilt);
+    y += 40;
+  }
+}
+
 TEST_F(ButtonWndTest, StateChangeOfAnInvisibleButtonIsLeftToTheWindow) {
   Start(true, kButtonSection);
   TacBtnWnd* b = RawButton(100);

@@ -7,6 +7,7 @@
 
 #include "platform/win/scrollbar.h"
 #include "skin/handlers/acMDIWnd.h"
+#include "skin/handlers/acScrollBar.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -113,6 +114,31 @@ TEST_F(MDIWndTest, TheClientPositionsItselfOnlyForTheThumb) {
     const win::LRESULT r = SendSkinCommand(client, skcBeginScroll, win::MAKELPARAM(code, win::WM_HSCROLL));
     EXPECT_EQ(r, code == win::SB_THUMBPOSITION || code == win::SB_THUMBTRACK ? 1 : 0) << code;
   }
+}
+
+// Dragging the thumb moves no child; letting it go moves them all by the pixels the thumb was dragged.
+TEST_F(MDIWndTest, ChildrenMoveByTheDraggedDistanceWhenTheThumbIsLetGo) {
+  const win::HWND client = main->ClientHandle();
+  children[1]->SetTop(600);  // below the client: the vertical bar is needed
+  Pump();
+  auto childTop = [&] {
+    win::RECT c{}, w{};
+    win::GetWindowRect(client, &c);
+    win::GetWindowRect(children[0]->Handle(), &w);
+    return w.top - c.top;
+  };
+  const int before = childTop();
+  win::SCROLLINFO si{};
+  si.fMask = win::SIF_ALL;
+  ASSERT_TRUE(win::GetScrollInfo(client, win::SB_VERT, &si));
+  ASSERT_GT(si.nMax - static_cast<int>(si.nPage), 40);
+  win::SendMessageW(client, win::WM_VSCROLL, win::MAKEWPARAM(win::SB_THUMBTRACK, static_cast<win::WORD>(si.nPos + 40)),
+                    0);
+  EXPECT_EQ(childTop(), before);
+  ScrollTracking().LastThumbPos = si.nPos + 40;
+  win::SendMessageW(client, win::WM_VSCROLL,
+                    win::MAKEWPARAM(win::SB_THUMBPOSITION, static_cast<win::WORD>(si.nPos + 40)), 0);
+  EXPECT_EQ(childTop(), before - 40);
 }
 
 TEST_F(MDIWndTest, AMaximisedChildOrABorderWindowLeavesTheClientUnpainted) {

@@ -277,6 +277,28 @@ TEST_F(ToolBarVCLWndTest, SkinRemovalGivesTheEventsBack) {
 
 // The application's bar and button events come back unchanged when the skin goes and when the handler leaves the
 // bar with the skin still on (the window made again, the handler freed): the bar never calls a handler that left it.
+// Events the application sets while the handler is on the bar are not taken back when the skin goes.
+TEST_F(ToolBarVCLWndTest, EventsSetWhileSkinnedStayWhenTheSkinGoes) {
+  Start(true, kToolBar);
+  MakeBar(1, true);
+  Attach();
+  int bars = 0, buttons = 0;
+  bar->OnAdvancedCustomDraw = [&](forms::TToolBar*, const TRect&, forms::TCustomDrawStage, bool&) { ++bars; };
+  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton*, forms::TCustomDrawState,
+                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&, bool&) { ++buttons; };
+  win::SendMessageW(bar->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
+  ASSERT_TRUE(bar->OnAdvancedCustomDraw);
+  ASSERT_TRUE(bar->OnAdvancedCustomDrawButton);
+  forms::TTBCustomDrawFlags flags;
+  bool draw = true;
+  bar->OnAdvancedCustomDraw(bar, TRect{0, 0, 10, 10}, forms::TCustomDrawStage::cdPrePaint, draw);
+  bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
+  EXPECT_EQ(bars, 1);
+  EXPECT_EQ(buttons, 1);
+  bar->OnAdvancedCustomDraw = nullptr;
+  bar->OnAdvancedCustomDrawButton = nullptr;
+}
+
 TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheSkinGoes) { EventsComeBackAfter(true); }
 TEST_F(ToolBarVCLWndTest, TheApplicationsEventsComeBackWhenTheHandlerLeavesTheBar) { EventsComeBackAfter(false); }
 

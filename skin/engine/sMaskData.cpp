@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 
 #include "platform/gdi/image_limits.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acSkinPack.h"
@@ -61,8 +63,13 @@ ESkinRefused::ESkinRefused(TacSkinRefusal ARefusal)
 TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
                          const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read) {
   if (!rtl::FileExists(FileName)) return TacFileRead::frMissing;
+  // Every file of a skin is opened here. A name that is no file (a named pipe, a device) is refused as unreadable:
+  // a pipe would hold the open, and so the console's start, until something wrote to it.
+  const rtl::THandle handle = rtl::FileOpenRegular(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  if (handle == rtl::INVALID_FILE_HANDLE) return TacFileRead::frUnreadable;
+  const rtl::ScopeExit closed([handle] { rtl::FileClose(handle); });
   try {
-    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::THandleStream file(handle);
     // The size comes from the end of the file, before any byte of it is read.
     const rtl::Int64 size = file.Size();
     if (size > Limit) return TacFileRead::frTooLarge;
@@ -2284,16 +2291,14 @@ namespace {
 std::vector<std::uint8_t> FileStart(const String& FileName) {
   constexpr int kHeaderBytes = 64 << 10;
   std::vector<std::uint8_t> data;
-  if (!rtl::FileExists(FileName)) return data;
-  try {
-    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
-    const int size = static_cast<int>(std::clamp<rtl::Int64>(file.Size(), 0, kHeaderBytes));
-    data.resize(static_cast<std::size_t>(size));
-    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), size))));
-  } catch (const rtl::Exception&) {
-    data.clear();  // the load says why it cannot be read
-  }
+  // Any size: the load says why a file cannot be read.
+  const TacFileRead read =
+      ReadSkinFile(FileName, std::numeric_limits<std::int64_t>::max(), [&data](rtl::TStream& file, rtl::Int64 size) {
+        // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
+        data.resize(static_cast<std::size_t>(std::min<rtl::Int64>(size, kHeaderBytes)));
+        data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), static_cast<int>(data.size())))));
+      });
+  if (read != TacFileRead::frRead) data.clear();
   return data;
 }
 }  // namespace

@@ -183,7 +183,8 @@ String SkinFilePath(const String& SkinPath, const String& Name) {
 // Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as
 // one frame of their whole height instead of dividing by zero.
 int FrameDivisor(int ImageCount) { return ImageCount > 0 ? ImageCount : 1; }
-int HalfDivisor(int MaskType) { return MaskType + 1 > 0 ? MaskType + 1 : 1; }
+// A mask type past any real one (up to the largest number a field holds) is bounded rather than overflowing.
+int HalfDivisor(int MaskType) { return MaskType >= 0 ? std::min(MaskType, INT_MAX - 1) + 1 : 1; }
 
 // A 64-bit integer text as a colour with alpha in its top byte; an empty or bad text gives Default.
 TColor ReadColor64(const TMemIniFile& Ini, const String& Section, const String& Key, TColor Default) {
@@ -1107,7 +1108,7 @@ AnsiString Normalized(std::string_view Value) {
         const TRect r = DescriptorRect5(AnsiString(Value));
         const std::string_view countText = w(9), maskText = w(10);
         const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
-        const int halves = std::max(1, (maskText.empty() ? 0 : FieldNumber(maskText)) + 1);
+        const int halves = HalfDivisor(maskText.empty() ? 0 : FieldNumber(maskText));
         const int frameW = (r.right - r.left) / count, frameH = (r.bottom - r.top) / halves;
         made[0] = PadLeftAnsi('0', std::to_string(std::max(0, (frameW - 1) / 2)), 4);
         made[1] = PadLeftAnsi('0', std::to_string(std::max(0, (frameH - 1) / 2)), 4);

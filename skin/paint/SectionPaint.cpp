@@ -384,7 +384,8 @@ void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool Upda
     FilterBitmapPixels(Bitmap, TonePixelFilter,
                        int(forms::ColorToRGB(ResolveSkinColor(Data->ColorTone(), Data->SkinManager()))), kNoColor);
   if (Data->HUEOffset() != 0) FilterBitmapPixels(Bitmap, HuePixelFilter, Data->HUEOffset(), kNoColor);
-  if (Data->Saturation() != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Data->Saturation(), kNoColor);
+  if (Data->Saturation() != 0)
+    FilterBitmapPixels(Bitmap, SaturationPixelFilter, SaturationAmount(Data->Saturation()), kNoColor);
 }
 
 bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, bool UpdateCorners, TBitmap* Bitmap,

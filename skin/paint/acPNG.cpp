@@ -183,9 +183,8 @@ void TLZ77Decoder::DecodeInit() {
   if (inflateInit_(&FStream, ZLIB_VERSION, static_cast<int>(sizeof(TZStreamRec))) < 0)
     throw EGraphicCompression(u"LZ77 decompression error.");
   initialised_ = true;
-  // The chunks' CRCs already check every compressed byte: the check sum over the inflated rows, as many bytes as
-  // the image's pixels, would only cost time.
-  inflateValidate(&FStream, 0);
+  // The stream's own sum over the inflated rows stays checked: the chunks' CRCs only show that the compressed bytes
+  // are those the writer stored, not that they inflate to the picture it meant.
   FZLibResult = Z_OK;
 }
 

@@ -465,12 +465,16 @@ bool TsAlphaImageList::TryLoadFromFile(const String& FileName) {
       }
     }
   } catch (const rtl::Exception&) {
+    // A file of a format it has that does not decode raises the decoder's error, which tells what is wrong with it;
+    // only a file of no known format answers false. Nothing was added, so the items and the images stay in step.
     if (icon) win::DestroyIcon(icon);
     Change();
-    return false;
+    throw;
   }
   const int index = icon ? win::ImageList_ReplaceIcon(Handle(), -1, icon) : -1;
   if (icon) win::DestroyIcon(icon);
+  // The item is appended once its image is in the platform's list, not before the file is decoded: a file that
+  // does not decode would leave an item without an image, and every later index would name the wrong image.
   if (index >= 0 && KeepsItemData()) {
     ItemsUpdating = true;  // the image is in place already
     TsImgListItem* item = FItems.Add();

@@ -804,7 +804,7 @@ void TsCharImageList::DrawAddedChar(TBitmap* Bmp, TacCharListItem* Item, const T
   if (Item->AddedChar() == 0) return;
   forms::TFont font;
   font.SetCharset(Item->AddedCharset());
-  font.SetName(Item->AddedFontName().empty() ? Item->FontName() : Item->AddedFontName());
+  font.SetName(Item->AddedFontName());  // none: the platform's default face
   font.SetHeight(-((Rect.bottom - Rect.top) * Item->AddedSize() / 100));
   font.SetColor(forms::clBlack);
   const win::WCHAR ch = Item->AddedChar();

@@ -1,8 +1,8 @@
 // Fuzz target for the BMP, ICO and JPEG readers as the library loads them: the first byte's bits 0-1 choose the
 // way in, the rest is the file. 0: a skin's BMP image, 1: a skin's JPEG image (both read from a stream as the skin
 // reader does); 2: an ICO file and 3: a BMP file added to an alpha image list from a file, then rendered from the
-// kept item data and rebuilt into the platform list. Only the readers' own errors may escape; a loaded image keeps
-// within the readers' limits, and the list's items and platform images stay in step.
+// kept item data and rebuilt into the platform list. Only the readers' own errors may escape (the list passes them
+// on); a loaded image keeps within the readers' limits, and the list's items and platform images stay in step.
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TsAlphaImageList list(nullptr);
   list.AfterConstruction();
   const String file = FileFor(way == 2 ? ".ico" : ".bmp", data, size);
-  const bool loaded = list.TryLoadFromFile(file);
+  // A file of its format that does not decode raises the reader's error, and nothing is added.
+  bool loaded = false;
+  try {
+    loaded = list.TryLoadFromFile(file);
+  } catch (const rtl::Exception&) {
+  }
   std::remove(rtl::StringToAnsi(file).c_str());  // the list keeps the file's bytes
   check(list.Items()->Count() == (loaded ? 1 : 0));
   check(win::ImageList_GetImageCount(list.Handle()) == (loaded ? 1 : 0));

@@ -89,7 +89,8 @@ bool Fail(Cardinal code) {
   return false;
 }
 
-THandle OpenChecked(const String& name, int flags, unsigned access, unsigned share, bool truncate) {
+THandle OpenChecked(const String& name, int flags, unsigned access, unsigned share, bool truncate,
+                    bool regular_only = false) {
   std::string path;
   if (!PathOf(name, path)) return INVALID_FILE_HANDLE;
   std::lock_guard lock(table_mutex);
@@ -99,8 +100,11 @@ THandle OpenChecked(const String& name, int flags, unsigned access, unsigned sha
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_FILE_HANDLE;
   }
+  // Only a regular file is wanted: the open must not wait for a pipe's other end to come, so it does not wait at
+  // all, and what it opened is looked at before it is used.
+  const int wait_flag = regular_only ? O_NONBLOCK : 0;
   int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  do fd = ::open(path.c_str(), flags | wait_flag | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     SetLastErrorFromErrno(errno, name);
@@ -109,8 +113,10 @@ THandle OpenChecked(const String& name, int flags, unsigned access, unsigned sha
   Cardinal error = 0;
   if (::fstat(fd, &st) != 0)
     error = SetLastErrorFromErrno(errno, name);
-  else if (S_ISDIR(st.st_mode))
+  else if (S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode)))
     error = ERROR_ACCESS_DENIED;
+  else if (regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = SetLastErrorFromErrno(errno, name);
   else if (Conflicts(st, access, share))
     error = ERROR_SHARING_VIOLATION;
   else if (truncate && ::ftruncate(fd, 0) != 0)
@@ -430,7 +436,8 @@ THandle FileCreate(const String& FileName, Cardinal Mode, Cardinal) {
   return OpenChecked(FileName, O_RDWR | O_CREAT, kRead | kWrite, share, true);
 }
 
-THandle FileOpen(const String& FileName, Cardinal Mode) {
+namespace {
+THandle OpenExisting(const String& FileName, Cardinal Mode, bool RegularOnly) {
   unsigned share;
   Cardinal access = Mode & 3;
   if (access > fmOpenReadWrite || !ShareOf(Mode, share) || (Mode & ~Cardinal(0xF3))) {
@@ -439,8 +446,13 @@ THandle FileOpen(const String& FileName, Cardinal Mode) {
   }
   static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   static const unsigned rights[] = {kRead, kWrite, kRead | kWrite};
-  return OpenChecked(FileName, flags[access], rights[access], share, false);
+  return OpenChecked(FileName, flags[access], rights[access], share, false, RegularOnly);
 }
+}  // namespace
+
+THandle FileOpen(const String& FileName, Cardinal Mode) { return OpenExisting(FileName, Mode, false); }
+
+THandle FileOpenRegular(const String& FileName, Cardinal Mode) { return OpenExisting(FileName, Mode, true); }
 
 Integer FileRead(THandle Handle, void* Buffer, Integer Count) {
   int fd = DescriptorFor(Handle, kRead);

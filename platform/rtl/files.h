@@ -83,6 +83,9 @@ THandle FileCreate(const String& FileName, Cardinal Mode = 0, Cardinal Rights = 
 // Mode & 3 is the access, Mode & 0xF0 the sharing. INVALID_FILE_HANDLE and the last error on failure
 // (32 when another handle's sharing forbids this access).
 THandle FileOpen(const String& FileName, Cardinal Mode);
+// As FileOpen, for a regular file only: the open never waits (a named pipe would hold it until a writer came), and
+// anything that is not a regular file (a pipe, a device, a folder) fails with 5.
+THandle FileOpenRegular(const String& FileName, Cardinal Mode);
 Integer FileRead(THandle Handle, void* Buffer, Integer Count);         // -1 on error
 Integer FileWrite(THandle Handle, const void* Buffer, Integer Count);  // -1 on error
 Int64 FileSeek(THandle Handle, Int64 Offset, Integer Origin);          // -1 on error

@@ -51,7 +51,8 @@ const TsGenState* StateOf(TsCommonData* d, int State) {
 // Colour filters of the data over a skin colour.
 TColor Filtered(TsCommonData* d, TColor c) {
   TColor r = d->FHUEOffset ? ShiftColorHue(d->FHUEOffset, c) : c;
-  if (d->FSaturation) r = static_cast<TColor>(AdjustColorSaturation(static_cast<std::uint32_t>(r), d->FSaturation));
+  if (d->FSaturation)
+    r = static_cast<TColor>(AdjustColorSaturation(static_cast<std::uint32_t>(r), SaturationAmount(d->FSaturation)));
   return r;
 }
 
@@ -589,7 +590,7 @@ void TsCommonData::ApplyGlowColorFilters(TBitmap* Bmp, TColor Tone) {
     FilterBitmapPixels(Bmp, TonePixelFilter,
                        static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(forms::ColorToRGB(tone)))));
   if (FHUEOffset) FilterBitmapPixels(Bmp, HuePixelFilter, FHUEOffset);
-  if (FSaturation) FilterBitmapPixels(Bmp, SaturationPixelFilter, FSaturation);
+  if (FSaturation) FilterBitmapPixels(Bmp, SaturationPixelFilter, SaturationAmount(FSaturation));
 }
 
 bool TsCommonData::FadeOutGlow(int Index) { return FadeOutHoverGlow(this, Index); }

@@ -205,8 +205,7 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
     FilterUnkeyed(Bitmap, TonePixelFilter,
                   static_cast<int>(forms::ColorToRGB(ResolveSkinColor(tone, Data->SkinManager()))));
   if (Data->FHUEOffset) FilterUnkeyed(Bitmap, HuePixelFilter, Data->FHUEOffset);
-  if (Data->FSaturation)
-    FilterUnkeyed(Bitmap, SaturationPixelFilter, std::clamp(Data->FSaturation * 255 / 100, -255, 255));
+  if (Data->FSaturation) FilterUnkeyed(Bitmap, SaturationPixelFilter, SaturationAmount(Data->FSaturation));
   // The corners repaired are the cache's: a bitmap apart from it (a part of a face) is left as filtered.
   if (Bitmap == Data->FCacheBmp) PaintTransparentCorners(Data, CornerState, 1 | 2 | 4 | 8);
 }

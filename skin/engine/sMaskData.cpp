@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "platform/gdi/image_limits.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/scan.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acSkinPack.h"
@@ -62,8 +64,13 @@ ESkinRefused::ESkinRefused(TacSkinRefusal ARefusal)
 TacFileRead ReadSkinFile(const String& FileName, std::int64_t Limit,
                          const std::function<void(rtl::TStream& File, rtl::Int64 Size)>& Read) {
   if (!rtl::FileExists(FileName)) return TacFileRead::frMissing;
+  // Every file of a skin is opened here. A name that is no file (a named pipe, a device) is refused as unreadable:
+  // a pipe would hold the open, and so the console's start, until something wrote to it.
+  const rtl::THandle handle = rtl::FileOpenRegular(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  if (handle == rtl::INVALID_FILE_HANDLE) return TacFileRead::frUnreadable;
+  const rtl::ScopeExit closed([handle] { rtl::FileClose(handle); });
   try {
-    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::THandleStream file(handle);
     // The size comes from the end of the file, before any byte of it is read.
     const rtl::Int64 size = file.Size();
     if (size > Limit) return TacFileRead::frTooLarge;
@@ -177,7 +184,8 @@ String SkinFilePath(const String& SkinPath, const String& Name) {
 // Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as
 // one frame of their whole height instead of dividing by zero.
 int FrameDivisor(int ImageCount) { return ImageCount > 0 ? ImageCount : 1; }
-int HalfDivisor(int MaskType) { return MaskType + 1 > 0 ? MaskType + 1 : 1; }
+// A mask type past any real one (up to the largest number a field holds) is bounded rather than overflowing.
+int HalfDivisor(int MaskType) { return MaskType >= 0 ? std::min(MaskType, INT_MAX - 1) + 1 : 1; }
 
 // A 64-bit integer text as a colour with alpha in its top byte; an empty or bad text gives Default.
 TColor ReadColor64(const TMemIniFile& Ini, const String& Section, const String& Key, TColor Default) {
@@ -1080,7 +1088,7 @@ AnsiString Normalized(std::string_view Value) {
         const TRect r = DescriptorRect5(AnsiString(Value));
         const std::string_view countText = w(9), maskText = w(10);
         const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
-        const int halves = std::max(1, (maskText.empty() ? 0 : FieldNumber(maskText)) + 1);
+        const int halves = HalfDivisor(maskText.empty() ? 0 : FieldNumber(maskText));
         const int frameW = (r.right - r.left) / count, frameH = (r.bottom - r.top) / halves;
         made[0] = PadLeftAnsi('0', std::to_string(std::max(0, (frameW - 1) / 2)), 4);
         made[1] = PadLeftAnsi('0', std::to_string(std::max(0, (frameH - 1) / 2)), 4);
@@ -2264,16 +2272,14 @@ namespace {
 std::vector<std::uint8_t> FileStart(const String& FileName) {
   constexpr int kHeaderBytes = 64 << 10;
   std::vector<std::uint8_t> data;
-  if (!rtl::FileExists(FileName)) return data;
-  try {
-    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
-    const int size = static_cast<int>(std::clamp<rtl::Int64>(file.Size(), 0, kHeaderBytes));
-    data.resize(static_cast<std::size_t>(size));
-    data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), size))));
-  } catch (const rtl::Exception&) {
-    data.clear();  // the load says why it cannot be read
-  }
+  // Any size: the load says why a file cannot be read.
+  const TacFileRead read =
+      ReadSkinFile(FileName, std::numeric_limits<std::int64_t>::max(), [&data](rtl::TStream& file, rtl::Int64 size) {
+        // No more than the file has: a skin's images are mostly smaller than the most a header is looked for in.
+        data.resize(static_cast<std::size_t>(std::min<rtl::Int64>(size, kHeaderBytes)));
+        data.resize(static_cast<std::size_t>(std::max(0, file.Read(data.data(), static_cast<int>(data.size())))));
+      });
+  if (read != TacFileRead::frRead) data.clear();
   return data;
 }
 }  // namespace

@@ -2020,7 +2020,7 @@ void TsSkinManager::ApplyHueOffset(int H) {
 
 void TsSkinManager::ApplySaturation(int S) {
   if (S == 0) return;
-  const int amount = std::clamp(S * 255 / 100, -255, 255);
+  const int amount = SaturationAmount(S);
   for (TacSkinData* d : SkinDataArray) {
     if (!d) continue;
     if (MasterBitmap && !MasterBitmap->Empty())

@@ -218,6 +218,9 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
   if (!bitmapAnswer && !colourAnswer) return;
   const std::uint32_t colour = SwapRedBlue(forms::ColorToRGB(Answer.Color) & 0xFFFFFF) | 0xFF000000u;
   const int fx = m.R.left + std::min<int>(std::max(State, 0), m.ImageCount - 1) * m.Width, fy = m.R.top;
+  // The corners are placed at the cache's edges rather than the control's size: the handlers' windows repair a cache
+  // with no control behind it, and a cache of another size than its control would otherwise be written past its
+  // edges or have its corners left as they were.
   const int W = Cache->Width(), H = Cache->Height();
   struct Corner {
     int flag, cx, cy, w, h, ix, iy;

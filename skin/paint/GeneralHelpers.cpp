@@ -1,6 +1,8 @@
 #include "skin/paint/GeneralHelpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -457,6 +459,14 @@ bool OpensAsDirectory(const std::string& path) {
   ::closedir(d);
   return true;
 }
+
+// Whether the path opens at all, as a file or a folder. The open does not wait (a named pipe would hold it).
+bool Opens(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 }  // namespace
 
 bool DirectoryExistsEx(const String& Path, bool FollowLink) {
@@ -473,7 +483,8 @@ bool DirectoryExistsEx(const String& Path, bool FollowLink) {
   if (st.type() != fs::file_type::symlink) return st.type() == fs::file_type::directory;
   const bool targetIsDir = fs::is_directory(fs::status(path, ec));
   if (FollowLink) return targetIsDir && OpensAsDirectory(path);
-  return targetIsDir || !OpensAsDirectory(path);
+  // A link that does not lead to a folder counts as one only when it cannot be opened: one to a file opens.
+  return targetIsDir || !Opens(path);
 }
 
 bool DirectoryExistsQuiet(const String& Path) { return DirectoryExistsEx(Path, true); }

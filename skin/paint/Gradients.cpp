@@ -23,7 +23,10 @@ win::HMODULE gMsImg = nullptr;
 TColor PointColor(const TsGradPoint& P) { return TColor(P.Color.I); }
 bool UsesAlpha(const TsGradPoint& P) { return (P.Mode & gmUseAlpha) != 0; }
 
-// A gradient text split at ";" into numbers; false when a field is not a number.
+// A gradient text split at ";" into numbers; false when a field is not a number. Such a text gives no points, so
+// its state is painted in its colour, rather than raising the conversion error that would refuse the whole skin:
+// skins in use load with such texts today, and a gradient is only a colour ramp, where a field misread can do no
+// harm beyond the look of that one state.
 bool ReadFields(const String& Text, std::size_t Count, std::vector<int>& Out) {
   Out.clear();
   std::size_t start = 0;

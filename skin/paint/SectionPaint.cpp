@@ -214,6 +214,8 @@ Look StateLook(const TsGenState& p, int TextureIndex) {
   Look k;
   k.color = p.Color;
   k.transparency = p.Transparency;
+  // The gradient over everything belongs to a state that paints something, as the image and the texture do: a
+  // wholly see-through state shows its parent, and a gradient laid over it for every state would hide the parent.
   if (p.Transparency < 100) {
     k.image = p.ImagePercent;
     const bool onTop = GradientOnTop(p.GradientArray);
@@ -384,7 +386,8 @@ void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool Upda
     FilterBitmapPixels(Bitmap, TonePixelFilter,
                        int(forms::ColorToRGB(ResolveSkinColor(Data->ColorTone(), Data->SkinManager()))), kNoColor);
   if (Data->HUEOffset() != 0) FilterBitmapPixels(Bitmap, HuePixelFilter, Data->HUEOffset(), kNoColor);
-  if (Data->Saturation() != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Data->Saturation(), kNoColor);
+  if (Data->Saturation() != 0)
+    FilterBitmapPixels(Bitmap, SaturationPixelFilter, SaturationAmount(Data->Saturation()), kNoColor);
 }
 
 bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, bool UpdateCorners, TBitmap* Bitmap,

@@ -647,6 +647,8 @@ void CopyMaskedTile(TBitmap* Dst, const TRect& DstRect, const TPoint& Src, const
   const TRect sr{Src.x, Src.y, Src.x + (DstRect.right - DstRect.left), Src.y + (DstRect.bottom - DstRect.top)};
   if (!ClipRun(DstRect, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
   const bool parent = CacheInfo.Ready && c.OpenToRead(CacheInfo.Bmp);
+  // Only a cache not ready fills: a ready one is made with the magenta FillColor (BitmapToCacheInfo), which is never
+  // filled, so past its bitmap the target keeps its pixels whichever colour the record carries.
   const bool fill = !CacheInfo.Ready && (CacheInfo.FillColor & 0xFFFFFF) != 0xFF00FF;
   const std::uint32_t fillPixel = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | 0xFF000000u;
   for (int j = 0; j < r.h; ++j)

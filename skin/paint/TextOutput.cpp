@@ -144,11 +144,13 @@ TColor ApplyControlColorFilters(TColor Color, TsCommonData* Data) {
 }
 
 TColor ApplyControlColorFilters(TColor Color, const TacCtrlTextData& Data) {
+  // Resolved before the filters, not only after them: a system colour (clBtnText is 0xFF000012) filtered as it is
+  // would tone and shift its index, and the result would no longer name that colour nor any other.
   std::uint32_t c = std::uint32_t(forms::ColorToRGB(Color));
   if (Data.ColorTone != forms::clNone)
     c = ApplyToneColor(c, SwapRedBlue(std::uint32_t(forms::ColorToRGB(Data.ColorTone))));
   if (Data.HUEOffset != 0) c = std::uint32_t(ShiftColorHue(Data.HUEOffset, TColor(c)));
-  if (Data.Saturation != 0) c = AdjustColorSaturation(c, Data.Saturation * 256 / 100);
+  if (Data.Saturation != 0) c = AdjustColorSaturation(c, SaturationAmount(Data.Saturation));
   return forms::ColorToRGB(TColor(c & 0xFFFFFF));
 }
 

@@ -166,6 +166,8 @@ void TacImageList::AddBitmap32(TBitmap* Bmp, int Index) {
     }
     image = work.get();
   }
+  // Always the alpha icon: the other way (the bitmap over an empty mask) is for the class library's visual styles,
+  // which are off on this platform.
   const win::HICON icon = CreateIconFromBitmap32(image);
   if (!icon) return;
   win::ImageList_ReplaceIcon(Handle(), Index, icon);
@@ -284,6 +286,8 @@ void TsAlphaImageList::SetDimension(int Which, int Value) {
     forms::TImageList::SetWidth(Value);
     if (FLoaded) SavedWidth = Value;
   }
+  // Generated again whatever the item count: the platform's size setter has just emptied its list, so its images
+  // are never as many as the items here, and a test of that count would leave the list empty.
   if (!Loading() && FLoaded && HandleAllocated() && !AcChanging) {
     GenerateStdList();
     Change();
@@ -353,6 +357,8 @@ bool TsAlphaImageList::DecodeItem(TsImgListItem* Item, TBitmap* Bmp) {
       LoadBitmapFromPngStream(Bmp, &Item->ImgData);
     } else {
       Bmp->LoadFromStream(&Item->ImgData);
+      // Keyed by its bottom-left colour, as it was when its file was added: a list generated again (at another size)
+      // would otherwise show the key colour it did not show before.
       MakeBitmap32WithCornerKey(Bmp);
     }
   } catch (const rtl::Exception&) {
@@ -465,12 +471,16 @@ bool TsAlphaImageList::TryLoadFromFile(const String& FileName) {
       }
     }
   } catch (const rtl::Exception&) {
+    // A file of a format it has that does not decode raises the decoder's error, which tells what is wrong with it;
+    // only a file of no known format answers false. Nothing was added, so the items and the images stay in step.
     if (icon) win::DestroyIcon(icon);
     Change();
-    return false;
+    throw;
   }
   const int index = icon ? win::ImageList_ReplaceIcon(Handle(), -1, icon) : -1;
   if (icon) win::DestroyIcon(icon);
+  // The item is appended once its image is in the platform's list, not before the file is decoded: a file that
+  // does not decode would leave an item without an image, and every later index would name the wrong image.
   if (index >= 0 && KeepsItemData()) {
     ItemsUpdating = true;  // the image is in place already
     TsImgListItem* item = FItems.Add();
@@ -508,7 +518,7 @@ bool TsAlphaImageList::TryLoadFromPngStream(rtl::TStream* Stream) {
     const win::HICON icon = CreateIconFromBitmap32(&bmp);
     const int index = icon ? win::ImageList_ReplaceIcon(Handle(), -1, icon) : -1;
     if (icon) win::DestroyIcon(icon);
-    if (index >= 0 && KeepsItemData()) {
+    if (index >= 0 && KeepsItemData()) {  // appended once its image is in, as a file's is
       ItemsUpdating = true;
       TsImgListItem* item = FItems.Add();
       ItemsUpdating = false;
@@ -551,7 +561,7 @@ int TsAlphaImageList::Add(TBitmap* Image, TBitmap*) {
   const win::HICON icon = CreateIconFromBitmap32(bmp.get());
   const int index = icon ? win::ImageList_ReplaceIcon(Handle(), -1, icon) : -1;
   if (icon) win::DestroyIcon(icon);
-  if (index >= 0 && KeepsItemData()) {
+  if (index >= 0 && KeepsItemData()) {  // appended once its image is in, as a file's is
     ItemsUpdating = true;
     TsImgListItem* item = FItems.Add();
     ItemsUpdating = false;
@@ -634,7 +644,9 @@ int TsAlphaImageList::AddImage(forms::TCustomImageList* Value, int Index) {
   FItems.Add()->Assign(source->FItems.Items(Index));
   ItemsUpdating = false;
   AcEndUpdate(true);
-  return FItems.Count() - 1;  // the new image's index, as the platform's lists answer
+  // The new image's index, not the new count: another source goes to the platform's AddImage above, which answers
+  // the index, and one call answering in two units by its source would send a caller one image off.
+  return FItems.Count() - 1;
 }
 
 void TsAlphaImageList::CopyImages(TsAlphaImageList* ImgList) {
@@ -738,6 +750,8 @@ TBitmap* TsAlphaImageList::CreateBitmap32(int Index, int aWidth, int aHeight, in
   TsImgListItem* item = FItems.Items(Index);
   if (item->ImageFormat == TsImageFormat::ifICO)
     return ImageIconBitmap(Index, result.get(), false) ? result.release() : nullptr;
+  // No picture of no size: a resampling to 0 pixels would make a bitmap the platform refuses, handed to a caller
+  // that draws it.
   if (aWidth <= 0 || aHeight <= 0) return nullptr;
   if (item->CacheBmp && item->CacheBmp->Width() == aWidth && item->CacheBmp->Height() == aHeight) {
     result->Assign(item->CacheBmp.get());
@@ -764,6 +778,7 @@ bool TsAlphaImageList::GetBitmap32(int Index, TBitmap* Image, int) {
   if (!kept) return ImageIconBitmap(Index, Image, true);
   TsImgListItem* item = FItems.Items(Index);
   if (item->ImageFormat == TsImageFormat::ifICO) return ImageIconBitmap(Index, Image, false);
+  // An empty Image gives the size to render at, none: there is nothing to render into.
   if (Image->Empty()) return false;
   const int w = Image->Width(), h = Image->Height();
   if (item->CacheBmp && item->CacheBmp->Width() == w && item->CacheBmp->Height() == h) {

@@ -111,9 +111,10 @@ class TsAlphaImageList : public TacImageList {
   // destinations that are no image list, gets the platform's answer, the conversion error.
   void Assign(rtl::TPersistent* Source) override;
 
-  // Adds one image from a PNG, ICO or BMP file; false for a file that is none of these.
+  // Adds one image from a PNG, ICO or BMP file; false for a file that is none of these. A file of one of them that
+  // does not decode raises the decoder's error, and nothing is added.
   bool TryLoadFromFile(const String& FileName);
-  void LoadFromFile(const String& FileName);  // tells the user when the file cannot be loaded
+  void LoadFromFile(const String& FileName);  // tells the user when the file is of no known format
   bool TryLoadFromPngStream(rtl::TStream* Stream);
   void LoadFromPngStream(rtl::TStream* Stream);
   // Adds a bitmap as a 32-bit item (Mask is not used); the new platform index or -1.

@@ -221,7 +221,9 @@ void DrawCharContour(forms::TCanvas* Canvas, std::uint16_t Char, TRect& Rect, bo
     Rect = TRect{0, 0, fw, fh};
     return;
   }
-  // The outline's y axis points up; the fitted outline is centred in Rect.
+  // The outline's y axis points up; the fitted outline is centred in Rect, down as well as across. Taken as written,
+  // the row formula (top + f - ...) sets an outline lower than the rect on its bottom edge, which is not centred and
+  // would stand the outlined characters of a list lower than its filled ones.
   const int left = Rect.left + (e - fw) / 2, bottom = Rect.top + (f + fh) / 2;
   const TacPointF centre{(Rect.left + Rect.right) / 2.0f, (Rect.top + Rect.bottom) / 2.0f};
   const win::HDC dc = Canvas->Handle();
@@ -777,6 +779,8 @@ void TsCharImageList::RenderItem(TBitmap* Bmp, int Index, int OffsetY, int Glyph
   const TColor own = item->Color();
   const TColor main = ForeColor != forms::clNone ? ForeColor : own != forms::clNone ? own : forms::clBlack;
   const std::uint32_t m = ToPixel(main);
+  // ForeColor is compared with the item's colour both resolved, not ForeColor as given: a ForeColor named as a system
+  // or palette colour would otherwise never match that same colour in RGB, and the gradient would stay.
   const bool gradient = item->SecondColor() != forms::clNone &&
                         !(ForeColor != forms::clNone && own != forms::clNone &&
                           ImageListServices().ResolveColor(ForeColor) == ImageListServices().ResolveColor(own));
@@ -804,7 +808,7 @@ void TsCharImageList::DrawAddedChar(TBitmap* Bmp, TacCharListItem* Item, const T
   if (Item->AddedChar() == 0) return;
   forms::TFont font;
   font.SetCharset(Item->AddedCharset());
-  font.SetName(Item->AddedFontName().empty() ? Item->FontName() : Item->AddedFontName());
+  font.SetName(Item->AddedFontName());  // none: the platform's default face
   font.SetHeight(-((Rect.bottom - Rect.top) * Item->AddedSize() / 100));
   font.SetColor(forms::clBlack);
   const win::WCHAR ch = Item->AddedChar();

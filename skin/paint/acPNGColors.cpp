@@ -151,7 +151,7 @@ void TColorManager::SetGamma(float MainGamma, float DisplayGamma) {
   }
   FGammaTable.fill(0);
   for (int i = 0; i <= n && i < 256; ++i)
-    FGammaTable[i] = static_cast<std::uint8_t>(std::lround(std::pow(static_cast<double>(i) / n, exponent) * m));
+    FGammaTable[i] = static_cast<std::uint8_t>(std::nearbyint(std::pow(static_cast<double>(i) / n, exponent) * m));
   last = {n, m, exponent, FGammaTable};
 }
 

@@ -105,6 +105,11 @@ std::uint32_t AverageColorsRGB(std::uint32_t C1, std::uint32_t C2);
 std::uint32_t AdjustColorBrightness(std::uint32_t Value, int Amount);
 std::uint32_t SaturateColor(int Amount, std::uint32_t Value);
 std::uint32_t AdjustColorSaturation(std::uint32_t Value, int Amount);
+// The saturation amount (-255..255) of a saturation given in percent, as the skin manager and the controls' skin data
+// hold it. Every filter of a control (its background, its cache, its colours, its text) and the manager's own
+// setting take it from here: the percent passed as the amount would filter at two fifths of the strength, and one
+// control would show its background and its text at different strengths.
+int SaturationAmount(int Percent);
 // HSV hue rotation by Angle degrees of a pixel-order value (byte 2 red).
 std::uint32_t RotateHue(int Angle, std::uint32_t Value);
 TColor ShiftColorHue(int Angle, TColor Color);

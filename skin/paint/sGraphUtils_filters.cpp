@@ -1,6 +1,7 @@
 // Colour arithmetic on single values and the per-pixel colour filters over whole bitmaps.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "platform/gdi/gdi.h"
@@ -46,6 +47,10 @@ std::uint32_t SaturateColor(int Amount, std::uint32_t Value) {
 }
 
 std::uint32_t AdjustColorSaturation(std::uint32_t Value, int Amount) { return SaturateColor(Amount, Value); }
+
+int SaturationAmount(int Percent) {
+  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Percent} * 255 / 100, -255, 255));
+}
 
 std::uint32_t RotateHue(int Angle, std::uint32_t Value) {
   const int r = ByteOf(Value, 2), g = ByteOf(Value, 1), b = ByteOf(Value, 0);

@@ -9,6 +9,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Borders.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/engine/support/formprovider.h"
@@ -93,6 +94,19 @@ TEST_F(ControlSkinPainting, OwnColourFiltersAndBorderByState) {
     EXPECT_EQ(animtest::Rgb(bmp.get(), 0, 10), c.edge) << std::hex << animtest::Rgb(bmp.get(), 0, 10);
     delete f;
   }
+}
+
+TEST_F(ControlSkinPainting, ASaturationInPercentFiltersTheSkinAndTheTextAtOneStrength) {
+  ASSERT_TRUE(SkinnedManager()->IsActive());
+  FaceControl* f = ControlOnForm(u"TONED", TRect{10, 10, 30, 30});
+  f->SkinData->FSaturation = -50;
+  // Green at -50 %: the amount -127 of 255 draws each channel towards the luminance 150.
+  constexpr std::uint32_t kHalfGrey = 0x4AC94A;
+  auto bmp = Filled(20, 20, 0x030303);
+  PaintControlSkin(f->SkinData, acEmptyCacheInfo, false, bmp.get(), TPoint{0, 0}, TRect{0, 0, 20, 20}, 0);
+  EXPECT_EQ(animtest::Rgb(bmp.get(), 10, 10), kHalfGrey) << std::hex << animtest::Rgb(bmp.get(), 10, 10);
+  EXPECT_EQ(ApplyControlColorFilters(0x00FF00, f->SkinData), static_cast<TColor>(SwapRedBlue(kHalfGrey)));
+  delete f;
 }
 
 TEST_F(ControlSkinPainting, OwnColourIsResolvedThroughTheSkinAndAFormProviderGivesTheFormsColour) {

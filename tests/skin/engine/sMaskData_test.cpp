@@ -62,6 +62,15 @@ TEST(ImageDescriptor, EveryFormBecomesTheFixedColumnForm) {
        "0"
        "01"
        "000000"},
+      // A mask count as large as a field holds leaves no height to a half.
+      {"^0000^0000^0060^0020^0000^0000^0000^0000^3^2147483647^01^0000",
+       "&0000000000600020"
+       "0009000000090000"
+       "3"
+       "2147483647"
+       "0"
+       "01"
+       "000000"},
       {"@0000@0000@0016@0016@1@0", "&0000000000160016" + Zeros(16) +
                                        "1"
                                        "0"

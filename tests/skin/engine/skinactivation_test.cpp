@@ -3,17 +3,23 @@
 // scaled images of the loaded skin.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/forms/dialogs.h"
 #include "platform/gdi/gdi.h"
@@ -894,6 +900,59 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       ExpectRefused(m, form, handled, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
       delete form;
     }
+}
+
+// A skin file that is no file is refused as a damaged skin is, and at once: a named pipe with no writer does not
+// hold the load. Should an open wait all the same, a watcher gives the pipe a writer after a while, so the test ends
+// and fails rather than hanging.
+TEST_F(SkinActivation, SkinFilesThatAreNoFilesAreRefusedWithoutWaiting) {
+  const auto pipe = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  };
+  const auto device = [](const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/null", path);
+  };
+  const Damage cases[] = {
+      {"options as a pipe", false, "Options.dat", TacSkinFault::sfUnreadable, pipe},
+      {"master bitmap as a pipe", false, "MASTER.BMP", TacSkinFault::sfUnreadable, pipe},
+      {"separate image as a pipe", false, "FORMBG.BMP", TacSkinFault::sfUnreadable, pipe},
+      {"packed file as a pipe", true, "", TacSkinFault::sfUnreadable, pipe},
+      {"options as a device", false, "Options.dat", TacSkinFault::sfUnreadable, device},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* form = new CommandForm;
+    form->HandleNeeded();
+    const std::u16string dir = SkinsWith(!c.packed, c.packed);
+    const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
+    c.spoil(path);
+    TsSkinManager* m = ManagerIn(dir);
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false, released = false;
+    std::thread watcher([&] {
+      std::unique_lock held(lock);
+      if (changed.wait_for(held, std::chrono::seconds(10), [&] { return done; })) return;
+      while (!changed.wait_for(held, std::chrono::milliseconds(50), [&] { return done; })) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer), released = true;
+      }
+    });
+    m->SetSkinName(u"Std");
+    {
+      std::lock_guard held(lock);
+      done = true;
+    }
+    changed.notify_all();
+    watcher.join();
+    EXPECT_FALSE(released) << "the load waited for the pipe's writer";
+    ExpectRefused(m, form, true, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
+    delete form;
+  }
 }
 
 // The box telling that a packed file is not a packed skin is shown as a standard dialog in the system's colours,

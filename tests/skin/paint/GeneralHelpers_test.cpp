@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/forms/typinfo.h"
@@ -133,6 +137,23 @@ TEST(FileHelpers, FolderPaths) {
   const String app = GetAppDirectory();
   ASSERT_FALSE(app.empty());
   EXPECT_EQ(app.back(), u'/');
+}
+
+TEST(FileHelpers, LinksAnswerForWhatTheyPointAt) {
+  std::string base = (std::filesystem::temp_directory_path() / "links-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(base.data()));
+  std::filesystem::create_directory(base + "/folder");
+  std::ofstream(base + "/file") << "x";
+  std::filesystem::create_symlink(base + "/folder", base + "/to-folder");
+  std::filesystem::create_symlink(base + "/file", base + "/to-file");
+  struct Case {
+    const char* name;
+    bool follow, expected;
+  } cases[] = {{"/to-folder", true, true}, {"/to-folder", false, true}, {"/to-file", true, false},
+               {"/to-file", false, false}, {"/file", false, false},     {"/folder", false, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DirectoryExistsEx(rtl::Utf8ToString(base + c.name), c.follow), c.expected) << c.name << " " << c.follow;
+  std::filesystem::remove_all(base);
 }
 
 class Anchored : public rtl::TObject {

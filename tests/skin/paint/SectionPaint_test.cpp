@@ -142,6 +142,8 @@ TEST(TextureFill, Layouts) {
       {10, 3, 4, {-1, 0, -1, 4}, {{2, 1, 0, 1}, {0, 2, -1, 0}}},  // two tiles high: one row, the lower band kept
       {13, 3, 3, {-1, 0, -1, 3}, {{0, 0, 1, 1}, {1, 1, 0, 0}, {2, 2, 1, 1}}},  // aligned to the bottom-right
       {9, 4, 2, {2, 0, 4, 2}, {{3, 1, 1, 1}}},
+      {3, 5, 3, {2, 0, 5, 3}, {{1, 2, 1, 0}, {2, 0, -1, 0}}},                // a column down the left edge
+      {6, 3, 5, {0, 0, 3, 3}, {{2, 4, 0, 1}, {1, 3, 1, 0}, {0, 2, -1, 0}}},  // a row along the bottom edge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -156,6 +158,37 @@ TEST(TextureFill, Layouts) {
     }
     for (const auto& p : c.probes)
       EXPECT_EQ(At(bmp, p[0], p[1]), p[2] < 0 ? kOld : tileAt(p[2], p[3])) << p[0] << "," << p[1];
+  }
+}
+
+TEST(TextureFill, StretchedLayouts) {
+  // A tile of one colour, so that stretching keeps it exactly; the bitmap reaches past the rectangle, so a band laid
+  // past its edge shows.
+  FakeSkin skin;
+  constexpr std::uint32_t kTile = Px(30, 60, 90, 255);
+  const int tex = skin.AddImage(1, 2, 2, 0, 0, kTile);
+  struct Case {
+    int mode, w, h;
+    TRect remaining;
+    std::vector<TPoint> painted, untouched;
+  } cases[] = {
+      {1, 5, 3, {-1, 0, -1, 3}, {{0, 0}, {4, 2}}, {{5, 2}, {4, 3}}},
+      {4, 5, 5, {0, 2, 5, 5}, {{4, 1}}, {{4, 2}}},  // one tile high at the top
+      {5, 5, 5, {2, 0, 5, 5}, {{1, 4}}, {{2, 0}}},  // one tile wide at the left
+      // Bands while one starts before the far edge less a tile, then one more, which may reach past that edge.
+      {11, 5, 4, {-1, 0, -1, 4}, {{4, 3}}, {{4, 4}}},
+      {11, 5, 5, {-1, 0, -1, 5}, {{4, 5}}, {{4, 6}, {5, 0}}},
+      {12, 4, 5, {-1, 0, -1, 5}, {{3, 4}}, {{4, 4}}},
+      {12, 5, 5, {-1, 0, -1, 5}, {{5, 4}}, {{6, 4}, {0, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.w << "x" << c.h);
+    auto bmp = testpx::Make(8, 8, kOld);
+    TRect r{0, 0, c.w, c.h};
+    PaintTextureFill(bmp->Canvas(), r, skin.ImageBitmap(tex).get(), c.mode, skin.data.ma[tex]);
+    EXPECT_EQ(r, c.remaining);
+    for (const TPoint& p : c.painted) EXPECT_EQ(At(bmp, p.x, p.y), kTile) << p.x << "," << p.y;
+    for (const TPoint& p : c.untouched) EXPECT_EQ(At(bmp, p.x, p.y), kOld) << p.x << "," << p.y;
   }
 }
 

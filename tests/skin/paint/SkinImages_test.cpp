@@ -6,6 +6,7 @@
 
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/sConst.h"
+#include "support/fake_skin.h"
 #include "support/pixels.h"
 
 namespace skin {
@@ -387,6 +388,40 @@ TEST(SkinGlyph, MaskedFramesAndBadImages) {
   auto untouched = testpx::Make(4, 4, kBack);
   PaintSkinGlyph(untouched.get(), TPoint{0, 0}, 0, acEmptyCacheInfo, img.m, 1);
   EXPECT_EQ(At(untouched, 0, 0), kBack);
+}
+
+TEST(SkinGlyph, MasterBitmapFramesTakeTheParentBehindMagenta) {
+  // A plain image of the master bitmap painted in mode 1: its magenta pixels show the parent's picture under them.
+  testskinpaint::FakeOwner owner;
+  Image img(1, 3, 3, 0, 0, 0, 0);
+  testpx::Set(img.bmp, 1, 1, 0x00FF00FF);
+  owner.master = std::move(img.bmp);
+  img.m.Bmp = nullptr;
+  img.m.Manager = &owner;
+  auto parent = testpx::Make(10, 10, Px(9, 9, 9, 255));
+  testpx::Set(parent, 5 + 2, 4 + 2, Px(50, 60, 70, 255));
+  const TCacheInfo ready{parent.get(), 5, 4, 0xFF00FF, {}, true};
+  auto dst = testpx::Make(5, 5, kBack);
+  PaintSkinGlyph(dst.get(), TPoint{1, 1}, 0, ready, img.m, 1);
+  EXPECT_EQ(At(dst, 2, 2), Px(50, 60, 70, 255));
+  EXPECT_EQ(At(dst, 1, 1), Image::Frame(0, 0, 0));
+  EXPECT_EQ(At(dst, 0, 0), kBack);
+}
+
+TEST(SkinGlyph, AlphaFramesFadeOutsideModeOne) {
+  // channel := src - (t * (src - target) + 255) div 256 with t = 255 - srcA, and t + 100 outside mode 1;
+  // alpha := alpha + (255 - alpha) * srcA div 256.
+  struct Case {
+    int mode;
+    std::uint32_t expected;
+  } cases[] = {{1, Px(105, 55, 3, 127)}, {2, Px(31, 20, 7, 127)}};
+  for (const Case& c : cases) {
+    Image img(1, 2, 2, 0, 0, 0, 0, 0, 16);
+    testpx::Fill(img.bmp, 0, 0, 2, 2, Px(200, 100, 0, 128));
+    auto dst = testpx::Make(2, 2, Px(10, 10, 10, 0));
+    PaintSkinGlyph(dst.get(), TPoint{0, 0}, 0, acEmptyCacheInfo, img.m, c.mode);
+    EXPECT_EQ(At(dst, 1, 1), c.expected) << c.mode;
+  }
 }
 
 }  // namespace

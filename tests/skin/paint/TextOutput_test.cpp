@@ -8,6 +8,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "platform/forms/containers.h"
+#include "skin/paint/AlphaText.h"
 #include "skin/paint/sStyleSimply.h"
 #include "support/bitmap32.h"
 
@@ -393,6 +394,18 @@ TEST_F(SkinnedText, GlowGoesIntoTheCacheBitmapAndContoursOntoTheCanvas) {
   data.CacheBmp = untouched.get();
   WriteControlText(canvas->Canvas(), u"I", true, false, nullptr, 0, data, win::DT_SINGLELINE, TRect{10, 5, 40, 35});
   EXPECT_TRUE(SamePixels(untouched.get(), Filled(50, 40, 0).get()));
+}
+
+TEST_F(SkinnedText, SkinTextOfAStatePastTheThirdTakesTheThirdWithItsContour) {
+  TsFontColor& last = manager_->SkinDataArray[0]->gd[0].Props[2].FontColor;
+  last.Left = 0x00FF00;
+  const TRect r{4, 4, 44, 34};
+  Bitmap asked = WithFont(Filled(48, 38, 0), -24);
+  PaintSkinText(asked.get(), u"I", true, manager_, 3, 0, win::DT_SINGLELINE, r);
+  Bitmap third = WithFont(Filled(48, 38, 0), -24);
+  PaintSkinTextColors(third.get(), u"I", true, last, win::DT_SINGLELINE, r);
+  EXPECT_TRUE(SamePixels(asked.get(), third.get()));
+  EXPECT_FALSE(SamePixels(asked.get(), Filled(48, 38, 0).get()));
 }
 
 TEST_F(SkinnedText, AControlInAStandardSectionTakesTheSectionItsParentPaintsUnderIt) {

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/filer.h"
 #include "platform/rtl/resources.h"
+#include "platform/rtl/strings.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acPNG.h"
 #include "skin/paint/sGraphUtils.h"
@@ -92,15 +93,19 @@ int PlatformCount(TsAlphaImageList& list) { return win::ImageList_GetImageCount(
 TEST(AlphaImageList, FilesAreRecognisedByTheirFirstBytes) {
   Files files;
   const std::string png = RedPng(16, 16);
+  std::string badCrc = png;
+  badCrc[badCrc.size() - 12 - 1] ^= 0x40;  // the last byte of the image data's CRC
   const struct {
     std::string name, bytes;
     bool loads;
     TsImageFormat format;
+    const char* error = nullptr;  // the decoder's, raised for a file of a known format that does not decode
   } cases[] = {
       {"a.png", png, true, TsImageFormat::ifPNG},
       {"png-named.bin", png, true, TsImageFormat::ifPNG},
       {"sig.png", testpng::Signature(), false, {}},  // the signature alone
-      {"damaged.png", png.substr(0, 60), false, {}},
+      {"damaged.png", png.substr(0, 60), false, {}, "Ошибка чтения из потока"},
+      {"crc.png", badCrc, false, {}, "Cannot load image. CRC error found in PNG file."},
       {"b.bmp", GreenBmp(8, 8), true, TsImageFormat::ifBMP32},
       {"bm.bmp", "BM", false, {}},
       {"c.ico", IcoFile(16, 16), true, TsImageFormat::ifICO},
@@ -113,7 +118,19 @@ TEST(AlphaImageList, FilesAreRecognisedByTheirFirstBytes) {
   int expected = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(list.TryLoadFromFile(files.Write(c.name, c.bytes)), c.loads);
+    const String path = files.Write(c.name, c.bytes);
+    if (c.error) {
+      try {
+        list.TryLoadFromFile(path);
+        ADD_FAILURE() << "no error";
+      } catch (const rtl::Exception& e) {
+        EXPECT_EQ(rtl::StringToUtf8(e.Message()), c.error);
+      }
+      // Nor does the box of an unknown format come up: the error goes to the caller.
+      EXPECT_THROW(list.LoadFromFile(path), rtl::Exception);
+    } else {
+      EXPECT_EQ(list.TryLoadFromFile(path), c.loads);
+    }
     if (c.loads) {
       ++expected;
       EXPECT_EQ(list.Items()->Items(expected - 1)->ImageFormat, c.format);

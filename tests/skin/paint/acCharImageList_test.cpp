@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
@@ -182,6 +183,27 @@ TEST(CharImageList, AddedCharacterSitsInTheBottomRightCorner) {
   c.Item(0)->SetAddedSize(400);
   std::unique_ptr<TBitmap> none(c.list.CreateBitmap32Color(0, 32, 32, forms::clNone, 32));
   EXPECT_EQ(Pixel(none.get(), 29, 28) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(CharImageList, AnAddedCharacterWithoutAFontNameTakesTheDefaultFaceNotTheItemsFont) {
+  const auto picture = [](const String& addedFont) {
+    CharList c;
+    c.list.SetHeight(32), c.list.SetWidth(32);
+    c.Add(kFullBlock, 0xFF0000);
+    c.Item(0)->SetFontName(u"DejaVu Sans Mono");
+    c.Item(0)->SetAddedChar(u'W');
+    c.Item(0)->SetAddedFontName(addedFont);
+    c.Item(0)->SetAddedColor(0x0000FF);
+    std::unique_ptr<TBitmap> bmp(c.list.CreateBitmap32Color(0, 32, 32, forms::clNone, 32));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; bmp && y < 32; ++y)
+      for (int x = 0; x < 32; ++x) pixels.push_back(Pixel(bmp.get(), x, y));
+    return pixels;
+  };
+  const std::vector<std::uint32_t> blank = picture(u"");
+  ASSERT_FALSE(blank.empty());
+  EXPECT_EQ(blank, picture(u"Tahoma"));  // a name of the default face
+  EXPECT_NE(blank, picture(u"DejaVu Sans Mono"));
 }
 
 struct LoadingCharList : TsCharImageList {

@@ -379,6 +379,8 @@ TEST(PngReader, DamagedFilesRaiseTheirErrors) {
   std::string badIdatCrc = ok;
   badIdatCrc[ok.size() - 12 - 1] ^= 0x40;  // last byte of the IDAT CRC
   std::string trailing = testpng::ImageData(testpng::Pattern(7, 5, 6, 8, false)) + "junk";
+  std::string wrongSum = testpng::ImageData(testpng::Pattern(7, 5, 6, 8, false));
+  wrongSum.back() ^= 1;  // the zlib trailer's sum over the inflated rows; the chunk's CRC is made over it as it is
 
   const char* kFormat = "Cannot load image. Invalid or unexpected PNG image format.";
   const char* kCrc = "Cannot load image. CRC error found in PNG file.";
@@ -409,6 +411,8 @@ TEST(PngReader, DamagedFilesRaiseTheirErrors) {
        "Cannot load PNG image. Unexpected but critical chunk detected."},
       {"second IHDR", WithChunkAfterIhdr(ok, ihdr), "Cannot load PNG image. Unexpected but critical chunk detected."},
       {"image data not zlib", Assemble(ihdr, testpng::ChunkBytes("IDAT", std::string(40, '\x17'))),
+       "Cannot load image. Compression error found in PNG file."},
+      {"image data whose sum is wrong", Assemble(ihdr, testpng::ChunkBytes("IDAT", wrongSum)),
        "Cannot load image. Compression error found in PNG file."},
       {"zlib stream of fewer rows", Assemble(ihdr, testpng::ChunkBytes("IDAT", Rows(3, 28))), kExtra},
       {"bytes after the zlib stream", Assemble(ihdr, testpng::ChunkBytes("IDAT", trailing)), kExtra},

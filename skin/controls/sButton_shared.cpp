@@ -221,7 +221,7 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
   if (!FWindow->Visible() || Designing()) return false;
   const bool gain = M.Msg == win::WM_SETFOCUS || M.Msg == forms::CM_ENTER;
   if (gain) {
-    if (FWindow->Enabled() && !Destroying() && !*FFocusReentry) {
+    if (FWindow->IsEnabledInParents() && !Destroying() && !*FFocusReentry) {
       SendSetRedraw(FWindow->Handle(), 0);
       *FFocusReentry = true;
       FInherited(M);
@@ -240,7 +240,7 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
     }
     return true;
   }
-  if (FWindow->Enabled() && !Destroying()) {
+  if (FWindow->IsEnabledInParents() && !Destroying()) {
     StopStateAnimation(d);
     InheritedWithoutRedraw(M);
     d->FFocused = false;
@@ -294,7 +294,7 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
       }
       return true;
     case forms::CM_DIALOGCHAR:
-      if (b->Enabled() && b->Focused() && M.WParam == win::VK_SPACE) {
+      if (b->IsEnabledInParents() && b->Focused() && M.WParam == win::VK_SPACE) {
         StopStateAnimation(d);
         d->SetBGChanged(true);
         HideGlow(d->GlowID, false);

@@ -727,7 +727,7 @@ bool TsCustomComboBox::DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos) {
 }
 
 bool TsCustomComboBox::DrawsNatively() {
-  return Style() == TComboBoxStyle::csSimple || (Focused() && Enabled() && !FReadOnly && AllowDropDown);
+  return Style() == TComboBoxStyle::csSimple || (Focused() && IsEnabledInParents() && !FReadOnly && AllowDropDown);
 }
 
 void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd, win::WNDPROC ComboProc) {

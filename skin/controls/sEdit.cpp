@@ -538,14 +538,14 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
         win::EndPaint(Handle(), &ps);
         return;
       }
-      if (Enabled() && Focused()) break;  // the platform paints the focused text
+      if (IsEnabledInParents() && Focused()) break;  // the platform paints the focused text
       PaintHandler(reinterpret_cast<win::HDC>(Message.WParam));
       if (Designing(this)) forms::TEdit::WndProc(Message);
       return;
     case win::WM_ERASEBKGND:
     case forms::CN_DRAWITEM:
       if (animating || FCommonData->Updating()) return;
-      if (Enabled()) forms::TEdit::WndProc(Message);
+      if (IsEnabledInParents()) forms::TEdit::WndProc(Message);
       return;
     case win::WM_NCPAINT:
       if (win::IsWindowVisible(Handle())) {

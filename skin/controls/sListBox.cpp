@@ -448,7 +448,7 @@ void TsCustomListBox::WndProc(TMessage& Message) {
   } else if (Message.Msg == forms::CM_MOUSEENTER || Message.Msg == forms::CM_MOUSELEAVE) {
     HandleCommonMessage(Message, d);
     forms::TListBox::WndProc(Message);
-    if (Enabled() && !Designing(this)) {
+    if (IsEnabledInParents() && !Designing(this)) {
       if (d->FMouseAbove) {
         if (OnMouseEnter) OnMouseEnter(this);
       } else if (OnMouseLeave) {

@@ -800,7 +800,7 @@ void TsSpeedButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shi
     return;
   }
   SuppressButtonHints();
-  if (Button == forms::TMouseButton::mbLeft && Enabled() && FButtonStyle == TToolButtonStyle::tbsDropDown &&
+  if (Button == forms::TMouseButton::mbLeft && IsEnabledInParents() && FButtonStyle == TToolButtonStyle::tbsDropDown &&
       FDropdownMenu && (X > Width() - ArrowWidth() || !OnClick)) {
     StopStateAnimation(FCommonData);
     if (!FMenuVisible && !SkipDropDown) {
@@ -817,7 +817,7 @@ void TsSpeedButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shi
 void TsSpeedButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (Designing() || Destroying()) return;
   RestoreButtonHints();
-  if (Button == forms::TMouseButton::mbLeft && Enabled() && FButtonStyle == TToolButtonStyle::tbsDropDown)
+  if (Button == forms::TMouseButton::mbLeft && IsEnabledInParents() && FButtonStyle == TToolButtonStyle::tbsDropDown)
     DroppedDown = false;
   forms::TSpeedButton::MouseUp(Button, Shift, X, Y);
 }
@@ -883,7 +883,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
   if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) return;
   TsCommonData* d = FCommonData;
   if (!ControlIsReady(this) || !d->Skinned()) {
-    if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && Enabled() && !Designing() &&
+    if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && IsEnabledInParents() && !Designing() &&
         !Destroying()) {
       const bool enter = M.Msg == forms::CM_MOUSEENTER;
       d->FMouseAbove = enter;
@@ -924,7 +924,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       break;
     case win::WM_MOUSELEAVE:
     case forms::CM_MOUSELEAVE:
-      if (Enabled() && !WindowAnimationActive) {
+      if (IsEnabledInParents() && !WindowAnimationActive) {
         DoMouseLeave();
         forms::TSpeedButton::WndProc(M);
         return;
@@ -938,7 +938,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       }
       return;
     case forms::CM_MOUSEENTER:
-      if (Enabled() && !MouseInControl() && !Designing()) {
+      if (IsEnabledInParents() && !MouseInControl() && !Designing()) {
         DoMouseEnter();
         forms::TSpeedButton::WndProc(M);
         return;
@@ -987,7 +987,7 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       break;
     case forms::CM_ENABLEDCHANGED:
       if (!Visible() && !Designing()) break;
-      if (!Enabled()) StopStateAnimation(d);
+      if (!IsEnabledInParents()) StopStateAnimation(d);
       d->SetBGChanged(true);
       if (!LoadingState()) PaintNow();
       break;

@@ -130,7 +130,7 @@ void TacSpeedButtonHandler::PrepareCache() {
   PaintControlSkin(SkinData, ci, true, cache, pos, TRect{0, 0, w, h}, state);
   DrawCaption();
   DrawGlyph();
-  if (!Ctrl->Enabled()) {
+  if (!Ctrl->IsEnabledInParents()) {
     TCacheInfo parent;
     QueryParentBackground(SkinData, parent);
     ApplyDisabledKind(cache, TsDisabledKind{TsDisabledKindItem::dkBlended}, Ctrl, pos, parent);
@@ -266,7 +266,7 @@ void TacSpeedButtonHandler::DrawGlyph() {
   d.DstBmp = cache;
   d.Canvas = cache->Canvas();
   d.R = GlyphRect();
-  d.Enabled = b->Enabled();
+  d.Enabled = b->IsEnabledInParents();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = b->Down();
   d.CurrentState = CurrentState();

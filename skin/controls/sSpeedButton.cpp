@@ -473,6 +473,8 @@ bool TsSpeedButton::GlyphGrayed() {
   TsSkinManager* m = FCommonData->SkinManager();
   const bool resting = CurrentState() == 0;
   // GrayedMode says when Grayed holds (in every state or only at rest); without Grayed the glyph keeps its colours.
+  // gmAlways is not read as greying on its own whenever a manager exists: every button left at that mode would
+  // then be grey with Grayed off, and Grayed would mean nothing under a skin.
   bool grayed = m ? (FGrayed && (FGrayedMode == TacGrayedMode::gmAlways || resting)) ||
                         (m->Effects()->DiscoloredGlyphs() && resting)
                   : FGrayed;
@@ -880,7 +882,10 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
 }
 
 void TsSpeedButton::WndProc(forms::TMessage& M) {
-  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) return;
+  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) {
+    if (M.Msg == win::WM_LBUTTONUP && !FCommonData) M.Result = -1;  // a release the button does not answer
+    return;
+  }
   TsCommonData* d = FCommonData;
   if (!ControlIsReady(this) || !d->Skinned()) {
     if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && IsEnabledInParents() && !Designing() &&
@@ -953,7 +958,10 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
 }
 
 void TsSpeedButton::CommonPath(forms::TMessage& M) {
-  if (!FCore.CommonPath(M)) return;
+  if (!FCore.CommonPath(M)) {
+    if (M.Msg == win::WM_LBUTTONUP && Destroying()) M.Result = -1;  // as for a hidden button below
+    return;
+  }
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
   switch (M.Msg) {

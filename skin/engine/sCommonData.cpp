@@ -600,6 +600,7 @@ void TsCommonData::StopStateAnimation() { detail::StopAnimation(this); }
 int GetCtrlState(TsCommonData* Data) {
   if (!Data || !Data->FOwnerControl) return 0;
   forms::TControl* c = Data->FOwnerControl;
+  // Disabled by itself or by a parent, a control stays at rest (the rule beside TControl::IsEnabledInParents).
   if (HasState(c, rtl::csDesigning | rtl::csDestroying) || !c->IsEnabledInParents()) return 0;
   if (Data->FFocused) return 1;
   if (auto* w = Data->OwnerWinControl(); w && w->HandleAllocated() && win::GetFocus() == w->Handle())

@@ -290,7 +290,11 @@ class TControl : public TComponent {
   void Hide();
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool Value);
-  // False when this control or a parent is disabled.
+  // False when this control or a parent is disabled. This, not Enabled() alone, is what every control looks and
+  // acts by: its face, glyph, caption, focus frame and hot state show disabled, and it ignores the mouse and keys,
+  // while any parent is disabled. A disabled parent disables the windows inside it, so such a control takes no
+  // input; drawing it enabled there would show a button that cannot be pressed. Enabled() stays the control's own
+  // setting (what is stored, what actions and bound labels copy).
   bool IsEnabledInParents() const;
 
   TColor Color() const { return color_; }

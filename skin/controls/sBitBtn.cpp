@@ -315,7 +315,8 @@ void TsBitBtn::DrawCaption(const TacColoring& Coloring, TCanvas* Canvas) {
     win::SetTextColor(canvas->Handle(), static_cast<win::COLORREF>(forms::ColorToRGB(canvas->Font()->Color())));
     DrawTextCapped(canvas->Handle(), Caption(), r, flags);
   }
-  if (Enabled() && Focused() && m && m->ButtonsOptions()->ShowFocusRect() && !Caption().empty() && FShowFocus) {
+  if (IsEnabledInParents() && Focused() && m && m->ButtonsOptions()->ShowFocusRect() && !Caption().empty() &&
+      FShowFocus) {
     win::InflateRect(&r, FFocusMargin + 1, FFocusMargin);
     if (const TsGeneralData* g = ButtonSection(d)) {
       const int st = std::max(0, std::min(2, g->States));
@@ -442,7 +443,7 @@ void TsBitBtn::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
 
 void TsBitBtn::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   TsCommonData* d = FCommonData;
-  if (d && d->Skinned() && Enabled() && !Designing()) {
+  if (d && d->Skinned() && IsEnabledInParents() && !Designing()) {
     FMouseClicked = true;
     ButtonPressStart(d, Button == forms::TMouseButton::mbLeft, FDown, FAnimatEvents);
   }
@@ -452,7 +453,7 @@ void TsBitBtn::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, i
 void TsBitBtn::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (Destroying()) return;
   TsCommonData* d = FCommonData;
-  if (d && d->Skinned() && Enabled() && !Designing()) {
+  if (d && d->Skinned() && IsEnabledInParents() && !Designing()) {
     if (Button == forms::TMouseButton::mbLeft) RestoreButtonHints();
     if (FMouseClicked) {
       FMouseClicked = false;
@@ -493,7 +494,7 @@ void TsBitBtn::WndProc(forms::TMessage& M) {
         return;
       case forms::CM_MOUSEENTER:
       case forms::CM_MOUSELEAVE:
-        if (Enabled() && !Designing()) {
+        if (IsEnabledInParents() && !Designing()) {
           const bool enter = M.Msg == forms::CM_MOUSEENTER;
           FCommonData->FMouseAbove = enter;
           if (enter && OnMouseEnter) OnMouseEnter(this);
@@ -563,7 +564,7 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       return;
     case forms::CM_MOUSEENTER:
     case forms::CM_MOUSELEAVE:
-      if (Enabled() && !Designing()) {
+      if (IsEnabledInParents() && !Designing()) {
         const bool enter = M.Msg == forms::CM_MOUSEENTER;
         ButtonHover(d, enter, FAnimatEvents, [this, enter] {
           if (enter && OnMouseEnter) OnMouseEnter(this);

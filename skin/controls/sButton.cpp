@@ -434,7 +434,7 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
   }
   // The dotted focus frame of a skinned button.
   TsSkinManager* m = FCommonData->SkinManager();
-  if (skinned && !Canvas && Focused() && Enabled() && !Caption().empty() && FShowFocus && m &&
+  if (skinned && !Canvas && Focused() && IsEnabledInParents() && !Caption().empty() && FShowFocus && m &&
       m->ButtonsOptions()->ShowFocusRect()) {
     win::InflateRect(&r, FFocusMargin + 1, FFocusMargin);
     r.top = std::max(r.top, 3);
@@ -559,7 +559,7 @@ void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, i
     return;
   }
   TsCommonData* d = FCommonData;
-  if (d && d->Skinned() && Enabled() && !Designing()) {
+  if (d && d->Skinned() && IsEnabledInParents() && !Designing()) {
     FMouseClicked = true;
     ButtonPressStart(d, Button == forms::TMouseButton::mbLeft, FDown, FAnimatEvents);
   }
@@ -569,7 +569,7 @@ void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, i
 void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (Destroying()) return;
   TsCommonData* d = FCommonData;
-  if (d && d->Skinned() && Enabled() && !Designing()) {
+  if (d && d->Skinned() && IsEnabledInParents() && !Designing()) {
     if (Button == forms::TMouseButton::mbLeft) RestoreButtonHints();
     if (!FMouseClicked) return;
     FMouseClicked = false;
@@ -621,7 +621,7 @@ void TsButton::WndProc(forms::TMessage& M) {
         break;
       case forms::CM_MOUSEENTER:
       case forms::CM_MOUSELEAVE:
-        if (Enabled() && !Designing() && HandleAllocated()) {
+        if (IsEnabledInParents() && !Designing() && HandleAllocated()) {
           FCommonData->FMouseAbove = M.Msg == forms::CM_MOUSEENTER;
           win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW);
         }
@@ -676,7 +676,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       return;
     case forms::CM_MOUSEENTER:
     case forms::CM_MOUSELEAVE:
-      if (Enabled() && !Designing()) ButtonHover(d, M.Msg == forms::CM_MOUSEENTER, FAnimatEvents);
+      if (IsEnabledInParents() && !Designing()) ButtonHover(d, M.Msg == forms::CM_MOUSEENTER, FAnimatEvents);
       break;
     default:
       if (FCore.SkinnedMessage(M)) return;

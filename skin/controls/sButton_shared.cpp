@@ -128,7 +128,9 @@ void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
   if (StateAnimationActive(d)) {
     StopStateAnimation(d);
     d->SetBGChanged(true);
-    // The pressed face is shown for a moment even after a very short click.
+    // The pressed face is shown for a moment even after a very short click: only when a fade is cut short here,
+    // since without one the pressed face has been on the screen since the press. Pausing every click as well would
+    // hold the UI thread 30 ms for a face already seen.
     acPressRedraw = true;
     if (Wnd) win::RedrawWindow(Wnd, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
     acPressRedraw = false;
@@ -221,7 +223,7 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
   if (!FWindow->Visible() || Designing()) return false;
   const bool gain = M.Msg == win::WM_SETFOCUS || M.Msg == forms::CM_ENTER;
   if (gain) {
-    if (FWindow->Enabled() && !Destroying() && !*FFocusReentry) {
+    if (FWindow->IsEnabledInParents() && !Destroying() && !*FFocusReentry) {
       SendSetRedraw(FWindow->Handle(), 0);
       *FFocusReentry = true;
       FInherited(M);
@@ -240,7 +242,7 @@ bool TacButtonCore::FocusMessage(forms::TMessage& M) {
     }
     return true;
   }
-  if (FWindow->Enabled() && !Destroying()) {
+  if (FWindow->IsEnabledInParents() && !Destroying()) {
     StopStateAnimation(d);
     InheritedWithoutRedraw(M);
     d->FFocused = false;
@@ -294,7 +296,7 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
       }
       return true;
     case forms::CM_DIALOGCHAR:
-      if (b->Enabled() && b->Focused() && M.WParam == win::VK_SPACE) {
+      if (b->IsEnabledInParents() && b->Focused() && M.WParam == win::VK_SPACE) {
         StopStateAnimation(d);
         d->SetBGChanged(true);
         HideGlow(d->GlowID, false);

@@ -255,7 +255,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: return SkinnedButtonDown(M, true);
     case win::WM_LBUTTONUP:
-      if (!Enabled() || Designing()) return false;
+      if (!IsEnabledInParents() || Designing()) return false;
       if (!FReadOnly) {
         if (FPressed) {
           FPressed = false;
@@ -313,7 +313,7 @@ bool TsCheckBox::OwnMessage(TMessage& M) {
 
 // The platform's button sees the hover too.
 bool TsCheckBox::SkinnedHover(TMessage& M) {
-  if (Enabled() && !Designing() && (M.Msg == forms::CM_MOUSEENTER) != FCommonData->FMouseAbove) {
+  if (IsEnabledInParents() && !Designing() && (M.Msg == forms::CM_MOUSEENTER) != FCommonData->FMouseAbove) {
     if (M.Msg == forms::CM_MOUSEENTER)
       MouseEntered();
     else

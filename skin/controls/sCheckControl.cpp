@@ -344,7 +344,7 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
     case win::WM_SETFOCUS:
     case forms::CM_ENTER:
       if (Designing()) return false;
-      if (!this->Enabled()) return true;
+      if (!this->IsEnabledInParents()) return true;
       Base::WndProc(M);
       d->SetBGChanged(true);
       if (StateAnimationActive(d) && d->AnimTimer)
@@ -354,7 +354,7 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
       return true;
     case win::WM_KILLFOCUS:
     case forms::CM_EXIT:
-      if (!this->Enabled() || Designing()) return false;
+      if (!this->IsEnabledInParents() || Designing()) return false;
       StopStateAnimation(d);
       SendSetRedraw(this->Handle(), 0);
       Base::WndProc(M);
@@ -369,7 +369,7 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
 
 template <class Base>
 bool TacSkinnedCheck<Base>::SkinnedSpaceDown(TMessage& M) {
-  if (M.WParam != win::VK_SPACE || !this->Enabled() || Designing()) return false;
+  if (M.WParam != win::VK_SPACE || !this->IsEnabledInParents() || Designing()) return false;
   if (FReadOnly) return true;
   FPressed = true;
   if (!this->Focused() && this->CanFocus()) this->SetFocus();
@@ -383,7 +383,7 @@ bool TacSkinnedCheck<Base>::SkinnedSpaceDown(TMessage& M) {
 
 template <class Base>
 bool TacSkinnedCheck<Base>::SkinnedSpaceUp(TMessage& M) {
-  if (M.WParam != win::VK_SPACE || !this->Enabled() || Designing()) return false;
+  if (M.WParam != win::VK_SPACE || !this->IsEnabledInParents() || Designing()) return false;
   if (FReadOnly) return true;
   const bool pressed = FPressed;
   FPressed = false;
@@ -397,7 +397,7 @@ bool TacSkinnedCheck<Base>::SkinnedSpaceUp(TMessage& M) {
 
 template <class Base>
 bool TacSkinnedCheck<Base>::SkinnedButtonDown(TMessage& M, bool Reverse) {
-  if (!this->Enabled() || Designing()) return false;
+  if (!this->IsEnabledInParents() || Designing()) return false;
   if (FReadOnly) return true;
   FPressed = true;
   TsCommonData* d = FCommonData;

@@ -727,7 +727,7 @@ bool TsCustomComboBox::DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos) {
 }
 
 bool TsCustomComboBox::DrawsNatively() {
-  return Style() == TComboBoxStyle::csSimple || (Focused() && Enabled() && !FReadOnly && AllowDropDown);
+  return Style() == TComboBoxStyle::csSimple || (Focused() && IsEnabledInParents() && !FReadOnly && AllowDropDown);
 }
 
 void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd, win::WNDPROC ComboProc) {
@@ -1010,7 +1010,9 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
           case forms::CBN_CLOSEUP:
             FDropDown = false;
             d->SetBGChanged(true);
-            // A list closed while its drop-down fade still runs ends the fade: the closed look is painted now.
+            // A list closed while its drop-down fade still runs ends the fade, and the closed look is painted now:
+            // left running, the fade's next steps would put the dropped look back over a closed box, and the box
+            // paints nothing of its own while a fade runs.
             if (StateAnimationActive(d)) StopStateAnimation(d);
             if (d->AnimTimer) d->AnimTimer->ValueStep = d->AnimTimer->GlowStep = 0;
             PaintHandler(nullptr);

@@ -395,7 +395,9 @@ bool TsEdit::PrepareCache() {
   TCacheInfo ci = acEmptyCacheInfo;
   if (skinned) {
     QueryParentBackground(FCommonData, ci);
-    if (!ci.Ready && ci.FillColor == 0xFF00FF) return false;  // the parent is not ready
+    // The parent is not ready: its answer 3, or the colour 0xFF00FF, which a half-transparent parent gives while
+    // it has no picture yet. Both mean the same; a face painted over the second would carry its magenta.
+    if (!ci.Ready && ci.FillColor == 0xFF00FF) return false;
   }
   PrepareCacheBitmap(FCommonData);
   TBitmap* bmp = FCommonData->FCacheBmp;
@@ -436,7 +438,9 @@ void TsEdit::PaintText() {
 
 void TsEdit::PaintBorder(win::HDC DC) {
   if (CheckUpdating(FCommonData)) return;
-  PaintFrame(DC, BorderWidth() == 0 ? 1 : BorderWidth());
+  // The frame's own width: the platform's edits have no bevels, so a box without a border copies no frame strip
+  // (a strip there would be drawn over the client area's edge), only its padding and the glyph's column.
+  PaintFrame(DC, BorderWidth());
 }
 
 void TsEdit::Redraw() {
@@ -538,14 +542,14 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
         win::EndPaint(Handle(), &ps);
         return;
       }
-      if (Enabled() && Focused()) break;  // the platform paints the focused text
+      if (IsEnabledInParents() && Focused()) break;  // the platform paints the focused text
       PaintHandler(reinterpret_cast<win::HDC>(Message.WParam));
       if (Designing(this)) forms::TEdit::WndProc(Message);
       return;
     case win::WM_ERASEBKGND:
     case forms::CN_DRAWITEM:
       if (animating || FCommonData->Updating()) return;
-      if (Enabled()) forms::TEdit::WndProc(Message);
+      if (IsEnabledInParents()) forms::TEdit::WndProc(Message);
       return;
     case win::WM_NCPAINT:
       if (win::IsWindowVisible(Handle())) {
@@ -564,7 +568,9 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       const int a = BorderWidth();
       const int saved = win::SaveDC(dc);
       // The client area alone: the face moves up and left by the frame so that its client part starts at the
-      // DC's origin. With the frame asked for too, the whole face goes at the origin.
+      // DC's origin. With the frame asked for too, the whole face goes at the origin. The origin moves by (+a, +a):
+      // moved by (-a, -a) it would draw the face a frame's width off, down and to the right of the client area.
+      // PRF_CLIENT beside PRF_NONCLIENT asks for the whole window, which is the second case, not the first.
       if ((Message.LParam & win::PRF_CLIENT) && !(Message.LParam & win::PRF_NONCLIENT)) {
         win::OffsetWindowOrgEx(dc, a, a, nullptr);
         win::IntersectClipRect(dc, 0, 0, Width() - a, Height() - a);

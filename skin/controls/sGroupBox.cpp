@@ -452,6 +452,8 @@ void TsGroupBox::PaintStandard(win::HDC DC) {
     canvas.Brush()->SetColor(Color());
     win::UINT flags = win::DT_SINGLELINE;
     if (BiDiMode() == forms::TBiDiMode::bdRightToLeft) flags |= win::DT_RTLREADING | win::DT_RIGHT;
+    // Etched while the box or a parent is disabled, as the platform's own group box draws it: the controls in it
+    // take no input then, and they show it (see IsEnabledInParents); a plain caption would say otherwise.
     DrawStdControlText(&canvas, text, IsEnabledInParents(), flags, TextRect);
   }
   if (FCheckBoxVisible) {

@@ -130,6 +130,9 @@ std::vector<String> SplitAttributes(const String& tag) {
 
 }  // namespace
 
+// The address after HREF: what follows '=' and any blanks, without quotes, '>' and trailing blanks. Only blanks are
+// skipped after '=', not one character whatever it is: that would take the first character of an unquoted address
+// (HREF=x.org giving ".org"), and leave a blank in front of a quoted one written HREF = "...".
 String ExtractHref(const String& Text) {
   String s = Text;
   const size_t href = rtl::UpperCase(s).find(u"HREF");

@@ -235,9 +235,10 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
         const int st = GetCtrlState(d) == 1 && own && own->States > 1 ? 1 : 0;
         c = own ? own->Props[static_cast<std::size_t>(st)].FontColor.Color : Font()->Color();
       }
+      // A disabled item's text keeps DisabledBlendValue of its own colour, as a disabled label's text does.
       if (State.Contains(TOwnerDrawStateFlag::odDisabled))
         c = static_cast<TColor>(
-            MixColorsWeighted(forms::ColorToRGB(Color()), forms::ColorToRGB(c), DisabledBlendValue));
+            MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(Color()), DisabledBlendValue));
       cv->Font()->SetColor(c);
       if (OnBeforeItemDraw) OnBeforeItemDraw(cv->Handle(), Index, tr);
       listpaint::DrawText(cv, text, cv->Font()->Color(), tr, flags);
@@ -269,7 +270,7 @@ void TsCustomListBox::DrawStdItem(int Index, TRect Rect, TOwnerDrawState State) 
   cv->Brush()->SetColor(bg);
   cv->FillRect(Rect);
   if (State.Contains(TOwnerDrawStateFlag::odDisabled))
-    fg = static_cast<TColor>(MixColorsWeighted(bg, fg, DisabledBlendValue));
+    fg = static_cast<TColor>(MixColorsWeighted(fg, bg, DisabledBlendValue));
   cv->Font()->SetColor(fg);
   if (OnBeforeItemDraw) {
     const int saved = win::SaveDC(cv->Handle());
@@ -448,7 +449,7 @@ void TsCustomListBox::WndProc(TMessage& Message) {
   } else if (Message.Msg == forms::CM_MOUSEENTER || Message.Msg == forms::CM_MOUSELEAVE) {
     HandleCommonMessage(Message, d);
     forms::TListBox::WndProc(Message);
-    if (Enabled() && !Designing(this)) {
+    if (IsEnabledInParents() && !Designing(this)) {
       if (d->FMouseAbove) {
         if (OnMouseEnter) OnMouseEnter(this);
       } else if (OnMouseLeave) {
@@ -498,6 +499,9 @@ void TsCustomListBox::WndProc(TMessage& Message) {
     }
   } else {
     forms::TListBox::WndProc(Message);
+    // The strip is filled after the platform's frame, not before it: the platform draws its sunken edge around the
+    // client area, which the padding has moved right, so the edge's left lines fall inside the strip; filled first,
+    // they would stay there as a line through the padding.
     if (Message.Msg == win::WM_NCPAINT) FillPaddingStrip();
   }
   if (FBoundLabel) FBoundLabel->HandleOwnerMsg(Message, this);

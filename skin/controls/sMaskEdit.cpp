@@ -61,7 +61,7 @@ bool TsMaskEdit::PrepareCache() {
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(FCommonData, ci);
   const bool skinned = FCommonData->Skinned();
-  if (skinned && !ci.Ready && ci.FillColor == 0xFF00FF) return false;
+  if (skinned && !ci.Ready && ci.FillColor == 0xFF00FF) return false;  // not ready: see TsEdit::PrepareCache
   PrepareCacheBitmap(FCommonData);
   TBitmap* bmp = FCommonData->FCacheBmp;
   const TRect all{0, 0, Width(), Height()};

@@ -1235,7 +1235,7 @@ void TsPageControl::PaintTabContent(TBitmap* Bmp, TsTabSheet* Sheet, int PageInd
   const bool turned = FRotateCaptions != SideTabs(TabPosition());
   TacTabContentLayout l = CalcTabLayout(c, Sheet, btn, std::min(State, 2), R);
   const int ppi = GetSkinDataPPI(FCommonData);
-  const bool enabled = Sheet->Enabled() && Enabled();
+  const bool enabled = Sheet->IsEnabledInParents();
   // Glyph.
   if (Images() && Sheet->ImageIndex() >= 0 && !IsEmpty(l.Image)) {
     TColor blend = forms::clNone;
@@ -1357,7 +1357,7 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
     win::InflateRect(&content, -2 * cover, 0);
   if (!OwnerDraw()) {
     PaintTabContent(bmp.get(), sheet, PageIndex, state, ts, sec, content, false);
-    const bool disabled = !sheet->Enabled() || !Enabled();
+    const bool disabled = !sheet->IsEnabledInParents();
     if (disabled && PageIndex != ActivePageIndex() && FCommonData->FCacheBmp) {
       std::unique_ptr<TBitmap> under(CopyPart(FCommonData->FCacheBmp, TRect{at.x, at.y, at.x + w, at.y + h}));
       BlendBitmapRectKeyed(bmp.get(), 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, w, h}, under.get());
@@ -1423,7 +1423,7 @@ void TsPageControl::PaintStdTab(int PageIndex, int State, win::HDC DC) {
     win::DrawEdge(bdc, &e, win::EDGE_RAISED, sides);
   }
   TColor text = sheet->SkinData()->CustomFont() ? sheet->Font()->Color() : forms::clBtnText;
-  if (!sheet->Enabled() || !Enabled())
+  if (!sheet->IsEnabledInParents())
     text =
         static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(forms::ColorToRGB(forms::clBtnFace)),
                                               static_cast<std::uint32_t>(forms::ColorToRGB(text)), DisabledBlendValue));
@@ -1875,7 +1875,7 @@ void TsPageControl::CloseTab(int PageIndex) {
 }
 
 bool TsPageControl::HandleLeftButton(TMessage& Message) {
-  if (Designing() || !Enabled()) return false;
+  if (Designing() || !IsEnabledInParents()) return false;
   const bool down = Message.Msg == win::WM_LBUTTONDOWN;
   const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
   const forms::TShiftState shift = KeysToShift(Message.WParam);

@@ -205,7 +205,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: return WindowVisible() && SkinnedButtonDown(M, false);
     case win::WM_LBUTTONUP:
-      if (!Enabled() || Designing()) return false;
+      if (!IsEnabledInParents() || Designing()) return false;
       if (!FReadOnly && CanModify() && FPressed) {
         SetChecked(true);
         if (HandleAllocated())
@@ -231,6 +231,11 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       return false;
     case forms::CM_FONTCHANGED:
     case forms::CM_TEXTCHANGED: d->Invalidate(false); return false;
+    case forms::CM_ENABLEDCHANGED:
+      // Enabled or disabled, by itself or through a parent, the button shows it at once, as the check box does.
+      forms::TRadioButton::WndProc(M);
+      Repaint();
+      return true;
     default: return false;
   }
 }
@@ -241,7 +246,7 @@ bool TsRadioButton::OwnMessage(TMessage& M) {
 }
 
 bool TsRadioButton::SkinnedHover(TMessage& M) {
-  if (Enabled() && !Designing() && WindowVisible()) {
+  if (IsEnabledInParents() && !Designing() && WindowVisible()) {
     if (M.Msg == forms::CM_MOUSELEAVE)
       MouseLeft();
     else if (!FCommonData->FMouseAbove)

@@ -76,6 +76,8 @@ void TsScrollBox::CreateParams(forms::TCreateParams& Params) {
 
 int TsScrollBox::EdgeWidth() const { return ListSW ? ListSW->cxLeftEdge : 2; }
 
+// The frame is the client edge alone, and the background answer moves by it alone: the platform's scroll box has
+// no BorderWidth to add, and no Ctl3D setting (so no CM_CTL3DCHANGED to follow); it is always three-dimensional.
 int TsScrollBox::FrameWidth() const { return BorderStyle() == forms::TBorderStyle::bsSingle ? EdgeWidth() : 0; }
 
 bool TsScrollBox::PrepareCache() {

@@ -473,6 +473,8 @@ bool TsSpeedButton::GlyphGrayed() {
   TsSkinManager* m = FCommonData->SkinManager();
   const bool resting = CurrentState() == 0;
   // GrayedMode says when Grayed holds (in every state or only at rest); without Grayed the glyph keeps its colours.
+  // gmAlways is not read as greying on its own whenever a manager exists: every button left at that mode would
+  // then be grey with Grayed off, and Grayed would mean nothing under a skin.
   bool grayed = m ? (FGrayed && (FGrayedMode == TacGrayedMode::gmAlways || resting)) ||
                         (m->Effects()->DiscoloredGlyphs() && resting)
                   : FGrayed;
@@ -800,7 +802,7 @@ void TsSpeedButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shi
     return;
   }
   SuppressButtonHints();
-  if (Button == forms::TMouseButton::mbLeft && Enabled() && FButtonStyle == TToolButtonStyle::tbsDropDown &&
+  if (Button == forms::TMouseButton::mbLeft && IsEnabledInParents() && FButtonStyle == TToolButtonStyle::tbsDropDown &&
       FDropdownMenu && (X > Width() - ArrowWidth() || !OnClick)) {
     StopStateAnimation(FCommonData);
     if (!FMenuVisible && !SkipDropDown) {
@@ -817,7 +819,7 @@ void TsSpeedButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shi
 void TsSpeedButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (Designing() || Destroying()) return;
   RestoreButtonHints();
-  if (Button == forms::TMouseButton::mbLeft && Enabled() && FButtonStyle == TToolButtonStyle::tbsDropDown)
+  if (Button == forms::TMouseButton::mbLeft && IsEnabledInParents() && FButtonStyle == TToolButtonStyle::tbsDropDown)
     DroppedDown = false;
   forms::TSpeedButton::MouseUp(Button, Shift, X, Y);
 }
@@ -880,10 +882,13 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
 }
 
 void TsSpeedButton::WndProc(forms::TMessage& M) {
-  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) return;
+  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) {
+    if (M.Msg == win::WM_LBUTTONUP && !FCommonData) M.Result = -1;  // a release the button does not answer
+    return;
+  }
   TsCommonData* d = FCommonData;
   if (!ControlIsReady(this) || !d->Skinned()) {
-    if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && Enabled() && !Designing() &&
+    if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && IsEnabledInParents() && !Designing() &&
         !Destroying()) {
       const bool enter = M.Msg == forms::CM_MOUSEENTER;
       d->FMouseAbove = enter;
@@ -924,7 +929,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       break;
     case win::WM_MOUSELEAVE:
     case forms::CM_MOUSELEAVE:
-      if (Enabled() && !WindowAnimationActive) {
+      if (IsEnabledInParents() && !WindowAnimationActive) {
         DoMouseLeave();
         forms::TSpeedButton::WndProc(M);
         return;
@@ -938,7 +943,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       }
       return;
     case forms::CM_MOUSEENTER:
-      if (Enabled() && !MouseInControl() && !Designing()) {
+      if (IsEnabledInParents() && !MouseInControl() && !Designing()) {
         DoMouseEnter();
         forms::TSpeedButton::WndProc(M);
         return;
@@ -953,7 +958,10 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
 }
 
 void TsSpeedButton::CommonPath(forms::TMessage& M) {
-  if (!FCore.CommonPath(M)) return;
+  if (!FCore.CommonPath(M)) {
+    if (M.Msg == win::WM_LBUTTONUP && Destroying()) M.Result = -1;  // as for a hidden button below
+    return;
+  }
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
   switch (M.Msg) {
@@ -987,7 +995,7 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       break;
     case forms::CM_ENABLEDCHANGED:
       if (!Visible() && !Designing()) break;
-      if (!Enabled()) StopStateAnimation(d);
+      if (!IsEnabledInParents()) StopStateAnimation(d);
       d->SetBGChanged(true);
       if (!LoadingState()) PaintNow();
       break;

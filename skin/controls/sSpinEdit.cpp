@@ -256,7 +256,10 @@ void TsBaseSpinEdit::PaintSkinButton(const TRect& R, bool Up) {
       c = g->Props[static_cast<size_t>(std::min(s, 2))].FontColor.Color;
     }
   }
-  // The skin's arrow image in the button's state, centred, where the skin has one that fits the button.
+  // The skin's arrow image in the button's state, centred, where the skin has one that fits the button; the drawn
+  // arrow only where it has none. A skin that gives arrow images gives them for its small buttons: the up-down
+  // controls and scroll bars beside the edit show them, and a drawn triangle here would be the one arrow of
+  // another shape in the window (the same rule as the up-down handler's, in SpinArrowGlyph).
   const int glyph = SpinArrowGlyph(sd, Up ? TacSide::asTop : TacSide::asBottom);
   if (glyph >= 0) {
     const TsMaskData& img = sd->ma[static_cast<size_t>(glyph)];
@@ -706,7 +709,9 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case forms::WM_PASTE: {
       if (!EditorEnabled() || ReadOnly()) return;
-      // Only a whole number may be pasted; anything else gives the previous value back.
+      // Only a whole number may be pasted; anything else gives the previous value back. Both are read as 64-bit
+      // numbers, as Value and its limits are: checked at 32 bits, a pasted 6000000000 would be refused although the
+      // box takes it typed, and a previous value that large would come back cut.
       const Int64 before = Value();
       TsBaseSpinEdit::WndProc(Message);
       Int64 v = 0;

@@ -284,10 +284,14 @@ int GlowStepAlpha(TacThreadedTimer* t) {
   return std::clamp(RoundEven(t->Glow), 0, 255);
 }
 
-// How much of BmpFrom the mixed image keeps (BlendBitmapRect: 255 all of it, 0 none) when the glow is at A.
+// How much of BmpFrom the mixed image keeps (BlendBitmapRect: 255 all of it, 0 none) when the glow is at A. A
+// cross-fade (tsBlend) goes by the steps run, as a part's fade-in does, not by the glow: dropped down or pressed from
+// rest there is no glow to lose, and the new image would stand whole at once instead of fading in; at the last step
+// the new image is whole, so no extra step is needed to finish it.
 int KeptOfOld(TacThreadedTimer* t, int A) {
   switch (t->State) {
     case tsFadeIn: return 255 - A;
+    case tsBlend:
     case tsPartFadeIn:
       return 255 - std::clamp(RoundEven(static_cast<double>(t->Iteration) / t->Iterations * 255), 0, 255);
     default: return A;

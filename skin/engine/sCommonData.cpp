@@ -601,7 +601,8 @@ void TsCommonData::StopStateAnimation() { detail::StopAnimation(this); }
 int GetCtrlState(TsCommonData* Data) {
   if (!Data || !Data->FOwnerControl) return 0;
   forms::TControl* c = Data->FOwnerControl;
-  if (HasState(c, rtl::csDesigning | rtl::csDestroying) || !c->Enabled()) return 0;
+  // Disabled by itself or by a parent, a control stays at rest (the rule beside TControl::IsEnabledInParents).
+  if (HasState(c, rtl::csDesigning | rtl::csDestroying) || !c->IsEnabledInParents()) return 0;
   if (Data->FFocused) return 1;
   if (auto* w = Data->OwnerWinControl(); w && w->HandleAllocated() && win::GetFocus() == w->Handle())
     return dynamic_cast<forms::TCustomPanel*>(c) ? 0 : 1;
@@ -685,7 +686,7 @@ bool SizeChangeNeedsChildRepaint(TsCommonData* Data) {
 }
 
 bool TsCommonData::RepaintIfMoved() {
-  if (!Skinned() || !FOwnerControl || IsSkinChanging() || !FOwnerControl->Enabled()) return true;
+  if (!Skinned() || !FOwnerControl || IsSkinChanging() || !FOwnerControl->IsEnabledInParents()) return true;
   if (FOwnerControl->ClassName() == u"TsTabSheet") return true;
   const TsGenState* s = StateOf(this, 0);
   if (!s || s->Transparency <= 0) return false;

@@ -548,7 +548,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       d->FMouseAbove = false;
       d->FFocused = false;
       d->SetBGChanged(true);
-      if (owner && !owner->Enabled()) HideHoverGlow(d, false);
+      if (owner && !owner->IsEnabledInParents()) HideHoverGlow(d, false);
       return false;
     case win::WM_CONTEXTMENU:
       // The control's menu pops up after this (in the inherited handling) and is painted by the skin.

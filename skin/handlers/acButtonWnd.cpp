@@ -602,7 +602,7 @@ void TacButtonWnd::DrawGlyph() {
   d.DstBmp = SkinData->FCacheBmp;
   d.R = ImageRect();
   d.ImageCount = 1;
-  d.Enabled = Btn->Enabled();
+  d.Enabled = Btn->IsEnabledInParents();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = IsPressed();
   TsSkinManager* m = SkinData->SkinManager();
@@ -713,7 +713,7 @@ void TacBitBtnWnd::DrawGlyph() {
   d.DstBmp = SkinData->FCacheBmp;
   d.Canvas = SkinData->FCacheBmp->Canvas();
   d.R = GlyphRect();
-  d.Enabled = b->Enabled();
+  d.Enabled = b->IsEnabledInParents();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = IsPressed();
   d.CurrentState = CurrentState();

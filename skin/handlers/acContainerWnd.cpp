@@ -303,7 +303,7 @@ void TacPanelWnd::DrawCaption(const TRect& Rect, forms::TCanvas* Canvas) {
   r.bottom = r.top + th;
   const UINT flags =
       Panel ? (DT_VCENTER | GetDrawTextFlags(Panel, Panel->Alignment()) | DT_WORDBREAK) : (DT_VCENTER | DT_CENTER);
-  WriteControlText(Canvas, text, owner ? owner->Enabled() : true, true, nullptr, 0, SkinData, flags, r);
+  WriteControlText(Canvas, text, owner ? owner->IsEnabledInParents() : true, true, nullptr, 0, SkinData, flags, r);
 }
 
 void TacPanelWnd::PaintPanel(HDC DC) {

@@ -212,7 +212,7 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const TacBa
 
 bool OwnerEnabled(TacScrollWnd* sw) {
   forms::TControl* c = sw && sw->SkinData ? sw->SkinData->FOwnerControl : nullptr;
-  return !c || c->Enabled();
+  return !c || c->IsEnabledInParents();
 }
 
 // A single-line edit reserves its own frame and never shows bars of its own.

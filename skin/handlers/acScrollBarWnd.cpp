@@ -146,7 +146,9 @@ int TacSBWnd::PositionAt(const TPoint& P) const {
   return RoundEven(span * (along - L - t / 2.0) / c);
 }
 
-bool TacSBWnd::IsEnabled() const { return Control ? Control->Enabled() : IsWindowEnabled(CtrlHandle) != FALSE; }
+bool TacSBWnd::IsEnabled() const {
+  return Control ? Control->IsEnabledInParents() : IsWindowEnabled(CtrlHandle) != FALSE;
+}
 
 bool TacSBWnd::IsSquare() const {
   RECT r{};

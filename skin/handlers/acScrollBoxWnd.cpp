@@ -331,7 +331,7 @@ void TacStaticTextWnd::DrawCaption() {
                            ? static_cast<forms::TAlignment>(GetOrdPropByName(Control, u"Alignment"))
                            : forms::TAlignment::taLeftJustify;
     flags = GetDrawTextFlags(Control, align) | DT_WORDBREAK;
-    enabled = Control->Enabled();
+    enabled = Control->IsEnabledInParents();
   }
   RECT r{};
   GetClientRect(CtrlHandle, &r);

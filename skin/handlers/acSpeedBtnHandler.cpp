@@ -131,7 +131,7 @@ void TacSpeedButtonHandler::PrepareCache() {
   PaintTransparentCorners(SkinData, state, 15);
   DrawCaption();
   DrawGlyph();
-  if (!Ctrl->Enabled()) {
+  if (!Ctrl->IsEnabledInParents()) {
     TCacheInfo parent;
     QueryParentBackground(SkinData, parent);
     ApplyDisabledKind(cache, TsDisabledKind{TsDisabledKindItem::dkBlended}, Ctrl, pos, parent);
@@ -267,7 +267,7 @@ void TacSpeedButtonHandler::DrawGlyph() {
   d.DstBmp = cache;
   d.Canvas = cache->Canvas();
   d.R = GlyphRect();
-  d.Enabled = b->Enabled();
+  d.Enabled = b->IsEnabledInParents();
   d.PPI = GetSkinDataPPI(SkinData);
   d.Down = b->Down();
   d.CurrentState = CurrentState();

@@ -275,7 +275,7 @@ void TacToolBarVCLWnd::DrawButton(forms::TToolBar* Sender, forms::TToolButton* B
       images && Button->ImageIndex() >= 0 && Button->ImageIndex() < images->Count())
     PaintToolButtonGlyph(Sender, Button, State, bmp);
   if (Button->Style() == forms::TToolButtonStyle::tbsDropDown) DrawDropDown(Button, State, bmp);
-  if (!Button->Enabled() || Button->Indeterminate()) {
+  if (!Button->IsEnabledInParents() || Button->Indeterminate()) {
     TCacheInfo bg;
     QueryParentBackground(SkinData, bg);
     ApplyDisabledKind(bmp, TsDisabledKind{TsDisabledKindItem::dkBlended}, Sender,
@@ -402,7 +402,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
     case WM_MOUSEMOVE: {
       if (Flat() || Designing(ToolBar)) break;
       const int i = ButtonAtPoint(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
-      if (i == HotButtonIndex || (i >= 0 && !ToolBar->Buttons(i)->Enabled())) break;
+      if (i == HotButtonIndex || (i >= 0 && !ToolBar->Buttons(i)->IsEnabledInParents())) break;
       const int old = HotButtonIndex;
       HotButtonIndex = i;
       if (old >= 0 && old < ToolBar->ButtonCount() && !ToolBar->Buttons(old)->Down()) RepaintButton(old);

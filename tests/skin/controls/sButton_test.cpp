@@ -297,6 +297,40 @@ TEST_F(ButtonTest, FocusDuringAFadeShowsTheFadesFrame) {
   EXPECT_TRUE(b->SkinData()->BGChanged);
 }
 
+// The dotted focus frame goes round the caption but stays 3 px inside the top and bottom edges, where a low button
+// leaves the caption less room than the frame's margin.
+TEST_F(ButtonTest, FocusFrameKeepsThreePixelsFromTheTopAndBottom) {
+  LoadSkin();
+  manager->ButtonsOptions()->SetShowFocusRect(true);
+  TsButton* b = NewButton({10, 10, 85, 30});
+  b->SetAnimatEvents({});
+  b->SetCaption(u"W");
+  b->SetFocusMargin(6);
+  form->Show();
+  win::SetFocus(b->Handle());
+  Pump();
+  ASSERT_TRUE(b->Focused());
+  auto face = [&](bool Frame) {
+    b->SetShowFocus(Frame);
+    b->SkinData()->SetBGChanged(true);
+    EXPECT_TRUE(b->PrepareCache());
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x) px.push_back(CachePixel(b, x, y));
+    return px;
+  };
+  const auto without = face(false), with = face(true);
+  int top = b->Height(), bottom = -1;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = 0; x < b->Width(); ++x)
+      if (with[static_cast<size_t>(y * b->Width() + x)] != without[static_cast<size_t>(y * b->Width() + x)]) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(bottom, b->Height() - 4);
+}
+
 TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   LoadSkin();
   TsButton* b = NewButton();

@@ -3,6 +3,7 @@
 // items, the drop-down state and the reset when the skin goes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -510,6 +511,40 @@ TEST_F(ComboTest, LeavingDuringTheHoverFadeEndsOnTheNormalLook) {
   RunFor(500);
   EXPECT_FALSE(StateAnimationActive(c->SkinData()));
   EXPECT_EQ(Shown(c, face.x, face.y), normal);
+}
+
+// Dropped down from rest (no hover before it), the box cross-fades to its dropped look: the button shows the dropped
+// look whole at the quick fade's third step, and mixed between the two looks at the two steps before it.
+TEST_F(ComboTest, ADropDownFromRestFadesOverThreeSteps) {
+  LoadSkin("GLYPHMASK=^0064^0016^0094^0026^0000^0000^0000^0000^3^0^00\r\n");
+  TsComboBox* c = FadingCombo();
+  const TRect b = c->ButtonRect();
+  const int x = (b.right - b.left - 10) / 2 + b.left + 5, y = (23 - 10) / 2 + 5;  // in the glyph
+  Command(c, forms::CBN_DROPDOWN);
+  ASSERT_TRUE(StateAnimationActive(c->SkinData()));
+  const std::uint32_t rest = Rgb(c->SkinData()->AnimTimer->BmpFrom, x, y),
+                      dropped = Rgb(c->SkinData()->AnimTimer->BmpTo, x, y);
+  ASSERT_NE(dropped, rest);
+  // Distance from the dropped look: the two differ in one channel here.
+  const auto off = [&](std::uint32_t rgb) { return std::abs(static_cast<int>(rgb >> 16) - int(dropped >> 16)); };
+  ASSERT_GT(off(rest), 8);
+  int whole = -1;  // the fade's step at which the dropped look is first shown whole
+  int last = off(rest) + 1;
+  std::vector<std::uint32_t> mixed;
+  for (int tick = 0; tick < 8 && whole < 0; ++tick) {
+    RunFor(12);
+    const std::uint32_t now = Shown(c, x, y);
+    if (now == dropped) {
+      whole = c->SkinData()->AnimTimer->Iteration;
+      break;
+    }
+    EXPECT_LE(off(now), last) << "never back toward the old look";
+    last = off(now);
+    if (off(now) < off(rest) - 1) mixed.push_back(now);
+  }
+  EXPECT_EQ(whole, 3);
+  EXPECT_EQ(mixed.size(), 2u) << "two mixed steps before it";
+  Command(c, forms::CBN_CLOSEUP);
 }
 
 // A list that closes while its drop-down fade still runs ends the fade, and the box shows its closed look at once.

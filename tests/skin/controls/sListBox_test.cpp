@@ -384,7 +384,8 @@ TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
   l->SetItemHeight(18);
   l->Font()->SetColor(0x000000);
   l->SetItemEnabled(1, false);
-  // The darkest text pixel: black for an enabled item, black mixed 100/255 toward white for a disabled one.
+  // The darkest text pixel: black for an enabled item; for a disabled one black keeps the disabled weight (100 of
+  // 255) and white the rest, as a disabled label's text does.
   auto darkest = [&](int i) {
     const TRect r = l->ItemRect(i);
     std::uint32_t low = 0xFF;
@@ -393,7 +394,7 @@ TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
     return low;
   };
   EXPECT_EQ(darkest(0), 0u);
-  EXPECT_EQ(darkest(1), (0xFFu * skin::DisabledBlendValue) >> 8);
+  EXPECT_EQ(darkest(1), (0xFFu * (255u - skin::DisabledBlendValue)) >> 8);
 }
 
 TEST_F(ListBoxTest, SkinnedCheckColumnShowsTheSkinsImagePerState) {

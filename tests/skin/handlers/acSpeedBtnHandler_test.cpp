@@ -105,6 +105,26 @@ TEST_F(SpeedBtnHandlerTest, PaintsTheNormalHotAndPressedStates) {
   EXPECT_EQ(Centre(b), kNormal);
 }
 
+// A button in a disabled panel is faded toward the panel as a disabled button is, and is not lit by the mouse.
+TEST_F(SpeedBtnHandlerTest, ButtonInADisabledParentIsFadedAsWhenDisabledItself) {
+  Start(true);
+  auto* panel = new forms::TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 100, 60);
+  forms::TSpeedButton* b = MakeButton(panel, 10, 10, 60, 30);
+  Attach(b);
+  b->SetEnabled(false);
+  data->SetBGChanged(true);
+  const forms::TColor disabled = Centre(b);
+  ASSERT_NE(disabled, kNormal);
+  b->SetEnabled(true);
+  panel->SetEnabled(false);
+  b->Perform(forms::CM_MOUSEENTER, 0, 0);
+  EXPECT_EQ(handler->CurrentState(), 0);
+  data->SetBGChanged(true);
+  EXPECT_EQ(Centre(b), disabled);
+}
+
 TEST_F(SpeedBtnHandlerTest, PaintWithoutDCPaintsNothing) {
   Start(true);
   forms::TSpeedButton* b = MakeButton(form, 10, 10, 60, 30);

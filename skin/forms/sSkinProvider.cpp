@@ -206,6 +206,8 @@ void TsSkinProvider::BeforeDestruction() {
   rtl::TComponent::BeforeDestruction();
 }
 
+// No hint timer of the provider's own is freed: title-bar items are hinted through the title bar's timer
+// (acTitleBar.cpp), and no hot menu-line item is ever hinted.
 void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
   if (Adapter) {
@@ -482,6 +484,8 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
     }
     return;
   }
+  // The menu line is not set back to unskinned here: the switch runs off only once the provider's own flag is
+  // off, so the step that would do it for a flag still set could never run.
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
   if (handle && acSetWindowTheme) acSetWindowTheme(FForm->Handle(), nullptr, nullptr);
@@ -506,6 +510,8 @@ bool TsSkinProvider::UpdateMenu() {
   if (!menu || !menu->Items() || menu->Items()->Count() < 1) return false;
   updatingMenu = true;
   FCommonData->BeginUpdate();
+  // The class library's form rebuilds its bar from the items and redraws it, which is what marking the first item
+  // changed brings about; its menus keep no reading order of their own that would have to be applied again.
   FForm->MenuChanged();
   FCommonData->EndUpdate();
   updatingMenu = false;
@@ -719,7 +725,7 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
       return;
     case win::WM_SETCURSOR:
       // A title-bar item under the mouse keeps its own cursor; the title bar reports it through CurrentHT.
-      if (FTitleBar && CurrentHT >= HTITEM && CurrentHT < HTITEM + 256) return;
+      if (FTitleBar && CurrentHT >= HTITEM && CurrentHT < HTITEM + FTitleBar->Items()->Count()) return;
       PassOn(Message);
       return;
     case win::WM_ENTERIDLE:

@@ -541,6 +541,8 @@ void SnapPosition(TsSkinProvider* Provider, int& X, int& Y) {
 
 std::vector<TacFormsCouple>& FormsCouples() { return couples; }
 
+// The pairs where the form is the master go too, not only those where it is the slave: a new form made at the
+// freed master's address would otherwise carry that slave along.
 void RemoveFormCouples(forms::TCustomForm* Form) {
   std::erase_if(couples, [Form](const TacFormsCouple& c) { return c.Slave == Form || c.Master == Form; });
 }

@@ -291,6 +291,18 @@ TEST_F(TitleBarTest, ItemsAnswerTheirHitCodesWhileTheyTakeTheMouse) {
   EXPECT_EQ(skin::TitleItemHitCode(bar, skin::TPoint{info->Rect.left, info->Rect.top}), 0);
 }
 
+// An item far down the list turns hot under the mouse as the first one does.
+TEST_F(TitleBarTest, AnItemPastTheHundredthTurnsHotLikeTheFirst) {
+  Skinned();
+  for (int i = 0; i < 101; ++i) Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft)->SetVisible(false);
+  TacTitleBarItem* last = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  Paint();
+  ASSERT_EQ(Hit(last->Rect), HTITEM + 101);  // hidden items keep their numbers
+  Send(win::WM_NCMOUSEMOVE, HTITEM + 101, Centre(last->Rect));
+  EXPECT_EQ(provider->CurrentHT, HTITEM + 101);
+  EXPECT_EQ(last->State(), 1);
+}
+
 TEST_F(TitleBarTest, APressReleasedOverTheItemClicksIt) {
   Skinned();
   TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);

@@ -827,6 +827,8 @@ bool TsSystemMenu::EnabledClose() {
   const win::HMENU menu = FForm && FForm->HandleAllocated() ? win::GetSystemMenu(FForm->Handle(), win::FALSE) : nullptr;
   if (!menu) return HasIcon(forms::TBorderIcon::biSystemMenu);
   const win::UINT state = win::GetMenuState(menu, static_cast<win::UINT>(win::SC_CLOSE), win::MF_BYCOMMAND);
+  // Grayed counts as disabled too: close is usually taken away with MF_GRAYED alone, and the platform's own caption
+  // then shows it disabled; by MF_DISABLED only, the skinned caption would offer a close the platform does not.
   return state != 0xFFFFFFFFu && !(state & (win::MF_DISABLED | win::MF_GRAYED));
 }
 

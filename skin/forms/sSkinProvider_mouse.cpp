@@ -208,7 +208,10 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     if (!IsMDIChild()) {
       const int y =
           o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) + SysFrameOrNone(h, BorderForm, false);
-      const int x = o.x + SysBorderWidth(h, BorderForm, false);
+      // Below the icon: at the right end when the caption's buttons stand at the left.
+      const int x = RightToLeftButtons()
+                        ? FForm->Left() + FForm->Width() - SysBorderWidth(h, BorderForm, false) - (o.x - FForm->Left())
+                        : o.x + SysBorderWidth(h, BorderForm, false);
       DropSysMenu(x, y);
     } else if (MainMDIProvider) {
       DropSysMenu(o.x, o.y + SysCaptionHeight(this) + 4 - (Iconic() ? 16 : 0));

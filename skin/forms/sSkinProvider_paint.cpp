@@ -300,8 +300,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const bool icon = IconVisible();
   const int iconW = icon ? TitleIconWidth() : 0;
   const bool captionSection = IsValidSection(sd, FCaptionSkinIndex);
-  const bool rtlButtons =
-      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
+  const bool rtlButtons = RightToLeftButtons();
   // The room between the icon and the buttons (their sides swapped with right-to-left buttons).
   int textLeft, textRight;
   if (rtlButtons) {

@@ -139,6 +139,14 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         const forms::TBitmap* cache = FCommonData->FCacheBmp;
         if (!cache || cache->Width() != w || cache->Height() != h) win::PrepareBitmapStorage(w, h);
       }
+      // A border object whose window went meanwhile gets it back for the show.
+      if ((wp->flags & win::SWP_SHOWWINDOW) && BorderForm && !BorderForm->AForm && SkinManager() &&
+          NonClientSkinned() && !SkipAnimation) {
+        BorderForm->CreateNewForm();
+        BorderForm->ExBorderShowing = false;
+        FCommonData->SetBGChanged(true);
+        BorderForm->UpdateExBordersPos(true, 255);
+      }
       PassOn(Message);
       return;
     }

@@ -467,8 +467,11 @@ void TacTitleBarItem::ShowItemHint() {
   TPoint c{};
   GetMouseCursorPos(c);
   forms::THintWindow* w = ShowHintText(Hint, c);
-  // Only a window of the standard kind is ours to free; the alpha hints keep their own.
-  if (!AlphaHintsShowText) HintWnd = w;
+  // Only a window of the standard kind is ours to free; the alpha hints keep their own. The application owns the
+  // window and may free it first (as it closes): the bar hears of it and the item forgets it.
+  if (AlphaHintsShowText) return;
+  HintWnd = w;
+  if (TsTitleBar* bar = TitleBar(); w && bar) w->FreeNotification(bar);
 }
 
 void TacTitleBarItem::HideItemHint() {
@@ -545,6 +548,8 @@ void TsTitleBar::Notification(rtl::TComponent* AComponent, rtl::TOperation Opera
     for (int i = 0; i < FItems->Count(); ++i)
       if (FItems->Items(i)->DropdownMenu() == menu) FItems->Items(i)->SetDropdownMenu(nullptr);
   if (AComponent == SP) SP = nullptr;
+  for (int i = 0; i < FItems->Count(); ++i)
+    if (FItems->Items(i)->HintWnd == AComponent) FItems->Items(i)->HintWnd = nullptr;
 }
 
 void TsTitleBar::StartItemHint(TacTitleBarItem* Item, const TRect& ScreenRect) {

@@ -1,6 +1,7 @@
 #include "skin/forms/sSkinProvider.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
@@ -261,7 +262,8 @@ TsSkinProvider::~TsSkinProvider() {
   if (MaxChildProvider == this) MaxChildProvider = nullptr;
   if (FTitleBar && FTitleBar->SP == this) FTitleBar->SP = nullptr;
   delete FTitleIcon;
-  delete FTitleButtons;
+  // Let go of the list before deleting it: a button's hint window freed with it tells this provider.
+  delete std::exchange(FTitleButtons, nullptr);
   delete SysSubMenu;
   if (FCommonData) FCommonData->Free();
   FCommonData = nullptr;
@@ -456,7 +458,11 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
     else if (Operation == rtl::opInsert && !FCommonData->FSkinManager)
       FCommonData->SetSkinManager(m);
   }
-  if (Operation == rtl::opRemove) ForgetLabel(AComponent);
+  if (Operation == rtl::opRemove) {
+    ForgetLabel(AComponent);
+    for (int i = 0; FTitleButtons && i < FTitleButtons->Count(); ++i)
+      if (FTitleButtons->Items(i)->HintWnd == AComponent) FTitleButtons->Items(i)->HintWnd = nullptr;
+  }
   // A windowed control given to the form later is skinned by the adapter like those it found.
   if (auto* w = dynamic_cast<forms::TWinControl*>(AComponent);
       w && Operation == rtl::opInsert && Adapter && !Has(this, rtl::csDesigning) && Adapter->IsAdaptable(w))

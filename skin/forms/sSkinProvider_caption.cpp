@@ -238,8 +238,12 @@ void TsSkinProvider::SetHotHitCode(int Code, bool Repaint) {
         TPoint c{};
         GetMouseCursorPos(c);
         forms::THintWindow* w = ShowHintText(t->Hint, TPoint{c.x + 8, c.y + 16});
-        // Kept so that leaving the button closes it; the alpha hints keep and hide their own window.
-        if (!AlphaHintsShowText) t->HintWnd = w;
+        // Kept so that leaving the button closes it; the alpha hints keep and hide their own window. The
+        // application owns the window and may free it first (as it closes): the provider hears of it.
+        if (!AlphaHintsShowText) {
+          t->HintWnd = w;
+          if (w) w->FreeNotification(this);
+        }
       }
     }
   }

@@ -745,6 +745,16 @@ TEST_F(TitleBarTest, AnItemsHintShowsAfterTheHintPauseWhileTheMouseStaysAndGoesW
   win::SetCursorPos(0, 0);
   RunFor(520);
   EXPECT_EQ(item->HintWnd, nullptr);
+  // The application owns the hint window and may free it first, as it does when it closes under the mouse: the
+  // item forgets it rather than freeing it again with the form.
+  MouseTo(item->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  RunFor(520);
+  ASSERT_NE(item->HintWnd, nullptr);
+  item->HintWnd->Free();
+  EXPECT_EQ(item->HintWnd, nullptr);
+  form->Free();
+  form = nullptr;
 }
 
 // ---- Fades ------------------------------------------------------------------------------------------------------------

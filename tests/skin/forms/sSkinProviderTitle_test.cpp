@@ -84,6 +84,14 @@ TEST_F(TitleTest, ATitleButtonsHintGoesWhenTheMouseLeavesAndHoversMakeNoMoreHint
     EXPECT_EQ(b->HintWnd, nullptr);
     EXPECT_EQ(ShownHints(), 0);
   }
+  // The application owns the hint window and may free it first, as it does when it closes under the mouse: the
+  // button forgets it rather than freeing it again with the form.
+  p->SetHotHitCode(skin::HTUDBTN + 0);
+  ASSERT_NE(b->HintWnd, nullptr);
+  b->HintWnd->Free();
+  EXPECT_EQ(b->HintWnd, nullptr);
+  form->Free();
+  form = nullptr;
 }
 
 TEST_F(TitleTest, RightToLeftButtonsStartAtTheLeft) {

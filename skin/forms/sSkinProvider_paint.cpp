@@ -693,16 +693,9 @@ void TsSkinProvider::PaintNonClient() {
       win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(),
                   OffsetX() - FForm->BorderWidth(), OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
     }
-    // The form's own border (BorderWidth) around its client area stays in this window, not in the border window.
-    if (const int bw = FForm->BorderWidth(); image && bw > 0) {
-      win::RECT w{};
-      win::GetWindowRect(h, &w);
-      win::POINT c{0, 0};
-      win::ClientToScreen(h, &c);
-      CopyBorderStrips(dc, c.x - w.left - bw, c.y - w.top - bw, FForm->ClientWidth() + 2 * bw,
-                       FForm->ClientHeight() + 2 * bw, image->Canvas()->Handle(), OffsetX() - bw, OffsetY() - bw, bw,
-                       bw, bw, bw);
-    }
+    // No strips of the form's own BorderWidth are copied here: the class library keeps that border inside the
+    // client area (a margin its alignment leaves), where the client painting copies it from the image, and this
+    // window's region begins at the client area (UpdateFormRgn), so nothing copied outside it would show.
   } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
     PaintNonClientFromCache(dc);
   } else if (forms::TBitmap* image = FCommonData->FCacheBmp) {

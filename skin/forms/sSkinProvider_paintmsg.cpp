@@ -167,8 +167,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
       return;
     case win::WM_SETICON:
-      // Passed on without WM_SETREDRAW 0 and 1 around it, with or without composition: they would keep the
-      // platform from drawing its own caption with the new icon, and the platform paints no caption of its own.
+      // Passed on without WM_SETREDRAW 0 and 1 around it, with or without composition: they would only keep the
+      // platform from drawing its own caption with the new icon, and it draws none here (it marks the frame for
+      // the next WM_NCPAINT, which paints the skinned caption).
       PassOn(Message);
       if (Message.LParam == 0 || WindowAnimationActive || !Showing(FForm) || (this->ComponentState() & rtl::csLoading))
         return;

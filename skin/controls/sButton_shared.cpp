@@ -60,6 +60,9 @@ void ReleaseHoverControl() {
   if (!c) return;
   HoverControl = nullptr;
   RestoreButtonHints();
+  // The leave notification itself, not the skin command carrying WM_MOUSELEAVE's number: the command handler has
+  // no such command and would leave the button lit, while the speed button (the one control that sets
+  // HoverControl) takes CM_MOUSELEAVE as it takes WM_MOUSELEAVE.
   c->Perform(forms::CM_MOUSELEAVE, 0, 0);
 }
 

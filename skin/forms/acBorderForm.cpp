@@ -287,6 +287,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
   win::HWND A = nullptr;
   if (sp) {
     forms::TCustomForm* f = sp->FForm;
+    // No wait for the screen realigning its forms: the class library's screen has no such alignment pass.
     if ((SkinData->CtrlSkinState & ACS_LOCKED) || sp->FInAnimation || SkinData->Updating() || !sp->NonClientSkinned())
       return;
     if (Has(sp, rtl::csDestroying) || Has(f, rtl::csDestroying)) {

@@ -352,7 +352,8 @@ void TacDialogWnd::PaintCaptionButton(TsCaptionButton& Button, bool Enabled) {
   if (!img) return;
   // A fading button shows its new state on the fade's own window; the image keeps the normal look under it.
   const int state = Button.cpTimer ? 0 : std::max(Button.cpState, 0);
-  const bool faded = (!FFormActive && state != 1) || !Enabled;
+  // An inactive dialog fades its buttons, but the hot one being brought to the screen on its own shows lit.
+  const bool faded = (!FFormActive && (state != 1 || &Button != Repainting)) || !Enabled;
   PaintSkinGlyph(image, TPoint{Button.cpRect.left, Button.cpRect.top}, state, BitmapToCacheInfo(image, 0, 0), *img,
                  faded ? 2 : 1);
 }
@@ -502,7 +503,9 @@ void TacDialogWnd::RepaintButton(int Code) {
     win::BitBlt(image->Canvas()->Handle(), image->Width() - TempBmp->Width(), 0, TempBmp->Width(), TempBmp->Height(),
                 TempBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
   const TRect keep = b->cpRect;
+  Repainting = b;
   PaintCaptionButtons();
+  Repainting = nullptr;
   b->cpRect = keep;
   b->cpGlowID = -1;
   if (BorderForm) {

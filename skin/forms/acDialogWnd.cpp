@@ -345,6 +345,9 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       } else if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
         const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
         const int hit = HitTest(x, y);
+        // Outside the button row the hit test has no answer and the message's own code stands: taking HTNOWHERE
+        // instead would move the dialog without its blend when the caption is grabbed above or below the buttons,
+        // and hand a press on the icon there to the platform's unskinned window menu.
         if (hit != win::HTNOWHERE) code = hit;
       }
       MouseDown(Message, code);

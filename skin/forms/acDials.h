@@ -148,7 +148,8 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   TsCaptionButton ButtonMin, ButtonMax, ButtonHelp, ButtonClose;
   forms::TBitmap* TitleBG = nullptr;  // the top of the frame image, frame and caption (one-state frames only)
   forms::TBitmap* TempBmp = nullptr;
-  forms::TIcon* TitleGlyph = nullptr;  // the window icon at small-icon size
+  TsCaptionButton* Repainting = nullptr;  // the one button RepaintButton brings to the screen, while it paints
+  forms::TIcon* TitleGlyph = nullptr;     // the window icon at small-icon size
   std::intptr_t dwStyle = 0, dwExStyle = 0;
   TRect FLastClientRect{};  // the client rectangle at the last WM_SIZE, at 0,0
   win::HICON TitleIcon = nullptr;

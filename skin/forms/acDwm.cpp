@@ -64,6 +64,7 @@ void LoadDwmApi() {
   if (!dwm.module) dwm.module = win::LoadLibraryW(u"DWMAPI.DLL");
 }
 
+// No test of the system's version: the platform reports a version above 6, so that test could never answer false.
 bool IsDwmCompositionEnabled() {
   if (dwm.compositionAnswer < 0) {
     LoadDwmApi();

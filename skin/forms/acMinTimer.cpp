@@ -283,6 +283,9 @@ void TacMinTimer::EndFlightBack() {
   SetEnabled(false);
   win::HWND anim = AnimForm->Handle();
   const TPoint at{static_cast<int>(std::lround(CurLeft)), static_cast<int>(std::lround(CurTop))};
+  // Without composition a border object first puts its region back; the opacity is the same either way (without
+  // composition GetMaxAlpha is the form's own).
+  if (BorderForm && !IsDwmCompositionEnabled()) BorderForm->CheckResetRgn();
   ShowBitmapOnLayeredWindow(anim, SavedImage, GetMaxAlpha(), &at);
   forms::TCustomForm* form = sp ? sp->Form() : nullptr;
   if (win::IsIconic(FormHandle)) {
@@ -318,8 +321,16 @@ void TacMinTimer::EndFlightBack() {
     RemoveLayeredStyle(FormHandle);
   Minimized = false;
   if (win::IsWindowEnabled(FormHandle) && win::IsWindowVisible(FormHandle)) {
-    win::SetActiveWindow(FormHandle);
-    win::SetFocus(FormHandle);
+    // An MDI frame's active child shows itself active again; otherwise the form takes the activation and focus.
+    forms::TCustomForm* child =
+        form && form->FormStyle() == forms::TFormStyle::fsMDIForm ? form->ActiveMDIChild() : nullptr;
+    if (TsSkinProvider* cp = child ? GetFormProvider(child) : nullptr) {
+      cp->FormActive = true;
+      cp->RepaintFormFrame();
+    } else {
+      win::SetActiveWindow(FormHandle);
+      win::SetFocus(FormHandle);
+    }
   }
   win::SetWindowPos(anim, FormHandle, 0, 0, 0, 0, win::swpZOrderOnly);
   if (AlphaFormWasCreated) delete AnimForm;
@@ -327,7 +338,8 @@ void TacMinTimer::EndFlightBack() {
   AlphaFormWasCreated = false;
   if (onBorder) {
     // The border window flew back: it becomes the form's frame again, or goes where extended borders no longer
-    // apply.
+    // apply. It goes through FreeExBorders, not by the provider merely forgetting it: forgotten, the border object
+    // and its window would stay on the screen with no owner left to free them.
     if (BorderForm->ExBorderShowing) {
       BorderForm->ExBorderShowing = false;
       if (auto& f = ProviderServices().FreeExBorders) f(sp);

@@ -27,7 +27,9 @@ bool titleDropped = false;
 bool RightToLeft(const forms::TCustomForm* Form) { return Form && Form->BiDiMode() == forms::TBiDiMode::bdRightToLeft; }
 
 // The default image of drop-down menu buttons, drawn here: three frames side by side (normal, hot, pressed) of a
-// rounded, premultiplied bevel whose cut corners are keyed out with 0x00FF00FF.
+// rounded, premultiplied bevel whose cut corners are keyed out with 0x00FF00FF. It is drawn rather than read from a
+// bitmap resource because the program has no such picture to load; drawn, it is already premultiplied and keyed as
+// the conversion of a loaded one would leave it.
 forms::TBitmap* MakeDefaultMenuButton() {
   constexpr int W = 24, H = 20;
   constexpr std::uint32_t fill[3] = {0x1F5F96, 0x3A80BE, 0x164A78}, edge[3] = {0x0E3A60, 0x1F5F96, 0x0A2C4A};
@@ -465,8 +467,11 @@ void TacTitleBarItem::ShowItemHint() {
   TPoint c{};
   GetMouseCursorPos(c);
   forms::THintWindow* w = ShowHintText(Hint, c);
-  // Only a window of the standard kind is ours to free; the alpha hints keep their own.
-  if (!AlphaHintsShowText) HintWnd = w;
+  // Only a window of the standard kind is ours to free; the alpha hints keep their own. The application owns the
+  // window and may free it first (as it closes): the bar hears of it and the item forgets it.
+  if (AlphaHintsShowText) return;
+  HintWnd = w;
+  if (TsTitleBar* bar = TitleBar(); w && bar) w->FreeNotification(bar);
 }
 
 void TacTitleBarItem::HideItemHint() {
@@ -543,6 +548,8 @@ void TsTitleBar::Notification(rtl::TComponent* AComponent, rtl::TOperation Opera
     for (int i = 0; i < FItems->Count(); ++i)
       if (FItems->Items(i)->DropdownMenu() == menu) FItems->Items(i)->SetDropdownMenu(nullptr);
   if (AComponent == SP) SP = nullptr;
+  for (int i = 0; i < FItems->Count(); ++i)
+    if (FItems->Items(i)->HintWnd == AComponent) FItems->Items(i)->HintWnd = nullptr;
 }
 
 void TsTitleBar::StartItemHint(TacTitleBarItem* Item, const TRect& ScreenRect) {

@@ -675,6 +675,8 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
                                                 : StripAmpersands(item->Caption());
   if (it == TsMenuItemType::smNormal && item->ShortCut()) text += u"\t" + forms::ShortCutToText(item->ShortCut());
   const int menuIndex = SectionIndex(TacSection::ssMainMenu);
+  // A divider is measured as an item without text: its caption (the dash) is never drawn, and measured as text it
+  // would make the menu the width of a dash wider than its items need.
   if (it == TsMenuItemType::smDivider || text.empty()) {
     Width = 2 * g.cx + 3 * GetMargin() + GetSpacing();
   } else {
@@ -793,7 +795,8 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   const bool enabled = Item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = selected && enabled ? 1 : 0;
   // The keys reach grayed items too: one that holds the selection shows it with a lit plate, its text and glyph
-  // staying grey, so the eye can follow where the keys stand. The disabled blend below then keeps that plate whole.
+  // staying grey. Lit only when enabled, the selection would vanish while it stands on a grayed item, and the next
+  // key would seem to jump over an item. The disabled blend below then keeps that plate whole.
   if (IsValidSection(sd, itemIndex) && (selected || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
     PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work,
                  TPoint{E + R.left + content.left, E + R.top}, content, selected ? 1 : 0);
@@ -1024,6 +1027,8 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   PrepareFont(c, item, false, item->Default());
   SetBkMode(c->Handle(), TRANSPARENT);
   const int m = GetMargin();
+  // Both DT_CENTER and the Alignment flag, as the menu line asks: the platform's text drawing lets DT_CENTER win, so
+  // a bar item stays centred in its rectangle whatever the alignment, and it reorders nothing for DT_RTLREADING.
   UINT flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_EXPANDTABS | DT_NOCLIP | AlignmentFlag(FAlignment);
   const forms::TBiDiMode bidi = p->Form()->BiDiMode();
   if (bidi == forms::TBiDiMode::bdRightToLeft || bidi == forms::TBiDiMode::bdRightToLeftReadingOnly)

@@ -1,6 +1,7 @@
 #include "skin/forms/sSkinProvider.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
@@ -206,6 +207,8 @@ void TsSkinProvider::BeforeDestruction() {
   rtl::TComponent::BeforeDestruction();
 }
 
+// No hint timer of the provider's own is freed: title-bar items are hinted through the title bar's timer
+// (acTitleBar.cpp), and no hot menu-line item is ever hinted.
 void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
   if (Adapter) {
@@ -259,7 +262,8 @@ TsSkinProvider::~TsSkinProvider() {
   if (MaxChildProvider == this) MaxChildProvider = nullptr;
   if (FTitleBar && FTitleBar->SP == this) FTitleBar->SP = nullptr;
   delete FTitleIcon;
-  delete FTitleButtons;
+  // Let go of the list before deleting it: a button's hint window freed with it tells this provider.
+  delete std::exchange(FTitleButtons, nullptr);
   delete SysSubMenu;
   if (FCommonData) FCommonData->Free();
   FCommonData = nullptr;
@@ -454,7 +458,11 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
     else if (Operation == rtl::opInsert && !FCommonData->FSkinManager)
       FCommonData->SetSkinManager(m);
   }
-  if (Operation == rtl::opRemove) ForgetLabel(AComponent);
+  if (Operation == rtl::opRemove) {
+    ForgetLabel(AComponent);
+    for (int i = 0; FTitleButtons && i < FTitleButtons->Count(); ++i)
+      if (FTitleButtons->Items(i)->HintWnd == AComponent) FTitleButtons->Items(i)->HintWnd = nullptr;
+  }
   // A windowed control given to the form later is skinned by the adapter like those it found.
   if (auto* w = dynamic_cast<forms::TWinControl*>(AComponent);
       w && Operation == rtl::opInsert && Adapter && !Has(this, rtl::csDesigning) && Adapter->IsAdaptable(w))
@@ -482,6 +490,8 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
     }
     return;
   }
+  // The menu line is not set back to unskinned here: the switch runs off only once the provider's own flag is
+  // off, so the step that would do it for a flag still set could never run.
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
   if (handle && acSetWindowTheme) acSetWindowTheme(FForm->Handle(), nullptr, nullptr);
@@ -506,6 +516,8 @@ bool TsSkinProvider::UpdateMenu() {
   if (!menu || !menu->Items() || menu->Items()->Count() < 1) return false;
   updatingMenu = true;
   FCommonData->BeginUpdate();
+  // The class library's form rebuilds its bar from the items and redraws it, which is what marking the first item
+  // changed brings about; its menus keep no reading order of their own that would have to be applied again.
   FForm->MenuChanged();
   FCommonData->EndUpdate();
   updatingMenu = false;
@@ -719,7 +731,7 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
       return;
     case win::WM_SETCURSOR:
       // A title-bar item under the mouse keeps its own cursor; the title bar reports it through CurrentHT.
-      if (FTitleBar && CurrentHT >= HTITEM && CurrentHT < HTITEM + 256) return;
+      if (FTitleBar && CurrentHT >= HTITEM && CurrentHT < HTITEM + FTitleBar->Items()->Count()) return;
       PassOn(Message);
       return;
     case win::WM_ENTERIDLE:
@@ -821,6 +833,8 @@ bool TsSystemMenu::EnabledClose() {
   const win::HMENU menu = FForm && FForm->HandleAllocated() ? win::GetSystemMenu(FForm->Handle(), win::FALSE) : nullptr;
   if (!menu) return HasIcon(forms::TBorderIcon::biSystemMenu);
   const win::UINT state = win::GetMenuState(menu, static_cast<win::UINT>(win::SC_CLOSE), win::MF_BYCOMMAND);
+  // Grayed counts as disabled too: close is usually taken away with MF_GRAYED alone, and the platform's own caption
+  // then shows it disabled; by MF_DISABLED only, the skinned caption would offer a close the platform does not.
   return state != 0xFFFFFFFFu && !(state & (win::MF_DISABLED | win::MF_GRAYED));
 }
 

@@ -441,6 +441,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   int ButtonsWidth();
   int SystemButtonCount();
   bool MDIButtonsShown();
+  // The caption's buttons stand at the left and its icon at the right (a right-to-left form, when the manager allows).
+  bool RightToLeftButtons();
   bool IconVisible();
   int TitleIconWidth();
   int TitleIconHeight();

@@ -346,9 +346,14 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
     SetLayeredAlpha(h, 0);
     timer->SetEnabled(true);
     if (!Drag) return;
+    border->LastTopLeft = TPoint{0, 0};  // what this drag places, not an earlier one
     win::SendMessageW(bw, win::WM_SYSCOMMAND, 0xF012, 0);
     if (!win::IsWindow(h)) return;
     border->MovRgnChanged = false;
+    // A drag that took the border window above the screen's top leaves it where the drag last placed it.
+    if (const TPoint last = border->LastTopLeft; last.y < 0 && border->AForm && border->AForm->HandleAllocated())
+      win::SetWindowPos(border->AForm->Handle(), nullptr, last.x, last.y, 0, 0,
+                        win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER);
   } else {
     // The form itself fades while it moves.
     if (!form->AlphaBlend()) {
@@ -541,6 +546,8 @@ void SnapPosition(TsSkinProvider* Provider, int& X, int& Y) {
 
 std::vector<TacFormsCouple>& FormsCouples() { return couples; }
 
+// The pairs where the form is the master go too, not only those where it is the slave: a new form made at the
+// freed master's address would otherwise carry that slave along.
 void RemoveFormCouples(forms::TCustomForm* Form) {
   std::erase_if(couples, [Form](const TacFormsCouple& c) { return c.Slave == Form || c.Master == Form; });
 }
@@ -894,6 +901,9 @@ void StartFormAnimations() {
 void StopFormAnimations() {
   ProviderServices().StartBlendOnMoving = nullptr;
   couples.clear();
+  // The desktop-composition library is let go when the unit stops rather than kept to the end of the process: a
+  // unit started again (as the tests do) loads it afresh and asks again, instead of keeping a cached answer and
+  // entry points of a library it no longer holds.
   FreeDwmApi();
 }
 

@@ -25,6 +25,21 @@ const TsMaskData* ImageOf(TacSkinData* sd, int Index) {
 
 bool Contains(const TRect& r, int X, int Y) { return X >= r.left && X < r.right && Y >= r.top && Y < r.bottom; }
 
+// What an MDI button of the menu line shows for the maximised child: its maximise button is the restore glyph while
+// that child is maximised, and its minimise and restore are enabled as the child's system menu enables them.
+TacTitleGlyph MDIButtonGlyph(TsSkinProvider* p, const TsCaptionButton& b, bool& Enabled) {
+  TsSystemMenu* childMenu = MaxChildProvider ? MaxChildProvider->SystemMenu : nullptr;
+  Enabled = true;
+  if (&b == &p->MDIMax) {
+    Enabled = !childMenu || childMenu->EnabledRestore();
+    forms::TCustomForm* child = p->Form()->ActiveMDIChild();
+    return child && child->WindowState() == forms::TWindowState::wsMaximized ? TacTitleGlyph::tgSmallNormal
+                                                                             : TacTitleGlyph::tgSmallMax;
+  }
+  if (&b == &p->MDIMin) Enabled = !childMenu || childMenu->EnabledMin();
+  return b.cpGlyphType;
+}
+
 // The caption element under a point, in the order the caption counts them.
 enum class Element { None, Close, Max, Min, Help, TitleButton, TitleItem };
 struct Found {
@@ -186,6 +201,8 @@ void TsSkinProvider::SetHotHitCode(int Code, bool Repaint) {
   if (Code == CurrentHT || !NonClientSkinned() || !m || m->ManagerState.Contains(TacManagerStateValue::msAnimScaling) ||
       FUWPMode)
     return;
+  // No hot menu-line item is kept to be repainted normal here, nor its hint timer: nothing ever makes a menu-line
+  // item hot (the menu bar tracks its own items), so there would never be one.
   if (CurrentHT > 0) {
     if (acCurrentHints) {
       if (Code < 1)
@@ -220,7 +237,13 @@ void TsSkinProvider::SetHotHitCode(int Code, bool Repaint) {
       if (!t->Hint.empty() && !t->HintWnd) {
         TPoint c{};
         GetMouseCursorPos(c);
-        ShowHintText(t->Hint, TPoint{c.x + 8, c.y + 16});
+        forms::THintWindow* w = ShowHintText(t->Hint, TPoint{c.x + 8, c.y + 16});
+        // Kept so that leaving the button closes it; the alpha hints keep and hide their own window. The
+        // application owns the window and may free it first (as it closes): the provider hears of it.
+        if (!AlphaHintsShowText) {
+          t->HintWnd = w;
+          if (w) w->FreeNotification(this);
+        }
       }
     }
   }
@@ -332,7 +355,9 @@ void TsSkinProvider::PaintCaptionButtons(int ImageWidth) {
     MDIClose.cpRect = TRect{ImageWidth - E - w - sh.right - 1, top, ImageWidth - E - sh.right - 1, top + bh};
     for (TsCaptionButton* b : {&MDIMin, &MDIMax, &MDIClose}) {
       if (b->cpState < 0) b->cpState = 0;
-      DrawButtonGlyph(image, *b, b->cpGlyphType, true, b->cpState, !FormActive && b != &MDIClose);
+      bool enabled = true;
+      const TacTitleGlyph glyph = MDIButtonGlyph(this, *b, enabled);
+      DrawButtonGlyph(image, *b, glyph, true, b->cpState, !FormActive || !enabled);
     }
   }
 }
@@ -374,8 +399,10 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
   const int bw = std::min(SystemButtonWidth(*b), b->cpRect.right - b->cpRect.left), bh = SystemButtonHeight();
   win::BitBlt(image->Canvas()->Handle(), b->cpRect.left, b->cpRect.top, bw, bh, TempBmp->Canvas()->Handle(), stripX,
               b->cpRect.top, win::SRCCOPY);
-  TacTitleGlyph glyph = b->cpGlyphType;
   bool enabled = true;
+  // A minimise the maximised child does not allow is drawn faded here too, as the whole caption draws it, rather
+  // than left out: left out, it would vanish under the mouse until the next full paint.
+  TacTitleGlyph glyph = mdi ? MDIButtonGlyph(this, *b, enabled) : b->cpGlyphType;
   if (b == &ButtonMax && Zoomed()) glyph = TacTitleGlyph::tgNormal;
   if (Iconic()) {
     if (b == &ButtonMin) glyph = TacTitleGlyph::tgNormal;

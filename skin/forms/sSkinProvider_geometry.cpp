@@ -500,6 +500,12 @@ int TsSkinProvider::SystemButtonCount() {
   return n;
 }
 
+bool TsSkinProvider::RightToLeftButtons() {
+  TsSkinManager* m = SkinManager();
+  return FForm && FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m &&
+         m->ButtonsOptions()->AllowRTLSysButtons();
+}
+
 bool TsSkinProvider::MDIButtonsShown() {
   if (!MaxChildProvider || FForm->FormStyle() != forms::TFormStyle::fsMDIForm || !FForm->Menu()) return false;
   forms::TCustomForm* child = FForm->ActiveMDIChild();
@@ -639,9 +645,7 @@ void TsSkinProvider::UpdateCaptionLayout() {
   const int R = FormImageWidth() - sd->BIRightMargin - sh.right - std::max(4, frame);
   const bool icon = IconVisible();
   const int iw = icon ? TitleIconWidth() : 0, ih = icon ? TitleIconHeight() : 0;
-  TsSkinManager* m = SkinManager();
-  const bool reversed =
-      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m && m->ButtonsOptions()->AllowRTLSysButtons();
+  const bool reversed = RightToLeftButtons();
   int left, right;
   if (!reversed) {
     const int x = L + (icon ? TitleIconInset() : 0);

@@ -19,12 +19,14 @@ namespace skin {
 
 namespace {
 
-// Codes that keep the hover inside the caption: caption buttons, MDI buttons, user buttons and title items (up to 256
-// of each, as many as the hit test tells apart).
-bool IsHotCode(int Code) {
+// Codes that keep the hover inside the caption: caption buttons, MDI buttons, and every user button and title-bar
+// item the form has. Those two are not cut off at a fixed number (such as the first hundred): the press takes any
+// of them, and one past the bound could be pressed but would never light up, hint or hear the mouse enter.
+bool IsHotCode(TsSkinProvider* p, int Code) {
+  const TsTitleBar* bar = p->TitleBar();
   return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
-         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code < HTUDBTN + 256) ||
-         (Code >= HTITEM && Code < HTITEM + 256);
+         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code < HTUDBTN + p->TitleButtons()->Count()) ||
+         (bar && Code >= HTITEM && Code < HTITEM + bar->Items()->Count());
 }
 
 bool Contains(const TRect& r, const TPoint& p) {
@@ -83,7 +85,7 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       const int code = HitTest(X, Y);
       Message.Result = code;
       Message.WParam = static_cast<win::WPARAM>(code);
-      if (IsHotCode(code)) {
+      if (IsHotCode(this, code)) {
         SetHotHitCode(code, true);
         return;
       }
@@ -206,7 +208,10 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     if (!IsMDIChild()) {
       const int y =
           o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) + SysFrameOrNone(h, BorderForm, false);
-      const int x = o.x + SysBorderWidth(h, BorderForm, false);
+      // Below the icon: at the right end when the caption's buttons stand at the left.
+      const int x = RightToLeftButtons()
+                        ? FForm->Left() + FForm->Width() - SysBorderWidth(h, BorderForm, false) - (o.x - FForm->Left())
+                        : o.x + SysBorderWidth(h, BorderForm, false);
       DropSysMenu(x, y);
     } else if (MainMDIProvider) {
       DropSysMenu(o.x, o.y + SysCaptionHeight(this) + 4 - (Iconic() ? 16 : 0));

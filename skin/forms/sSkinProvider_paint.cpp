@@ -82,6 +82,8 @@ bool TsSkinProvider::PaintAll() {
   const win::HWND h = FForm->Handle();
   if (DoReinit) {
     DoReinit = false;
+    // The scroll-arrow metric is not asked for again: InitScrollArrowWidth keeps the width it took when the library
+    // started, so calling it here would change nothing.
     FLinesCount = -1;
     MenuChanged = true;
     FCommonData->SetBGChanged(true);
@@ -298,8 +300,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const bool icon = IconVisible();
   const int iconW = icon ? TitleIconWidth() : 0;
   const bool captionSection = IsValidSection(sd, FCaptionSkinIndex);
-  const bool rtlButtons =
-      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
+  const bool rtlButtons = RightToLeftButtons();
   // The room between the icon and the buttons (their sides swapped with right-to-left buttons).
   int textLeft, textRight;
   if (rtlButtons) {
@@ -445,6 +446,9 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   const TRect r{FormRect.left, CaptionBottom, FormRect.right, std::min(CaptionBottom + height, Image->Height())};
   if (IsValidSection(sd, index) && r.right > r.left && r.bottom > r.top)
     PaintSection(index, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{r.left, r.top}, r, 0);
+  // The copy starts at the form rectangle's left edge (the frame included), not at the client's: the menu painter,
+  // the one reader of this band, takes an item's background at its image x less the left shadow only, so the two
+  // agree without either counting the frame.
   MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
   win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(),
               Image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
@@ -654,7 +658,9 @@ bool TsSkinProvider::HiddenBehindMaximisedChild() {
 
 void TsSkinProvider::PaintNonClient() {
   if (!NonClientSkinned() || LockCount >= 1 || !FForm || !FForm->HandleAllocated()) return;
-  // A child being made over a maximised one, or lying behind it, is not seen.
+  // A child being made over a maximised one, or lying behind it, is not seen. Only those are left unpainted: a
+  // child that is merely not the maximised active one is the usual case of children side by side, and each of
+  // them needs its frame.
   if (IsMDIChild() && (MDIRestoreGuard || HiddenBehindMaximisedChild())) return;
   InitMenus();
   if (FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == 0) FCommonData->SetBGChanged(true);
@@ -687,6 +693,9 @@ void TsSkinProvider::PaintNonClient() {
       win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(),
                   OffsetX() - FForm->BorderWidth(), OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
     }
+    // No strips of the form's own BorderWidth are copied here: the class library keeps that border inside the
+    // client area (a margin its alignment leaves), where the client painting copies it from the image, and this
+    // window's region begins at the client area (UpdateFormRgn), so nothing copied outside it would show.
   } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
     PaintNonClientFromCache(dc);
   } else if (forms::TBitmap* image = FCommonData->FCacheBmp) {
@@ -714,10 +723,17 @@ void TsSkinProvider::PaintClientArea(win::HDC DC, const TRect& Rect, bool WithAd
 }
 
 void TsSkinProvider::PaintFormBackground(win::HDC DC) {
-  const bool own = !DC;
+  // The form's own DC stands in for a missing one, for one that clips everything away (as composition may hand
+  // over), and, while the form is printed, for any other than the print DC.
+  bool own = !DC;
+  if (DC && InAero) {
+    win::RECT clip{};
+    own = win::GetClipBox(DC, &clip) == win::NULLREGION || win::IsRectEmpty(&clip);
+  }
+  if (DC && FCommonData->PrintDC && DC != FCommonData->PrintDC) own = true;
   if (own) DC = win::GetDC(FForm->Handle());
   FCommonData->SetUpdating(false);
-  if (!fAnimating && !Has(FForm, rtl::csDestroying)) {
+  if (!fAnimating && !Has(FForm, rtl::csDestroying) && !HiddenBehindMaximisedChild()) {
     win::RECT c{};
     win::GetClientRect(FForm->Handle(), &c);
     PaintClientArea(DC, TRect{c.left, c.top, c.right, c.bottom}, true);

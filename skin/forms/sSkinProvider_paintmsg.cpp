@@ -123,7 +123,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
         return;
       }
       if (FForm->ControlState().Contains(forms::TControlStateFlag::csPaintCopy)) return;
-      // A border window lost on the way (a flight, a hide) comes back with the form's next paint.
+      // A border window lost on the way (a flight, a hide) comes back with the form's next paint, once the form is
+      // seen: a hidden or minimised form shows no border window, and one made for it would stand alone on the
+      // screen.
       if (BorderForm && !FInAnimation && win::IsWindowVisible(FForm->Handle()) && !Iconic() &&
           (!BorderForm->AForm || !BorderForm->AForm->HandleAllocated() ||
            !win::IsWindowVisible(BorderForm->AForm->Handle())))
@@ -165,6 +167,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
       return;
     case win::WM_SETICON:
+      // Passed on without WM_SETREDRAW 0 and 1 around it, with or without composition: they would only keep the
+      // platform from drawing its own caption with the new icon, and it draws none here (it marks the frame for
+      // the next WM_NCPAINT, which paints the skinned caption).
       PassOn(Message);
       if (Message.LParam == 0 || WindowAnimationActive || !Showing(FForm) || (this->ComponentState() & rtl::csLoading))
         return;
@@ -277,6 +282,9 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
         redrawHeld = true;
       }
     }
+    // A run-time provider's form keeps still while an animation runs, and has its client drawn again afterwards.
+    const bool runTimeHeld = !composition && fAnimating && RTInit;
+    if (runTimeHeld) win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
     if (!composition && !fAnimating && !(FFormState & fsBlendMoving)) {
       if (BorderForm)
         UpdateFormRgn(false, false);
@@ -297,6 +305,9 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
       else if (!BorderForm || MenuLineVisible())
         win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintFrameNowNoErase);
     }
+    if (runTimeHeld && win::IsWindow(h)) win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
+    if (!composition && RTInit && win::IsWindow(h) && !win::IsIconic(h))
+      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_ALLCHILDREN);
   } else {
     PassOn(Message);
   }
@@ -318,9 +329,18 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     PurgeDialogList();
     return;
   }
-  if ((FormHasBorder(this) || FForm->Parent()) && !(FFormState & fsBlendMoving) && active != FormActive) {
-    FormActive = active || HasOpenPopup(FForm);
-    FLinesCount = -1;
+  if ((FormHasBorder(this) || FForm->Parent()) && !(FFormState & fsBlendMoving)) {
+    if (MDIButtonsShown()) {
+      // The maximised child's caption is this frame's menu line: the frame shows active while it or that child is.
+      forms::TCustomForm* child = FForm->ActiveMDIChild();
+      if (active || (child && child->Active())) {
+        FormActive = true;
+        FLinesCount = -1;
+      }
+    } else if (active != FormActive) {
+      FormActive = active || HasOpenPopup(FForm);
+      FLinesCount = -1;
+    }
   }
   FFormState &= ~fsInNCActivate;
   win::RECT r{};
@@ -350,7 +370,9 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
 void TsSkinProvider::NCPaint(forms::TMessage& Message) {
   if (!SystemMenu) PrepareForm();
   const bool skinned = NonClientSkinned();
-  if (skinned && (FCommonData->CtrlSkinState & (0x400 | ACS_LOCKED)) && (FFormState & (fsSnapshot | fsShowingChange)))
+  if (skinned && (FCommonData->CtrlSkinState & (0x400 | ACS_LOCKED)) &&
+      ((FFormState & (fsSnapshot | fsShowingChange)) ||
+       (MenuLineVisible() && FForm->Menu() && !FForm->Menu()->WindowHandle())))
     return;
   if (CheckUpdating(FCommonData)) {
     if (!skinned) PassOn(Message);

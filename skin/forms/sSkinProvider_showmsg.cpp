@@ -185,6 +185,8 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       if (!IsMDIChild()) PrepareForm();
       return;
     case win::WM_NCCREATE:
+      // Non-client scaling is not switched on for a form without a manager: the platform scales no frame of its
+      // own and exports no entry for it, so EnableNonClientScaling would find nothing to call.
       PassOn(Message);
       if (RTInit || IsMDIChild() || !h) return;
       PrepareForm();

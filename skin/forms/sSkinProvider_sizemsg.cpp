@@ -139,6 +139,16 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         const forms::TBitmap* cache = FCommonData->FCacheBmp;
         if (!cache || cache->Width() != w || cache->Height() != h) win::PrepareBitmapStorage(w, h);
       }
+      // A border object whose window went meanwhile gets it back for the show. A form already visible is not
+      // touched with a SetWindowPos of its own here: with no size, place, order or frame to change, it would only
+      // send the window a second WM_WINDOWPOSCHANGED inside the move that is under way.
+      if ((wp->flags & win::SWP_SHOWWINDOW) && BorderForm && !BorderForm->AForm && SkinManager() &&
+          NonClientSkinned() && !SkipAnimation) {
+        BorderForm->CreateNewForm();
+        BorderForm->ExBorderShowing = false;
+        FCommonData->SetBGChanged(true);
+        BorderForm->UpdateExBordersPos(true, 255);
+      }
       PassOn(Message);
       return;
     }

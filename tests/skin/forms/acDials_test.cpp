@@ -1017,6 +1017,7 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   win::RECT w{};
   win::GetWindowRect(d, &w);
   const int x0 = w.left + 60, y0 = w.top + h->FrameWidth() + 4;
+  ASSERT_EQ(h->HitTest(x0, y0), win::HTNOWHERE);  // above the button row: the caption there blends as well
   int alphaDuringDrag = -1;
   bool movingDuringDrag = false;
   Drag(x0, y0, 40, 10, 100, 300, [&] {

@@ -27,8 +27,8 @@ using skin::TsSkinProvider;
 
 class MDIFormTest : public formtest::FormTest {
  protected:
-  void Start(bool Active = true, const std::string& Sections = "") {
-    StartSkin(Active, "TITLEHEIGHT=24\r\n", Sections);
+  void Start(bool Active = true, const std::string& Sections = "", const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
+    StartSkin(Active, Metrics, Sections);
     forms::Application->CreateForm(main);
     ASSERT_EQ(forms::Application->MainForm(), main);
     main->SetFormStyle(forms::TFormStyle::fsMDIForm);
@@ -225,6 +225,44 @@ TEST_F(MDIFormTest, TheMenuLineButtonsOfAMaximisedSkinnedChildWorkWithTheMouse) 
   Pump();
   EXPECT_EQ(main->MDIChildCount(), 1);
   b = nullptr;
+}
+
+// The maximised child's buttons on the menu line: restore in place of maximise, faded with an inactive frame (close
+// too) and where the child's own menu does not allow the step.
+TEST_F(MDIFormTest, TheMaximisedChildsButtonsShowRestoreAndFadeWithTheFrameAndTheChildsMenu) {
+  // The small restore glyph is the close button's frames; the small maximise falls back to the big square one.
+  Start(true, "", "TITLEHEIGHT=24\r\nSICONNORM=@0064@0016@0094@0026@3@0\r\n");
+  Attach(a);
+  Attach(b);
+  Pump();
+  const struct {
+    const char* what;
+    bool active, childMaximizes;
+    bool restoreFaded, closeFaded;
+  } cases[] = {
+      {"active frame", true, true, false, false},
+      {"inactive frame", false, true, true, true},
+      {"the child cannot be restored", true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    b->SetBorderIcons(c.childMaximizes
+                          ? forms::TBorderIcons{forms::TBorderIcon::biSystemMenu, forms::TBorderIcon::biMinimize,
+                                                forms::TBorderIcon::biMaximize}
+                          : forms::TBorderIcons{forms::TBorderIcon::biSystemMenu, forms::TBorderIcon::biMinimize});
+    win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+    Pump();
+    ASSERT_TRUE(provider->MDIButtonsShown());
+    provider->FormActive = c.active;
+    provider->SkinData()->SetBGChanged(true);
+    ASSERT_TRUE(provider->PaintAll());
+    forms::TBitmap* img = provider->SkinData()->FCacheBmp;
+    auto glyphAt = [&](const skin::TsCaptionButton& Button) {
+      return Pixel(img, Button.cpRect.left + 5, Button.cpRect.top + 5);
+    };
+    EXPECT_EQ(glyphAt(provider->MDIMax) == formtest::CloseGlyphColor(0), !c.restoreFaded);
+    EXPECT_EQ(glyphAt(provider->MDIClose) == formtest::CloseGlyphColor(0), !c.closeFaded);
+  }
 }
 
 TEST_F(MDIFormTest, ArrangingAndNewWindowMenusReachTheProvider) {

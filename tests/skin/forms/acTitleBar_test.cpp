@@ -291,6 +291,18 @@ TEST_F(TitleBarTest, ItemsAnswerTheirHitCodesWhileTheyTakeTheMouse) {
   EXPECT_EQ(skin::TitleItemHitCode(bar, skin::TPoint{info->Rect.left, info->Rect.top}), 0);
 }
 
+// An item far down the list turns hot under the mouse as the first one does.
+TEST_F(TitleBarTest, AnItemPastTheHundredthTurnsHotLikeTheFirst) {
+  Skinned();
+  for (int i = 0; i < 101; ++i) Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft)->SetVisible(false);
+  TacTitleBarItem* last = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  Paint();
+  ASSERT_EQ(Hit(last->Rect), HTITEM + 101);  // hidden items keep their numbers
+  Send(win::WM_NCMOUSEMOVE, HTITEM + 101, Centre(last->Rect));
+  EXPECT_EQ(provider->CurrentHT, HTITEM + 101);
+  EXPECT_EQ(last->State(), 1);
+}
+
 TEST_F(TitleBarTest, APressReleasedOverTheItemClicksIt) {
   Skinned();
   TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
@@ -733,6 +745,16 @@ TEST_F(TitleBarTest, AnItemsHintShowsAfterTheHintPauseWhileTheMouseStaysAndGoesW
   win::SetCursorPos(0, 0);
   RunFor(520);
   EXPECT_EQ(item->HintWnd, nullptr);
+  // The application owns the hint window and may free it first, as it does when it closes under the mouse: the
+  // item forgets it rather than freeing it again with the form.
+  MouseTo(item->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  RunFor(520);
+  ASSERT_NE(item->HintWnd, nullptr);
+  item->HintWnd->Free();
+  EXPECT_EQ(item->HintWnd, nullptr);
+  form->Free();
+  form = nullptr;
 }
 
 // ---- Fades ------------------------------------------------------------------------------------------------------------

@@ -643,6 +643,17 @@ TEST_F(AnimTest, GluedFormsFollowTheirMaster) {
   slave->Free();
   EXPECT_FALSE(skin::IsGluedSlave(p, slave));
   form->SetBounds(160, 120, 300, 200);
+  // Nor does a master: its slave's pair would name a form that is gone.
+  TsSkinProvider* q = Skinned(false);  // at 40, 30, 300 x 200
+  forms::TCustomForm* master = form;
+  q->GluedForms->Add(u"Slave2");
+  apart->SetBounds(340, 60, 200, 100);
+  Pump();
+  skin::UpdateGluedForms(q);
+  ASSERT_TRUE(skin::IsGluedSlave(q, apart));
+  master->Free();
+  form = nullptr;
+  for (const skin::TacFormsCouple& c : skin::FormsCouples()) EXPECT_NE(c.Master, master);
 }
 
 // ---- Disabled form ------------------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ class CaptionTest : public FormTest {
  protected:
   TsSkinProvider* SkinnedForm(forms::TBorderIcons Icons = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
                                                            TBorderIcon::biMaximize}) {
-    StartSkin(true);
+    if (!manager) StartSkin(true);
     form = NewForm();
     form->SetBorderIcons(Icons);
     TsSkinProvider* p = Attach(form);
@@ -123,16 +123,38 @@ TEST_F(CaptionTest, TheSquareBetweenBothScrollBarsIsTheGrip) {
   EXPECT_EQ(p->HitTest(corner.right - 2, corner.bottom - 2), win::HTCLIENT);
 }
 
+// A disabled close is caption to drag; neither it nor the maximise of a form that cannot be maximised (a stale hit
+// code) can be pressed.
 TEST_F(CaptionTest, DisabledCloseKeepsTheCaptionDraggableAndCannotBePressed) {
-  TsSkinProvider* p = SkinnedForm();
-  win::EnableMenuItem(win::GetSystemMenu(form->Handle(), win::FALSE), static_cast<win::UINT>(win::SC_CLOSE),
-                      win::MF_BYCOMMAND | win::MF_GRAYED);
-  const win::POINT close = Centre(p->ButtonClose.cpRect);
-  EXPECT_EQ(Hit(p, close.x, close.y), win::HTCAPTION);
-  p->SetPressedHitCode(win::HTCLOSE);
-  EXPECT_EQ(p->CurrentHT, 0);
-  EXPECT_FALSE(p->biClicked);
-  EXPECT_NE(p->ButtonClose.cpState, 2);
+  const struct {
+    const char* what;
+    forms::TBorderIcons icons;
+    int code;
+    skin::TsCaptionButton TsSkinProvider::*button;
+  } cases[] = {
+      {"close grayed in the system menu",
+       {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize},
+       win::HTCLOSE,
+       &TsSkinProvider::ButtonClose},
+      {"no maximise icon",
+       {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize},
+       win::HTMAXBUTTON,
+       &TsSkinProvider::ButtonMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TsSkinProvider* p = SkinnedForm(c.icons);
+    if (c.code == win::HTCLOSE) {
+      win::EnableMenuItem(win::GetSystemMenu(form->Handle(), win::FALSE), static_cast<win::UINT>(win::SC_CLOSE),
+                          win::MF_BYCOMMAND | win::MF_GRAYED);
+      const win::POINT close = Centre(p->ButtonClose.cpRect);
+      EXPECT_EQ(Hit(p, close.x, close.y), win::HTCAPTION);
+    }
+    p->SetPressedHitCode(c.code);
+    EXPECT_EQ(p->CurrentHT, 0);
+    EXPECT_FALSE(p->biClicked);
+    EXPECT_NE((p->*c.button).cpState, 2);
+  }
 }
 
 TEST_F(CaptionTest, MinimisedFormRestoresFromItsMinimiseButton) {

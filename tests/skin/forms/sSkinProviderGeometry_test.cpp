@@ -137,22 +137,29 @@ INSTANTIATE_TEST_SUITE_P(Densities, DensityCaption,
 
 TEST_F(FormTest, MenuLineAddsItsLinesToTheTopArea) {
   StartSkin(true);
-  forms::TForm* f = NewForm();
-  auto* menu = new forms::TMainMenu(f);
-  for (const char16_t* text : {u"File", u"Edit"}) {
-    auto* item = new forms::TMenuItem(menu);
-    item->SetCaption(text);
-    menu->Items()->Add(item);
+  const struct {
+    int items;
+    int lines;
+  } cases[] = {{2, 1}, {7, 2}};  // seven items do not fit in one line of a 300-pixel form
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    forms::TForm* f = NewForm();
+    auto* menu = new forms::TMainMenu(f);
+    for (int i = 0; i < c.items; ++i) {
+      auto* item = new forms::TMenuItem(menu);
+      item->SetCaption(u"Item " + rtl::IntToStr(i));
+      menu->Items()->Add(item);
+    }
+    f->SetMenu(menu);
+    Pump();
+    skin::TsSkinProvider* p = Attach(f);
+    EXPECT_TRUE(p->HasMenuLine());
+    EXPECT_EQ(p->MenuLineHeight(), win::GetSystemMetrics(win::SM_CYMENU) - 1);
+    EXPECT_EQ(p->GetLinesCount(), c.lines);
+    const win::POINT o = ClientOrigin(f->Handle());
+    EXPECT_EQ(p->OffsetY(), o.y);
+    EXPECT_EQ(p->TopAreaHeight(), o.y);
   }
-  f->SetMenu(menu);
-  Pump();
-  skin::TsSkinProvider* p = Attach(f);
-  EXPECT_TRUE(p->HasMenuLine());
-  EXPECT_EQ(p->MenuLineHeight(), win::GetSystemMetrics(win::SM_CYMENU) - 1);
-  EXPECT_EQ(p->GetLinesCount(), 1);
-  const win::POINT o = ClientOrigin(f->Handle());
-  EXPECT_EQ(p->OffsetY(), o.y);
-  EXPECT_EQ(p->TopAreaHeight(), o.y);
 }
 
 // ---- With an extended-border window ---------------------------------------------------------------------------------
@@ -249,24 +256,31 @@ TEST_F(ProviderRegion, CornerRunsOfTheFrameImageAreCutAway) {
   EXPECT_FALSE(p->RgnChanged);
 }
 
-TEST_F(ProviderRegion, MaximisedFormIsClippedInsideItsFrame) {
+// Maximised without constraints the form is clipped to the inside of its frame; held to a maximum width it keeps
+// the corner-cut region of its image.
+TEST_F(ProviderRegion, MaximisedFormIsClippedInsideItsFrameUnlessHeldToAMaximumWidth) {
   StartSkin(true);
-  forms::TForm* f = NewForm();
-  skin::TsSkinProvider* p = Attach(f);
-  f->SetWindowState(TWindowState::wsMaximized);
-  Pump();
-  p->RgnChanged = true;
-  p->UpdateFormRgn(false, true);
-  win::HRGN r = RegionOf(f);
-  ASSERT_NE(r, nullptr);
-  const int F = skin::SysBorderWidth(f->Handle(), nullptr);
-  win::RECT box{};
-  win::GetRgnBox(r, &box);
-  EXPECT_EQ(box.left, F);
-  EXPECT_EQ(box.top, F);
-  EXPECT_EQ(box.right, f->Width() - F);
-  EXPECT_EQ(box.bottom, f->Height() - F);
-  EXPECT_TRUE(win::PtInRegion(r, F, F));  // no corner cut once maximised
+  for (const int maxWidth : {0, 500}) {
+    SCOPED_TRACE(maxWidth);
+    forms::TForm* f = NewForm();
+    skin::TsSkinProvider* p = Attach(f);
+    f->Constraints()->SetMaxWidth(maxWidth);
+    f->SetWindowState(TWindowState::wsMaximized);
+    Pump();
+    p->RgnChanged = true;
+    p->UpdateFormRgn(false, true);
+    win::HRGN r = RegionOf(f);
+    ASSERT_NE(r, nullptr);
+    const int F = maxWidth == 0 ? skin::SysBorderWidth(f->Handle(), nullptr) : 0;
+    win::RECT box{};
+    win::GetRgnBox(r, &box);
+    EXPECT_EQ(box.left, F);
+    EXPECT_EQ(box.top, F);
+    EXPECT_EQ(box.right, f->Width() - F);
+    EXPECT_EQ(box.bottom, f->Height() - F);
+    EXPECT_EQ(win::PtInRegion(r, F, F) != 0, maxWidth == 0);  // the corner is cut only with the constraint
+    EXPECT_TRUE(win::PtInRegion(r, F + 1, F));
+  }
 }
 
 TEST_F(ProviderRegion, DockedFormHasNoRegion) {

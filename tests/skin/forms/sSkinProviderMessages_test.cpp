@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
@@ -100,6 +101,31 @@ TEST_F(MessagesTest, RedrawLockCountNeverGoesBelowZero) {
     p->ProcessMessage(win::WM_SETREDRAW, s.redraw, 0);
     EXPECT_EQ(p->LockCount, s.count) << "after WM_SETREDRAW " << s.redraw;
   }
+}
+
+// A menu's idle notice (WParam not 0) stops at the skinned form with 0; a dialog's goes on to the form.
+TEST_F(MessagesTest, IdleNoticesOfMenusStopAtTheFormAndThoseOfDialogsGoOn) {
+  TsSkinProvider* p = Skinned();
+  int passed = 0;
+  forms::TWndMethod previous = p->OldWndProc;
+  p->OldWndProc = [&passed, previous](forms::TMessage& m) {
+    if (m.Msg == win::WM_ENTERIDLE) ++passed;
+    previous(m);
+  };
+  const struct {
+    win::WPARAM source;
+    int passed;
+  } cases[] = {{win::MSGF_MENU, 0}, {win::MSGF_DIALOGBOX, 1}};
+  for (const auto& c : cases) {
+    passed = 0;
+    forms::TMessage m{win::WM_ENTERIDLE, c.source, 0, 77};
+    form->WindowProc(m);
+    EXPECT_EQ(passed, c.passed) << "source " << c.source;
+    if (c.passed == 0) {
+      EXPECT_EQ(m.Result, 0) << "source " << c.source;
+    }
+  }
+  p->OldWndProc = previous;
 }
 
 TEST_F(MessagesTest, MaximisedFormCoversTheWorkAreaWithItsFrameOutside) {

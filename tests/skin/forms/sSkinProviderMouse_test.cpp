@@ -235,6 +235,29 @@ TEST_F(MouseTest, WithoutASkinThePlatformAnswers) {
   EXPECT_EQ(p->CurrentHT, 0);
 }
 
+// A press on the icon drops the system menu below it: at the left edge, or at the right edge where the caption's
+// buttons stand at the left and the icon at the right.
+TEST_F(MouseTest, APressOnTheIconDropsTheSystemMenuAtItsSide) {
+  TsSkinProvider* p = SkinnedForm();
+  win::POINT at{-1, -1};
+  skin::ProviderServices().PopupSkinnedSysMenu = [&at](TsSkinProvider*, int X, int Y) {
+    at = {X, Y};
+    return true;
+  };
+  manager->ButtonsOptions()->SetAllowRTLSysButtons(true);
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr, false);
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl);
+    form->SetBiDiMode(rtl ? forms::TBiDiMode::bdRightToLeft : forms::TBiDiMode::bdLeftToRight);
+    p->SkinData()->SetBGChanged(true);
+    ASSERT_TRUE(p->PaintAll());
+    at = {-1, -1};
+    Send(win::WM_NCLBUTTONDOWN, win::HTSYSMENU, Centre(p->FIconRect));
+    EXPECT_EQ(at.x, rtl ? form->Left() + form->Width() - F : form->Left() + F);
+  }
+  skin::ProviderServices().PopupSkinnedSysMenu = nullptr;
+}
+
 TEST_F(MouseTest, RightClickOnTheIconOpensTheSystemMenuWhereReleased) {
   TsSkinProvider* p = SkinnedForm();
   win::POINT at{-1, -1};

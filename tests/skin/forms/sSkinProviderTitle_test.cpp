@@ -57,6 +57,43 @@ TEST_F(TitleTest, TitleButtonsStandLeftOfTheSystemButtonsWithTheirOwnCodes) {
   EXPECT_EQ(first->Data.cpState, 0);
 }
 
+// Visible hint windows on the screen.
+int ShownHints() {
+  int n = 0;
+  win::EnumWindows(
+      [](win::HWND w, win::LPARAM p) {
+        if (win::IsWindowVisible(w) && dynamic_cast<forms::THintWindow*>(forms::FindControl(w)))
+          ++*reinterpret_cast<int*>(p);
+        return win::TRUE;
+      },
+      reinterpret_cast<win::LPARAM>(&n));
+  return n;
+}
+
+TEST_F(TitleTest, ATitleButtonsHintGoesWhenTheMouseLeavesAndHoversMakeNoMoreHints) {
+  TsSkinProvider* p = Skinned();
+  auto* b = static_cast<skin::TsTitleButton*>(p->TitleButtons()->Add());
+  b->Hint = u"Connect";
+  Rebuild(p);
+  for (int hover = 0; hover < 2; ++hover) {
+    SCOPED_TRACE(hover);
+    p->SetHotHitCode(skin::HTUDBTN + 0);
+    EXPECT_NE(b->HintWnd, nullptr);
+    EXPECT_EQ(ShownHints(), 1);
+    p->SetHotHitCode(win::HTCAPTION);
+    EXPECT_EQ(b->HintWnd, nullptr);
+    EXPECT_EQ(ShownHints(), 0);
+  }
+  // The application owns the hint window and may free it first, as it does when it closes under the mouse: the
+  // button forgets it rather than freeing it again with the form.
+  p->SetHotHitCode(skin::HTUDBTN + 0);
+  ASSERT_NE(b->HintWnd, nullptr);
+  b->HintWnd->Free();
+  EXPECT_EQ(b->HintWnd, nullptr);
+  form->Free();
+  form = nullptr;
+}
+
 TEST_F(TitleTest, RightToLeftButtonsStartAtTheLeft) {
   TsSkinProvider* p =
       Skinned({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize, TBorderIcon::biHelp});

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/flagsets.h"
 #include "skin/paint/Borders.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -31,13 +33,6 @@ bool DefaultControlIsReady(forms::TControl* c) {
   if (HasState(c, rtl::csLoading | rtl::csDestroying | rtl::csReading)) return false;
   return !c->ControlState().Contains(forms::TControlStateFlag::csReadingState) &&
          !c->ControlState().Contains(forms::TControlStateFlag::csCreating);
-}
-
-int ScaleStepOf(int PPI) {
-  if (PPI >= 192) return 3;
-  if (PPI >= 144) return 2;
-  if (PPI >= 120) return 1;
-  return 0;
 }
 
 bool ManagerDestroying(const TsSkinManager* m) { return HasState(m, rtl::csDestroying); }
@@ -268,7 +263,7 @@ TacSkinData* TsCommonData::CommonSkinData() {
   FCommonSkinData = nullptr;
   if (!m) {
     const bool designing = FOwnerControl && HasState(FOwnerControl, rtl::csDesigning);
-    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOf(GetControlPPI(FOwnerControl)))];
+    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOfPPI(GetControlPPI(FOwnerControl)))];
   }
   if (m->IsDesigning()) return m->CommonSkinData(96);
   if (m->Options()->ScaleMode() == TacScaleMode::smCustomPPI) return m->CommonSkinData(m->Options()->PixelsPerInch());
@@ -379,7 +374,7 @@ void TsCommonData::SetSkinSection(const String& Value) {
     if (!Loading) ApplyStateColors(this, false);
   } else {
     const bool valid = m && SkinIndex >= 0;
-    FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(valid ? skcSkinApplied : skcSkinRemoved, 1),
+    FOwnerControl->Perform(SM_ALPHACMD, valid ? AlphaCmdWParam(skcSkinApplied, 1) : AlphaCmdWParam(skcSkinRemoved),
                            reinterpret_cast<win::LPARAM>(m));
   }
 }
@@ -669,7 +664,7 @@ TacSkinData* GetSkinDataOf(TsCommonData* Data, forms::TControl* Control) {
   if (Data) return Data->CommonSkinData();
   TsSkinManager* m = DefaultManager();
   if (m && m->IsActive() && !m->SkinDataArray.empty()) return m->CommonSkinData(GetControlPPI(Control));
-  return acDefaultSkinData[static_cast<size_t>(ScaleStepOf(GetControlPPI(Control)))];
+  return acDefaultSkinData[static_cast<size_t>(ScaleStepOfPPI(GetControlPPI(Control)))];
 }
 
 bool OuterEffectsAllowed(TsCommonData* Data) {
@@ -685,7 +680,9 @@ bool SizeChangeNeedsChildRepaint(TsCommonData* Data) {
 
 bool TsCommonData::RepaintIfMoved() {
   if (!Skinned() || !FOwnerControl || IsSkinChanging() || !FOwnerControl->Enabled()) return true;
-  if (FOwnerControl->ClassName() == u"TsTabSheet") return true;
+  // The skinned page control's sheets and their descendants: the class library's sheet class holds them all, and a
+  // sheet of the plain page control has no skin data.
+  if (dynamic_cast<forms::TTabSheet*>(FOwnerControl)) return true;
   const TsGenState* s = StateOf(this, 0);
   if (!s || s->Transparency <= 0) return false;
   forms::TWinControl* parent = FOwnerControl->Parent();

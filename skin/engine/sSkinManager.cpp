@@ -112,8 +112,9 @@ void ClearGlows() {
 }
 
 // The system routines answer with skin colours only through the default manager with a loaded skin, not whenever a
-// default manager exists: without a loaded skin its palette holds no skin's colours, and a window of the standard
-// look asking then would be drawn in them instead of the system's.
+// default manager exists: without a loaded skin its palette is not what any window is drawn in (left from an
+// earlier skin, or never read), and a window of the standard look asking then would be drawn in it instead of the
+// system's colours.
 TsSkinManager* ColourSource() {
   return defaultManager && defaultManager->SkinCommonInfo.Active ? defaultManager : nullptr;
 }

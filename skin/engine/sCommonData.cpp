@@ -680,8 +680,8 @@ bool SizeChangeNeedsChildRepaint(TsCommonData* Data) {
 
 bool TsCommonData::RepaintIfMoved() {
   if (!Skinned() || !FOwnerControl || IsSkinChanging() || !FOwnerControl->Enabled()) return true;
-  // The skinned page control's sheets and their descendants: the class library's sheet class holds them all, and a
-  // sheet of the plain page control has no skin data.
+  // Any sheet of a page control, descendants of the skinned sheet included: the class library's sheet class holds
+  // them all.
   if (dynamic_cast<forms::TTabSheet*>(FOwnerControl)) return true;
   const TsGenState* s = StateOf(this, 0);
   if (!s || s->Transparency <= 0) return false;

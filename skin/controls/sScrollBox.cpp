@@ -315,7 +315,8 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
           win::RedrawWindow(Handle(), nullptr, nullptr, flags);
           acTrackPos -= bar->Position();
         }
-        // What the scroll took out of view keeps no face; what it brought in has just been painted.
+        // What the scroll took out of view keeps no face; what it brought in has just been painted (the rule for
+        // windows out of view: skin/engine/sCommonDataCache.h).
         DropCachesOutOfView(Handle());
       }
       if (OnAfterScroll) OnAfterScroll(this);

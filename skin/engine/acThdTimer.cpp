@@ -305,7 +305,12 @@ bool BlendStep(rtl::TObject* Data, TacBlendOutput Output) {
   if (!d) return false;
   TacThreadedTimer* t = d->AnimTimer;
   int w = 0, h = 0;
-  if (d->FCacheBmp) {
+  // A graphic owner shows the frame at its own size: while its cache is stale (resized, not yet repainted) the
+  // cache's size would leave part of the control unpainted or paint past it.
+  if (d->FOwnerControl && !d->OwnerWinControl()) {
+    w = d->FOwnerControl->Width();
+    h = d->FOwnerControl->Height();
+  } else if (d->FCacheBmp) {
     w = d->FCacheBmp->Width();
     h = d->FCacheBmp->Height();
   } else {

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/flagsets.h"
 #include "skin/paint/Borders.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -31,13 +33,6 @@ bool DefaultControlIsReady(forms::TControl* c) {
   if (HasState(c, rtl::csLoading | rtl::csDestroying | rtl::csReading)) return false;
   return !c->ControlState().Contains(forms::TControlStateFlag::csReadingState) &&
          !c->ControlState().Contains(forms::TControlStateFlag::csCreating);
-}
-
-int ScaleStepOf(int PPI) {
-  if (PPI >= 192) return 3;
-  if (PPI >= 144) return 2;
-  if (PPI >= 120) return 1;
-  return 0;
 }
 
 bool ManagerDestroying(const TsSkinManager* m) { return HasState(m, rtl::csDestroying); }
@@ -269,7 +264,7 @@ TacSkinData* TsCommonData::CommonSkinData() {
   FCommonSkinData = nullptr;
   if (!m) {
     const bool designing = FOwnerControl && HasState(FOwnerControl, rtl::csDesigning);
-    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOf(GetControlPPI(FOwnerControl)))];
+    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOfPPI(GetControlPPI(FOwnerControl)))];
   }
   if (m->IsDesigning()) return m->CommonSkinData(96);
   if (m->Options()->ScaleMode() == TacScaleMode::smCustomPPI) return m->CommonSkinData(m->Options()->PixelsPerInch());
@@ -380,7 +375,7 @@ void TsCommonData::SetSkinSection(const String& Value) {
     if (!Loading) ApplyStateColors(this, false);
   } else {
     const bool valid = m && SkinIndex >= 0;
-    FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(valid ? skcSkinApplied : skcSkinRemoved, 1),
+    FOwnerControl->Perform(SM_ALPHACMD, valid ? AlphaCmdWParam(skcSkinApplied, 1) : AlphaCmdWParam(skcSkinRemoved),
                            reinterpret_cast<win::LPARAM>(m));
   }
 }
@@ -671,7 +666,7 @@ TacSkinData* GetSkinDataOf(TsCommonData* Data, forms::TControl* Control) {
   if (Data) return Data->CommonSkinData();
   TsSkinManager* m = DefaultManager();
   if (m && m->IsActive() && !m->SkinDataArray.empty()) return m->CommonSkinData(GetControlPPI(Control));
-  return acDefaultSkinData[static_cast<size_t>(ScaleStepOf(GetControlPPI(Control)))];
+  return acDefaultSkinData[static_cast<size_t>(ScaleStepOfPPI(GetControlPPI(Control)))];
 }
 
 bool OuterEffectsAllowed(TsCommonData* Data) {
@@ -687,7 +682,9 @@ bool SizeChangeNeedsChildRepaint(TsCommonData* Data) {
 
 bool TsCommonData::RepaintIfMoved() {
   if (!Skinned() || !FOwnerControl || IsSkinChanging() || !FOwnerControl->IsEnabledInParents()) return true;
-  if (FOwnerControl->ClassName() == u"TsTabSheet") return true;
+  // Any sheet of a page control, descendants of the skinned sheet included: the class library's sheet class holds
+  // them all.
+  if (dynamic_cast<forms::TTabSheet*>(FOwnerControl)) return true;
   const TsGenState* s = StateOf(this, 0);
   if (!s || s->Transparency <= 0) return false;
   forms::TWinControl* parent = FOwnerControl->Parent();

@@ -105,7 +105,7 @@ void PrepareCacheBitmap(TsCommonData* Data) {
     if (Data->FCacheBmp->Width() != w || Data->FCacheBmp->Height() != h) Data->FCacheBmp->SetSize(w, h);
   }
   // The picture of a window wholly out of view (a tile scrolled out of its box) serves what asks for it now and goes,
-  // with those of the window's children, before the next paint: a box of many tiles would hold them for each tile.
+  // with those of the window's children, before the next paint (the rule for windows out of view: sCommonDataCache.h).
   if (win::HWND h = Data->OwnerHandle(); h && WndOutOfView(h))
     win::PostMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcDropCache), 0);
 }

@@ -117,7 +117,7 @@ void TsBoundLabel::UpdateVisibility() {
   FTheLabel->SetVisible(false);
   if (auto* w = dynamic_cast<forms::TWinControl*>(FOwnerControl)) FTheLabel->SetFocusControl(w);
   if (auto* o = dynamic_cast<TacBoundLabelOptions*>(FTheLabel)) o->SetUseHTML(FUseHTML);
-  FTheLabel->SetName(FOwnerControl->Name().empty() ? String() : FOwnerControl->Name() + u"Label");
+  FTheLabel->SetName(FOwnerControl->Name() + u"Label");
   if (FText.empty()) FText = FOwnerControl->Name();
   FTheLabel->SetCaption(FText);
   FTheLabel->SetParent(FOwnerControl->Parent());
@@ -242,6 +242,8 @@ void TsBoundLabel::AlignLabel() {
 }
 
 void TsBoundLabel::UpdateScale(int NewValue) {
+  // A label whose density was never taken (its font follows the parent's) has nothing to scale from: the width
+  // limit would be divided by zero.
   if (NewValue == CurrentPPI || CurrentPPI == 0) return;
   SetMaxWidth(NewValue * FMaxWidth / CurrentPPI);
   if (FActive) AlignLabel();

@@ -2,6 +2,7 @@
 // window's skin data, broadcasts to children, and the common handling of commands and ordinary messages.
 #include <algorithm>
 
+#include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
@@ -499,9 +500,10 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
         d->SetBGChanged(true);
         RefreshParentImage(d);
         if (SizeChangeNeedsChildRepaint(d)) {
+          // A page control's children are its pages: the controls a changed page-control background shows through
+          // to are those of the active page.
           forms::TWinControl* parent = w;
-          if (w && w->ClassName() == u"TsPageControl")
-            parent = nullptr;  // the active page passes it on when it is resized itself
+          if (auto* pages = dynamic_cast<forms::TPageControl*>(parent)) parent = pages->ActivePage();
           if (parent) CheckRepaintChildren(parent);
           d->CtrlSkinState &= ~(ACS_WIDTHCHANGING | ACS_HEIGHTCHANGING);
         }

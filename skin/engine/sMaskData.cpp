@@ -1051,6 +1051,8 @@ AnsiString Normalized(std::string_view Value) {
   int type = 1;
   std::string_view file;
   if (bang) {
+    // An empty word reads as 0, as a field missing from the '&' form does (FieldAt): a descriptor cut short is read
+    // as far as it goes. A non-number still raises the conversion error.
     const std::string_view t = w(4);
     type = std::min(t.empty() ? 0 : FieldNumber(t), 4);
     file = w(1);
@@ -1086,6 +1088,8 @@ AnsiString Normalized(std::string_view Value) {
         b.fill(made[0]);
       } else {
         const TRect r = DescriptorRect5(AnsiString(Value));
+        // An empty or zero frame count and an empty mask word divide by 1: a division by zero would end the
+        // program, not raise the conversion error that refuses a damaged skin.
         const std::string_view countText = w(9), maskText = w(10);
         const int count = std::max(1, countText.empty() ? 1 : FieldNumber(countText));
         const int halves = HalfDivisor(maskText.empty() ? 0 : FieldNumber(maskText));
@@ -1416,8 +1420,11 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
   const String name = Ini.ReadString(kGlobalInfo, u"MASTERBITMAP", String());
   std::unique_ptr<TBitmap> loaded;
   if (!name.empty()) {
-    // Read as PNG when the name says so, else as BMP. Every picture of the skin is cut from it: a skin without it
-    // cannot be shown.
+    // Read as PNG when the name says so, else as BMP. Every picture of the skin is cut from it, so a named master
+    // that is missing or unreadable refuses the skin rather than giving an empty master: with an empty one every
+    // border, button and glyph of the skin would be cut from nothing, and the windows drawn in a look that is
+    // neither the skin's nor the standard one, with no word of why. Refused, they keep the standard look and the
+    // refusal is told.
     const bool png = Contains(rtl::UpperCase(name), u".PNG");
     const ImageKind kind = png ? ImageKind::Png : ImageKind::Bmp;
     std::optional<TacSkinFault> fault;
@@ -2003,12 +2010,16 @@ int TacSkinData::MaskIndex(int SectionIndex, const String& PropertyName) const {
   return MaskIndex(WalkParents(SectionIndex), PropertyName);
 }
 
-int TacSkinData::MaskIndex(const ParentWalk& Walk, const String& PropertyName) const {
+int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) const {
+  return MaskIndex(WalkParents(SectionIndex), PropertyName, true);
+}
+
+int TacSkinData::MaskIndex(const ParentWalk& Walk, const String& PropertyName, bool TexturesOnly) const {
   CatchUpIndexes();
   for (const int section : Walk)
     for (int i = imagesBySection_.First(section); i >= 0; i = imagesBySection_.Next(i)) {
       ++LookupSteps;
-      if (ma[i].PropertyName == PropertyName) return i;
+      if (ma[i].PropertyName == PropertyName && (!TexturesOnly || ma[i].ImgType == TacImgType::itisaTexture)) return i;
     }
   return -1;
 }
@@ -2716,6 +2727,7 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
     m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
     m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+    // A descriptor naming its own image file is read from it, as every other image descriptor of the skin is.
     if (!LoadMaskImage(m, rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString()), false)) {
       DropImagesFrom(d);
       return;
@@ -2734,7 +2746,9 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
       const int part = h / halves;
       const int newW = scaleInt(w), newPart = scaleInt(part);
       TBitmap* scaled = NewBitmap32(newW, newPart * halves);
-      // The image and its mask half are resampled separately so that neither bleeds into the other.
+      // The image and its mask half are resampled separately, in the packed layout the painters read, so that
+      // neither bleeds into the other; the mask is not unpacked into the image's alpha for one resample and packed
+      // again, which would cost two more copies of every effect image.
       for (int half = 0; half < halves; ++half) {
         std::unique_ptr<TBitmap> piece(CopyBlock(source, m.R.left, m.R.top + half * part, w, part));
         std::unique_ptr<TBitmap> resized(Resampled(piece.get(), newW, newPart, 0));
@@ -2762,6 +2776,7 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
   const int d = AddMask(global, Key, 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder, kGlobalInfo);
   TsMaskData& m = ma[d];
   m.Bmp = bmp;
+  // Drawn at this data's density, not at 96: the record's density says what its picture is, should it be rescaled.
   m.DivPPI = PPI;
   m.WL = static_cast<rtl::SmallInt>(Effect.WidthL);
   m.WT = static_cast<rtl::SmallInt>(Effect.WidthT);
@@ -2868,7 +2883,7 @@ void TacSkinData::MakeOuterImage(int SectionIndex) {
       AddMask(SectionIndex, u"OUTERMASK", 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder, g.ClassName);
   TsMaskData& m = ma[d];
   m.Bmp = bmp;
-  m.DivPPI = PPI;
+  m.DivPPI = PPI;  // drawn at this density, as the drawn outer effects are
   m.Width = sw;
   m.Height = 2 * sh;
   m.WL = static_cast<rtl::SmallInt>((m.Width + o.left - o.right) / 2);
@@ -2893,7 +2908,8 @@ void TacSkinData::InitMaskIndexes() {
     if (s == global) continue;
     ChainImages along = alongParents[s];
     if (outerMade) along[ciOuter] = first.Along(*this, WalkParents(s))[ciOuter];
-    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = along[ciBorders];
+    // Not set yet (-1): the border image along the parents; -2 is a border the skin names as none.
+    if (gd[s].BorderIndex == -1) gd[s].BorderIndex = along[ciBorders];
     TsGeneralData& g = gd[s];
     g.ImgTL = along[ciTopLeft];
     g.ImgTR = along[ciTopRight];

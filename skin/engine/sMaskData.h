@@ -138,12 +138,12 @@ struct TsGeneralData {
   bool GiveOwnFont = false;
   bool ShiftOnClick = false;
   bool ReservedBoolean = false;
-  int States = 0;
+  int States = 3;
   int ScrollBorderOffset = 0;
   int GlowCount = 0;
   int GlowMargin = 0;
   int GlowSize = 0, HotGlowSize = 0;
-  int BorderIndex = 0;
+  int BorderIndex = -1;
   int ImgTL = -1, ImgTR = -1, ImgBL = -1, ImgBR = -1;
   TColor HotGlowColor = 0, GlowColor = 0;
   int OuterMode = 0;
@@ -273,7 +273,8 @@ constexpr std::uint32_t acTransparentColor = 0x00FF00FF;
 TSize GetMaskSize(const TsMaskData& Mask);
 // Rescales the record from DivPPI to MulPPi; true when it made a new bitmap (the record's own from then on; an
 // own bitmap it had before is freed). KeyFill is the colour given to keyed pixels before resampling (the skin's
-// main colour).
+// main colour). It is passed in rather than resolved here from the library's main-colour value: that resolves through
+// the default manager, and the record may belong to another manager's skin.
 bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill);
 // The pixels of the picture ScaleSkinImage makes of the record, told before it is made; 0 when it makes none.
 std::uint64_t ScaledImagePixels(const TsMaskData& Mask, TBitmap* Master);
@@ -482,6 +483,8 @@ class TacSkinData : public TacObject {
   int ParentIndex(int Index) const;
   int MaskIndex(int SectionIndex, const String& PropertyName) const;
   int MaskIndex(const String& SectionName, const String& PropertyName) const;
+  // The first texture of section SectionIndex with that property, else of its parents; -1 when none.
+  int TextureIndex(int SectionIndex, const String& PropertyName) const;
 
   TBitmap* rsta = nullptr;
   TBitmap* rsti = nullptr;
@@ -655,7 +658,7 @@ class TacSkinData : public TacObject {
     const int* end() const { return sections.data() + count; }
   };
   ParentWalk WalkParents(int Index) const;
-  int MaskIndex(const ParentWalk& Walk, const String& PropertyName) const;
+  int MaskIndex(const ParentWalk& Walk, const String& PropertyName, bool TexturesOnly = false) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;
   // The owner as the object its images name as their manager, cast once for all of them.

@@ -111,7 +111,10 @@ void ClearGlows() {
   if (ManagerServices().ClearGlows) ManagerServices().ClearGlows();
 }
 
-// The system routines answer with skin colours only through the default manager with a loaded skin.
+// The system routines answer with skin colours only through the default manager with a loaded skin, not whenever a
+// default manager exists: without a loaded skin its palette is not what any window is drawn in (left from an
+// earlier skin, or never read), and a window of the standard look asking then would be drawn in it instead of the
+// system's colours.
 TsSkinManager* ColourSource() {
   return defaultManager && defaultManager->SkinCommonInfo.Active ? defaultManager : nullptr;
 }
@@ -160,7 +163,9 @@ win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam) {
 
 win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::LPARAM LParam) {
   auto* w = dynamic_cast<forms::TWinControl*>(Control);
-  // A control whose window is not made yet still answers (its default section, its density): by Perform.
+  // A control whose window is not made yet still answers (its default section, its density): by Perform, not with
+  // 0. Every skinned window asks its controls while it is built, before their windows exist; an answer of 0 would
+  // give such a control no section (0 - 1) and no density, so it would stay unskinned until asked again.
   if (w && !w->HandleAllocated() && !(w->ComponentState() & rtl::csDestroying))
     return w->Perform(SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
   return SendMessageToControl(Control, SM_ALPHACMD, AlphaCmdWParam(Code), LParam);
@@ -440,11 +445,15 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
   EnumSkinnedForms(
       m,
       [](TacSkinnedFormProvider* p, std::intptr_t) {
+        const win::HWND h = p->Form()->Handle();
         p->SetFormState(p->FormState() & ~0x11180);
-        SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
+        // The picture is made again at the new scale: a provider that kept its background as unchanged would
+        // answer that nothing needs painting.
+        SendSkinCommand(h, skcSetBGChanged, 0);
+        SendSkinCommand(h, skcPrepareCache, 0);
         p->SetFormState(0);
-        win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
-        win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, win::rdwRedrawAll);
+        win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
+        if (!p->HasSkinSection()) win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
       },
       v + 1);
   if (!wasNoUpdate) m->EndUpdate(true, false);
@@ -625,6 +634,9 @@ void TacAddThread::DoTimer() {
 TacSkinListController::TacSkinListController(TsSkinManager* AOwner)
     : ImgList(new TsAlphaImageList(nullptr)), SkinManager(AOwner) {
   ImgList->AfterConstruction();
+  // The previews follow the display density as every alpha image list does: that list has no switch to keep its
+  // images at their design size (only the character image list has one), and adding one for the previews alone
+  // would give them a size no other image of a dense screen has.
   ImgList->SetWidth(140);
   ImgList->SetHeight(100);
 }
@@ -959,7 +971,7 @@ void TsSkinManager::Loaded() {
   UpdateDialogFlag();
   if (!wasActive && IsActive() && !IsDesigning()) FireEvent(OnActivate);
   if (!IsDesigning() && IsActive()) {
-    if (auto* frame = dynamic_cast<forms::TWinControl*>(Owner()); frame && frame->HandleAllocated()) {
+    if (auto* frame = dynamic_cast<forms::TCustomFrame*>(Owner()); frame && frame->HandleAllocated()) {
       if (!ForeignProviderList) ForeignProviderList = new rtl::TList;
       if (ManagerServices().SkinNewWindow) ManagerServices().SkinNewWindow(frame->Handle());
     }
@@ -1494,7 +1506,7 @@ void TsSkinManager::ExtractByIndex(int Index, const String& DestDir) {
   if (Index < 0 || Index >= FBuiltInSkins->Count()) return;
   const String dir = SkinFolderPath(DestDir);
   if (!rtl::DirectoryExists(dir) && !rtl::ForceDirectories(dir)) {
-    ShowError(DestDir + u" directory creation error.");
+    ShowError(dir + u" directory creation error.");
     return;
   }
   TsStoredSkin* s = FBuiltInSkins->Items(Index);
@@ -1581,7 +1593,7 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || aSkinIndex < 0 || aSkinIndex >= static_cast<int>(d->gd.size())) return -1;
-  return GetTextureIndex(aSkinIndex, d->gd[static_cast<size_t>(aSkinIndex)].ClassName.Str(), PropName, d);
+  return d->TextureIndex(aSkinIndex, PropName);
 }
 
 std::vector<TsGeneralData>& TsSkinManager::gd() { return CommonSkinData()->gd; }
@@ -1674,54 +1686,56 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     }
   }
   if (value.empty()) return -1;
-  AnsiString d;
-  try {
-    d = NormalizeImageDescriptor(value);
-  } catch (const rtl::Exception&) {
-    return -1;  // a malformed descriptor names no image
-  }
   TsMaskData md;
-  md.PropertyName = PropName;
-  md.ClassName = SectionName;
-  md.SkinIndex = 0;
-  md.Manager = this;
-  md.R = DescriptorRect4(d);
-  md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, 18, 4));
-  md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
-  md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
-  md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
-  // At least one frame: the frame width below divides by it.
-  md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
-  md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
-  md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));
-  md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, 37, 2));
-  md.DivPPI = acScalePPI[step];
-  md.MulPPi = MulPPI;
-  const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
-  const String file = rtl::AnsiToString(d.size() > 44 ? d.substr(44) : AnsiString());
-  if (!file.empty()) {
-    rtl::TStream* stream = nullptr;
-    if (SkinIsPacked) {
-      if (!sc) return -1;
-      stream = sc->FindFile(rtl::UpperCase(file));
-      if (!stream) return -1;
-    }
-    if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
-  } else {
-    if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
-    if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
-      auto bmp = std::make_unique<TBitmap>();
-      bmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
-      bmp->SetSize(md.R.right - md.R.left, md.R.bottom - md.R.top);
-      win::BitBlt(bmp->Canvas()->Handle(), 0, 0, bmp->Width(), bmp->Height(), MasterBitmap->Canvas()->Handle(),
-                  md.R.left, md.R.top, win::SRCCOPY);
-      md.R = TRect{0, 0, bmp->Width(), bmp->Height()};
-      md.Height = bmp->Height() / (md.MaskType + 1);
-      md.Width = bmp->Width() / md.ImageCount;
-      md.Bmp = bmp.release();
+  // A lookup answers -1 for an image it cannot give: a malformed descriptor (its conversion error) or a damaged
+  // image file (the refusal a skin load raises for it) must not reach a caller that asked for one picture.
+  try {
+    const AnsiString d = NormalizeImageDescriptor(value);
+    md.PropertyName = PropName;
+    md.ClassName = SectionName;
+    md.SkinIndex = 0;
+    md.Manager = this;
+    md.R = DescriptorRect4(d);
+    md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, 18, 4));
+    md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
+    md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
+    md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
+    // At least one frame: the frame width below divides by it.
+    md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
+    md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
+    md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));
+    md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, 37, 2));
+    md.DivPPI = acScalePPI[step];
+    md.MulPPi = MulPPI;
+    const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
+    const String file = rtl::AnsiToString(d.size() > 44 ? d.substr(44) : AnsiString());
+    if (!file.empty()) {
+      rtl::TStream* stream = nullptr;
+      if (SkinIsPacked) {
+        if (!sc) return -1;
+        stream = sc->FindFile(rtl::UpperCase(file));
+        if (!stream) return -1;
+      }
+      if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
     } else {
-      ScaleSkinImage(md, MasterBitmap, keepColors, PaletteColor(P::pcMainColor));
+      if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
+      if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
+        auto bmp = std::make_unique<TBitmap>();
+        bmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
+        bmp->SetSize(md.R.right - md.R.left, md.R.bottom - md.R.top);
+        win::BitBlt(bmp->Canvas()->Handle(), 0, 0, bmp->Width(), bmp->Height(), MasterBitmap->Canvas()->Handle(),
+                    md.R.left, md.R.top, win::SRCCOPY);
+        md.R = TRect{0, 0, bmp->Width(), bmp->Height()};
+        md.Height = bmp->Height() / (md.MaskType + 1);
+        md.Width = bmp->Width() / md.ImageCount;
+        md.Bmp = bmp.release();
+      } else {
+        ScaleSkinImage(md, MasterBitmap, keepColors, PaletteColor(P::pcMainColor));
+      }
     }
+  } catch (const rtl::Exception&) {
+    delete md.Bmp;
+    return -1;
   }
   if (md.ImgType == TacImgType::itisaBorder) md.Cfg |= GetBorderImageFlags(md);
   MaskData = md;
@@ -1787,7 +1801,9 @@ void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewP
   const bool animation = FEffects->AllowAnimation();
   FEffects->SetAllowAnimation(false);
   // From the density the control is laid out for (the one copy; the skin data hears of the new one through the
-  // class library's scaled handler).
+  // class library's scaled handler). That handler runs inside the scaling, so the density command reaches the skin
+  // data before Left, Top and the client size are set back rather than after: the data takes only the density and
+  // its table for it from the command, no bounds, so the order changes nothing it holds.
   Ctrl->ScaleWindowTo(NewPPI);
   if (NewPPI < old) {
     win::RECT r{oldBounds.left, oldBounds.top, oldBounds.right, oldBounds.bottom};
@@ -2075,15 +2091,6 @@ bool MouseOverWindow(win::HWND Wnd) {
          p.y < r.bottom;
 }
 
-bool MouseOverGraphControl(forms::TGraphicControl* Control) {
-  if (!Control->Parent() || !Control->Parent()->HandleAllocated() || !Control->Visible()) return false;
-  win::POINT p{};
-  if (!win::GetCursorPos(&p)) return false;
-  win::ScreenToClient(Control->Parent()->Handle(), &p);
-  const TRect r = Control->BoundsRect();
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // A window and its ancestors.
 bool IsSelfOrAncestor(win::HWND Candidate, win::HWND Wnd) {
   for (win::HWND w = Wnd; w; w = win::GetParent(w))
@@ -2128,7 +2135,7 @@ void TsSkinManager::CheckHot() {
   if (!FActiveControl || HasState(this, MS::msAnimScaling)) return;
   if (!win::IsWindow(FActiveControl) || !MouseOverWindow(FActiveControl)) SetActiveControl(nullptr);
   forms::TGraphicControl* g = FActiveGraphControl;
-  if (g && !(g->ComponentState() & rtl::csDestroying) && !MouseOverGraphControl(g))
+  if (g && !(g->ComponentState() & rtl::csDestroying) && !IsMouseOverControl(g))
     SendSkinCommandToControl(g, skcMouseLeave, reinterpret_cast<win::LPARAM>(g));
 }
 

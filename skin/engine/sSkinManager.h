@@ -612,9 +612,10 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
 
   // Scaling.
   int GetScale() const;
-  // The PPI the automatic mode draws the skin at: that of the step of the system's density, except that a screen
-  // denser than the last step (200 %) is drawn at its own density, the skin's pictures made for it (their bounds
-  // grow with the scale). A screen between two steps is drawn at the lower one.
+  // The PPI the automatic mode draws the skin at: that of the step of the system's density (ScaleStepOfPPI), except
+  // that a screen denser than the last step (200 %) is drawn at its own density, the skin's pictures made for it
+  // (their bounds grow with the scale). Held at the last step, skinned windows stayed at 200 % there while captions
+  // and text, which follow the screen's density, grew past them.
   int AutoPPI() const;
   // The PPI of the scale the skin is drawn at: AutoPPI in the automatic mode, else that of the step GetScale names.
   int StepPPI() const;

@@ -104,6 +104,9 @@ TColor ResolveSkinColor(TColor Color, TsSkinManager* Manager) {
   const auto v = static_cast<std::uint32_t>(Color);
   switch (v) {
     case 0xF1000001u: return pc(P::pcMainColor);
+    // The menu bar colour stands in the colour table twice, with the main colour and with the focused selection
+    // colour; the first row is taken, as a lookup in table order answers: the bar is part of the form's frame and is
+    // drawn in the form's colour, not in that of a selected item.
     case 0xFF00001Eu: return pc(P::pcMainColor);
     case 0xFF00006Cu: return pc(P::pcEditText_Alert);
     case 0xFF0000A2u: return pc(P::pcBtnRedTextActive);
@@ -141,7 +144,7 @@ TColor ResolveSkinColor(TColor Color, TsSkinManager* Manager) {
   if (Color == forms::clWindowFrame || Color == forms::clActiveBorder || Color == forms::clInactiveBorder)
     return pc(P::pcBorder);
   if (Color == forms::clMenuText || Color == forms::clBtnText) return pc(P::pcLabelText);
-  if (Color == forms::clHighlight || Color == forms::clMenuBar) return pc(P::pcSelectionBG_Focused);
+  if (Color == forms::clHighlight) return pc(P::pcSelectionBG_Focused);
   if (Color == forms::clHighlightText) return pc(P::pcSelectionText_Focused);
   if (Color == forms::clBtnShadow || Color == forms::cl3DDkShadow) return Mix(pc(P::pcMainColor), 0, 180);
   if (Color == forms::clGrayText) return Mix(pc(P::pcMainColor), pc(P::pcLabelText), 127);
@@ -438,7 +441,9 @@ void PaintOverlappingSiblings(forms::TControl* Control, TBitmap* Bitmap) {
 void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref) {
   forms::TWinControl* parent = Control ? Control->Parent() : nullptr;
   if (!parent || !Ref || Ref->Parent() != parent) return;
-  // Just above Ref in the Z order: the control is painted over it.
+  // Just above Ref in the Z order: the control is painted over it. Only the window order changes, not the place in
+  // the parent's child list: the class library here has no call that moves a control within that list, and the
+  // windows placed here (the animation's output window) are neither aligned nor painted through the list.
   if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
     if (auto* r = dynamic_cast<forms::TWinControl*>(Ref); r && r->HandleAllocated()) {
       win::HWND above = win::GetWindow(r->Handle(), win::GW_HWNDPREV);

@@ -204,7 +204,9 @@ void FreezeWindowImage(forms::TControl* Control, int) {
   win::GetWindowRect(w->Handle(), &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (!frozenImage) frozenImage = NewBitmap32(width, height);
-  // What the screen shows there: the control's top-level image under its window rectangle.
+  // What the screen shows there: the control's top-level image under its window rectangle. Copied from the top-level
+  // window rather than from the screen: a window covering the control would otherwise be frozen into its picture
+  // and shown over it for the whole animation.
   win::HWND top = TopLevelParentWindow(w->Handle());
   TRect tr{};
   win::GetWindowRect(top, &tr);
@@ -223,7 +225,9 @@ void FreezeWindowImage(forms::TControl* Control, int) {
     outputWindow->SetParent(nullptr);
     outputWindow->SetBoundsRect(r);
     outputWindow->HandleNeeded();
-    // Right above the control's window.
+    // Right above the control's window: without the flag that keeps the Z order (the four other flags, 0x53), as
+    // placing it there requires; with that flag the place named would be ignored and the window stay wherever it
+    // stands in the Z order.
     win::HWND above = win::GetWindow(w->Handle(), win::GW_HWNDPREV);
     win::SetWindowPos(outputWindow->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, win::swpShowInPlace);
   }

@@ -360,6 +360,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   bool InAnimation() const override { return FInAnimation; }
   void SetInAnimation(bool Value) override { FInAnimation = Value; }
   bool DrawsNonClientArea() const override { return FDrawNonClientArea; }
+  bool HasSkinSection() const override { return FCommonData && FCommonData->SkinIndex >= 0; }
   void CaptureCover() override;
   void ShowCover() override;
   void ShowNewSkin() override;

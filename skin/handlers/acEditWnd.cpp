@@ -344,7 +344,7 @@ void TacEditWnd::NCPaintMsg(TMessage& Message) {
   HDC dc = GetWindowDC(CtrlHandle);
   if (!dc) return;
   // A frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its parent for
-  // no picture to paint it over.
+  // no picture to paint it over (the rule for windows out of view: skin/engine/sCommonDataCache.h).
   if ((dc != SkinData->PrintDC && (ClipBoxEmpty(dc) || WndOutOfView(CtrlHandle))) || CheckUpdating(SkinData)) {
     ReleaseDC(CtrlHandle, dc);
     return;

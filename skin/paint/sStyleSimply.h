@@ -189,6 +189,8 @@ class TacSkinnedFormProvider {
   virtual void SetInAnimation(bool Value) = 0;
   // The provider paints the form's caption and borders (its DrawNonClientArea).
   virtual bool DrawsNonClientArea() const { return true; }
+  // The skin has a section for the form: the provider paints its whole picture itself.
+  virtual bool HasSkinSection() const { return false; }
   // Before a skin change: renews the cover image of the extended-border window, when the form has one.
   virtual void CaptureCover() = 0;
   // While locked: shows the cover image on the extended-border window, when the form has an unlocked one.

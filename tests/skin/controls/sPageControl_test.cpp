@@ -3,8 +3,10 @@
 // virtual clock; the sheets' background answers and the page margins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -171,6 +173,42 @@ class RefusingPanel : public forms::TPanel {
 // A control docked into the page control gets a new page of its own, captioned with its text when it is a form,
 // active when the control is visible and hidden with it otherwise, and fills the page; one already on a page of it
 // moves that page to the end; a control that cannot be put on the page leaves no page behind.
+// A panel that records the library commands it gets, with their parameter.
+class CommandPanel : public forms::TPanel {
+ public:
+  explicit CommandPanel(forms::TComponent* Owner) : forms::TPanel(Owner) {}
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == SM_ALPHACMD) Commands.emplace_back(AlphaCmdOf(Message), Message.WParam & 0xFFFF);
+    forms::TPanel::WndProc(Message);
+  }
+  std::vector<std::pair<int, win::WPARAM>> Commands;
+};
+
+// A page control whose background follows its width, widened: the controls of the active page are asked to check
+// their background, though the page's own section is plain; those of a hidden page are not.
+TEST_F(PageControlTest, WideningAPageControlAsksTheActivePagesControlsToCheckTheirBackground) {
+  StartWith(true, "[PAGECONTROL]\r\nGRADIENTPERCENT=100\r\nGRADIENTDATA=255;0;50;1;0;16711680;0;50;1;0\r\n");
+  TsPageControl* pc = NewPages(2);
+  CommandPanel* shown = nullptr;
+  CommandPanel* hidden = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    TsTabSheet* page = pc->GetPage(i);
+    page->SkinData()->SetSkinSection(u"SHEETAREA");
+    auto* child = new CommandPanel(form);
+    child->SetParent(page);
+    child->SetBounds(5, 5, 40, 20);
+    (i == 0 ? shown : hidden) = child;
+  }
+  Pump();
+  ASSERT_NE(pc->SkinData()->BGType & BGT_WIDTHDEPENDENT, 0);
+  shown->Commands.clear();
+  hidden->Commands.clear();
+  pc->SetBounds(10, 10, 380, 200);
+  const std::pair<int, win::WPARAM> check{skcCheckRepaint, 1};
+  EXPECT_NE(std::find(shown->Commands.begin(), shown->Commands.end(), check), shown->Commands.end());
+  EXPECT_EQ(std::find(hidden->Commands.begin(), hidden->Commands.end(), check), hidden->Commands.end());
+}
+
 TEST_F(PageControlTest, DockedControlsGetPagesOfTheirOwn) {
   StartWith(false);
   TsPageControl* pc = NewPages(1);

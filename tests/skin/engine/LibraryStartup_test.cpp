@@ -13,6 +13,7 @@
 #include "platform/win/host.h"
 #include "skin/engine/LibraryResources.h"
 #include "skin/engine/acFontStore.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -124,6 +125,23 @@ TEST_F(LibraryStartup, EachStartBindsTheMonitorDensityQueryAsTheSystemHasIt) {
     StopSkinLibrary();
   }
   win::gdi::SetDesktopPpi(0);
+}
+
+// Without a skin manager a control takes the built-in table of its monitor's step, and a density between steps goes to
+// the nearest step, as the manager's own step does.
+TEST_F(LibraryStartup, WithoutAManagerAControlTakesTheDefaultTableOfItsDensityStep) {
+  StartSkinLibrary();
+  forms::TForm form(nullptr);
+  form.HandleNeeded();
+  const struct { int ppi, step; } cases[] = {{96, 0}, {110, 0}, {115, 1}, {140, 2}, {180, 3}, {192, 3}};
+  for (const auto& c : cases) {
+    win::gdi::SetDesktopPpi(c.ppi);
+    ASSERT_EQ(GetControlPPI(&form), c.ppi);
+    EXPECT_EQ(ScaleStepOfPPI(c.ppi), c.step) << c.ppi;
+    EXPECT_EQ(GetSkinDataOf(nullptr, &form), acDefaultSkinData[static_cast<size_t>(c.step)]) << c.ppi;
+  }
+  win::gdi::SetDesktopPpi(0);
+  StopSkinLibrary();
 }
 
 // Whether any pixel of the window (right and bottom exclusive) is drawn at more than half its strength.

@@ -317,6 +317,40 @@ TEST(SkinData, ScaleVariantChosenAndScaledDown) {
   EXPECT_EQ(GetPixel32(form->Bmp, 5, 5), 0xFF123456u);
 }
 
+// A metric the skin gives for the first step is read as it stands, except at a custom density below 96, which
+// scales it down.
+TEST(SkinData, MetricsAtACustomDensityBelow96AreScaledDown) {
+  Loaded l(testskin::StandardSkin(), false);
+  const struct {
+    TacScaleMode mode;
+    int ppi, height;
+  } cases[] = {
+      {TacScaleMode::sm100, 96, 24}, {TacScaleMode::smCustomPPI, 120, 24}, {TacScaleMode::smCustomPPI, 72, 18}};
+  for (const auto& c : cases) {
+    l.owner.scaleMode = c.mode;
+    l.owner.customPPI = c.ppi;
+    EXPECT_EQ(l.data->ReadScaledMetric(u"TITLEHEIGHT", 30, -1, false), c.height) << c.ppi;
+  }
+}
+
+// A small title button the skin does not draw takes the large one's image; one it draws keeps its own.
+TEST(SkinData, SmallTitleButtonsFallBackToTheLargeOnes) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const std::string global = "[GLOBALINFO]\r\n";
+  skin.options.insert(skin.options.find(global) + global.size(),
+                      "BICONCLOSE=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
+                      "BICONMAX=^0064^0000^0070^0012^0001^0001^0001^0001^1^1^00\r\n"
+                      "SICONMAX=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");
+  Loaded l(skin, false);
+  const auto& g = l.data->TitleGlyphs;
+  ASSERT_GE(g[1], 0);
+  ASSERT_GE(g[2], 0);
+  EXPECT_EQ(g[6], g[1]) << "no small close button";
+  EXPECT_NE(g[7], g[2]) << "its own small maximise button";
+  EXPECT_GE(g[7], 0);
+  EXPECT_EQ(g[8], -1) << "neither size of minimise";
+}
+
 TEST(SkinData, UpDownButtonsAndTheirFallbacks) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.options +=

@@ -298,6 +298,26 @@ TEST_F(AnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThroughItsP
   EXPECT_EQ(invalidations, 7) << "one per frame";
 }
 
+// Resized while its picture is being mixed, before its cache is painted again: the next frame has the control's size.
+TEST_F(AnimTimer, AGraphicControlResizedDuringATransitionGetsFramesAtItsNewSize) {
+  SkinnedManager();
+  FaceControl* host = ControlOnForm(u"FORM", TRect{0, 0, 100, 60});
+  auto* g = new FaceGraphic(host);
+  g->SetParent(host);
+  g->SetBounds(5, 5, 30, 20);
+  g->SkinData->Loaded(false);
+  g->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcPrepareCache) << 16, 0);
+  AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
+  TacThreadedTimer* t = g->SkinData->AnimTimer;
+  ASSERT_NE(t, nullptr);
+  g->SetBounds(5, 5, 40, 24);
+  ASSERT_EQ(g->SkinData->FCacheBmp->Width(), 30) << "the cache is still the old one";
+  GraphicBlendStep(g->SkinData, 0);
+  EXPECT_EQ(t->BmpOut->Width(), 40);
+  EXPECT_EQ(t->BmpOut->Height(), 24);
+  FinishTimerAnimation(t);
+}
+
 TEST_F(AnimTimer, WithoutAnimationAStateChangeInvalidatesAtOnce) {
   TsSkinManager* m = SkinnedManager();
   m->Effects()->SetAllowAnimation(false);

@@ -192,6 +192,28 @@ TEST_F(ManagerHooks, HotGraphicControlHearsThatTheMouseLeftIt) {
   ManagerServices().MouseStillAbove = nullptr;
 }
 
+// A control reaching past its parent's client area is under the mouse only where the parent shows it.
+TEST_F(ManagerHooks, HotGraphicControlIsLeftWhereItsParentHidesIt) {
+  TsSkinManager* m = NewManager();
+  auto* form = new CommandForm;
+  form->SetBounds(100, 100, 300, 200);
+  auto* panel = new forms::TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 100, 100);
+  auto* button = new RecordingGraphic(form);
+  button->SetParent(panel);
+  button->SetBounds(80, 10, 60, 20);
+  form->Show();
+  Pump();
+  win::POINT p{110, 20};  // inside the button's bounds, past the panel's edge
+  win::ClientToScreen(panel->Handle(), &p);
+  win::SetCursorPos(p.x, p.y);
+  m->SetActiveControl(form->Handle());
+  m->SetActiveGraphControl(button);
+  RunFor(200);
+  EXPECT_EQ(button->Codes, std::vector<int>{skcMouseLeave});
+}
+
 TEST_F(ManagerHooks, SystemCommandsOfTheMainWindowAreNotedWhileSkinned) {
   TsSkinManager* m = NewManager();
   std::vector<win::UINT> passed;

@@ -459,6 +459,16 @@ TEST_F(CommonData, CommandsTakeTheDirectRoadAndSpareALeavingControl) {
   leaving->Destroying();
   EXPECT_EQ(SendSkinCommandToControl(leaving, skcIsSkinned, 0), 0);
   EXPECT_TRUE(leaving->Codes.empty());
+
+  // A control whose window is not made yet is asked all the same: its answer does not wait for the window.
+  auto* unmade = new SkinnedControl(form, COC_TsCustomPanel);
+  unmade->SkinData->SetSkinSection(u"PANEL");
+  ASSERT_FALSE(unmade->HandleAllocated());
+  int index = -2;
+  SendSkinCommandToControl(unmade, skcGetSkinIndex, reinterpret_cast<win::LPARAM>(&index));
+  EXPECT_EQ(index, Index(u"PANEL"));
+  EXPECT_FALSE(unmade->HandleAllocated()) << "asking makes no window";
+  delete unmade;
 }
 
 TEST_F(CommonData, BroadcastStopsAtSkinnedChildren) {

@@ -401,6 +401,43 @@ TEST_F(SkinActivation, ColourSettingsRecolourTheLoadedSkin) {
   EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].FontColor.Left, -1);
 }
 
+// A hue shift leaves the close buttons' colours with BIKEEPHUE 1 or more, and those of every title button with
+// BIKEEPHUE exactly 1; an image with a file of its own is spared as the pieces of the master bitmap are.
+TEST_F(SkinActivation, HueShiftSparesTheTitleButtonsTheSkinKeeps) {
+  const auto skinKeeping = [](int Keep) {
+    testskin::Skin s = testskin::StandardSkin();
+    const std::string global = "[GLOBALINFO]\r\n";
+    s.options.insert(s.options.find(global) + global.size(),
+                     "BIKEEPHUE=" + std::to_string(Keep) +
+                         "\r\n"
+                         "BICONMAX=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
+                         "BICONCLOSE=CLOSE.BMP\r\n");
+    s.files.push_back({"CLOSE.BMP", testskin::Bmp24(16, 16, [](int, int) { return 0x2080F0u; })});
+    return s;
+  };
+  const std::u16string dir = SkinsWith(true, false, skinKeeping(1), "Keep1");
+  testskin::WriteFolder(skinKeeping(2), Utf8(dir), "Keep2");
+  TsSkinManager* m = ManagerIn(dir);
+  const std::uint32_t shifted = RotateHue(120, testskin::MasterPixel(30, 20)) & 0xFFFFFF;
+  const struct {
+    const char16_t* name;
+    std::uint32_t maxButton;
+  } cases[] = {{u"Keep1", testskin::MasterPixel(30, 20)}, {u"Keep2", shifted}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.name));
+    m->SetSkinName(c.name);
+    ASSERT_TRUE(m->IsActive());
+    m->SetHueOffset(120);
+    EXPECT_EQ(static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(20))[30] & 0xFFFFFF, c.maxButton);
+    const TsMaskData* close = nullptr;
+    for (const TsMaskData& md : m->ma())
+      if (md.PropertyName == u"BICONCLOSE") close = &md;
+    ASSERT_TRUE(close && close->Bmp);
+    EXPECT_EQ(static_cast<std::uint32_t*>(close->Bmp->ScanLine(5))[5] & 0xFFFFFF, 0x2080F0u);
+    m->SetHueOffset(0);
+  }
+}
+
 TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) {
   const std::u16string dir = SkinsWith(true, false);
   testskin::WriteFolder(testskin::StandardSkin(), Utf8(dir), "Bare");
@@ -450,6 +487,27 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(md.Bmp->Width(), 90);
   delete md.Bmp;
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
+}
+
+// An image the lookup cannot give is answered -1, the skin staying as it is: a border field that is no number, and
+// an image file that is no picture.
+TEST_F(SkinActivation, ScaledImageLookupAnswersMinusOneForDamagedImages) {
+  const std::u16string dir = SkinsWith(true, false);
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  // Named after the load, which would have refused the skin for them.
+  m->SkinCommonInfo.OptionsDat->WriteString(u"BUTTON", u"BADFIELD", u"^0000^0016^0060^0056^00X3^0003^0003^0003^3^1^01");
+  m->SkinCommonInfo.OptionsDat->WriteString(u"BUTTON", u"BADFILE", u"BROKEN.BMP");
+  testskin::WriteFile(Utf8(dir) + "Std/BROKEN.BMP", "BM this is no bitmap");
+  for (const char16_t* prop : {u"BADFIELD", u"BADFILE"}) {
+    TsMaskData md;
+    int answer = 0;
+    EXPECT_NO_THROW(answer = m->GetScaledMaskData(u"BUTTON", prop, md, 96)) << Utf8(prop);
+    EXPECT_EQ(answer, -1) << Utf8(prop);
+    EXPECT_EQ(md.Bmp, nullptr);
+  }
+  EXPECT_TRUE(m->IsActive());
 }
 
 // Colours a load takes from the palette are the loaded skin's own: the side colours of the window light (which

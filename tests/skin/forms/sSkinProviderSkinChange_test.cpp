@@ -122,6 +122,19 @@ class RescaledForm : public forms::TForm {
   }
 };
 
+// A scale change makes each skinned form's picture again at the new scale when it releases the form, also when the
+// program holds the manager's updates back and no repaint of the whole skin follows.
+TEST_F(SkinChangeTest, AScaleChangeMakesTheFormsPictureAgainWhenItReleasesTheForm) {
+  StartSkin(true);
+  forms::TForm* form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  manager->BeginUpdate();
+  manager->Options()->SetScaleMode(skin::TacScaleMode::sm150);
+  EXPECT_FALSE(p->SkinData()->BGChanged) << "the picture is made at the new scale";
+  manager->NoAutoUpdate = false;
+}
+
 // A scale change that shrinks a form with a border window: while the form is frozen and takes its new size, the border
 // window shows the form's whole old picture, so the place the form leaves does not show what lies behind it; after
 // the change the border window fits the form again with its hole over the client area.

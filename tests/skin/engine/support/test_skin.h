@@ -101,8 +101,8 @@ class Owner : public skin::TacSkinDataOwner {
   int SkinBrightness() override { return 0; }
   bool IsActive() override { return info.Active; }
   bool ExtendedBordersOn() override { return extendedBorders; }
-  skin::TacScaleMode CurrentScaleMode() override { return skin::TacScaleMode::sm100; }
-  int CustomPixelsPerInch() override { return 96; }
+  skin::TacScaleMode CurrentScaleMode() override { return scaleMode; }
+  int CustomPixelsPerInch() override { return customPPI; }
   int GetBorderImageFlags(const skin::TsMaskData&) override { return 0; }
   void ReloadSkinData(skin::TacSkinData* data) override;
 
@@ -113,6 +113,8 @@ class Owner : public skin::TacSkinDataOwner {
   std::unique_ptr<rtl::TStringList> commonSections;
   std::unique_ptr<rtl::TMemIniFile> options;
   int scalePPI = 96;
+  skin::TacScaleMode scaleMode = skin::TacScaleMode::sm100;
+  int customPPI = 96;  // the manager's density in its custom mode
   bool extendedBorders = false;
 };
 

@@ -376,11 +376,6 @@ bool RangeMayHold(const display::Event& e, UINT min, UINT max) {
   return overlaps(WM_MOUSEFIRST, WM_MOUSELAST) || overlaps(WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK);
 }
 
-bool Passes(const MSG& m, HWND filter, UINT min, UINT max) {
-  return (filter == nullptr || m.hwnd == filter || IsChild(filter, m.hwnd)) &&
-         ((min == 0 && max == 0) || (m.message >= min && m.message <= max));
-}
-
 }  // namespace
 
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {

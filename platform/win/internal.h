@@ -306,6 +306,11 @@ void PresentLayeredAbove(const Window* below, const RECT& screenArea);
 bool PumpDisplay();  // reads display events into input queues; true when any arrived
 int DisplayFd();
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove);
+// A retrieval's filter (queue.cpp), the one test of every kind of message: no window takes every window's, the
+// window (HWND)-1 only messages posted to no window, any other the window's own and its children's; a range of 0 to
+// 0 takes every message.
+bool MatchesWindow(HWND msgHwnd, HWND filter);
+bool Passes(const MSG& m, HWND filter, UINT min, UINT max);
 bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove);
 
 // Value forms of the platform's rectangle functions.

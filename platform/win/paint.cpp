@@ -432,8 +432,7 @@ Window* DueBelow(const ThreadState& ts, const Window& parent, HWND filter) {
   for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
     Window* c = *it;
     if (!(c->style & WS_VISIBLE)) continue;
-    if (c->thread.get() == &ts && NeedsPaint(*c) && (!filter || c->hwnd == filter || IsChild(filter, c->hwnd)))
-      return c;
+    if (c->thread.get() == &ts && NeedsPaint(*c) && MatchesWindow(c->hwnd, filter)) return c;
     if (Window* inner = DueBelow(ts, *c, filter)) return inner;
   }
   return nullptr;

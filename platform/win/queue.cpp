@@ -55,12 +55,21 @@ std::atomic<UINT_PTR> gNextHook{0x20000};
 std::atomic<UINT_PTR> gNextThreadTimer{0x7FFF0000};
 std::atomic<int> gNextWatch{1};
 
+bool MatchesRange(UINT m, UINT min, UINT max) { return (min == 0 && max == 0) || (m >= min && m <= max); }
+
+}  // namespace
+
 bool MatchesWindow(HWND msgHwnd, HWND filter) {
   if (!filter) return true;
   if (filter == reinterpret_cast<HWND>(-1)) return msgHwnd == nullptr;
   return msgHwnd == filter || IsChild(filter, msgHwnd);
 }
-bool MatchesRange(UINT m, UINT min, UINT max) { return (min == 0 && max == 0) || (m >= min && m <= max); }
+
+bool Passes(const MSG& m, HWND filter, UINT min, UINT max) {
+  return MatchesWindow(m.hwnd, filter) && MatchesRange(m.message, min, max);
+}
+
+namespace {
 
 void ProcessIncoming(ThreadState& ts) {
   for (;;) {
@@ -211,15 +220,21 @@ bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, b
   return true;
 }
 
-bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+// The first posted message the retrieval takes. The quit message, kept apart from the others, is taken only where
+// the caller says nothing else comes before it (input does), whatever the range, by a filter for no window or for
+// messages posted to none.
+bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove, bool orQuit = false) {
   std::lock_guard lk(ts.mu);
   for (auto it = ts.posted.begin(); it != ts.posted.end(); ++it) {
-    if (!MatchesWindow(it->hwnd, filter) || !MatchesRange(it->message, min, max)) continue;
+    if (!Passes(*it, filter, min, max)) continue;
     *out = *it;
     if (remove) ts.posted.erase(it);
     return true;
   }
-  return false;
+  if (!orQuit || !ts.quitPosted || !MatchesWindow(nullptr, filter)) return false;
+  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(ts.quitCode), 0, Tick(), {}};
+  if (remove) ts.quitPosted = false;
+  return true;
 }
 
 // One pass over the queue in the platform's order, but for a timer due that has waited kTimerPatience messages: it
@@ -248,15 +263,7 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
   if (NextInput(ts, out, filter, min, max, remove)) return true;
   // What handling the display's own events (activation, the window manager's requests) posted comes in this pass:
   // a post to the running thread wakes no wait.
-  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
-  {
-    std::lock_guard lk(ts.mu);
-    if (ts.quitPosted && (!filter || filter == reinterpret_cast<HWND>(-1))) {
-      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(ts.quitCode), 0, Tick(), {}};
-      if (remove) ts.quitPosted = false;
-      return true;
-    }
-  }
+  if (RetrievePosted(ts, out, filter, min, max, remove, /*orQuit=*/true)) return true;
   if (MatchesRange(WM_PAINT, min, max) && NextPaint(ts, out, filter, remove)) return true;
   return RetrieveTimer(ts, out, filter, min, max, remove);
 }
@@ -288,9 +295,10 @@ bool HasWork(ThreadState& ts, UINT mask) {
   {
     std::lock_guard lk(ts.mu);
     if ((mask & QS_SENDMESSAGE) && !ts.incoming.empty()) return true;
-    if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!ts.posted.empty() || ts.quitPosted)) return true;
   }
   MSG m;
+  if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && RetrievePosted(ts, &m, nullptr, 0, 0, false, /*orQuit=*/true))
+    return true;
   if ((mask & QS_INPUT) && NextInput(ts, &m, nullptr, 0, 0, false)) return true;
   if ((mask & QS_PAINT) && NextPaint(ts, &m, nullptr, false)) return true;
   if ((mask & QS_TIMER) && RetrieveTimer(ts, &m, nullptr, 0, 0, false)) return true;

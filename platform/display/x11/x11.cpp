@@ -333,6 +333,8 @@ class X11Backend final : public Backend {
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
+  bool TranslateDesktop(XEvent& ev);
+  void TranslateWindow(SurfaceId id, Surface& s, XEvent& ev);
   void TranslateKey(XKeyEvent& k);
   void OnConfigure(Surface& s, const XConfigureEvent& c);
   bool FocusInPending();
@@ -343,6 +345,7 @@ class X11Backend final : public Backend {
   void Serve(const XSelectionRequestEvent& r);
   void ContinueTransfer(const XPropertyEvent& p);
   std::optional<std::string> ReadProperty(Window w, Atom prop, Atom* type);
+  std::vector<long> ReadLongs(Window w, Atom prop, Atom type, long most) const;
   bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match,
                std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
   std::optional<std::string> Convert(Atom target, bool& refused);
@@ -395,14 +398,30 @@ class X11Backend final : public Backend {
   win::RECT work_{};
   bool wm_ = false;     // a window manager runs (EWMH check window present)
   Window wmCheck_ = 0;  // its check window, watched for its end
-  Window focused_ = 0;  // our window holding the X focus, as the last focus event said
-  // The server's focus follows the pointer (no manager gave it to a window: it is the root's, or PointerRoot) and
-  // focused_ holds the keys only while the pointer is in it; `toldByPointer_`: the program heard of it (a key was
-  // typed there). Untold, the window asks for the focus as one without it does.
-  bool focusByPointer_ = false, toldByPointer_ = false;
-  // A window the program was told has the keys and that lost them to the pointer since: the program's activation of
-  // it, in answer, asks the server for nothing (the keys would stay with it wherever the pointer goes).
-  Window leftByPointer_ = 0;
+  // Which window of ours holds the keys and how it came to; changed only by SetKeyOwner.
+  struct KeyOwner {
+    enum class Way {
+      NotOurs,    // none of ours holds them (window is 0)
+      Focus,      // the server's focus, as the last focus event said
+      ByPointer,  // the server's focus follows the pointer (no manager gave it to a window: it is the root's, or
+                  // PointerRoot) and the window holds the keys only while the pointer is in it; the program has not
+                  // heard of it, and the window asks for the focus as one without it does
+      Told,       // held by the pointer as above, and a key typed there told the program
+    };
+    Way way = Way::NotOurs;
+    Window window = 0;
+    // A window the program was told has the keys and that lost them to the pointer since: the program's activation
+    // of it, in answer, asks the server for nothing (the keys would stay with it wherever the pointer goes). It
+    // outlives the holders after it, until an activation looks at it.
+    Window leftByPointer = 0;
+
+    bool HeldByPointer(Window w) const { return (way == Way::ByPointer || way == Way::Told) && window == w; }
+    // The holder the program knows of: one the pointer holds untold is none yet.
+    Window Known() const { return way == Way::ByPointer ? 0 : window; }
+  };
+  KeyOwner keys_;
+  void SetKeyOwner(KeyOwner::Way way, Window window, Window leftByPointer);
+  bool DropKeyOwner(Window w);
   Time userTime_ = CurrentTime;  // the server's time of the last key or button event: what our requests answer
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0, pointerHold_ = 0;
   // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
@@ -504,17 +523,8 @@ void X11Backend::Wake() const {
 
 void X11Backend::CheckWindowManager() {
   auto checkWindow = [&](Window w) -> Window {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    Window result = 0;
-    if (XGetWindowProperty(dpy_, w, atoms_[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
-                           &data) == Success &&
-        data && n == 1 && format == 32)
-      result = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
-    if (data) XFree(data);
-    return result;
+    const std::vector<long> v = ReadLongs(w, atoms_[kNetSupportingWmCheck], XA_WINDOW, 1);
+    return v.size() == 1 ? static_cast<Window>(v[0]) : 0;
   };
   unsigned long before = gXErrors;
   Window w = checkWindow(root_);
@@ -544,20 +554,8 @@ void X11Backend::ReadDesktop(win::SIZE screen) {
 win::RECT X11Backend::WorkAreaAnnounced() {
   const int sw = screenSize_.cx, sh = screenSize_.cy;
   const win::RECT screen{0, 0, sw, sh};
-  auto longs = [&](Atom prop, Atom want) {
-    std::vector<long> v;
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, root_, prop, 0, 1024, False, want, &type, &format, &n, &after, &data) == Success &&
-        data && format == 32)
-      v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
-    if (data) XFree(data);
-    return v;
-  };
-  auto desktop = longs(atoms_[kNetCurrentDesktop], XA_CARDINAL);
-  auto areas = longs(atoms_[kNetWorkarea], XA_CARDINAL);
+  const std::vector<long> desktop = ReadLongs(root_, atoms_[kNetCurrentDesktop], XA_CARDINAL, 1024);
+  const std::vector<long> areas = ReadLongs(root_, atoms_[kNetWorkarea], XA_CARDINAL, 1024);
   if (areas.size() < 4) return screen;
   // Any client may set the desktop's number, and Xlib hands a large one back negative: one that names no area of
   // the list takes the first.
@@ -1013,8 +1011,8 @@ void X11Backend::Remake(Surface& s, SurfaceId id) {
     if (o.config.owner == id) XSetTransientForHint(dpy_, o.window, s.window);
     if (o.config.below == id) Restack(o);
   }
-  if (focused_ == old) focused_ = 0, pendingActivate_ = id;  // the new window takes the focus as it maps
-  if (grabbedPointer_ == old) grabbedPointer_ = 0;           // the server ends the grabs of a window it destroys
+  if (DropKeyOwner(old)) pendingActivate_ = id;     // the new window takes the focus as it maps
+  if (grabbedPointer_ == old) grabbedPointer_ = 0;  // the server ends the grabs of a window it destroys
   if (grabbedKeyboard_ == old) grabbedKeyboard_ = 0;
   XDestroyWindow(dpy_, old);
 }
@@ -1045,7 +1043,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (!s) return;
   for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_, &pointerHold_, &pendingActivate_})
     if (*g == id) *g = 0;
-  if (focused_ == s->window) focused_ = 0;
+  DropKeyOwner(s->window);
   XDestroyWindow(dpy_, s->window);
   if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
@@ -1085,7 +1083,7 @@ void X11Backend::Show(Surface& s) {
     s.mapped = s.iconic = false;
     // The focus leaves with it: the window the program activates next (a dialog's owner) is asked for at once,
     // before the focus events of the unmapping arrive, so that it comes back on top and not only focused.
-    if (focused_ == s.window) focused_ = 0;
+    DropKeyOwner(s.window);
     if (grabbedPointer_ == s.window) grabbedPointer_ = 0;  // the server ended the grabs of a window it hid
     if (grabbedKeyboard_ == s.window) grabbedKeyboard_ = 0;
   }
@@ -1607,12 +1605,13 @@ win::RECT X11Backend::WorkArea() const {
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  const Window focused = focusByPointer_ && !toldByPointer_ ? 0 : focused_;
+  const Window focused = keys_.Known();
   Surface* holder = focused ? Find(IdOf(focused)) : nullptr;
   if (!s || s->window == focused || OverrideRedirect(s->config.type)) return;
   // While the keys follow the pointer into a window of ours, they stay there: a request would fix them to one.
-  if (focusByPointer_ && focused && (!holder || holder->config.enabled)) return;
-  const Window left = std::exchange(leftByPointer_, 0);
+  if (keys_.way == KeyOwner::Way::Told && (!holder || holder->config.enabled)) return;
+  const Window left = keys_.leftByPointer;
+  if (left) SetKeyOwner(keys_.way, keys_.window, 0);
   if (s->window == left && KeysFollowPointer()) return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
@@ -1644,7 +1643,7 @@ void X11Backend::Activate(SurfaceId id) {
 
 SurfaceId X11Backend::Focused() {
   std::lock_guard lk(mu_);
-  return focusByPointer_ && !toldByPointer_ ? 0 : IdOf(focused_);
+  return IdOf(keys_.Known());
 }
 
 // Asks who owns the compositing manager's selection and watches that window's end. The server is held meanwhile:
@@ -1669,22 +1668,15 @@ std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s) return std::nullopt;
-  Atom type;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
   std::optional<win::RECT> r;
-  if (XGetWindowProperty(dpy_, s->window, atoms_[kNetWmIconGeometry], 0, 4, False, XA_CARDINAL, &type, &format, &n,
-                         &after, &data) == Success &&
-      data && format == 32 && n == 4) {
-    const long* v = reinterpret_cast<const long*>(data);
+  const std::vector<long> v = ReadLongs(s->window, atoms_[kNetWmIconGeometry], XA_CARDINAL, 4);
+  if (v.size() == 4) {
     // A panel that is not showing the button publishes an empty rectangle.
     if (v[2] > 0 && v[3] > 0 && v[2] < INT_MAX / 2 && v[3] < INT_MAX / 2 && std::labs(v[0]) < INT_MAX / 2 &&
         std::labs(v[1]) < INT_MAX / 2)
       r = win::RECT{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
                     static_cast<int>(v[1] + v[3])};
   }
-  if (data) XFree(data);
   Settle();
   return r;
 }
@@ -1788,6 +1780,21 @@ bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& 
     pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0) XEventsQueued(dpy_, QueuedAfterReading);
   }
+}
+
+// A property of 32-bit items, at most `most` of them (Xlib hands each back as a long); none when the property is
+// missing or of another type or format. What a client set is read as it is: the caller checks the count it needs.
+std::vector<long> X11Backend::ReadLongs(Window w, Atom prop, Atom type, long most) const {
+  std::vector<long> v;
+  Atom actual;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, w, prop, 0, most, False, type, &actual, &format, &n, &after, &data) == Success && data &&
+      format == 32)
+    v.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + n);
+  if (data) XFree(data);
+  return v;
 }
 
 // The property's bytes, taken off the window; none when it holds more than a paste takes (it is dropped then).
@@ -1997,18 +2004,28 @@ bool X11Backend::KeysFollowPointer() {
   return focus == PointerRoot || focus == root_;
 }
 
+// Every change of the keys' holder goes through here, the one place to watch it change.
+void X11Backend::SetKeyOwner(KeyOwner::Way way, Window window, Window leftByPointer) {
+  keys_.way = way;
+  keys_.window = window;
+  keys_.leftByPointer = leftByPointer;
+}
+
+// A window of ours leaves the keys (hidden, destroyed, made anew, its focus gone): whether it held them.
+bool X11Backend::DropKeyOwner(Window w) {
+  if (keys_.window != w) return false;
+  SetKeyOwner(KeyOwner::Way::NotOurs, 0, keys_.leftByPointer);
+  return true;
+}
+
 // The window the pointer is in holds the keys while the server's focus follows the pointer. The program hears of it
 // as of a focus the server gave (its activation asks the server for nothing: the keys go on following the pointer)
 // once a key is typed there, as a click would activate it; the pointer's mere passing activates nothing.
-void X11Backend::HoldKeysByPointer(Surface& s) {
-  focused_ = s.window;
-  focusByPointer_ = true;
-  toldByPointer_ = false;
-}
+void X11Backend::HoldKeysByPointer(Surface& s) { SetKeyOwner(KeyOwner::Way::ByPointer, s.window, keys_.leftByPointer); }
 
 void X11Backend::TellKeysByPointer(Surface& s) {
-  if (toldByPointer_) return;
-  toldByPointer_ = true;
+  if (keys_.way == KeyOwner::Way::Told) return;
+  SetKeyOwner(KeyOwner::Way::Told, s.window, keys_.leftByPointer);
   Event e;
   e.kind = kFocusInEvent;
   e.surface = IdOf(s.window);
@@ -2018,9 +2035,7 @@ void X11Backend::TellKeysByPointer(Surface& s) {
 // The pointer left the window holding the keys: they go where it went (another program's window, the root, another
 // window of ours, which takes them at its first key). A window the program has active is no longer.
 void X11Backend::LoseKeysByPointer(Surface& s) {
-  leftByPointer_ = toldByPointer_ ? s.window : 0;
-  focused_ = 0;
-  focusByPointer_ = toldByPointer_ = false;
+  SetKeyOwner(KeyOwner::Way::NotOurs, 0, keys_.way == KeyOwner::Way::Told ? s.window : 0);
   keysDown_.clear();
   Event e;
   e.kind = kFocusOutEvent;
@@ -2122,43 +2137,63 @@ void X11Backend::Translate(XEvent& ev) {
     case LeaveNotify: pointerAt_ = win::POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}; break;
     default: pointerAt_.reset();
   }
-  if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
+  if (TranslateDesktop(ev)) return;
+  const SurfaceId id = IdOf(ev.xany.window);
+  if (Surface* s = Find(id)) TranslateWindow(id, *s, ev);
+}
+
+// The events of the desktop rather than of a window of ours: the root's (the screen's size, the work area, the
+// managers coming and going), the clipboard's, the keyboard's mapping. Whether the event was one.
+bool X11Backend::TranslateDesktop(XEvent& ev) {
+  if (ev.type == SelectionRequest) {
+    Serve(ev.xselectionrequest);
+    return true;
+  }
   if (ev.type == SelectionClear) {
     // Any client can send this notice, and a real one may be older than our taking the selection back: the text is
     // let go only once the server names another owner.
     if (ev.xselectionclear.selection == atoms_[kClipboard] && XGetSelectionOwner(dpy_, atoms_[kClipboard]) != helper_)
       ownsClipboard_ = false, clipboard_.reset();
-    return;
+    return true;
   }
   if (ev.type == MappingNotify) {
     XRefreshKeyboardMapping(&ev.xmapping);
-    return;
+    return true;
   }
-  if (ev.type == PropertyNotify && !transfers_.empty() && !IdOf(ev.xproperty.window) && ev.xproperty.window != root_)
-    return ContinueTransfer(ev.xproperty);
+  if (ev.type == PropertyNotify && !transfers_.empty() && !IdOf(ev.xproperty.window) && ev.xproperty.window != root_) {
+    ContinueTransfer(ev.xproperty);
+    return true;
+  }
   if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
     if (ev.xproperty.atom == atoms_[kNetWorkarea] || ev.xproperty.atom == atoms_[kNetCurrentDesktop])
       ReadDesktop(screenSize_);
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
-    return;
+    return true;
   }
-  if (ev.type == DestroyNotify && wmCheck_ && ev.xdestroywindow.window == wmCheck_) return CheckWindowManager();
+  if (ev.type == DestroyNotify && wmCheck_ && ev.xdestroywindow.window == wmCheck_) {
+    CheckWindowManager();
+    return true;
+  }
   // The screen set to another size (the root's StructureNotify): the root takes it. Only the server's own notice says
   // so; any client can send one.
   if (ev.type == ConfigureNotify && ev.xconfigure.window == root_) {
     if (!ev.xconfigure.send_event) ReadDesktop({ev.xconfigure.width, ev.xconfigure.height});
-    return;
+    return true;
   }
   // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
   // replacing another may announce itself before the old window goes). Either way the owner is asked again.
   if (compositorOwner_ &&
       ((ev.type == ClientMessage && ev.xclient.window == root_ && ev.xclient.message_type == atoms_[kManager] &&
         static_cast<Atom>(ev.xclient.data.l[1]) == compositor_) ||
-       (ev.type == DestroyNotify && ev.xdestroywindow.window == *compositorOwner_ && *compositorOwner_ != None)))
-    return WatchCompositor();
-  SurfaceId id = IdOf(ev.xany.window);
-  Surface* s = Find(id);
-  if (!s) return;
+       (ev.type == DestroyNotify && ev.xdestroywindow.window == *compositorOwner_ && *compositorOwner_ != None))) {
+    WatchCompositor();
+    return true;
+  }
+  return false;
+}
+
+// The events of one of our windows, told to the program as its events.
+void X11Backend::TranslateWindow(SurfaceId id, Surface& s, XEvent& ev) {
   Event e;
   e.surface = id;
   switch (ev.type) {
@@ -2192,8 +2227,8 @@ void X11Backend::Translate(XEvent& ev) {
     case KeyRelease:
       // Typed into a window of ours while none holds the focus (the pointer was there before its focus followed
       // it): the keys follow the pointer.
-      if (ev.type == KeyPress && !focused_ && Focusable(*s) && KeysFollowPointer()) HoldKeysByPointer(*s);
-      if (ev.type == KeyPress && focusByPointer_ && focused_ == s->window) TellKeysByPointer(*s);
+      if (ev.type == KeyPress && !keys_.window && Focusable(s) && KeysFollowPointer()) HoldKeysByPointer(s);
+      if (ev.type == KeyPress && keys_.HeldByPointer(s.window)) TellKeysByPointer(s);
       return TranslateKey(ev.xkey);
     case EnterNotify:
     case LeaveNotify:
@@ -2201,10 +2236,10 @@ void X11Backend::Translate(XEvent& ev) {
       // The server's focus follows the pointer (the event says the window lies within the focus) and none of ours
       // holds it otherwise; a grab of ours keeps the keys where they are.
       if (!grabbedPointer_ && !grabbedKeyboard_) {
-        if (ev.type == EnterNotify && ev.xcrossing.focus && !focused_ && Focusable(*s))
-          HoldKeysByPointer(*s);
-        else if (ev.type == LeaveNotify && focusByPointer_ && focused_ == s->window)
-          LoseKeysByPointer(*s);
+        if (ev.type == EnterNotify && ev.xcrossing.focus && !keys_.window && Focusable(s))
+          HoldKeysByPointer(s);
+        else if (ev.type == LeaveNotify && keys_.HeldByPointer(s.window))
+          LoseKeysByPointer(s);
       }
       e.kind = ev.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
       e.x = ev.xcrossing.x_root, e.y = ev.xcrossing.y_root;
@@ -2218,28 +2253,27 @@ void X11Backend::Translate(XEvent& ev) {
         // The focus went to the root or PointerRoot (a manager ended, the focused window went) with the pointer in
         // this window: it holds the keys.
         if (byPointer) {
-          if (!focused_ && Focusable(*s)) HoldKeysByPointer(*s);
+          if (!keys_.window && Focusable(s)) HoldKeysByPointer(s);
           return;
         }
-        focused_ = s->window;
-        focusByPointer_ = toldByPointer_ = false;
+        SetKeyOwner(KeyOwner::Way::Focus, s.window, keys_.leftByPointer);
         e.kind = kFocusInEvent;
       } else {
-        if (byPointer && !(focusByPointer_ && focused_ == s->window)) return;
-        if (focused_ == s->window) focused_ = 0, focusByPointer_ = toldByPointer_ = false;
+        if (byPointer && !keys_.HeldByPointer(s.window)) return;
+        DropKeyOwner(s.window);
         keysDown_.clear();             // releases now go elsewhere: the next press is no repeat
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
         e.kind = kFocusOutEvent;
       }
       break;
     }
-    case ConfigureNotify: return OnConfigure(*s, ev.xconfigure);
+    case ConfigureNotify: return OnConfigure(s, ev.xconfigure);
     case ReparentNotify:  // only the server's own: any client can send one naming any window as the parent
       if (!ev.xreparent.send_event) {
-        s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
-        s->newlyFramed = s->parent != 0;
-        s->askAgain = false;
-        s->asksLeft = kAsksAgain;
+        s.parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+        s.newlyFramed = s.parent != 0;
+        s.askAgain = false;
+        s.asksLeft = kAsksAgain;
       }
       return;
     case Expose:  // the server showed the background image already
@@ -2259,47 +2293,31 @@ void X11Backend::Translate(XEvent& ev) {
       if (ev.xproperty.atom == atoms_[kNetWmState]) {
         // The state we set on hidden windows comes back as notices: what it says matters only for our own request
         // or a window on the screen, and reading it costs a round trip.
-        if (!s->maximizeAsked && (!s->mapped || s->iconic)) return;
+        if (!s.maximizeAsked && (!s.mapped || s.iconic)) return;
         bool vert = false, horz = false;
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, s->window, atoms_[kNetWmState], 0, 64, False, XA_ATOM, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && format == 32)
-          for (unsigned long i = 0; i < n; ++i) {
-            const Atom a = static_cast<Atom>(reinterpret_cast<unsigned long*>(data)[i]);
-            vert = vert || a == atoms_[kStateMaxVert];
-            horz = horz || a == atoms_[kStateMaxHorz];
-          }
-        if (data) XFree(data);
+        for (const long item : ReadLongs(s.window, atoms_[kNetWmState], XA_ATOM, 64)) {
+          const Atom a = static_cast<Atom>(item);
+          vert = vert || a == atoms_[kStateMaxVert];
+          horz = horz || a == atoms_[kStateMaxHorz];
+        }
         const bool maximized = vert && horz;
-        if (s->maximizeAsked) {  // our own request: done once the manager shows the state asked
-          if (maximized == *s->maximizeAsked) s->maximizeAsked.reset();
+        if (s.maximizeAsked) {  // our own request: done once the manager shows the state asked
+          if (maximized == *s.maximizeAsked) s.maximizeAsked.reset();
           return;
         }
-        if (!s->mapped || s->iconic || maximized == s->config.maximized) return;
-        s->config.maximized = maximized;
+        if (!s.mapped || s.iconic || maximized == s.config.maximized) return;
+        s.config.maximized = maximized;
         e.kind = maximized ? EventKind::Maximize : EventKind::Unmaximize;
         break;
       }
       if (ev.xproperty.atom != atoms_[kWmState]) return;
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      long state = -1;
-      if (XGetWindowProperty(dpy_, s->window, atoms_[kWmState], 0, 2, False, atoms_[kWmState], &type, &format, &n,
-                             &after, &data) == Success &&
-          data && n >= 1 && format == 32)
-        state = reinterpret_cast<long*>(data)[0];
-      if (data) XFree(data);
-      if (state == IconicState && !s->iconic) {
-        s->iconic = true;
+      const std::vector<long> wmState = ReadLongs(s.window, atoms_[kWmState], atoms_[kWmState], 2);
+      const long state = wmState.empty() ? -1 : wmState[0];
+      if (state == IconicState && !s.iconic) {
+        s.iconic = true;
         e.kind = EventKind::Minimize;
-      } else if (state == NormalState && s->iconic) {
-        s->iconic = false;
+      } else if (state == NormalState && s.iconic) {
+        s.iconic = false;
         e.kind = EventKind::Restore;
       } else {
         return;

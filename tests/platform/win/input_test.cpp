@@ -224,6 +224,8 @@ TEST_F(Input, APressLeftByAFilteredRetrievalIsNoDoubleClickWithItself) {
       {"a release", nullptr, WM_LBUTTONUP, WM_LBUTTONUP, client},
       {"another window's mouse", other, WM_NCMOUSEMOVE, WM_MOUSELAST, caption},
       {"another window's mouse", other, WM_NCMOUSEMOVE, WM_MOUSELAST, client},
+      {"messages posted to no window", reinterpret_cast<HWND>(-1), 0, 0, caption},
+      {"mouse messages posted to no window", reinterpret_cast<HWND>(-1), WM_NCMOUSEMOVE, WM_MOUSELAST, client},
   };
   std::uint32_t t = 200000;
   for (const auto& c : cases) {

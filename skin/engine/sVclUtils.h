@@ -129,12 +129,13 @@ extern std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
 // Plays the show animation of a skinned form on a cover window and shows the form under it; the cover's frames
 // take Time ms (12 ms each). AfterWindowAnimation is called with Kind 0 at the end.
 void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
-// The frames of a show animation of Image on the layered window Cover, which already shows Frame's first state at
-// Alpha: N frames 12 ms apart whose constant alpha grows by AlphaStep up to MaxAlpha (atAero: the image grows out of
-// a slightly smaller rectangle; atDropDown: it unrolls downwards at full opacity), then the whole image at MaxAlpha.
-// OnFrame, when set, is called after each frame is shown, with its alpha.
-void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
-                    double AlphaStep, TacAnimType AnimType,
+// A show animation of Image on the layered window Cover, shown at At above the other windows (the topmost ones with
+// Topmost) with a transparent first frame: Time div 12 frames 12 ms apart whose constant alpha grows by
+// AlphaStep(frames) up to MaxAlpha (atAero: the image grows out of a slightly smaller rectangle; atDropDown: it
+// unrolls downwards at full opacity), then the whole image at MaxAlpha (at once when Time gives no frame). OnFrame,
+// when set, is called after each frame is shown, with its alpha.
+void PlayShowFrames(win::HWND Cover, TBitmap* Image, TPoint At, bool Topmost, int Time, std::uint8_t MaxAlpha,
+                    const std::function<double(int Frames)>& AlphaStep, TacAnimType AnimType,
                     const std::function<void(std::uint8_t Alpha)>& OnFrame = nullptr);
 // A skin change of a form with a provider, in Time div 12 frames: the new look fades in (atAero: grows in) on a
 // cover that takes the form's shape, or, when the form has an extended border window, over the old picture, which

@@ -291,12 +291,18 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
 }
 
 // ---- Show and hide of forms and dialogs ------------------------------------------------------------------------------
-void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
-                    double AlphaStep, TacAnimType AnimType, const std::function<void(std::uint8_t Alpha)>& OnFrame) {
-  TBitmap* frame = Frame;
+void PlayShowFrames(win::HWND Cover, TBitmap* Image, TPoint At, bool Topmost, int Time, std::uint8_t MaxAlpha,
+                    const std::function<double(int Frames)>& AlphaStep, TacAnimType AnimType,
+                    const std::function<void(std::uint8_t Alpha)>& OnFrame) {
   TBitmap* image = Image;
-  const int n = N, width = Image->Width(), height = Image->Height();
-  double alpha = Alpha;
+  const int n = Time / 12, width = Image->Width(), height = Image->Height();
+  TBitmap* frame = NewBitmap32(width, height);
+  FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+  PushFrame(Cover, frame, n == 0 ? MaxAlpha : 0);
+  win::SetWindowPos(Cover, Topmost ? win::HWND_TOPMOST : win::HWND_TOP, At.x, At.y, width, height,
+                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  const double step = n > 0 ? AlphaStep(n) : 0;
+  double alpha = 0;
   const win::HDC fd = frame->Canvas()->Handle();
   const win::HDC id = image->Canvas()->Handle();
   const double insetX = width / 32.0, insetY = height / 32.0;
@@ -306,7 +312,7 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
     bool last = false;
     switch (AnimType) {
       case TacAnimType::atAero: {
-        alpha = std::min<double>(MaxAlpha, alpha + AlphaStep);
+        alpha = std::min<double>(MaxAlpha, alpha + step);
         const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
         FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
         if (ix < 0 || iy < 0) {
@@ -328,7 +334,7 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
         break;
       }
       default:
-        alpha = std::min<double>(MaxAlpha, alpha + AlphaStep);
+        alpha = std::min<double>(MaxAlpha, alpha + step);
         if (i == 1) win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
         break;
     }
@@ -339,6 +345,7 @@ void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, doub
     if (last) break;
   }
   PushFrame(Cover, image, MaxAlpha);
+  delete frame;
 }
 
 void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
@@ -371,24 +378,19 @@ void AnimateFormChange(TacSkinnedFormProvider* Provider, int Time, std::uint8_t 
     else
       win::DeleteObject(rgn);
   }
-  TBitmap* frame = NewBitmap32(width, height);
-  FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
-  const int n = Time / 12;
-  PushFrame(cw, frame, n == 0 ? MaxAlpha : 0);
-  win::SetWindowPos(cw, win::HWND_TOP, pos.x, pos.y, width, height, win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
   // The old picture fades out three times as fast as the new one comes.
   const auto fadeOld = [&](std::uint8_t a) {
     if (old) PushFrame(bw, old, static_cast<std::uint8_t>(std::min(255, std::max(0, 3 * MaxAlpha - 3 * a))));
   };
-  PlayShowFrames(cw, frame, image, n, 0, MaxAlpha, n > 0 ? static_cast<double>(MaxAlpha) / n : 0,
-                 AnimType == TacAnimType::atAero ? TacAnimType::atAero : TacAnimType::atFading, fadeOld);
+  PlayShowFrames(
+      cw, image, pos, false, Time, MaxAlpha, [MaxAlpha](int n) { return static_cast<double>(MaxAlpha) / n; },
+      AnimType == TacAnimType::atAero ? TacAnimType::atAero : TacAnimType::atFading, fadeOld);
   WindowAnimationActive = false;
   if (form->AlphaBlend()) form->SetAlphaBlendValue(MaxAlpha);
   SendSetRedraw(fw, 1);
   win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
   if (bw) Provider->RestoreExBorderRegion();
   delete cover;
-  delete frame;
   delete image;
   delete old;
 }
@@ -412,14 +414,8 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   if (border) win::SetWindowRgn(cw, nullptr, win::FALSE);
   const bool topmost = (static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST) ||
                        form->FormState().Contains(forms::TFormStateFlag::fsModal);
-  TBitmap* frame = NewBitmap32(width, height);
-  FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
-  const int n = Time / 12;
-  double alpha = n == 0 ? MaxAlpha : 0;
-  PushFrame(cw, frame, static_cast<std::uint8_t>(alpha));
-  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, pos.x, pos.y, width, height,
-                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
-  PlayShowFrames(cw, frame, image, n, alpha, MaxAlpha, n > 0 ? (MaxAlpha - 50.0) / n : 0, AnimType);
+  PlayShowFrames(
+      cw, image, pos, topmost, Time, MaxAlpha, [MaxAlpha](int n) { return (MaxAlpha - 50.0) / n; }, AnimType);
 
   // The real window appears under the cover.
   SetWindowLayered(fw, true, 0);
@@ -451,7 +447,6 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
     Provider->RestoreExBorderRegion();
   else
     delete cover;
-  delete frame;
   delete image;
   Provider->SetInAnimation(false);
   if (AfterWindowAnimation) AfterWindowAnimation(fw, 0);

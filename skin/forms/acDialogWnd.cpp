@@ -877,16 +877,10 @@ void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAn
   WindowAnimationActive = true;
   TacGlowForm* cover = NewCover(Dialog, image);
   const win::HWND cw = cover->Handle();
-  forms::TBitmap* frame = NewBitmap32(image->Width(), image->Height());
-  FillColorRect(frame, TRect{0, 0, image->Width(), image->Height()}, 0, 0);
-  const int n = Time / 12;
-  const double alpha = n == 0 ? MaxAlpha : 0;
-  const TPoint at = ImageOrigin(Dialog);
-  ShowBitmapOnLayeredWindow(cw, frame, static_cast<std::uint8_t>(alpha), &at);
   const bool topmost = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST;
-  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, at.x, at.y, image->Width(), image->Height(),
-                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
-  PlayShowFrames(cw, frame, image, n, alpha, MaxAlpha, static_cast<double>(MaxAlpha) / (n + 1), Mode);
+  PlayShowFrames(
+      cw, image, ImageOrigin(Dialog), topmost, Time, MaxAlpha,
+      [MaxAlpha](int n) { return static_cast<double>(MaxAlpha) / (n + 1); }, Mode);
   // The dialog itself appears under the cover, opaque, and the cover goes.
   SetLayeredAlpha(h, 0);
   win::ShowWindow(h, win::IsZoomed(h) ? win::SW_SHOWMAXIMIZED : win::SW_SHOWNORMAL);
@@ -898,7 +892,6 @@ void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAn
   win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
   if (Dialog->BorderForm) Dialog->BorderForm->UpdateExBordersPos(true, 255);
   cover->Free();
-  frame->Free();
   image->Free();
 }
 

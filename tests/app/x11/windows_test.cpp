@@ -844,6 +844,8 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
     if (page == f->tsFtp) {
       EXPECT_FALSE(page->VertScrollBar()->IsScrollBarVisible()) << "its rows fit, yet it scrolls";
     }
+    // Its groups wrap to the page's width: none is wider than the page at the desktop's density.
+    EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible()) << "it scrolls sideways";
     // What lies on the page lies where its bars reach.
     for (const Seen& s : SeenControls(f)) {
       if (s.control->Parent() == page) {

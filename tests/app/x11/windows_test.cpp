@@ -753,6 +753,7 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
     Pass(300);
     EXPECT_GE(CheckMarks(list, i), empty + Scaled(7)) << "the tick is not shown";
   }
+  ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsDrenazh, f->rbKanal2));  // under the list where the page is narrow
   ExpectCaptionsWhole({f->rbKanal1, f->rbKanal2});
   ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsToriK, f->rbKNS));
   Keep(f->Handle());

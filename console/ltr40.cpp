@@ -534,6 +534,7 @@ void TForm3::sozdatShest() {
   knopka(p, 8, 370, u"Прочитать", [this] { Upr6Prochitat(); });
   knopka(p, 104, 370, u"Установить", [this] { Upr6Ustanovit(); });
   knopka(p, 200, 370, u"Выход", [this] { Close(); });
+  razlozhit(rShest, p, {{8, {8, 176, 520, 670}}, {96, {8, 580}}, {370, {8}}});
 }
 
 void TForm3::sozdatDrenazh() {
@@ -570,6 +571,7 @@ void TForm3::sozdatDrenazh() {
   knopka(p, 8, 350, u"Прочитать", [this] { DrnProchitat(); });
   knopka(p, 104, 350, u"Установить", [this] { DrnUstanovit(); });
   knopka(p, 200, 350, u"Выход", [this] { Close(); });
+  razlozhit(rDrenazh, p, {{8, {8, 250, 500}}, {350, {8}}});
 }
 
 void TForm3::sozdatSluzhebnoe() {

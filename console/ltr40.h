@@ -229,7 +229,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   // last block begun at or left of its left.
   void razlozhit(Raskladka& r, forms::TWinControl* stranica,
                  const std::vector<std::pair<int, std::vector<int>>>& polosy, const std::vector<Gibkaya>& gibkie = {});
-  Raskladka rNastroiki{4, 4}, rSkvazhiny{8, 8}, rSluzhebnoe{8, 8}, rToriK{8, 8};
+  Raskladka rNastroiki{4, 4}, rSkvazhiny{8, 8}, rSluzhebnoe{8, 8}, rToriK{8, 8}, rShest{8, 8}, rDrenazh{8, 8};
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;

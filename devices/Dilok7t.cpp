@@ -204,36 +204,52 @@ TForm5::~TForm5() {
 
 // At the size of its design the window is laid out as designed. With less height the margin under the control
 // panel gives way first, down to the margin at the sides; then the rows close up, each by as much as the lack needs,
-// down to a pixel between the edits of neighbouring rows. With more room the table takes it, as a grid does: its rows
-// share the height beyond the design's, the buttons and the control panel staying under them, and its columns the
-// width, each by its share of the design's; with less width its columns give way the same way, as far as the
-// captions allow, and the control panel narrows. Measures at 96 PPI, scaled to the window's.
+// down to a pixel between the edits of neighbouring rows. With more room the table takes it, as a grid does, up to a
+// readable measure: its rows share the height beyond the design's, the buttons and the control panel staying under
+// them, each row's step growing by at most half the design's, and its columns the width, each by its share of the
+// design's, the table growing by at most a quarter of its width. Room beyond that goes to the margins, the table, its
+// buttons and the control panel standing together in the middle: a value spread far from its caption is misread
+// against the row beside it. With less width its columns give way the same way, as far as the captions allow, and
+// the control panel narrows. Measures at 96 PPI, scaled to the window's.
 void TForm5::polozhenie(forms::TControl* c, int& l, int& t, int& w, int shirina, int vysota) {
   const int ppi = CurrentPPI();
   const forms::TDesignScale px{ppi};
   const int niz = kVerkh + kPolei * kShag + 8;
   const int nedostaet = px(niz + 34 + 58 + 8) - vysota;  // the design with the least margin under the panel
   const int szhatie = nedostaet <= 0 ? 0 : std::min((nedostaet + kPolei - 1) / kPolei, px(kShag) - px(22) - 1);
-  const int sdvig = std::max(0, vysota - px(kVysota)) / kPolei - szhatie;  // each row's step beyond the design's
+  // Each row's step beyond the design's, and the margin above the table where the rows have grown all they may.
+  const int lishnee = std::max(0, vysota - px(kVysota));
+  const int sdvig = std::min(lishnee / kPolei, px(kShag) / 2) - szhatie;
+  const int sverhu = std::max(0, lishnee - kPolei * (px(kShag) / 2)) / 2;
   // The table's width, from the captions' left edge to the right of the unit's column, at the design and now: in a
   // narrower window it gives way too, down to where the captions' column still holds the longest caption.
   const int proekt = px(kUstroistvo + 100 - kPodpis);
-  const int seichas = std::max(proekt + shirina - px(kShirina), forms::MulDiv(proekt, 17, 20));
+  const int seichas = std::clamp(proekt + shirina - px(kShirina), forms::MulDiv(proekt, 17, 20), proekt * 5 / 4);
+  const int sleva = std::max(0, shirina - px(kShirina) - (seichas - proekt)) / 2;
   const auto stolbec = [&](int x, int shir) {
-    l = px(kPodpis) + forms::MulDiv(px(x - kPodpis), seichas, proekt);
+    l = sleva + px(kPodpis) + forms::MulDiv(px(x - kPodpis), seichas, proekt);
     w = forms::MulDiv(px(shir), seichas, proekt);
   };
   for (int k = 0; k < 3; ++k)
-    if (c == zagolovki[k]) return stolbec(k == 0 ? kPodpis : k == 1 ? kPamyat : kUstroistvo, 100);
+    if (c == zagolovki[k]) {
+      t = sverhu + px(10);
+      return stolbec(k == 0 ? kPodpis : k == 1 ? kPamyat : kUstroistvo, 100);
+    }
   for (int i = 0; i < kPolei; ++i)
     if (c == podpisi[i] || c == pamyat[i] || c == edits[i]) {
-      t = px(kVerkh + i * kShag + (c == edits[i] ? 0 : 3)) + i * sdvig;
+      t = sverhu + px(kVerkh + i * kShag + (c == edits[i] ? 0 : 3)) + i * sdvig;
       if (c == podpisi[i]) return stolbec(kPodpis, kPamyat - 20);
       return stolbec(c == pamyat[i] ? kPamyat : kUstroistvo, 100);
     }
-  t = px(c == upravlenie ? niz + 34 : niz) + kPolei * sdvig;
+  t = sverhu + px(c == upravlenie ? niz + 34 : niz) + kPolei * sdvig;
+  const std::array<forms::TControl*, 4> knopki{bProchitat, bUstanovit, bStatistika, bVykhod};
+  for (std::size_t k = 0; k < knopki.size(); ++k)
+    if (c == knopki[k]) l = sleva + px(8 + 108 * static_cast<int>(k));
   // The control panel as designed, or narrower in a narrower window, down to what its controls reach.
-  if (c == upravlenie) w = std::clamp(shirina - px(2 * kPodpis), px(568), px(kShirina - 2 * kPodpis));
+  if (c == upravlenie) {
+    l = sleva + px(kPodpis);
+    w = std::clamp(shirina - px(2 * kPodpis), px(568), px(kShirina - 2 * kPodpis));
+  }
 }
 
 void TForm5::zapomnit_ustavki() {

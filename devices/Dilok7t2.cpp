@@ -762,19 +762,25 @@ void TForm9::postroit() {
   button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click)->SetWidth(104);
   button(tabUpravlenie, 11, u"Полный сброс", 134, 60, &TForm9::sButton11Click)->SetWidth(104);
 
-  // "Юстировка".
-  label(tabYustirovka, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
-  sEdit[65] = edit(tabYustirovka, 320, 10);
-  button(tabYustirovka, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
-  button(tabYustirovka, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
+  // "Юстировка": the fields in a scroll box above the bar of buttons, as on "Уставки". Laid straight on the page,
+  // the bar would stand over the rows the page scrolls under it, and the last coefficients could never be seen.
+  sPanel4 = panel(tabYustirovka);
+  box = new skin::TsScrollBox(this);
+  box->SetParent(tabYustirovka);
+  box->SetAlign(forms::TAlign::alClient);
+  box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
+  label(box, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
+  sEdit[65] = edit(box, 320, 10);
+  button(box, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
+  button(box, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
   static constexpr const char16_t* kAvto[] = {u"Провести автоюстировку по \r\nэталонному току 0мА (оба канала)",
                                               u"Провести автоюстировку по \r\nэталонному току 20мА  уровня",
                                               u"Провести автоюстировку по \r\nэталонному току 20мА  давления"};
   static constexpr void (TForm9::*kAvtoH[])(rtl::TObject*) = {&TForm9::sButton18Click, &TForm9::sButton19Click,
                                                               &TForm9::sButton20Click};
   for (int i = 0; i < 3; ++i) {
-    label(tabYustirovka, kAvto[i], 8, 44 + 36 * i, 300, 32);
-    button(tabYustirovka, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
+    label(box, kAvto[i], 8, 44 + 36 * i, 300, 32);
+    button(box, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
   }
   static constexpr const char16_t* kKoef[] = {u"Юстировочный коэф. Ток А",
                                               u"Юстировочный коэф. Ток В",
@@ -787,10 +793,9 @@ void TForm9::postroit() {
                                               u"Смещение нуля. Порт А. (Ток, давление)",
                                               u"Смещение нуля. Порт В.(Напряж., уровень)"};
   for (int k = 0; k < 10; ++k) {
-    label(tabYustirovka, kKoef[k], 8, 160 + 26 * k, 300, 16);
-    sEdit[55 + k] = edit(tabYustirovka, 320, 158 + 26 * k);
+    label(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
+    sEdit[55 + k] = edit(box, 320, 158 + 26 * k);
   }
-  sPanel4 = panel(tabYustirovka);
   speed(sPanel4, 1, 8, 8, u"Сохранить", &TForm9::sSpeedButton1Click);
   speed(sPanel4, 2, 36, 8, u"Открыть", &TForm9::sSpeedButton2Click);
   button(sPanel4, 14, u"Прочитать", 420, 8, &TForm9::sButton14Click);

@@ -753,6 +753,7 @@ TEST_P(Windows, TheCheckListTicksAndRadioCaptionsShowWhole) {
     Pass(300);
     EXPECT_GE(CheckMarks(list, i), empty + Scaled(7)) << "the tick is not shown";
   }
+  ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsDrenazh, f->rbKanal2));  // under the list where the page is narrow
   ExpectCaptionsWhole({f->rbKanal1, f->rbKanal2});
   ASSERT_NO_FATAL_FAILURE(TurnTo(f->tsToriK, f->rbKNS));
   Keep(f->Handle());
@@ -844,6 +845,8 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
     if (page == f->tsFtp) {
       EXPECT_FALSE(page->VertScrollBar()->IsScrollBarVisible()) << "its rows fit, yet it scrolls";
     }
+    // Its groups wrap to the page's width: none is wider than the page at the desktop's density.
+    EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible()) << "it scrolls sideways";
     // What lies on the page lies where its bars reach.
     for (const Seen& s : SeenControls(f)) {
       if (s.control->Parent() == page) {
@@ -890,11 +893,59 @@ std::string Scrolling(forms::TWinControl* w, bool across) {
   return {};
 }
 
+// The page scrolled to its end by the user's wheel and bars (its farthest field brought into view): that field shows
+// whole in the page's view, and no field of the page lies under a bar of buttons along the page's bottom.
+void ExpectFieldsClearOfTheBar(forms::TCustomForm* f, forms::TWinControl* page, const std::string& shot) {
+  std::vector<forms::TControl*> bars;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (forms::TControl* c = page->Controls(i); c->Visible() && c->Align() == forms::TAlign::alBottom)
+      bars.push_back(c);
+  const auto inABar = [&](forms::TControl* c) {
+    return std::any_of(bars.begin(), bars.end(), [c](forms::TControl* b) {
+      auto* w = dynamic_cast<forms::TWinControl*>(b);
+      return c == b || (w && w->ContainsControl(c));
+    });
+  };
+  const auto onScreen = [](forms::TControl* c) {
+    const forms::TPoint o = c->ClientToScreen({0, 0});
+    return forms::TRect{o.x, o.y, o.x + ShownWidth(c), o.y + c->Height()};
+  };
+  std::vector<forms::TControl*> fields;
+  forms::TControl* farthest = nullptr;
+  std::pair<int, int> reach{INT_MIN, INT_MIN};
+  for (const Seen& s : SeenControls(f)) {
+    auto* w = dynamic_cast<forms::TWinControl*>(s.control);
+    if (!page->ContainsControl(s.control) || inABar(s.control) || (w && w->ControlCount() > 0) ||
+        (!w && s.control->Caption().empty()))
+      continue;
+    fields.push_back(s.control);
+    const forms::TPoint o = s.control->ClientToScreen({0, 0}), p = page->ClientToScreen({0, 0});
+    const std::pair<int, int> at{o.y - p.y + s.control->Height(), o.x - p.x + ShownWidth(s.control)};
+    if (at > reach) farthest = s.control, reach = at;
+  }
+  if (!farthest) return;
+  ASSERT_TRUE(BringIntoView(f, farthest)) << Called(farthest) << ": the wheel and the bars do not bring it into view";
+  Keep(f->Handle(), shot);
+  const forms::TPoint v = page->ClientToScreen({0, 0});
+  const forms::TRect view{v.x, v.y, v.x + page->ClientWidth(), v.y + page->ClientHeight()}, at = onScreen(farthest);
+  EXPECT_TRUE(at.left >= view.left && at.top >= view.top && at.right <= view.right && at.bottom <= view.bottom)
+      << Called(farthest) << " at " << Text(at) << ", out of the page's view " << Text(view);
+  for (forms::TControl* bar : bars) {
+    const forms::TRect b = onScreen(bar);
+    for (forms::TControl* c : fields) {
+      const forms::TRect r = onScreen(c);
+      EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom)
+          << Called(c) << " at " << Text(r) << " lies under the bar of buttons at " << Text(b);
+    }
+  }
+}
+
 // The device windows that lay their pages out to their window (the Дилок 7Т2's pages, the Дилок 7Т's table), each
 // page turned to by its tab: at the size the window opens with, on a screen that holds it, the Дилок 7Т table does not
 // scroll (the Дилок 7Т2's settings and statistics are lists longer than its window, which scroll down); on a screen
 // too small for it, or sized smaller, a page scrolls only down; no control lies over another beside it and none is
-// cut off, no caption by its own box.
+// cut off, no caption by its own box; scrolled to its end, its farthest field shows and none lies under its bar of
+// buttons.
 // Maximised, no page scrolls that did not as the window opened, and the Дилок 7Т table takes the room the window
 // gives: it is wider where the window is, and taller where the window opened at its design size is.
 TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
@@ -922,6 +973,9 @@ TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     forms::TCustomForm* f = c.form;
+    // The Дилок 7Т2 window in its calibration mode, whose calibration page has its bar of buttons.
+    devices::rezhim_yustirovki = f == dk72;
+    rtl::ScopeExit ordinary([] { devices::rezhim_yustirovki = false; });
     f->Show();
     ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
     Pass(1000);
@@ -966,6 +1020,7 @@ TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
           }
           EXPECT_LE(widest, s.control->Width()) << Called(s.control) << ": its caption is cut by its box";
         }
+        ExpectFieldsClearOfTheBar(f, page, "-" + state + "-page" + std::to_string(i + 1) + "-end");
       }
       return down;
     };
@@ -1005,6 +1060,54 @@ TEST_P(Windows, TheDeviceWindowsLayTheirPagesOutToTheirWindow) {
       if (held && f->ClientHeight() > height) {
         EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "the table keeps its height";
       }
+    }
+    win::ShowWindow(f->Handle(), win::SW_RESTORE);
+    ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(f->Handle()); }));
+    f->Hide();
+    Settle();
+  }
+}
+
+// Maximised, a device window's controls stay together: those that cannot use more room (ГЕЛТА, ЦИРН16, the ВЛ
+// settings) stand as a block in the middle of the window, not in its top-left corner; the Дилок 7Т table takes the
+// room up to a readable measure (a value no farther from its caption, and a row no farther from the next, than half
+// as far again as designed) and its margins share the rest.
+TEST_P(Windows, AMaximisedDeviceWindowKeepsItsControlsTogether) {
+  devices::TForm5* dk7 = devices::Form5;
+  for (forms::TCustomForm* f :
+       std::initializer_list<forms::TCustomForm*>{devices::Form4, devices::F_CIRN16, devices::Form8, dk7}) {
+    SCOPED_TRACE(Utf8(f->Caption()));
+    f->Show();
+    ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+    win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
+    ASSERT_TRUE(SettleUntil([&] { return win::IsZoomed(f->Handle()); }));
+    Pass(1000);
+    Keep(f->Handle(), "-maximised");
+    forms::TRect u{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < f->ControlCount(); ++i) {
+      forms::TControl* c = f->Controls(i);
+      if (!c->Visible()) continue;
+      u = {std::min(u.left, c->Left()), std::min(u.top, c->Top()), std::max(u.right, c->Left() + c->Width()),
+           std::max(u.bottom, c->Top() + c->Height())};
+    }
+    // Each way the window has room for them (the designs' margins differ by at most 37 pixels either way).
+    if (!f->HorzScrollBar()->IsScrollBarVisible()) {
+      EXPECT_LE(std::abs(u.left - (f->ClientWidth() - u.right)), Scaled(40))
+          << "the controls at " << Text(u) << " in " << f->ClientWidth() << " x " << f->ClientHeight()
+          << " keep to one side";
+    }
+    if (!f->VertScrollBar()->IsScrollBarVisible()) {
+      EXPECT_LE(std::abs(u.top - (f->ClientHeight() - u.bottom)), Scaled(40))
+          << "the controls at " << Text(u) << " in " << f->ClientWidth() << " x " << f->ClientHeight()
+          << " keep to the top or bottom";
+    }
+    if (f == dk7) {
+      // The design: 642 from the captions' left edge (where the controls begin) to a value's right, rows 24 apart.
+      for (int i = 0; i < devices::TForm5::kPolei; ++i) {
+        EXPECT_LE(dk7->edits[i]->Left() + dk7->edits[i]->Width() - u.left, Scaled(642) * 3 / 2)
+            << "row " << i + 1 << ": its value spread from its caption";
+      }
+      EXPECT_LE(dk7->edits[1]->Top() - dk7->edits[0]->Top(), Scaled(24) * 3 / 2) << "the rows spread apart";
     }
     win::ShowWindow(f->Handle(), win::SW_RESTORE);
     ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(f->Handle()); }));

@@ -208,16 +208,20 @@ if dense:
                        ("    of it the status, above the memory before (MB)", "status_mb")):
         print(f"{label:<58} {dense[key + '_96']:>10.1f}   {dense[key + '_192']:.1f}   {dense[key + '_288']:.1f}")
 # A backlog of 180 whole state files read by one FTP session through the main window: the main thread's timers keep
-# running, and the session costs the main thread little more than the one status that is finally seen.
+# running, and the session costs the main thread little more than a plain FTP client's fetch of the same files from
+# the same server and the one status that is finally seen.
 backlog = {n: results.get(f"BacklogSession/devices:{n}") for n in (31, 99)}
 for look in ("skinned", "standard"):
     for n, b in backlog.items():
         report(f"180 state files of {n} devices: longest 25 ms timer wait, {look}",
                b[f"{look}_wait_ms"] if b else None, 1000, unit=" ms")
-        report(f"    main thread per session / per status of {n} devices, {look}", b[f"{look}_ratio"] if b else None, 3)
+        report(f"    main thread per session / plain fetch + one status, {look}",
+               b[f"{look}_plain_ratio"] if b else None, 1.5)
         if b:
-            print(f"{'      session / its kernel part (loopback TCP), ms (no aim)':<58} "
-                  f"{b[look + '_session_ms']:>7.1f} / {b[look + '_session_kernel_ms']:.1f}")
+            print(f"{'      session, plain fetch, one status, ms (no aim)':<58} "
+                  f"{b[look + '_session_ms']:>7.1f} / {b[look + '_plain_ms']:.1f} / {b[look + '_status_ms']:.1f}")
+            print(f"{'      of them the kernel part (loopback TCP), ms (no aim)':<58} "
+                  f"{b[look + '_session_kernel_ms']:>7.1f} / {b[look + '_plain_kernel_ms']:.1f}")
 startup = os.path.join(out, "app_bench.txt")
 if not quick:
     lines = open(startup).read().splitlines() if os.path.exists(startup) else []

@@ -4,9 +4,10 @@
 // and files naming 99 (the most a status may).
 // Figures: the longest wait of a 25 ms timer of the main thread during the session, from when it was due to when
 // it fired (ms; aim: within 1000, as the modem link's timers run on the main thread), and the main thread's time
-// for the session against its time for one status of the same devices applied over its own tiles with the messages
-// it causes handled (aim: within 3x). The main thread's time is its CPU time: the server's work is not in it, but on
-// loopback the kernel's share of each transfer is (printed beside it).
+// for the session against the least it could be: a plain FTP client's fetch of the same listing and files from the
+// same server on blocking sockets, plus one status of the same devices applied over its own tiles with the
+// messages it causes handled (aim: within 1.5x). The main thread's time is its CPU time: the server's work is not in
+// it, but on loopback the kernel's share of each transfer is (printed beside it), in the plain client's as well.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/console_fixture.h"
+#include "bench/support/plain_ftp.h"
 #include "console/Kontroller.h"
 #include "console/Razbor.h"
 #include "console/RedFTP.h"
@@ -66,16 +68,30 @@ class TimerWatch {
   win::UINT_PTR id_ = 0;
 };
 
+// The name of the backlog's file i: a minute apart from 07:00.
+std::string FileName(int i) {
+  char name[64];
+  std::snprintf(name, sizeof name, "dev1-231005%02d%02d00.mtc", 7 + i / 60, i % 60);
+  return name;
+}
+
 // A server holding the backlog: kFiles state files a minute apart, each naming `devices` devices.
 std::unique_ptr<ftptest::FtpServer> Backlog(int devices) {
   auto server = std::make_unique<ftptest::FtpServer>();
   const std::string text = rtl::StringToAnsi(bench::Status(devices));
-  for (int i = 0; i < kFiles; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "dev1-231005%02d%02d00.mtc", 7 + i / 60, i % 60);
-    server->Write(name, text);
-  }
+  for (int i = 0; i < kFiles; ++i) server->Write(FileName(i), text);
   return server;
+}
+
+// The plain client's session: the same commands as the window's (login, TYPE, the listing, a passive RETR per
+// file, QUIT), each file into one buffer. Returns the bytes of the files.
+std::size_t PlainSession(int port) {
+  static char buffer[1 << 20];
+  bench::PlainFtp ftp(port);
+  ftp.Transfer("NLST", buffer, sizeof buffer);
+  std::size_t bytes = 0;
+  for (int i = 0; i < kFiles; ++i) bytes += ftp.Transfer("RETR " + FileName(i), buffer, sizeof buffer);
+  return bytes;
 }
 
 // The FTP window's settings stored as "ОК" stores them (the marker of the last file read goes back, so the whole
@@ -136,7 +152,7 @@ void BacklogSession(benchmark::State& state) {
   constexpr int kRounds = 5;
   struct Figures {
     double waitMs = 0;
-    std::vector<double> sessionS, statusS, kernelS, ratio;
+    std::vector<double> sessionS, statusS, kernelS, ratio, plainS, plainKernelS, plainRatio;
   } skinned, standard;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -151,8 +167,16 @@ void BacklogSession(benchmark::State& state) {
         forms::Application->ProcessMessages();
         const double statusS = ThreadSeconds() - t0;
 
+        double kernel0 = KernelSeconds();
+        t0 = ThreadSeconds();
+        const std::size_t plainBytes = PlainSession(server->Port());
+        const double plainS = ThreadSeconds() - t0;
+        const double plainKernelS = KernelSeconds() - kernel0;
+        if (plainBytes != std::size_t(kFiles) * rtl::StringToAnsi(status).size())
+          state.SkipWithError("the plain client's files are short");
+
         TimerWatch timer;
-        const double kernel0 = KernelSeconds();
+        kernel0 = KernelSeconds();
         t0 = ThreadSeconds();
         const int fetched = Session(server->Port());
         forms::Application->ProcessMessages();  // the last tiles made and painted
@@ -162,6 +186,9 @@ void BacklogSession(benchmark::State& state) {
         f.sessionS.push_back(sessionS);
         f.kernelS.push_back(kernelS);
         f.ratio.push_back(sessionS / statusS);
+        f.plainS.push_back(plainS);
+        f.plainKernelS.push_back(plainKernelS);
+        f.plainRatio.push_back(sessionS / (plainS + statusS));
         f.waitMs = std::max(f.waitMs, timer.LongestMs());
         if (fetched != kFiles) state.SkipWithError(("files fetched: " + std::to_string(fetched)).c_str());
         if (c.form->plitki.size() != std::size_t(devices) + 1) state.SkipWithError("tiles missing");
@@ -176,6 +203,9 @@ void BacklogSession(benchmark::State& state) {
     state.counters[l + "_session_kernel_ms"] = Median(f.kernelS) * 1e3;
     state.counters[l + "_status_ms"] = Median(f.statusS) * 1e3;
     state.counters[l + "_ratio"] = Median(f.ratio);
+    state.counters[l + "_plain_ms"] = Median(f.plainS) * 1e3;
+    state.counters[l + "_plain_kernel_ms"] = Median(f.plainKernelS) * 1e3;
+    state.counters[l + "_plain_ratio"] = Median(f.plainRatio);
   }
 }
 BENCHMARK(BacklogSession)

@@ -23,11 +23,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/plain_ftp.h"
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "platform/display/headless/headless.h"
-#include "platform/net/winsock.h"
 #include "platform/win/winuser.h"
 #include "tests/ftp/ftpserver.h"
 
@@ -143,36 +143,7 @@ void ListingPoll(benchmark::State& state) {
 BENCHMARK(ListingPoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The reference: the same session's commands on plain blocking sockets, the listing read into one buffer.
-win::SOCKET Connect(int port) {
-  win::SOCKET fd = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
-  win::sockaddr_in a{};
-  a.sin_family = win::AF_INET;
-  a.sin_port = win::htons(std::uint16_t(port));
-  a.sin_addr.s_addr = win::htonl(win::INADDR_LOOPBACK);
-  win::connect(fd, reinterpret_cast<win::sockaddr*>(&a), sizeof a);
-  return fd;
-}
-std::string Reply(win::SOCKET fd) {  // one reply line (the server's replies here are single lines)
-  std::string line;
-  char c;
-  while (win::recv(fd, &c, 1, 0) == 1) {
-    line += c;
-    if (c == '\n') break;
-  }
-  return line;
-}
-std::string Command(win::SOCKET fd, const std::string& cmd) {
-  std::string line = cmd + "\r\n";
-  win::send(fd, line.data(), int(line.size()), 0);
-  return Reply(fd);
-}
-
 void ListingPlainRead(benchmark::State& state) {
-  static bool started = [] {
-    win::WSADATA d;
-    return win::WSAStartup(0x0202, &d) == 0;
-  }();
-  (void)started;
   auto& server = ListingServer();
   const std::size_t size = kListingBytes + 65536;
   std::size_t got = 0;
@@ -180,23 +151,8 @@ void ListingPlainRead(benchmark::State& state) {
     // A buffer of its own for each read, as the window's stream is: its pages are paid by the read that fills them
     // (a buffer kept from the last read would be paid for once for all reads).
     const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    win::SOCKET ctl = Connect(server.Port());
-    Reply(ctl);
-    Command(ctl, "USER user");
-    Command(ctl, "PASS secret");
-    Command(ctl, "CWD /");
-    Command(ctl, "TYPE I");
-    std::string pasv = Command(ctl, "PASV");
-    unsigned h1, h2, h3, h4, p1 = 0, p2 = 0;
-    std::sscanf(pasv.c_str() + pasv.find('(') + 1, "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2);
-    win::SOCKET data = Connect(int(p1 * 256 + p2));
-    Command(ctl, "NLST");
-    got = 0;
-    for (int n; (n = win::recv(data, buffer.get() + got, int(size - got), 0)) > 0;) got += std::size_t(n);
-    win::closesocket(data);
-    Reply(ctl);
-    Command(ctl, "QUIT");
-    win::closesocket(ctl);
+    bench::PlainFtp ftp(server.Port());
+    got = ftp.Transfer("NLST", buffer.get(), size);
     if (got != kNames * kNameBytes) state.SkipWithError("short listing");
   }
   state.counters["MB"] = double(got) / (1 << 20);

@@ -246,6 +246,7 @@ void TForm6::StartPoll() {
   FtpClient1->SetBinary(true);
   FtpClient1->SetPassive(true);
   FSessionStart = rtl::clock::NowMs();
+  FBezRest = false;
   FtpClient1->OpenAsync();
 }
 
@@ -474,7 +475,8 @@ bool TForm6::DeleteIfOld(const String& Name) {
 // again before any newer file, so the tiles never go back to an older state and no event is lost. A state file is
 // whole when it ends as a status does. Nothing marks where an event list ends: the whole lines it has gained since
 // it was last fetched are parsed at once, and it is fetched again by later sessions for what is added to it until
-// it is found complete; only then is it counted as read and deleted when old. It is logged each time it has grown.
+// it is found complete; only then is it counted as read and deleted when old. Each time it has grown, what it
+// gained is logged.
 void TForm6::FileFetched() {
   // While names of the listing remain, the tile rebuild of a file applied is held: only the last file of a backlog
   // is ever seen, and a rebuild of every tile costs far more than a file's parse. The last file's rebuild, or the
@@ -483,15 +485,15 @@ void TForm6::FileFetched() {
   const String name = TekUrl;
   const rtl::AnsiString bytes = Data->DataString();
   const String text = rtl::AnsiToString(bytes);
-  const bool unchanged = Unchanged(name, bytes.size());
-  if (!text.empty() && !unchanged) {
-    const String zapis[] = {String(), name, text};
+  if (const std::string_view novoe = Neprokazannoe(name, bytes); !novoe.empty()) {
+    const String zapis[] = {String(), name, rtl::AnsiToString(novoe)};
     v_zhurnal_ftp(zapis);
   }
   // A state file refused by its parser (it names more devices than a controller relays) is kept as one that came
   // incomplete: left on the server, tried again, passed over after a few tries and never deleted unread.
   const bool mtc = Contains(name, u".mtc");
-  const bool whole = mtc ? sostoyanie_celo(text) : !text.empty();
+  // A list fetched from the end of its parsed lines brings nothing when it has not grown.
+  const bool whole = mtc ? sostoyanie_celo(text) : FTekOtkuda > 0 || !text.empty();
   if (!whole || (mtc && !razbor_sostoyaniya(text))) {
     v_zhurnal_ftp(u"Файл " + name +
                   (whole ? u" не разобран: он оставлен на сервере"
@@ -502,7 +504,7 @@ void TForm6::FileFetched() {
   }
   MarkDone();
   if (Contains(name, u".err")) {
-    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes);
+    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes, FTekOtkuda);
     // Complete once it has not grown for an hour: an upload may stall for far longer than a poll. A name that is
     // also a state file's is complete at once, as the end of the state shows it whole.
     if (!mtc && rtl::clock::NowMs() - d.rosla < kChasMs) return ProcessNextFile();
@@ -540,14 +542,11 @@ void TForm6::ProcessNextFile() {
     if (const std::optional<Rod> rod = Vybor(name, t, aheadFrom)) {
       FTekVremiy = t;
       FTekRod = *rod;
-      NewData();
       TekUrl = rtl::Trim(rtl::AnsiToString(name));
       Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
       Panel(7, u" " + TekUrl);
-      FtpClient1->HostFileName = TekUrl;
-      FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
-      FtpClient1->SetLocalStream(Data);
-      FtpClient1->GetAsync();
+      const auto d = FTekRod == Rod::Povtor ? FDopisyvaemye.find(TekUrl) : FDopisyvaemye.end();
+      Fetch(d == FDopisyvaemye.end() || FBezRest ? 0 : d->second.razobrano);
       return;
     }
     // A name is converted to be looked up only when some read file may be deleted.
@@ -555,6 +554,36 @@ void TForm6::ProcessNextFile() {
   }
   v_zhurnal_ftp(u"Всё прочитано");
   QuitSession();
+}
+
+// The file being read is fetched into a new stream, from a position in it when From is past its start: the
+// server is asked to start there (REST), and the stream takes the bytes from there on.
+void TForm6::Fetch(std::int64_t From) {
+  NewData();
+  FTekOtkuda = From;
+  FtpClient1->HostFileName = TekUrl;
+  FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
+  FtpClient1->SetLocalStream(Data);
+  if (From <= 0) return FtpClient1->GetAsync();
+  FtpClient1->ResumeAt = From;
+  FtpClient1->RestGetAsync();
+}
+
+// A fetch from a position that the server refused, at its REST or at the RETR after it (a server without REST; a
+// list shorter than the bytes parsed, replaced under the same name), is made again whole, and counts only as that
+// one does. A server that did not know REST is not asked again this session. A failure that is not the server's
+// answer (a connection cut or timed out) is a failed fetch like any other.
+bool TForm6::FetchWholeAfterRest(std::uint16_t ErrCode) {
+  if (FTekOtkuda <= 0 || ErrCode < 500 || ErrCode > 599 || !FtpClient1->Connected()) return false;
+  if (ErrCode != 550 && ErrCode != 553 && ErrCode != 554) FBezRest = true;  // not a refusal of the file itself
+  v_zhurnal_ftp(u"Файл " + TekUrl + u" не удалось получить с позиции " + Num(FTekOtkuda) + u": он получается целиком");
+  try {
+    Fetch(0);
+  } catch (rtl::Exception& E) {
+    v_zhurnal_ftp(u"*** " + E.Message() + u" ***");
+    return false;
+  }
+  return true;
 }
 
 // The fetch of the file being read failed: refused, cut off, timed out, or the file came incomplete. After a few
@@ -597,31 +626,43 @@ void TForm6::PassOver() {
   FDopisyvaemye.erase(TekUrl);
 }
 
-// Whether a fetch of an event list brought exactly what its fetch before brought.
-bool TForm6::Unchanged(const String& Name, std::size_t Size) const {
+// What of a fetch the log has not shown: a list followed has had the bytes of its last fetch shown, and only what
+// came after them is logged (all of it when the list is now shorter: it was replaced).
+std::string_view TForm6::Neprokazannoe(const String& Name, std::string_view Bytes) const {
   const auto d = FDopisyvaemye.find(Name);
-  return d != FDopisyvaemye.end() && d->second.polucheno == std::int64_t(Size);
+  if (d == FDopisyvaemye.end()) return Bytes;
+  const std::int64_t shown = d->second.polucheno - FTekOtkuda;
+  return shown < 0 || shown > std::int64_t(Bytes.size()) ? Bytes : Bytes.substr(std::size_t(shown));
 }
 
 // The whole lines an event list has gained since it was last fetched are parsed, a partial last line waiting for
 // its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped), and what was fetched,
-// and when it last grew, is noted. A list new to the records takes the place of the one quiet the longest once
-// they are full: that one is left on the server as it was read, neither fetched again nor deleted.
-const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
-  if (FDopisyvaemye.size() >= kMaxDopisyvaemyh && !FDopisyvaemye.count(Name))
-    FDopisyvaemye.erase(std::min_element(FDopisyvaemye.begin(), FDopisyvaemye.end(),
-                                         [](const auto& a, const auto& b) { return a.second.rosla < b.second.rosla; }));
+// and when it last grew, is noted. Bytes are the list from From on. A list new to the records takes the place of
+// the one quiet the longest once they are full: that one is left on the server as it was read, neither fetched
+// again nor deleted, and the log says so, as lines added to it later are not read.
+const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes, std::int64_t From) {
+  if (FDopisyvaemye.size() >= kMaxDopisyvaemyh && !FDopisyvaemye.count(Name)) {
+    const auto tishe = std::min_element(FDopisyvaemye.begin(), FDopisyvaemye.end(),
+                                        [](const auto& a, const auto& b) { return a.second.rosla < b.second.rosla; });
+    v_zhurnal_ftp(u"Файл " + tishe->first + u" больше не дочитывается: дочитываются не более " +
+                  Num(std::int64_t(kMaxDopisyvaemyh)) +
+                  u" списков событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны");
+    FDopisyvaemye.erase(tishe);
+  }
   Dopisyvaemyi& d = FDopisyvaemye[Name];
-  if (std::int64_t(Bytes.size()) != d.polucheno) d.rosla = rtl::clock::NowMs();
+  const std::int64_t size = From + std::int64_t(Bytes.size());
+  if (size != d.polucheno) d.rosla = rtl::clock::NowMs();
   std::size_t end = Bytes.rfind('\r');
   end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
-  if (std::int64_t(end) > d.razobrano) {
-    std::string_view added = Bytes.substr(std::size_t(d.razobrano), end - std::size_t(d.razobrano));
+  // Where in Bytes parsing resumes: a fetch begins at the parsed end, or at the start of the list.
+  const std::size_t razobrano = std::size_t(std::max<std::int64_t>(d.razobrano - From, 0));
+  if (end > razobrano) {
+    std::string_view added = Bytes.substr(razobrano, end - razobrano);
     if (d.razobrano > 0 && added.starts_with('\n')) added.remove_prefix(1);
-    d.razobrano = std::int64_t(end);
+    d.razobrano = From + std::int64_t(end);
     if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
   }
-  d.polucheno = std::int64_t(Bytes.size());
+  d.polucheno = size;
   return d;
 }
 
@@ -664,7 +705,8 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
   if (ErrCode != 0) {
     // Every failed fetch counts, a refusal as much as a transfer cut off or frozen: a file that fails each time
     // would otherwise hold back every newer file. A passing failure is tried again by the next session.
-    if (RqType == TFtpRequest::ftpGetAsync) FetchFailed();
+    if (RqType == TFtpRequest::ftpRestGetAsync && FetchWholeAfterRest(ErrCode)) return;
+    if (RqType == TFtpRequest::ftpGetAsync || RqType == TFtpRequest::ftpRestGetAsync) FetchFailed();
     QuitSession();
     return;
   }
@@ -680,6 +722,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
         ListingReceived();
         break;
       case TFtpRequest::ftpGetAsync:
+      case TFtpRequest::ftpRestGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
         FileFetched();
         break;

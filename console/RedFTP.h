@@ -22,7 +22,8 @@
 // Nothing marks where an event list ends, and a session may meet one while the controller still uploads it, an
 // upload that may stall for longer than a poll. Its whole lines are parsed at once; it is fetched again by each
 // later session and only the lines added since are parsed, until it has not grown for an hour: only then is it
-// read, and only then deleted when old.
+// read, and only then deleted when old. A list fetched again is fetched from the end of its lines already parsed
+// (REST), so following it costs what it grew; a server that refuses that sends it whole.
 //
 // With deletion on, a file read in an earlier session is deleted only while its name is among the newest names a
 // listing keeps (2 MB of them): one older than that is left on the server.
@@ -162,8 +163,10 @@ class TForm6 : public forms::TForm {
   static constexpr std::int64_t kMaxFileBytes = 1 << 20;
   static constexpr std::uint64_t kMaxSessionMs = 15 * 60 * 1000;
   // Event lists read in part and fetched again by each session: far more than a controller uploads in an hour, and
-  // a bound on the fetches a session makes again.
-  static constexpr std::size_t kMaxDopisyvaemyh = 64;
+  // a bound on the fetches a session makes again. Each is fetched from where its parsed lines end, so one that has
+  // not grown costs a session a few commands and no data. Past the bound the one quiet the longest is dropped, and
+  // the FTP log says so: what is added to it later is not read.
+  static constexpr std::size_t kMaxDopisyvaemyh = 256;
   std::int64_t MaxListingBytes = kMaxListingBytes;        // a benchmark lifts it to measure the listing's path itself
   std::int64_t MaxListingReceived = kMaxListingReceived;  // a test lowers it, to be reached by a short listing
   std::int64_t MaxFileBytes = kMaxFileBytes;
@@ -184,11 +187,13 @@ class TForm6 : public forms::TForm {
   void FetchFailed();
   void MarkDone();
   void PassOver();
-  bool Unchanged(const rtl::String& Name, std::size_t Size) const;
+  std::string_view Neprokazannoe(const rtl::String& Name, std::string_view Bytes) const;
   struct Dopisyvaemyi;
-  const Dopisyvaemyi& RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes);
+  const Dopisyvaemyi& RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes, std::int64_t From);
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
+  void Fetch(std::int64_t From);
+  bool FetchWholeAfterRest(std::uint16_t ErrCode);
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
@@ -211,6 +216,8 @@ class TForm6 : public forms::TForm {
   std::optional<Rod> Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
   Rod FTekRod = Rod::Novyi;       // and what its fetch is
+  std::int64_t FTekOtkuda = 0;    // where in the file its fetch began: Data holds the bytes from there on
+  bool FBezRest = false;          // the server of this session refused REST: lists are fetched whole
   // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
   // showed: each is read once.
   std::set<rtl::String> FVperedi;

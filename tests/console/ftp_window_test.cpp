@@ -155,7 +155,8 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   // deletion on it removes the old files it has read whole, only those.
   nastroiki_ftp.stirat_prochitannye = true;
   Poll(30000);
-  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 3);
+  EXPECT_EQ(Count(u"Запрос RestGetAsync Конец."), 1) << "the event list, from where its lines end";
   EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
   EXPECT_TRUE(server->Exists("dev1-231005143000.err"));
@@ -396,20 +397,24 @@ TEST_F(FtpWindowTest, AFileReadWhileItIsUploadedIsReadWholeAndDeletedOnlyOnceItI
     if (c.deletion) expected.push_back(u"DELE " + name + u" after " + rtl::IntToStr(int(c.parsed.size())));
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(parsed, c.parsed) << "each event parsed once";
-    EXPECT_EQ(Count(rtl::AnsiToString(c.whole)), 1) << "the whole text logged once";
+    // What came is logged once, the first part and then what was added to it.
+    if (!c.first.empty()) {
+      EXPECT_EQ(Count(rtl::AnsiToString(c.first)), 1);
+    }
+    EXPECT_EQ(Count(rtl::AnsiToString(c.whole.substr(c.first.size()))), 1);
     EXPECT_EQ(server->Exists(c.name), !c.deletion);
   }
 }
 
 // Event lists read in part are fetched again by each session up to a bound: past it, the one quiet the longest is
-// left on the server as it was read, neither fetched again nor deleted.
+// left on the server as it was read, neither fetched again nor deleted, and the log says so.
 TEST_F(FtpWindowTest, EventListsFetchedAgainAreBounded) {
   nastroiki_ftp.stirat_prochitannye = true;
   const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
   std::vector<String> names;
   for (std::size_t i = 0; i <= TForm6::kMaxDopisyvaemyh; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "dev1-231005%02zu%02zu00.err", 12 + i / 60, i % 60);
+    std::snprintf(name, sizeof name, "dev1-23100512%02zu%02zu.err", i / 60, i % 60);
     server->Write(name, kEvents);
     names.push_back(u"RETR " + rtl::AnsiToString(name));
   }
@@ -422,6 +427,105 @@ TEST_F(FtpWindowTest, EventListsFetchedAgainAreBounded) {
   Poll(60 * 60000);
   EXPECT_EQ(sent.size(), 2 * TForm6::kMaxDopisyvaemyh) << "each fetched a last time and deleted";
   EXPECT_TRUE(server->Exists("dev1-231005120000.err"));
+  EXPECT_EQ(Count(u"Файл dev1-231005120000.err больше не дочитывается: дочитываются не более " +
+                  rtl::IntToStr(int(TForm6::kMaxDopisyvaemyh)) +
+                  u" списков событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны"),
+            1);
+}
+
+// Event lines of ГЕЛТА 001, each of its own time: the lines first to first + count - 1 of a list, 12 bytes each.
+std::string EventLines(int first, int count) {
+  std::string text;
+  char line[16];
+  for (int n = first; n < first + count; ++n) {
+    std::snprintf(line, sizeof line, "1%d%02d%02d5001\r\n", n / 3600 % 10, n / 60 % 60, n % 60);
+    text += line;
+  }
+  return text;
+}
+
+// A list followed is fetched from where its parsed lines end: a session pays for what it grew, and nothing for a
+// list that has not. A server without REST sends it whole again, asked once a session. Each event is parsed once.
+TEST_F(FtpWindowTest, AnEventListFollowedIsFetchedFromTheEndOfItsParsedLines) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed, base = gelta.Sostoyanie](const String& line, const String& time) {
+    ++parsed[time];
+    if (base) base(line, time);
+  };
+  std::vector<std::int64_t> got;  // bytes each fetch brought
+  const auto done = Form6->FtpClient1->OnRequestDone;
+  Form6->FtpClient1->OnRequestDone = [&, done](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
+    if (e == 0 && (rq == tmx::TFtpRequest::ftpGetAsync || rq == tmx::TFtpRequest::ftpRestGetAsync))
+      got.push_back(Form6->FtpClient1->ByteCount());
+    done(s, rq, e);
+  };
+  const std::vector<String>& sent = RecordCommands({u"REST", u"RETR"});
+  const String a = u"RETR dev1-231005150000.err", b = u"RETR dev1-231005150100.err";
+  const std::string first = EventLines(0, 2000), second = EventLines(3000, 10);  // 24000 and 120 bytes
+  std::uint64_t tick = 10000;  // to the poll timer's first tick, then between ticks
+  for (const bool rest : {true, false}) {
+    SCOPED_TRACE(rest ? "REST" : "no REST");
+    server = std::make_unique<ftptest::FtpServer>();
+    nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+    if (!rest) server->Write(".norest", "");
+    parsed.clear();
+    view.lines.clear();
+    // A cut in a line: the 2000 lines are parsed, the rest waits.
+    server->Write("dev1-231005150000.err", first + "10");
+    server->Write("dev1-231005150100.err", second);
+    Form6->FormShow(nullptr);
+    Form6->sButton1Click(nullptr);  // "ОК": what was read of another server is forgotten
+    const struct {
+      std::string a;  // the first list from this session on; the second does not grow
+      std::vector<String> sent;
+      std::vector<std::int64_t> got;
+    } sessions[] = {
+        {first + "10", {a, b}, {24002, 120}},
+        {first + EventLines(2000, 12).substr(0, 24),  // its cut line ended and one more
+         rest ? std::vector<String>{u"REST 24000", a, u"REST 120", b} : std::vector<String>{u"REST 24000", a, b},
+         rest ? std::vector<std::int64_t>{24, 0} : std::vector<std::int64_t>{24024, 120}},
+        {"", rest ? std::vector<String>{u"REST 24024", a, u"REST 120", b} : std::vector<String>{u"REST 24024", a, b},
+         rest ? std::vector<std::int64_t>{0, 0} : std::vector<std::int64_t>{24024, 120}},
+    };
+    for (const auto& session : sessions) {
+      if (!session.a.empty()) server->Write("dev1-231005150000.err", session.a);
+      sent_.clear();
+      got.clear();
+      Poll(std::exchange(tick, 30000));
+      EXPECT_EQ(sent, session.sent);
+      EXPECT_EQ(got, session.got);
+    }
+    EXPECT_EQ(parsed.size(), 2012u);
+    EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }))
+        << "each event parsed once";
+    EXPECT_EQ(Count(u"Файл dev1-231005150000.err не удалось получить с позиции 24000: он получается целиком"),
+              rest ? 0 : 1);
+  }
+}
+
+// 70 lists met within the hour, each read while its last line was still being uploaded: every event of every list
+// is parsed, none is dropped.
+TEST_F(FtpWindowTest, SeventyListsWithinTheHourLoseNoEvent) {
+  int parsed = 0;
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed, base = gelta.Sostoyanie](const String& line, const String& time) {
+    ++parsed;
+    if (base) base(line, time);
+  };
+  const auto name = [](int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "dev1-231005%02d%02d00.err", 14 + i / 60, i % 60);
+    return std::string(text);
+  };
+  for (int i = 0; i < 70; ++i) server->Write(name(i), EventLines(2 * i, 2).substr(0, 18));
+  Poll(10000);
+  EXPECT_EQ(parsed, 70);
+  for (int i = 0; i < 70; ++i) server->Write(name(i), EventLines(2 * i, 2));
+  Poll(30000);
+  Poll(60 * 60000);
+  Poll(30000);
+  EXPECT_EQ(parsed, 140);
 }
 
 // Names stamped ahead of the console's clock (16:00): one in 2099, and those of a controller whose clock runs an

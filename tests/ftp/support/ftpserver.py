@@ -13,6 +13,7 @@
 #                              When ROOT holds a file ".retr", each of its lines "NAME MODE" scripts RETR of NAME:
 #                              "426" answers 150 and then 426 with no data; "cut" sends the first half of the file
 #                              and answers 226; "freeze" answers 150, takes the data connection and sends nothing
+#                              When ROOT holds a file ".norest", REST is answered 502, as by a server without it
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 #   ftpserver.py --close       takes every connection and closes it at once, without a greeting
 #   ftpserver.py --busy        greets every connection with a two-line 421 reply and waits for the client to close
@@ -336,6 +337,12 @@ class Handler(FTPHandler):
         with open(scripted, "rb") as f:
             self.push_dtp_data(f.read(), cmd="NLST")
         return path
+
+    def ftp_REST(self, line):
+        if os.path.isfile(os.path.join(self.fs.root, ".norest")):
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.ftp_REST(self, line)
 
     def ftp_RETR(self, file):
         scripted = os.path.join(self.fs.root, ".retr")

@@ -1,5 +1,7 @@
 #include "platform/forms/stdpaint.h"
 
+#include "platform/rtl/charcase.h"
+
 namespace forms::stdpaint {
 
 Char AccelOf(const String& caption) {
@@ -9,11 +11,7 @@ Char AccelOf(const String& caption) {
       ++i;
       continue;
     }
-    Char c = caption[i + 1];
-    if (c >= u'a' && c <= u'z') return static_cast<Char>(c - 32);
-    if (c >= u'а' && c <= u'я') return static_cast<Char>(c - 32);
-    if (c == u'ё') return u'Ё';
-    return c;
+    return rtl::UpperChar(caption[i + 1]);
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 // Calendar, date-time text and parsing with the platform's rules.
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/dates.h"
 
 #include <cmath>
@@ -86,8 +87,6 @@ Fields Decode(TDateTime dt) {
 
 TDateTime Combine(TDateTime date, TDateTime time) { return date >= 0 ? date + time : date - time; }
 
-Char Upper(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
-
 String Number(unsigned v, int digits) {
   String s = IntToStr(v);
   if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), u'0');
@@ -97,7 +96,7 @@ String Number(unsigned v, int digits) {
 bool StartsWithText(const String& f, size_t i, std::u16string_view word) {
   if (f.size() - i < word.size()) return false;
   for (size_t k = 0; k < word.size(); ++k)
-    if (Upper(f[i + k]) != word[k]) return false;
+    if (AsciiUpper(f[i + k]) != word[k]) return false;
   return true;
 }
 
@@ -110,10 +109,10 @@ class DateFormatter {
     size_t i = 0, n = fmt.size();
     while (i < n) {
       Char c = fmt[i];
-      Char token = Upper(c);
+      Char token = AsciiUpper(c);
       size_t count = 1;
       if (token >= u'A' && token <= u'Z') {
-        while (i + count < n && Upper(fmt[i + count]) == token) ++count;
+        while (i + count < n && AsciiUpper(fmt[i + count]) == token) ++count;
         if (token == u'M' && last == u'H') token = u'N';  // "m" right after an hour means minutes
         last = token;
       }
@@ -179,7 +178,7 @@ class DateFormatter {
   static bool TwelveHourClock(const String& fmt, size_t from) {
     bool quoted = false;
     for (size_t p = from; p < fmt.size(); ++p) {
-      Char c = Upper(fmt[p]);
+      Char c = AsciiUpper(fmt[p]);
       if (c == u'\'' || c == u'"')
         quoted = !quoted;
       else if (!quoted && c == u'H')
@@ -310,7 +309,7 @@ class Scanner {
   // The order of day, month and year taken from the short date format: 'D', 'M' or 'Y' first.
   char Order() const {
     for (Char c : fs_.ShortDateFormat) {
-      Char u = Upper(c);
+      Char u = AsciiUpper(c);
       if (u == u'D' || u == u'M' || u == u'Y') return static_cast<char>(u);
     }
     return 'D';

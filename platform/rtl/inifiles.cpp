@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
@@ -19,8 +20,6 @@ constexpr std::size_t kScannedLines = 8;
 // The least block of text kept, in code units; and the least text left unused that is worth compacting the blocks
 // for.
 constexpr std::size_t kBlockUnits = 256;
-
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 // What a text is counted for before it is read, so that its lines and headers get their room at once rather than
 // growing as they are met: its lines (each end, CR LF as one, and a last line without one) and its '[' units, of
@@ -58,7 +57,7 @@ inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, 
   if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   if (CaseSensitive) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 

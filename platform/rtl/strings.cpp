@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text_internal.h"
 
@@ -57,15 +58,6 @@ S Trimmed(const S& s, bool left, bool right) {
   return s.substr(b, e - b);
 }
 
-template <typename C>
-C AsciiUpper(C c) {
-  return c >= 'a' && c <= 'z' ? static_cast<C>(c - 32) : c;
-}
-template <typename C>
-C AsciiLower(C c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<C>(c + 32) : c;
-}
-
 template <typename S, typename F>
 S Mapped(const S& s, F f) {
   S r(s);
@@ -104,12 +96,6 @@ char16_t MapCase(char16_t c, bool upper) {
   if (c >= 0x4C1 && c <= 0x4CE) return pair(false);
   return c;
 }
-
-// The 0x400..0x40F capitals lower into 0x450..0x45F, not into 0x430.. (handled before the main block).
-char16_t LowerChar(char16_t c) {
-  return c >= 0x400 && c <= 0x40F ? static_cast<char16_t>(c + 0x50) : MapCase(c, false);
-}
-char16_t UpperChar(char16_t c) { return MapCase(c, true); }
 
 template <typename S>
 int CompareAsciiText(const S& a, const S& b) {
@@ -186,6 +172,12 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
 }
 
 }  // namespace
+
+// The 0x400..0x40F capitals lower into 0x450..0x45F, not into 0x430.. (handled before the main block).
+char16_t LowerChar(char16_t c) {
+  return c >= 0x400 && c <= 0x40F ? static_cast<char16_t>(c + 0x50) : MapCase(c, false);
+}
+char16_t UpperChar(char16_t c) { return MapCase(c, true); }
 
 [[noreturn]] void NotAnInteger(const String& s) {
   throw EConvertError(u"'" + s + u"' не является допустимым целым значением");

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/gdi/font_engine.h"
+#include "platform/rtl/charcase.h"
 #include "platform/win/dialog.h"
 #include "platform/win/internal.h"
 #include "platform/win/menu.h"
@@ -125,6 +126,6 @@ LRESULT PaintClient(HWND hwnd, F&& paint) {
 HFONT SystemFontHandle(fonts::SystemFontKind kind);
 void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format);  // DrawTextW of a whole string
 WCHAR MnemonicOf(const std::u16string& text);                             // upper-cased mnemonic character, 0 when none
-WCHAR UpperChar(WCHAR c);
+using rtl::UpperChar;  // every letter of the scripts the console shows
 
 }  // namespace win::detail

@@ -2,6 +2,7 @@
 // WM_NCPAINT only; non-client mouse and keyboard defaults; the shared modal loop; installation of the look.
 #include <atomic>
 
+#include "platform/rtl/charcase.h"
 #include "platform/win/flagsets.h"
 #include "platform/win/look_internal.h"
 
@@ -470,17 +471,10 @@ HFONT SystemFontHandle(fonts::SystemFontKind kind) {
   return f;
 }
 
-WCHAR UpperChar(WCHAR c) {
-  if (c >= u'a' && c <= u'z') return static_cast<WCHAR>(c - 32);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<WCHAR>(c - 32);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<WCHAR>(c - 80);
-  return c;
-}
-
 WCHAR MnemonicOf(const std::u16string& text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != u'&') continue;
-    if (text[i + 1] != u'&') return UpperChar(text[i + 1]);
+    if (text[i + 1] != u'&') return rtl::UpperChar(text[i + 1]);
     ++i;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "platform/display/display.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/gdi/image_file.h"
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
@@ -524,8 +525,7 @@ HCURSOR LoadCursorW(HINSTANCE inst, LPCWSTR name) {
     // A program cursor: a cursor file among the main module's resources, names compared without regard to case.
     if (inst != kMainModule || !name) return nullptr;
     std::u16string key(name);
-    for (char16_t& c : key)
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    for (char16_t& c : key) c = rtl::AsciiUpper(c);
     {
       std::lock_guard lk(gSysMu);
       if (auto it = ProgramCursors().find(key); it != ProgramCursors().end()) return it->second.handle;

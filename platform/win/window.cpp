@@ -6,6 +6,7 @@
 
 #include "platform/display/display.h"
 
+#include "platform/rtl/charcase.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -22,13 +23,6 @@ struct Tables {
 Tables& T() {
   static Tables* t = new Tables;  // lives for the process: windows may be touched from exiting threads
   return *t;
-}
-
-char16_t Fold(char16_t c) {
-  if (c >= u'a' && c <= u'z') return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
 }
 
 std::shared_ptr<WndClass> FindClass(LPCWSTR name) {
@@ -271,7 +265,7 @@ bool IsRoot(const Window* w) { return w == T().desktop.get() || w == T().message
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (rtl::UpperChar(a[i]) != rtl::UpperChar(b[i])) return false;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/scan.h"
 #include "platform/rtl/scopeexit.h"
@@ -684,7 +685,6 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_vi
     for (const std::u16string_view name : kChainKeyNames) letters |= std::uint32_t{1} << (name[0] - u'A');
     return letters;
   }();
-  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::uint64_t bits = kOtherChainKeys;
   std::array<char16_t, kLongest> name;
   if (Parent) *Parent = nullptr;
@@ -693,9 +693,9 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_vi
     if (Parent && !*Parent && !written.empty() && written[0] == kParentClass[0] && SameUnits(written, kParentClass))
       *Parent = &line.value;
     if (written.empty() || written.size() > kLongest) continue;
-    const char16_t initial = upper(written[0]);
+    const char16_t initial = rtl::AsciiUpper(written[0]);
     if (initial < u'A' || initial > u'Z' || !(kInitials >> (initial - u'A') & 1)) continue;
-    std::transform(written.begin(), written.end(), name.begin(), upper);
+    std::transform(written.begin(), written.end(), name.begin(), rtl::AsciiUpper<char16_t>);
     bits |= ChainBit(std::u16string_view(name.data(), written.size()));
   }
   return bits;
@@ -921,10 +921,10 @@ bool IsImageValue(std::u16string_view Value) {
   if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
   // The extension in any letter case (only ASCII letters have these capitals), found in one pass over the value and
   // without a copy of it: every value of the options is asked, and one may be long.
-  auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
   for (std::size_t dot = rtl::FindUnit(Value, u'.'); dot != Value.npos && Value.size() - dot >= 4;
        dot = rtl::FindUnit(Value, u'.', dot + 1)) {
-    const char16_t ext[] = {upper(Value[dot + 1]), upper(Value[dot + 2]), upper(Value[dot + 3])};
+    const char16_t ext[] = {rtl::AsciiUpper(Value[dot + 1]), rtl::AsciiUpper(Value[dot + 2]),
+                            rtl::AsciiUpper(Value[dot + 3])};
     if (std::u16string_view(ext, 3) == u"JPG" || std::u16string_view(ext, 3) == u"BMP") return true;
   }
   return false;

@@ -595,7 +595,8 @@ TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
 // The main window, restored and narrowed by the window manager as a user narrows it: first far below what it accepts,
 // then to widths between that and the work area's. It lays out to each width it takes: no bar across the whole
 // window, its strip's controls, its three logs, the tile box and its status bar inside the client area, each status
-// panel inside the bar with its lamp in it. Widened again, the screen shows the window as it paints itself.
+// panel inside the bar with its lamp in it, and the screen shows the window as it paints itself. Widened again, the
+// tile in the box is painted as before.
 TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
   const win::HWND h = Form1->Handle();
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }));
@@ -647,6 +648,9 @@ TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
         << differ << " pixels of the screen differ from the window's picture";
   };
   MoveTo(At(Form1->sStatusBar1, Scaled(10), Form1->sStatusBar1->Height() / 2));  // hovering over nothing
+  // The tile's caption as the restored window shows it, to be shown alike once the window is widened again.
+  const auto caption = [] { return Screen(WindowArea(Form1->plitki[0]->sPanel1->Handle())); };
+  const Picture restored = caption();
   sizeTo(300);
   const int least = width();
   EXPECT_GT(least, 300);
@@ -660,6 +664,13 @@ TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
   sizeTo(300);
   sizeTo(workWidth - Scaled(16));
   expectLaidOut("widened");
+  const Picture widened = caption();
+  ASSERT_EQ(widened.width, restored.width);
+  ASSERT_EQ(widened.height, restored.height);
+  int differing = 0;
+  for (int y = 0; y < widened.height; ++y)
+    for (int x = 0; x < widened.width; ++x) differing += widened.Pixel(x, y) != restored.Pixel(x, y);
+  EXPECT_EQ(differing, 0) << "the tile's caption is not painted as it was";
 }
 
 // The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.

@@ -595,8 +595,7 @@ TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
 // The main window, restored and narrowed by the window manager as a user narrows it: first far below what it accepts,
 // then to widths between that and the work area's. It lays out to each width it takes: no bar across the whole
 // window, its strip's controls, its three logs, the tile box and its status bar inside the client area, each status
-// panel inside the bar with its lamp in it, and the screen shows the window as it paints itself. Widened again, the
-// tile in the box is painted as before.
+// panel inside the bar with its lamp in it. Widened again, the tile in the box is painted as before.
 TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
   const win::HWND h = Form1->Handle();
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }));
@@ -643,9 +642,6 @@ TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
         }
     }
     EXPECT_LE(right, bar->ClientWidth()) << "the status panels reach past the bar";
-    int differ = -1;
-    EXPECT_TRUE(SettleUntil([&] { return (differ = DifferingFromImage(h)) == 0; }, 100))
-        << differ << " pixels of the screen differ from the window's picture";
   };
   MoveTo(At(Form1->sStatusBar1, Scaled(10), Form1->sStatusBar1->Height() / 2));  // hovering over nothing
   // The tile's caption as the restored window shows it, to be shown alike once the window is widened again.

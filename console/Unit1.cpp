@@ -35,9 +35,10 @@ constexpr const char16_t* kImyaSkina = u"Opus";
 
 constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
 // A status bar narrower than all its panels gives way in these, in turn, each down to the least it keeps (at 96 PPI):
-// first the panel that nothing writes, then the link's state, down to half its width, where its texts still show. The
-// port, the lamps and the FTP counts keep their widths, and the size grip its room at the bar's right end.
-constexpr std::array<std::pair<int, int>, 2> kUstupayut = {{{4, 24}, {2, 100}}};
+// the two panels that nothing writes (the one before the FTP lamp, then the one a hang-up clears), down to a lamp's
+// panel's width. The port, the link's state, whose longest text takes its whole width, the lamps and the FTP counts
+// keep their widths, and the size grip its room at the bar's right end.
+constexpr std::array<std::pair<int, int>, 2> kUstupayut = {{{4, 24}, {3, 24}}};
 constexpr int kRuchka = 18;
 // The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
 // above it), and the margin it keeps at either side.

@@ -34,6 +34,12 @@ namespace {
 constexpr const char16_t* kImyaSkina = u"Opus";
 
 constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
+// A status bar narrower than all its panels gives way in these, in turn, each down to the least it keeps (at 96 PPI):
+// the two panels that nothing writes (the one before the FTP lamp, then the one a hang-up clears), down to a lamp's
+// panel's width. The port, the link's state, whose longest text takes its whole width, the lamps and the FTP counts
+// keep their widths, and the size grip its room at the bar's right end.
+constexpr std::array<std::pair<int, int>, 2> kUstupayut = {{{4, 24}, {3, 24}}};
+constexpr int kRuchka = 18;
 // The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
 // above it), and the margin it keeps at either side.
 constexpr int kVysotaPolosy = 41, kRyadPolosy = 34, kPolePolosy = 8;
@@ -140,6 +146,10 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetHeight(-15);
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
+  // The content lays itself out to the window's width (the strip wraps, the logs share it, the status panels give
+  // way), and the window goes no smaller than that content laid out: fitted to a work area, the window scrolls only
+  // what the content needs at its size, not the places the controls had before it was narrowed.
+  SetLeastFromContent(true);
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
   sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
@@ -236,6 +246,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sStatusBar1 = rtl::CreateObject<skin::TsStatusBar>(this);
   sStatusBar1->SetParent(this);
   for (int w : kShirinaPaneley) sStatusBar1->Panels()->Add()->SetWidth(w);
+  sStatusBar1->OnResize = [this](rtl::TObject*) { rasstavitPaneli(); };
 
   sPanel2 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel2->SetParent(this);
@@ -297,6 +308,7 @@ void TForm1::FormCreate() {
   kolonka_plitki = 0;
   lampa_svyazi = sozdat_lampu(1);
   lampa_ftp = sozdat_lampu(5);
+  rasstavitPaneli();
   razmetka();
   WindowProc = [this, base = WindowProc](forms::TMessage& m) {
     if (m.Msg == WM_UPRAVLENIE)
@@ -360,6 +372,38 @@ int TForm1::dobavkaVGruppe(int g, int left) const {
   return d;
 }
 
+std::array<int, 8> TForm1::shirinyPaneley(int shirina) const {
+  const int ppi = sPanel1->CurrentPPI();
+  std::array<int, 8> w;
+  for (std::size_t i = 0; i < w.size(); ++i) w[i] = forms::MulDiv(kShirinaPaneley[i], ppi, 96);
+  int lishnee = 0;
+  for (int v : w) lishnee += v;
+  lishnee += forms::MulDiv(kRuchka, ppi, 96) - shirina;
+  for (auto [i, naimenshaya] : kUstupayut) {
+    const int ustupit = std::clamp(lishnee, 0, w[i] - forms::MulDiv(naimenshaya, ppi, 96));
+    w[i] -= ustupit;
+    lishnee -= ustupit;
+  }
+  return w;
+}
+
+// The lamps stand where sozdat_lampu put them in their panels: at the panel's right edge less 22 pixels at 96 PPI.
+void TForm1::rasstavitPaneli() {
+  const std::array<int, 8> w = shirinyPaneley(sStatusBar1->ClientWidth());
+  forms::TStatusPanels* paneli = sStatusBar1->Panels();
+  paneli->BeginUpdate();
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (paneli->Items(static_cast<int>(i))->Width() != w[i]) paneli->Items(static_cast<int>(i))->SetWidth(w[i]);
+  paneli->EndUpdate();
+  const std::array<std::pair<forms::TShape*, int>, 2> lampy = {{{lampa_svyazi, 1}, {lampa_ftp, 5}}};
+  for (auto [lampa, panel] : lampy) {
+    if (!lampa) continue;
+    int left = -forms::MulDiv(22, sPanel1->CurrentPPI(), 96);
+    for (int i = 0; i <= panel; ++i) left += w[static_cast<std::size_t>(i)];
+    if (lampa->Left() != left) lampa->SetLeft(left);
+  }
+}
+
 // Only a control that moves is placed again: in a window wide enough for one row the strip stays as it is made.
 void TForm1::rasstavitPolosu() {
   const RyadyPolosy r = ryadyPolosy(sPanel1->Width());
@@ -389,6 +433,10 @@ void TForm1::ogranichitRazmer() {
     const auto [nachalo, konec] = kraiGruppy(g);
     polosa = std::max(polosa, px(konec + kPolePolosy - nachalo) + dobavkaVGruppe(g, INT_MAX) + px(kPolePolosy));
   }
+  // The status bar as narrow as its panels that give way let it.
+  int paneli = px(kRuchka);
+  for (int w : shirinyPaneley(0)) paneli += w;
+  polosa = std::max(polosa, paneli);
   Splitter1->SetMinSize(px(kKorobkaPlitok));
   const int vysota = px(kVysotaPolosy + kRyadPolosy * (ryadyPolosy(polosa).ryadov - 1)) + px(kKorobkaPlitok) +
                      Splitter1->Height() + sPanel2->Height() + sStatusBar1->Height();
@@ -407,6 +455,7 @@ void TForm1::ChangeScale(int M, int D) {
   masshtab_ = true;
   forms::TForm::ChangeScale(M, D);
   masshtab_ = false;
+  rasstavitPaneli();
   ogranichitRazmer();
 }
 

@@ -103,6 +103,11 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   // it, else first in the next row.
   void postavit_plitku(TFrame2* frame);
   forms::TShape* sozdat_lampu(int panel);
+  // The status panels' widths in a bar this wide (its client area), at the bar's density: those that give way narrower
+  // where the bar cannot hold them all.
+  std::array<int, 8> shirinyPaneley(int shirina) const;
+  // Gives the status panels their widths for the bar's width, and moves the lamps into their panels.
+  void rasstavitPaneli();
 
   // The top strip's controls, where they are made (at 96 PPI), in groups that wrap onto further rows together where
   // the window is narrower than the strip: port; telephone and "Пуск"; repeats and time; the command buttons.

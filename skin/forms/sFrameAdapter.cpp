@@ -303,8 +303,10 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
     case skcParentUpdated: {
       if (!d->FUpdating || !Frame->HandleAllocated()) return;
       const auto& st = Frame->ControlState();
+      // The frame's own mark is dropped before the parent is asked: kept, it would answer for the parent, and a frame
+      // whose cache once failed to build would stay unpainted, its children with it, until shown again.
       if (st.Contains(forms::TControlStateFlag::csRecreating) || st.Contains(forms::TControlStateFlag::csAligning) ||
-          CheckUpdating(d))
+          CheckUpdating(d, true))
         return;
       const bool background = d->BGChanged;
       if (background) PrepareCache();

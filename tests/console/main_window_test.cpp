@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, TheTopStripWrapsItsGroupsToTheWindowsWidth) {
                {1040, {0, 0, 0, 0}, -1},
                {900, {0, 0, 0, 1}, 3},
                {600, {0, 0, 1, 1}, 2},
-               {400, {0, 1, 2, 3}, 1}};
+               {484, {0, 1, 2, 3}, 1}};  // its least: the status bar's
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     Form1->SetClientWidth(c.width);
@@ -570,8 +570,8 @@ TEST_F(MainWindowTest, TilesReflowToTheBoxWidthAsARebuildPlacesThem) {
   SozdatLTR(u"89161234567");
   Form1->Show();
   Form1->SetWindowState(forms::TWindowState::wsNormal);
-  // A box narrower than a tile: the window fitted to a work area narrower than its strip's least width, which lowers
-  // its least size so.
+  // Narrower than its least width, as a window fitted to a work area narrower than that has its least size lowered:
+  // its content, the box with it, keeps the least width it needs laid out.
   Form1->Constraints()->SetMinWidth(0);
   Form1->SetClientHeight(700);
   Form1->SetClientWidth(1300);
@@ -608,7 +608,7 @@ TEST_F(MainWindowTest, TilesReflowToTheBoxWidthAsARebuildPlacesThem) {
       EXPECT_EQ(reflowed[i].x, 314 * (i % c.columns)) << i;
       EXPECT_EQ(reflowed[i].y, 340 * (i / c.columns)) << i;
     }
-    EXPECT_EQ(box->HorzScrollBar()->IsScrollBarVisible(), c.width < 314);
+    EXPECT_EQ(box->HorzScrollBar()->IsScrollBarVisible(), box->ClientWidth() < 314);
     EXPECT_EQ(box->VertScrollBar()->Range(), 340 * ((6 + c.columns - 1) / c.columns));
     Form1->perestroit_plitki();
     Pump();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Kontroller.h"
 #include "console/Ob_Fr.h"
 #include "console/RedFTP.h"
 #include "console/RedaktorSMS.h"
@@ -589,6 +590,83 @@ TEST_P(Windows, TheMaximisedMainWindowShowsItsLogsAndStatusBar) {
     EXPECT_TRUE(r.top >= 0 && r.bottom <= Form1->ClientHeight())
         << Called(c) << " at " << Text(r) << " of a client area " << Form1->ClientHeight() << " high";
   }
+}
+
+// The main window, restored and narrowed by the window manager as a user narrows it: first far below what it accepts,
+// then to widths between that and the work area's. It lays out to each width it takes: no bar across the whole
+// window, its strip's controls, its three logs, the tile box and its status bar inside the client area, each status
+// panel inside the bar with its lamp in it. Widened again, the tile in the box is painted as before.
+TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
+  const win::HWND h = Form1->Handle();
+  ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(h)); }));
+  console::SozdatLTR(u"89161234567");  // a tile in the box
+  Form1->PerestroitPlitki();
+  win::ShowWindow(h, win::SW_RESTORE);
+  ASSERT_TRUE(SettleUntil([&] { return !win::IsZoomed(h); }));
+  const unsigned long x = peer.WindowOf(h);
+  ASSERT_NE(x, 0u);
+  const int height = WindowArea(h).bottom - WindowArea(h).top, workWidth = WorkArea().right - WorkArea().left;
+  const auto width = [h] { return WindowArea(h).right - WindowArea(h).left; };
+  const auto sizeTo = [&](int asked) {
+    Xdo({"windowsize", std::to_string(x), std::to_string(asked), std::to_string(height)});
+    Pass(100);
+    EXPECT_TRUE(SettleUntil([&] {
+      const win::RECT shown = peer.ScreenRect(x);
+      return shown.right - shown.left == width() && width() != workWidth;
+    })) << "asked "
+        << asked << ", the window " << width() << " wide";
+    Pass(500);
+  };
+  const auto expectLaidOut = [&](const std::string& name) {
+    SCOPED_TRACE(name + ", " + std::to_string(width()) + " wide");
+    Keep(h, "-" + name);
+    EXPECT_FALSE(Form1->HorzScrollBar()->IsScrollBarVisible()) << "a bar across the window";
+    const int cw = Form1->ClientWidth(), ch = Form1->ClientHeight();
+    std::vector<forms::TControl*> inside = {Form1->sMemo1, Form1->sMemo2, Form1->sMemo3, Form1->sScrollBox1,
+                                            Form1->sStatusBar1};
+    for (int i = 0; i < Form1->sPanel1->ControlCount(); ++i) inside.push_back(Form1->sPanel1->Controls(i));
+    for (forms::TControl* c : inside) {
+      const forms::TRect r = Place(Form1, c);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= cw && r.bottom <= ch)
+          << Called(c) << " at " << Text(r) << " of a client area " << cw << " x " << ch;
+    }
+    skin::TsStatusBar* bar = Form1->sStatusBar1;
+    int right = 0;
+    for (int i = 0; i < bar->Panels()->Count(); ++i) {
+      const int left = right, w = bar->Panels()->Items(i)->Width();
+      right += w;
+      EXPECT_GT(w, 0) << "status panel " << i << " has no room";
+      for (forms::TShape* lamp : {Form1->lampa_svyazi, Form1->lampa_ftp})
+        if (lamp->Left() >= left && lamp->Left() < right) {
+          EXPECT_LE(lamp->Left() + lamp->Width(), right) << "the lamp of status panel " << i << " reaches past it";
+        }
+    }
+    EXPECT_LE(right, bar->ClientWidth()) << "the status panels reach past the bar";
+  };
+  MoveTo(At(Form1->sStatusBar1, Scaled(10), Form1->sStatusBar1->Height() / 2));  // hovering over nothing
+  // The tile's caption as the restored window shows it, to be shown alike once the window is widened again.
+  const auto caption = [] { return Screen(WindowArea(Form1->plitki[0]->sPanel1->Handle())); };
+  const Picture restored = caption();
+  sizeTo(300);
+  const int least = width();
+  EXPECT_GT(least, 300);
+  expectLaidOut("narrowest");
+  for (const int asked : {900, 1003, (least + workWidth) / 2})
+    if (asked > least && asked < workWidth) {
+      sizeTo(asked);
+      expectLaidOut("narrowed to " + std::to_string(asked));
+    }
+  // Widened again, from its least: every part of it painted afresh.
+  sizeTo(300);
+  sizeTo(workWidth - Scaled(16));
+  expectLaidOut("widened");
+  const Picture widened = caption();
+  ASSERT_EQ(widened.width, restored.width);
+  ASSERT_EQ(widened.height, restored.height);
+  int differing = 0;
+  for (int y = 0; y < widened.height; ++y)
+    for (int x = 0; x < widened.width; ++x) differing += widened.Pixel(x, y) != restored.Pixel(x, y);
+  EXPECT_EQ(differing, 0) << "the tile's caption is not painted as it was";
 }
 
 // The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.

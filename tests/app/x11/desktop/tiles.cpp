@@ -117,14 +117,14 @@ TEST_P(Desktop, TilesNameTheirDevicesOnTheScreenAndOpenTheirWindowsAfterTheDevic
   }
 }
 
-// The strip of the box's frame that holds its horizontal scroll bar, in screen coordinates and in the box's own.
+// The strip of the box's frame that holds its vertical scroll bar, in screen coordinates and in the box's own.
 struct BarStrip {
   win::RECT screen, own;
 };
-BarStrip HorizontalBar(forms::TWinControl* box) {
+BarStrip VerticalBar(forms::TWinControl* box) {
   const win::RECT w = WindowArea(box->Handle());
   const win::POINT c = At(box, 0, 0);
-  const win::RECT screen{c.x, c.y + box->ClientHeight(), c.x + box->ClientWidth(), w.bottom - (c.x - w.left)};
+  const win::RECT screen{c.x + box->ClientWidth(), c.y, w.right - (c.x - w.left), c.y + box->ClientHeight()};
   return {screen, {screen.left - w.left, screen.top - w.top, screen.right - w.left, screen.bottom - w.top}};
 }
 
@@ -132,11 +132,9 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
-  // The window's least width (its strip's widest group) is more than a tile's: lowered, as fitting the window to a
-  // work area narrower than that lowers it.
-  Form1->Constraints()->SetMinWidth(0);
-  // Smaller, so that the box is narrower than a tile and the rows of tiles reach out of it, then somewhat larger
-  // again: the logs move twice.
+  // As small as the window goes, so that the box is shorter than its rows of tiles and its columns close up, then
+  // somewhat larger again: the logs move twice. (The window lays out to every width it takes, its least holding the
+  // strip and the status bar, both wider than a tile: the box scrolls its tiles only downwards.)
   for (const win::POINT by :
        {win::POINT{Scaled(300) - Form1->sScrollBox1->Width(), Scaled(-160)}, win::POINT{Scaled(8), Scaled(90)}}) {
     skin::TsStatusBar* bar = Form1->sStatusBar1;
@@ -149,7 +147,7 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   ParkPointer();
   forms::TWinControl* box = Form1->sScrollBox1;
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(box->Handle(), win::GWL_STYLE));
-  ASSERT_TRUE(style & win::WS_HSCROLL) << "a tile is wider than the box";
+  ASSERT_TRUE(style & win::WS_VSCROLL) << "the rows of tiles reach below the box";
 
   // The screen shows the window as it paints itself afresh: nothing of the logs' or the tiles' old places.
   const win::RECT whole = WindowArea(Form1->Handle());
@@ -157,8 +155,8 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
   RepaintAll();
   EXPECT_EQ(Differing(shown, Screen(whole)), 0);
 
-  // The horizontal bar, the whole width of the box, as the box's frame prints it on its own.
-  const BarStrip strip = HorizontalBar(box);
+  // The vertical bar, the whole height of the box, as the box's frame prints it on its own.
+  const BarStrip strip = VerticalBar(box);
   std::unique_ptr<forms::TBitmap> frame(skin::NewBitmap32(box->Width(), box->Height()));
   win::SendMessageW(box->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(frame->Canvas()->Handle()),
                     win::PRF_NONCLIENT);
@@ -172,7 +170,7 @@ TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) 
                           {static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
                            static_cast<std::uint8_t>(c & 0xFF), 0});
     }
-  ASSERT_GT(printed.width, Scaled(200));
+  ASSERT_GT(printed.height, Scaled(40));
   EXPECT_EQ(Differing(Screen(strip.screen), printed), 0) << "the bar on the screen is not the box's bar";
 }
 

@@ -281,6 +281,14 @@ const std::u16string_view* TMemIniFile::FindValue(const Section* S, std::u16stri
   return at == npos ? nullptr : &S->lines[at].value;
 }
 
+const std::u16string_view* TMemIniFile::ValueReadAt(const Section* S, std::size_t At) {
+  const std::u16string_view name = S->lines[At].name;
+  if (At > kScannedLines) return FindValue(S, name);
+  for (std::size_t before = 0; before < At; ++before)
+    if (SameName(S->lines[before].name, name, S->case_sensitive)) return &S->lines[before].value;
+  return &S->lines[At].value;
+}
+
 void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
   if (s.empty() || s[0] == u';') return;
   if (s[0] == u'[' && s.back() == u']') {

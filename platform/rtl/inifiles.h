@@ -64,6 +64,9 @@ class TMemIniFile : public TObject {
   // All sections in order (a header written again continues the first of its name), no list of names made.
   std::span<const Section> Sections() const;
   static const std::u16string_view* FindValue(const Section* S, std::u16string_view Ident);
+  // The value read for the name of S's line At: its own when no line before it has that name (the first line of a
+  // name wins), else the first's. Without a lookup where At is within the lines a short section is looked through.
+  static const std::u16string_view* ValueReadAt(const Section* S, std::size_t At);
 
  private:
   // Where the first section or line of each name is: an open-addressed table of positions, at most half full, each

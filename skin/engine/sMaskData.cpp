@@ -2303,8 +2303,6 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
                                                                  Descriptors& Made) const {
   std::vector<ImageKey> found;
   found.reserve(Sections.size());  // sections name an image or so each
-  const TMemIniFile* ini = Options();
-  constexpr std::size_t kLinesLookedThrough = 8;
   TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
   const String skinPath = FOwner ? FOwner->SkinInfo().SkinPath : String();
   std::uint64_t total = PicturePixels;
@@ -2345,21 +2343,8 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
         masterSeen = true;
         continue;
       }
-      // A line whose name no line before it has is the first of its name: its own value is the one read. The lines
-      // before one of the first few are looked through (the options match names as written); a later line's name is
-      // looked up.
-      const std::size_t at = static_cast<std::size_t>(&line - values->lines.data());
-      const std::u16string_view* value = &line.value;
-      if (at > kLinesLookedThrough || !ini->CaseSensitive()) {
-        value = TMemIniFile::FindValue(values, key);
-      } else {
-        for (std::size_t before = 0; before < at; ++before)
-          if (const std::u16string_view name = values->lines[before].name;
-              name.size() == key.size() && (key.empty() || (name[0] == key[0] && SameUnits(name, key)))) {
-            value = &values->lines[before].value;
-            break;
-          }
-      }
+      const std::u16string_view* value =
+          TMemIniFile::ValueReadAt(values, static_cast<std::size_t>(&line - values->lines.data()));
       // A key with a '*' in its name is none of the skin's images (looked for in the names of images alone).
       if (value && IsImageValue(*value) && rtl::FindUnit(key, u'*') == key.npos) {
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});

@@ -224,11 +224,19 @@ TEST(MemIniFile, SectionsOfManyAndFewLinesFindTheFirstOfAName) {
     for (int i = 0; i < keys; ++i) text += u"Key" + IntToStr(i) + u"=" + IntToStr(i) + u"\n";
     text += u"KEY0=upper\nkey1=lower\n";
     auto ini = MakeIni(text, true);
+    // Each line reads what a lookup of its name reads, whether the lines before it are looked through or looked up.
+    const auto eachLineReadsItsName = [&] {
+      const TMemIniFile::Section* s = ini->FindSection(u"S");
+      for (std::size_t at = 0; at < s->lines.size(); ++at)
+        EXPECT_EQ(TMemIniFile::ValueReadAt(s, at), TMemIniFile::FindValue(s, s->lines[at].name)) << at;
+    };
+    eachLineReadsItsName();
     for (int i = 0; i < keys; ++i) EXPECT_EQ(ini->ReadString(u"S", u"Key" + IntToStr(i), u"?"), IntToStr(i));
     EXPECT_EQ(ini->ReadString(u"S", u"KEY0", u"?"), u"upper");
     EXPECT_EQ(ini->ReadString(u"S", u"KEY1", u"?"), u"?");
     EXPECT_EQ(ini->ReadString(u"S", u"Key" + IntToStr(keys), u"?"), u"?");
     ini->SetCaseSensitive(false);
+    eachLineReadsItsName();
     EXPECT_EQ(ini->ReadString(u"s", u"KEY0", u"?"), u"0");
     EXPECT_EQ(ini->ReadString(u"S", u"KEY1", u"?"), u"1");
     ini->DeleteKey(u"S", u"key0");  // both lines of the name go

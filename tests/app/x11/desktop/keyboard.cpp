@@ -261,6 +261,7 @@ TEST_P(Keyboard, TabAndArrowsReachTheChoiceOfWhatToWriteInTheVl1Window) {
   WhileModal(
       vl, [&] { vl->ShowModal(); },
       [&] {
+        ASSERT_TRUE(TakesKeys(vl));
         walk.front()->SetFocus();
         Settle();
         ASSERT_EQ(vl->ActiveControl(), walk.front());
@@ -316,6 +317,7 @@ TEST_P(Keyboard, AMissingChoiceBringsTheFocusToIt) {
     WhileModal(
         c.window, [&] { c.window->ShowModal(); },
         [&] {
+          ASSERT_TRUE(TakesKeys(c.window));
           c.button->SetFocus();
           Key("Return");
           Settle();

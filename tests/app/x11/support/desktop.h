@@ -249,6 +249,14 @@ class Desktop : public ::testing::TestWithParam<Look> {
     ASSERT_EQ(console.Skinned(), GetParam() == Look::Opus);
   }
   void TearDown() override { console.Stop(); }
+  // Waits until the form can be typed into: active in the program, shown by the server and holding its keyboard
+  // focus. A key typed before the manager has given the focus to a window just shown goes to the window before it.
+  bool TakesKeys(forms::TCustomForm* f) {
+    return SettleUntil([&] {
+      const unsigned long x = peer.WindowOf(f->Handle());
+      return f->Visible() && win::GetActiveWindow() == f->Handle() && peer.Viewable(x) && peer.Focus() == x;
+    });
+  }
 
   Console console;
   Peer peer;

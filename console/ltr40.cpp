@@ -364,45 +364,69 @@ void TForm3::razlozhit(Raskladka& r, forms::TWinControl* stranica,
   r.naznachit(stranica);
 }
 
+namespace {
+
+// The FTP page's design at 96 PPI, read both where its controls are made and where the page is laid out to its
+// width: rows of a caption and its field, the fields in a column beside the captions, the preset buttons beside the
+// password field, the page's buttons under the last row.
+namespace mestaFtp {
+constexpr int kraj = 8, zazor = 12;  // the page's margin; the least room between the captions and the fields
+constexpr int pervaya = 36, shag = 28, strok = 8, strokaPresetov = 5;
+constexpr int kolonka = 440, pole = 300, chislo = 100, vysota = 22;
+constexpr int knopka = 90, mezhduKnopkami = 6, doKnopok = 10, podPolyami = 8;
+constexpr int stroka(int k) { return pervaya + shag * k; }
+}  // namespace mestaFtp
+
+}  // namespace
+
 // The FTP page's rows: a caption, and its field in a column beside the captions. The fields, the preset buttons and
 // the buttons under them follow the page's width (polozhenieFtp); the captions stay where they are made.
 void TForm3::sozdatFtp() {
   forms::TWinControl* p = tsFtp;
-  cbFtp = flazhok(p, 8, 8, u"Разрешить периодическую передачу состояния ", 400);
-  int y = 36;
+  cbFtp = flazhok(p, mestaFtp::kraj, mestaFtp::kraj, u"Разрешить периодическую передачу состояния ", 400);
+  int k = 0;
   auto stroka = [&](const char16_t* t) {
     // As wide as the design's column at 96; scaled, a caption measures itself again.
-    skin::TsLabel*& m = lblFtp[static_cast<std::size_t>((y - 36) / 28)];
-    m = nadpis(p, 8, y + 2, t);
+    skin::TsLabel*& m = lblFtp[static_cast<std::size_t>(k)];
+    m = nadpis(p, mestaFtp::kraj, mestaFtp::stroka(k) + 2, t);
     m->SetWidth(420);
-    y += 28;
-    return y - 28;
+    return mestaFtp::stroka(k++);
   };
   auto pole = [&](auto* c) {
     c->SetAlign(forms::TAlign::alCustom);
     return c;
   };
-  seFtpPeriod = pole(sozdat<skin::TsSpinEdit>(p, 440, stroka(u"Интервал передачи в минутах"), 100, 22));
-  seFtpPeriod->SetMinValue(1);
-  seFtpPeriod->SetMaxValue(9999);
-  auto vvod = [&](const char16_t* t) { return pole(sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22)); };
+  auto chislo = [&](const char16_t* t, int naibolshee) {
+    auto* c = pole(sozdat<skin::TsSpinEdit>(p, mestaFtp::kolonka, stroka(t), mestaFtp::chislo, mestaFtp::vysota));
+    c->SetMinValue(1);
+    c->SetMaxValue(naibolshee);
+    return c;
+  };
+  auto vvod = [&](const char16_t* t) {
+    return pole(sozdat<skin::TsEdit>(p, mestaFtp::kolonka, stroka(t), mestaFtp::pole, mestaFtp::vysota));
+  };
+  // The k-th button of a row beginning at `l`.
+  auto vRyadu = [](int l, int k) { return l + k * (mestaFtp::knopka + mestaFtp::mezhduKnopkami); };
+  auto knopkaFtp = [&](int l, int t, const char16_t* nadpisKnopki, std::function<void()> f) {
+    return pole(knopka(p, l, t, nadpisKnopki, std::move(f), mestaFtp::knopka));
+  };
+  seFtpPeriod = chislo(u"Интервал передачи в минутах", 9999);
   edFtpName = vvod(u"Название устройства для идентификации (макс. 10 символов)");
   edFtpHost = vvod(u"Адрес FTP - сервера");
-  seFtpPort = pole(sozdat<skin::TsSpinEdit>(p, 440, stroka(u"Порт"), 100, 22));
-  seFtpPort->SetMinValue(1);
-  seFtpPort->SetMaxValue(99999);
+  seFtpPort = chislo(u"Порт", 99999);
   edFtpUser = vvod(u"Имя пользователя FTP - сервера");
   edFtpPass = vvod(u"Пароль для доступа на сервер");
   edFtpProfile = vvod(u"Настройки GPRS ОПСОС ");
   edFtpFolder = vvod(u"Папка (можно не указывать)");
-  bFtpPreset[0] = pole(knopka(p, 750, y - 84, u"Оп. 1", [this] {
+  const int presety = mestaFtp::kolonka + mestaFtp::pole + mestaFtp::doKnopok;
+  bFtpPreset[0] = knopkaFtp(vRyadu(presety, 0), mestaFtp::stroka(mestaFtp::strokaPresetov), u"Оп. 1", [this] {
     edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez");
-  }));
-  bFtpPreset[1] = pole(knopka(p, 846, y - 84, u"Мег", [this] {
-    edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko");
-  }));
-  bFtpKnopki[0] = pole(knopka(p, 8, y + 8, u"Прочитать", [this] { FtpProchitat(); }));
-  bFtpKnopki[1] = pole(knopka(p, 104, y + 8, u"Установить", [this] { FtpUstanovit(); }));
+  });
+  bFtpPreset[1] = knopkaFtp(vRyadu(presety, 1), mestaFtp::stroka(mestaFtp::strokaPresetov), u"Мег",
+                            [this] { edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko"); });
+  const int niz = mestaFtp::stroka(mestaFtp::strok) + mestaFtp::podPolyami;
+  bFtpKnopki[0] = knopkaFtp(vRyadu(mestaFtp::kraj, 0), niz, u"Прочитать", [this] { FtpProchitat(); });
+  bFtpKnopki[1] = knopkaFtp(vRyadu(mestaFtp::kraj, 1), niz, u"Установить", [this] { FtpUstanovit(); });
   tsFtp->OnAlignPosition = [this](forms::TWinControl*, forms::TControl* c, int& l, int& t, int& w, int&,
                                   forms::TRect& r) { polozhenieFtp(c, l, t, w, r.right - r.left); };
 }
@@ -415,23 +439,25 @@ void TForm3::sozdatFtp() {
 void TForm3::polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina) {
   const int ppi = tsFtp->CurrentPPI();
   const forms::TDesignScale px{ppi};
-  const int kraj = px(8), zazor = px(12), shirinaPolya = px(300), naimenshee = px(100), knopka = px(90),
-            mezhduKnopkami = px(6), doKnopok = px(10);
+  const int kraj = px(mestaFtp::kraj), zazor = px(mestaFtp::zazor), shirinaPolya = px(mestaFtp::pole),
+            naimenshee = px(mestaFtp::chislo), knopka = px(mestaFtp::knopka),
+            mezhduKnopkami = px(mestaFtp::mezhduKnopkami), doKnopok = px(mestaFtp::doKnopok);
   const int knopki = doKnopok + 2 * knopka + mezhduKnopkami;
   int nadpisi = 0;
   for (skin::TsLabel* m : lblFtp) nadpisi = std::max(nadpisi, m->Width());
-  const int levo = std::max(kraj + nadpisi + zazor, std::min(px(440), shirina - kraj - knopki - shirinaPolya));
+  const int levo =
+      std::max(kraj + nadpisi + zazor, std::min(px(mestaFtp::kolonka), shirina - kraj - knopki - shirinaPolya));
   const bool ryadom = shirina - levo - knopki - kraj >= naimenshee;
   const int pole = std::clamp(shirina - levo - kraj - (ryadom ? knopki : 0), naimenshee, shirinaPolya);
-  const auto stroka = [&](int k) { return px(36 + 28 * k); };
+  const auto stroka = [&](int k) { return px(mestaFtp::stroka(k)); };
   if (c == seFtpPeriod || c == seFtpPort) {
     l = levo;
-    w = std::min(px(100), pole);
+    w = std::min(px(mestaFtp::chislo), pole);
   } else if (c == bFtpPreset[0] || c == bFtpPreset[1]) {
     l = (ryadom ? levo + pole + doKnopok : levo) + (c == bFtpPreset[1] ? knopka + mezhduKnopkami : 0);
-    t = ryadom ? stroka(5) : stroka(8);
+    t = ryadom ? stroka(mestaFtp::strokaPresetov) : stroka(mestaFtp::strok);
   } else if (c == bFtpKnopki[0] || c == bFtpKnopki[1]) {
-    t = stroka(ryadom ? 8 : 9) + px(8);
+    t = stroka(ryadom ? mestaFtp::strok : mestaFtp::strok + 1) + px(mestaFtp::podPolyami);
   } else {
     l = levo;
     w = pole;
@@ -574,6 +600,26 @@ void TForm3::sozdatDrenazh() {
   razlozhit(rDrenazh, p, {{8, {8, 250, 500}}, {350, {8}}});
 }
 
+namespace {
+
+// The designs of the service page's telephone and output groups at 96 PPI, in the group, read both where their
+// controls are made and where the groups are laid out to their width. The telephone group's rows span the group less
+// a margin on either side; the output boxes stand in a row, the group's buttons under them.
+namespace mestaNomerov {
+// The rows are made 640 wide, 12 short of the group's right edge; laid out again to a width, they keep a margin of
+// 8 on either side.
+constexpr int kraj = 8, ryad = 640;
+constexpr int nomera = 18, vysotaNomerov = 44, ryadNomerov = 22, kolonkaNomerov = 128;
+constexpr int spisok = 66, vysotaSpiska = 70, vvod = 140, vysotaPolya = 22, knopki = 168, niz = 200;
+}  // namespace mestaNomerov
+namespace mestaVyhodov {
+constexpr int kraj = 8, verh = 22, shirina = 70, shag = 80, shagVniz = 26, knopki = 54, niz = 90;
+}  // namespace mestaVyhodov
+// The two buttons, reading and setting, that end each group.
+constexpr int kKnopkaGruppy = 8, kShagKnopok = 96;
+
+}  // namespace
+
 void TForm3::sozdatSluzhebnoe() {
   forms::TWinControl* p = tsSluzhebnoe;
   auto* g = gruppa(p, 8, 8, 300, 150, u"Версия");
@@ -592,18 +638,21 @@ void TForm3::sozdatSluzhebnoe() {
     knopka(g, 96, 18 + 28 * k, u"Пуск", [this, k] { KomandaKanala(true, k); });
     knopka(g, 192, 18 + 28 * k, u"Стоп", [this, k] { KomandaKanala(false, k); });
   }
-  auto* nomera = gruppa(p, 316, 8, 660, 200, u"Номера телефонов");
-  rgNomera = radiogruppa(nomera, 8, 18, 640, 44, u"", {});
+  namespace mn = mestaNomerov;
+  namespace mv = mestaVyhodov;
+  const auto knopkaGruppy = [](int i) { return kKnopkaGruppy + kShagKnopok * i; };
+  auto* nomera = gruppa(p, 316, 8, 660, mn::niz, u"Номера телефонов");
+  rgNomera = radiogruppa(nomera, mn::kraj, mn::nomera, mn::ryad, mn::vysotaNomerov, u"", {});
   rgNomera->SetColumns(5);
   for (int k = 1; k <= 5; ++k) rgNomera->Items()->Add(IntToStr(k) + u". 0000000000");
   rgNomera->SetItemIndex(0);
-  lbRazresheniya = sozdat<skin::TsListBox>(nomera, 8, 66, 640, 70);
+  lbRazresheniya = sozdat<skin::TsListBox>(nomera, mn::kraj, mn::spisok, mn::ryad, mn::vysotaSpiska);
   lbRazresheniya->OnDblClick = [this](rtl::TObject*) { RazresheniyaVybor(); };
   enter_kak_dvoinoi_shchelchok(lbRazresheniya);
-  edRazreshenie = sozdat<skin::TsEdit>(nomera, 8, 140, 640, 22);
+  edRazreshenie = sozdat<skin::TsEdit>(nomera, mn::kraj, mn::vvod, mn::ryad, mn::vysotaPolya);
   const std::array<skin::TsButton*, 2> knopkiNomerov = {
-      knopka(nomera, 8, 168, u"Прочитать", [this] { RazresheniyaProchitat(); }),
-      knopka(nomera, 104, 168, u"Установить", [this] { RazresheniyaUstanovit(); })};
+      knopka(nomera, knopkaGruppy(0), mn::knopki, u"Прочитать", [this] { RazresheniyaProchitat(); }),
+      knopka(nomera, knopkaGruppy(1), mn::knopki, u"Установить", [this] { RazresheniyaUstanovit(); })};
   auto* ntp = gruppa(p, 316, 214, 660, 110, u"Параметры для синхронизации времени (для SIM800)");
   nadpis(ntp, 8, 22, u"Адрес NTP сервера");
   edNtpServer = sozdat<skin::TsEdit>(ntp, 260, 20, 200, 22);
@@ -611,16 +660,18 @@ void TForm3::sozdatSluzhebnoe() {
   edNtpZona = sozdat<skin::TsEdit>(ntp, 260, 48, 60, 22);
   knopka(ntp, 8, 78, u"Прочитать", [this] { NtpProchitat(); });
   knopka(ntp, 104, 78, u"Установить", [this] { NtpUstanovit(); });
-  auto* vyhody = gruppa(p, 316, 330, 660, 90, u"Выходы");
-  for (int k = 0; k < 8; ++k) cbVyhod[k] = flazhok(vyhody, 8 + 80 * k, 22, IntToStr(k + 1), 70);
+  auto* vyhody = gruppa(p, 316, 330, 660, mv::niz, u"Выходы");
+  for (int k = 0; k < 8; ++k)
+    cbVyhod[k] = flazhok(vyhody, mv::kraj + mv::shag * k, mv::verh, IntToStr(k + 1), mv::shirina);
   const std::array<skin::TsButton*, 2> knopkiVyhodov = {
-      knopka(vyhody, 8, 54, u"Прочитать", [this] { VyhodyProchitat(); }),
-      knopka(vyhody, 104, 54, u"Установить", [this] { VyhodyUstanovit(); })};
+      knopka(vyhody, knopkaGruppy(0), mv::knopki, u"Прочитать", [this] { VyhodyProchitat(); }),
+      knopka(vyhody, knopkaGruppy(1), mv::knopki, u"Установить", [this] { VyhodyUstanovit(); })};
   // Narrower than designed, the telephone items stand in fewer columns and more rows, and the output boxes wrap
   // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
   // rows added. Measures at 96 PPI, scaled to the density each layout is given.
-  const auto knopki = [](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px, const PomestitFn& m) {
-    for (int i = 0; i < 2; ++i) m(k[i], {px(8 + 96 * i), verh, px(8 + 96 * i), verh});
+  const auto knopki = [knopkaGruppy](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px,
+                                     const PomestitFn& m) {
+    for (int i = 0; i < 2; ++i) m(k[i], {px(knopkaGruppy(i)), verh, px(knopkaGruppy(i)), verh});
   };
   // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
   const auto vRyad = [](int n, int vlezaet) {
@@ -628,7 +679,7 @@ void TForm3::sozdatSluzhebnoe() {
     return (n + ryadov - 1) / ryadov;
   };
   const auto kolonokNomerov = [vRyad](int shirina, int ppi) {
-    return vRyad(5, std::clamp(shirina / forms::TDesignScale{ppi}(128), 1, 5));
+    return vRyad(5, std::clamp(shirina / forms::TDesignScale{ppi}(mn::kolonkaNomerov), 1, 5));
   };
   rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
     const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
@@ -636,23 +687,26 @@ void TForm3::sozdatSluzhebnoe() {
   };
   const GruppaFn raskladkaNomerov = [=, this](int shirina, int ppi, const PomestitFn& m) {
     const forms::TDesignScale px{ppi};
-    const int pole = shirina - px(16), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
-    const int rost = (ryadov - 1) * px(22);
-    m(rgNomera, {px(8), px(18), px(8) + pole, px(62) + rost});
-    m(lbRazresheniya, {px(8), px(66) + rost, px(8) + pole, px(136) + rost});
-    m(edRazreshenie, {px(8), px(140) + rost, px(8) + pole, px(162) + rost});
-    knopki(knopkiNomerov, px(168) + rost, px, m);
-    return px(200) + rost;
+    const int pole = shirina - px(2 * mn::kraj), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
+    const int rost = (ryadov - 1) * px(mn::ryadNomerov), l = px(mn::kraj);
+    m(rgNomera, {l, px(mn::nomera), l + pole, px(mn::nomera + mn::vysotaNomerov) + rost});
+    m(lbRazresheniya, {l, px(mn::spisok) + rost, l + pole, px(mn::spisok + mn::vysotaSpiska) + rost});
+    m(edRazreshenie, {l, px(mn::vvod) + rost, l + pole, px(mn::vvod + mn::vysotaPolya) + rost});
+    knopki(knopkiNomerov, px(mn::knopki) + rost, px, m);
+    return px(mn::niz) + rost;
   };
   const GruppaFn raskladkaVyhodov = [=, this](int shirina, int ppi, const PomestitFn& m) {
     const forms::TDesignScale px{ppi};
-    const int vryad = vRyad(8, std::clamp((shirina - px(6)) / px(80), 1, 8)), rost = (7 / vryad) * px(26);
+    // A row of n boxes takes n pitches, less the room after the last box, and the margins.
+    const int vryad =
+        vRyad(8, std::clamp((shirina - px(2 * mv::kraj - (mv::shag - mv::shirina))) / px(mv::shag), 1, 8));
+    const int rost = (7 / vryad) * px(mv::shagVniz);
     for (int k = 0; k < 8; ++k) {
-      const int x = px(8) + k % vryad * px(80), y = px(22) + k / vryad * px(26);
+      const int x = px(mv::kraj) + k % vryad * px(mv::shag), y = px(mv::verh) + k / vryad * px(mv::shagVniz);
       m(cbVyhod[k], {x, y, x, y});
     }
-    knopki(knopkiVyhodov, px(54) + rost, px, m);
-    return px(90) + rost;
+    knopki(knopkiVyhodov, px(mv::knopki) + rost, px, m);
+    return px(mv::niz) + rost;
   };
   razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
             {{nomera, 202, raskladkaNomerov},

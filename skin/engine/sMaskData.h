@@ -658,6 +658,11 @@ class TacSkinData : public TacObject {
     const int* end() const { return sections.data() + count; }
   };
   ParentWalk WalkParents(int Index) const;
+  // ParentIndex of a section once the indexes are caught up: a parent found before is taken without the call.
+  int CaughtUpParent(int Index) const {
+    const int known = parentOf_[Index];
+    return known >= 0 ? known : ParentIndex(Index);
+  }
   int MaskIndex(const ParentWalk& Walk, const String& PropertyName, bool TexturesOnly = false) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;

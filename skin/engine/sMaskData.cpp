@@ -982,10 +982,22 @@ namespace {
 }
 }  // namespace
 
-int DescriptorField(const AnsiString& Text, int Pos, int Count) { return FieldAt(Text, Pos, Count); }
+namespace {
+[[gnu::always_inline]] inline int FieldAt(std::string_view Text, DescriptorColumn Column) {
+  return FieldAt(Text, Column.pos, Column.width);
+}
+}  // namespace
+
+int DescriptorField(const AnsiString& Text, DescriptorColumn Column) { return FieldAt(Text, Column); }
+
+String DescriptorFile(const AnsiString& Text) {
+  const std::size_t at = static_cast<std::size_t>(kDescFile.pos - 1);
+  return Text.size() > at ? rtl::AnsiToString(std::string_view(Text).substr(at)) : String();
+}
 
 TRect DescriptorRect4(const AnsiString& Text) {
-  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 6, 4), FieldAt(Text, 10, 4), FieldAt(Text, 14, 4)};
+  return TRect{FieldAt(Text, kDescLeft), FieldAt(Text, kDescTop), FieldAt(Text, kDescRight),
+               FieldAt(Text, kDescBottom)};
 }
 
 TRect DescriptorRect5(const AnsiString& Text) {
@@ -1026,6 +1038,14 @@ struct Padded {
 struct Zeros {
   std::size_t count;
 };
+// Runs of zeros in the '&' form's columns for which a form has no value.
+constexpr std::size_t Span(DescriptorColumn First, DescriptorColumn Last) {
+  return static_cast<std::size_t>(Last.pos + Last.width - First.pos);
+}
+constexpr Zeros kNoRect{Span(kDescLeft, kDescBottom)}, kNoBorders{Span(kDescBorderLeft, kDescBorderBottom)},
+    kNoRectNorBorders{Span(kDescLeft, kDescBorderBottom)}, kNoDrawMode{Span(kDescDrawMode, kDescDrawMode)},
+    kReserved{Span(kDescReserved, kDescReserved)};
+constexpr std::size_t kDrawModeWidth = kNoDrawMode.count;
 // A normalised descriptor, built in place from its pieces: written into room made for the usual length at once,
 // grown only for a longer one.
 class DescriptorText {
@@ -1089,17 +1109,12 @@ AnsiString Normalized(std::string_view Value) {
   const char T = static_cast<char>('0' + std::max(type, 0));
   DescriptorText d(48 + Value.size());
   if (Value.size() < 4)
-    return (d << Zeros{32} << "30" << T << "01"
-              << "00"
-              << "0000" << file)
-        .Take();
-  if (plain)
-    return (d << Zeros{32} << "10" << T << "00"
-              << "000000" << file)
-        .Take();
+    return (d << kNoRectNorBorders << '3' << '0' << T << Padded{"1", kDrawModeWidth} << kReserved << file).Take();
+  if (plain) return (d << kNoRectNorBorders << '1' << '0' << T << kNoDrawMode << kReserved << file).Take();
   const int words = w.Count();
   auto bang0 = [&] {
-    d << Zeros{16} << w(5) << w(6) << w(7) << w(8) << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+    d << kNoRect << w(5) << w(6) << w(7) << w(8) << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved
+      << file;
     return d.Take();
   };
   if (first == '^') {
@@ -1122,30 +1137,32 @@ AnsiString Normalized(std::string_view Value) {
         b = {made[0], made[1], made[0], made[1]};
       }
     }
-    d << w(1) << w(2) << w(3) << w(4) << b[0] << b[1] << b[2] << b[3] << w(9) << w(10) << T << Padded{w(11), 2};
-    return (d << "000000").Take();
+    d << w(1) << w(2) << w(3) << w(4) << b[0] << b[1] << b[2] << b[3] << w(9) << w(10) << T
+      << Padded{w(11), kDrawModeWidth};
+    return (d << kReserved).Take();
   }
   if (first == '~') {
     const std::string_view f = words > 6 ? w(7) : std::string_view();
     const char m = Value.size() >= 25 ? Value[24] : '0';
-    d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << '1' << m << T << Padded{w(5), 2} << "00"
-      << "0000" << f;
+    d << w(1) << w(2) << w(3) << w(4) << kNoBorders << '1' << m << T << Padded{w(5), kDrawModeWidth} << kReserved << f;
     return d.Take();
   }
-  if (first == '@') return (d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << w(5) << w(6) << T << "00000000").Take();
+  if (first == '@')
+    return (d << w(1) << w(2) << w(3) << w(4) << kNoBorders << w(5) << w(6) << T << kNoDrawMode << kReserved).Take();
   // The '!' forms.
   switch (type) {
     case 0: return bang0();
-    case 1: return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
+    case 1:
+      return (d << kNoRectNorBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved << file).Take();
     case 3:
-      if (words < 5)
-        return (d << Zeros{32} << "10" << T << "00"
-                  << "000000" << file)
-            .Take();
+      if (words < 5) return (d << kNoRectNorBorders << '1' << '0' << T << kNoDrawMode << kReserved << file).Take();
       return bang0();
     default:
-      if (words < 5) return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
-      d << w(5) << w(6) << w(7) << w(8) << Zeros{16} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+      if (words < 5)
+        return (d << kNoRectNorBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved << file)
+            .Take();
+      d << w(5) << w(6) << w(7) << w(8) << kNoBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved
+        << file;
       return d.Take();
   }
 }
@@ -2397,13 +2414,17 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read() {
   if (!fields) {
     const AnsiString& n = text;
-    const int type = std::min(FieldAt(n, 36, 1), 4);
-    fields = Fields{FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1), DescriptorRect4(n),
-                    static_cast<TacImgType>(std::max(type, 0)), static_cast<rtl::SmallInt>(FieldAt(n, 18, 4)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, 22, 4)), static_cast<rtl::SmallInt>(FieldAt(n, 26, 4)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, 30, 4)),
-                    // A piece of the master bitmap names no file: nothing to convert.
-                    n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String()};
+    const int type = std::min(FieldAt(n, kDescImgType), 4);
+    fields = Fields{FieldAt(n, kDescMaskType),
+                    FieldAt(n, kDescDrawMode),
+                    FieldAt(n, kDescImageCount),
+                    DescriptorRect4(n),
+                    static_cast<TacImgType>(std::max(type, 0)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderLeft)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderTop)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderRight)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderBottom)),
+                    DescriptorFile(n)};
   }
   return *fields;
 }
@@ -2724,16 +2745,17 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     }
     if (value.empty()) return;
     const AnsiString n = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value)));
-    const int d = AddMask(global, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2), DescriptorField(n, 34, 1),
-                          DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
+    const int d =
+        AddMask(global, Key, DescriptorField(n, kDescMaskType), DescriptorField(n, kDescDrawMode),
+                DescriptorField(n, kDescImageCount), DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
     TsMaskData& m = ma[d];
     m.MulPPi = m.DivPPI = PPI;  // a variant or the plain image, rescaled below when needed
-    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
-    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
-    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
-    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderLeft));
+    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderTop));
+    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderRight));
+    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderBottom));
     // A descriptor naming its own image file is read from it, as every other image descriptor of the skin is.
-    if (!LoadMaskImage(m, rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString()), false)) {
+    if (!LoadMaskImage(m, DescriptorFile(n), false)) {
       DropImagesFrom(d);
       return;
     }

@@ -701,6 +701,34 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_vi
   return bits;
 }
 
+// The rule of every chain of parents: sections from Start on, nearest first, each once and at most kMaxParentDepth
+// of them; a section with no next one ends the chain, and so does one met before, which closes a loop. Place is
+// Start's place in the chain; Next(S) gives the section after S and how many places on it lies: more than one when
+// the step passes over sections a walk does not list, which count toward the depth all the same. See(S) is told each
+// section of the chain in turn.
+struct ChainStep {
+  int section;  // -1 for none
+  std::size_t places;
+};
+constexpr bool WithinDepth(std::size_t Place) { return Place < kMaxParentDepth; }
+template <class NextOf, class SeeOf>
+void WalkChain(int Start, std::size_t Place, NextOf&& Next, SeeOf&& See) {
+  // Each section met sets a bit of its number, so that the sections met are searched only when its bit was set.
+  std::array<int, kMaxParentDepth> met;
+  std::size_t count = 0;
+  std::uint64_t bits = 0;
+  for (int s = Start; s >= 0 && WithinDepth(Place);) {
+    const std::uint64_t bit = std::uint64_t{1} << (s & 63);
+    if ((bits & bit) && std::find(met.begin(), met.begin() + count, s) != met.begin() + count) break;
+    bits |= bit;
+    met[count++] = s;
+    See(s);
+    const ChainStep next = Next(s);
+    s = next.section;
+    Place += next.places;
+  }
+}
+
 // A section of a chain and the keys of the table it holds.
 struct ChainSection {
   const TMemIniFile::Section* section;
@@ -741,27 +769,24 @@ class SectionChains {
   }
   IniSections Chain(const TMemIniFile::Section* Section) {
     IniSections chain;
-    ++walks_;
     if (Section && Section->name.empty()) return chain;
     const int first = NodeOf(Section);
     if (first < 0) return chain;
     chain.started = true;
     chain.parent = nodes_[first].parentName;
-    // Steps: the sections the walk has passed, listed or not.
-    for (std::size_t steps = 0, n = static_cast<std::size_t>(first);;) {
-      const Listed next = NextListed(static_cast<int>(n));
-      if (next.node < 0 || (steps += next.steps) >= kMaxParentDepth) break;
-      Node& node = nodes_[next.node];
-      // A section met again closes a loop: the sections after it were all passed before.
-      if (node.walk == walks_) break;
-      node.walk = walks_;
-      chain.sections[chain.count++] = {node.section, node.bits};
-      chain.bits |= node.bits;
-      const int parent = ParentOf(next.node);
-      if (parent < 0) break;
-      ++steps;
-      n = static_cast<std::size_t>(parent);
-    }
+    // A step goes from listed section to listed section, the sections between counted in its places.
+    const auto nextListed = [this](int Parent) {
+      if (Parent < 0) return ChainStep{-1, 0};
+      const Listed next = NextListed(Parent);
+      return ChainStep{next.node, 1 + next.steps};
+    };
+    const Listed start = NextListed(first);
+    WalkChain(
+        start.node, start.steps, [&](int N) { return nextListed(ParentOf(N)); },
+        [&](int N) {
+          chain.sections[chain.count++] = {nodes_[N].section, nodes_[N].bits};
+          chain.bits |= nodes_[N].bits;
+        });
     if (const Node& node = nodes_[first]; node.parentKnown && node.parent >= 0)
       chain.parentSection = nodes_[node.parent].section;
     return chain;
@@ -780,7 +805,6 @@ class SectionChains {
     std::size_t listedSteps = 0;
     bool listedKnown = false;
     bool onPath = false;  // on the path being worked out
-    unsigned walk = 0;    // the last walk that listed it
   };
   struct Listed {
     int node;
@@ -857,7 +881,6 @@ class SectionChains {
   std::vector<Node> nodes_;  // in the order met
   std::vector<int> path_;    // sections on the way to the next listed one
   std::vector<int> nodeAt_;  // nodes by their sections' places in the text, -1 for none yet (made at the first)
-  unsigned walks_ = 0;
 };
 
 // Key in the first section of Chain that has it (a number of 0 or more, or any text but "?"). Inline: a load reads
@@ -959,10 +982,22 @@ namespace {
 }
 }  // namespace
 
-int DescriptorField(const AnsiString& Text, int Pos, int Count) { return FieldAt(Text, Pos, Count); }
+namespace {
+[[gnu::always_inline]] inline int FieldAt(std::string_view Text, DescriptorColumn Column) {
+  return FieldAt(Text, Column.pos, Column.width);
+}
+}  // namespace
+
+int DescriptorField(const AnsiString& Text, DescriptorColumn Column) { return FieldAt(Text, Column); }
+
+String DescriptorFile(const AnsiString& Text) {
+  const std::size_t at = static_cast<std::size_t>(kDescFile.pos - 1);
+  return Text.size() > at ? rtl::AnsiToString(std::string_view(Text).substr(at)) : String();
+}
 
 TRect DescriptorRect4(const AnsiString& Text) {
-  return TRect{FieldAt(Text, 2, 4), FieldAt(Text, 6, 4), FieldAt(Text, 10, 4), FieldAt(Text, 14, 4)};
+  return TRect{FieldAt(Text, kDescLeft), FieldAt(Text, kDescTop), FieldAt(Text, kDescRight),
+               FieldAt(Text, kDescBottom)};
 }
 
 TRect DescriptorRect5(const AnsiString& Text) {
@@ -1003,6 +1038,14 @@ struct Padded {
 struct Zeros {
   std::size_t count;
 };
+// Runs of zeros in the '&' form's columns for which a form has no value.
+constexpr std::size_t Span(DescriptorColumn First, DescriptorColumn Last) {
+  return static_cast<std::size_t>(Last.pos + Last.width - First.pos);
+}
+constexpr Zeros kNoRect{Span(kDescLeft, kDescBottom)}, kNoBorders{Span(kDescBorderLeft, kDescBorderBottom)},
+    kNoRectNorBorders{Span(kDescLeft, kDescBorderBottom)}, kNoDrawMode{Span(kDescDrawMode, kDescDrawMode)},
+    kReserved{Span(kDescReserved, kDescReserved)};
+constexpr std::size_t kDrawModeWidth = kNoDrawMode.count;
 // A normalised descriptor, built in place from its pieces: written into room made for the usual length at once,
 // grown only for a longer one.
 class DescriptorText {
@@ -1066,17 +1109,12 @@ AnsiString Normalized(std::string_view Value) {
   const char T = static_cast<char>('0' + std::max(type, 0));
   DescriptorText d(48 + Value.size());
   if (Value.size() < 4)
-    return (d << Zeros{32} << "30" << T << "01"
-              << "00"
-              << "0000" << file)
-        .Take();
-  if (plain)
-    return (d << Zeros{32} << "10" << T << "00"
-              << "000000" << file)
-        .Take();
+    return (d << kNoRectNorBorders << '3' << '0' << T << Padded{"1", kDrawModeWidth} << kReserved << file).Take();
+  if (plain) return (d << kNoRectNorBorders << '1' << '0' << T << kNoDrawMode << kReserved << file).Take();
   const int words = w.Count();
   auto bang0 = [&] {
-    d << Zeros{16} << w(5) << w(6) << w(7) << w(8) << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+    d << kNoRect << w(5) << w(6) << w(7) << w(8) << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved
+      << file;
     return d.Take();
   };
   if (first == '^') {
@@ -1099,30 +1137,32 @@ AnsiString Normalized(std::string_view Value) {
         b = {made[0], made[1], made[0], made[1]};
       }
     }
-    d << w(1) << w(2) << w(3) << w(4) << b[0] << b[1] << b[2] << b[3] << w(9) << w(10) << T << Padded{w(11), 2};
-    return (d << "000000").Take();
+    d << w(1) << w(2) << w(3) << w(4) << b[0] << b[1] << b[2] << b[3] << w(9) << w(10) << T
+      << Padded{w(11), kDrawModeWidth};
+    return (d << kReserved).Take();
   }
   if (first == '~') {
     const std::string_view f = words > 6 ? w(7) : std::string_view();
     const char m = Value.size() >= 25 ? Value[24] : '0';
-    d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << '1' << m << T << Padded{w(5), 2} << "00"
-      << "0000" << f;
+    d << w(1) << w(2) << w(3) << w(4) << kNoBorders << '1' << m << T << Padded{w(5), kDrawModeWidth} << kReserved << f;
     return d.Take();
   }
-  if (first == '@') return (d << w(1) << w(2) << w(3) << w(4) << Zeros{16} << w(5) << w(6) << T << "00000000").Take();
+  if (first == '@')
+    return (d << w(1) << w(2) << w(3) << w(4) << kNoBorders << w(5) << w(6) << T << kNoDrawMode << kReserved).Take();
   // The '!' forms.
   switch (type) {
     case 0: return bang0();
-    case 1: return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
+    case 1:
+      return (d << kNoRectNorBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved << file).Take();
     case 3:
-      if (words < 5)
-        return (d << Zeros{32} << "10" << T << "00"
-                  << "000000" << file)
-            .Take();
+      if (words < 5) return (d << kNoRectNorBorders << '1' << '0' << T << kNoDrawMode << kReserved << file).Take();
       return bang0();
     default:
-      if (words < 5) return (d << Zeros{32} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file).Take();
-      d << w(5) << w(6) << w(7) << w(8) << Zeros{16} << w(2) << w(3) << T << Padded{w(9), 2} << "000000" << file;
+      if (words < 5)
+        return (d << kNoRectNorBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved << file)
+            .Take();
+      d << w(5) << w(6) << w(7) << w(8) << kNoBorders << w(2) << w(3) << T << Padded{w(9), kDrawModeWidth} << kReserved
+        << file;
       return d.Take();
   }
 }
@@ -1992,17 +2032,13 @@ int TacSkinData::SectionIndex(std::u16string_view Name) const {
 TacSkinData::ParentWalk TacSkinData::WalkParents(int Index) const {
   CatchUpIndexes();
   ParentWalk walk;
-  // A section this walk has passed closes a loop. Each section met sets a bit of its index, so that the walk is
-  // searched for a section only when its bit was set before.
-  std::uint64_t met = 0;
-  while (Index >= 0 && Index < static_cast<int>(gd.size()) && walk.count < kMaxParentDepth) {
-    const std::uint64_t bit = std::uint64_t{1} << (Index & 63);
-    if ((met & bit) && std::find(walk.begin(), walk.end(), Index) != walk.end()) break;
-    met |= bit;
-    walk.sections[walk.count++] = Index;
-    const int known = parentOf_[Index];
-    Index = known >= 0 ? known : ParentIndex(Index);
-  }
+  if (Index >= static_cast<int>(gd.size())) return walk;
+  WalkChain(
+      Index, 0,
+      [this](int S) {
+        return ChainStep{CaughtUpParent(S), 1};
+      },
+      [&walk](int S) { walk.sections[walk.count++] = S; });
   return walk;
 }
 
@@ -2111,8 +2147,9 @@ class FirstImages {
 
   // By section: the first image of each kind along its parents, as Walk(S) walks section S and its parents (each
   // once, at most kMaxParentDepth of them) and Parent(S) names its parent. A section off any loop of parents walks
-  // its parent's walk one step further, so it takes its parent's images a step further unless it holds a kind
-  // itself: only the sections on a loop are walked, and a load looks up a step for each section, not a walk.
+  // its parent's walk one step further, so it takes its parent's images a step further (while that step is within
+  // the depth) unless it holds a kind itself: only the sections on a loop are walked, and a load looks up a step for
+  // each section, not a walk.
   template <class WalkOf, class ParentOf>
   std::vector<ChainImages> AlongParents(const TacSkinData& D, const WalkOf& Walk, const ParentOf& Parent) const {
     const std::size_t n = first_.size();
@@ -2146,7 +2183,7 @@ class FirstImages {
           if (first_[t][k] >= 0) {
             found[t][k] = first_[t][k];
             steps[t][k] = 0;
-          } else if (p >= 0 && found[p][k] >= 0 && steps[p][k] + 1u < kMaxParentDepth) {
+          } else if (p >= 0 && found[p][k] >= 0 && WithinDepth(steps[p][k] + 1u)) {
             found[t][k] = found[p][k];
             steps[t][k] = static_cast<std::uint8_t>(steps[p][k] + 1);
           } else {
@@ -2377,13 +2414,17 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read() {
   if (!fields) {
     const AnsiString& n = text;
-    const int type = std::min(FieldAt(n, 36, 1), 4);
-    fields = Fields{FieldAt(n, 35, 1), FieldAt(n, 37, 2), FieldAt(n, 34, 1), DescriptorRect4(n),
-                    static_cast<TacImgType>(std::max(type, 0)), static_cast<rtl::SmallInt>(FieldAt(n, 18, 4)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, 22, 4)), static_cast<rtl::SmallInt>(FieldAt(n, 26, 4)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, 30, 4)),
-                    // A piece of the master bitmap names no file: nothing to convert.
-                    n.size() > 44 ? rtl::AnsiToString(std::string_view(n).substr(44)) : String()};
+    const int type = std::min(FieldAt(n, kDescImgType), 4);
+    fields = Fields{FieldAt(n, kDescMaskType),
+                    FieldAt(n, kDescDrawMode),
+                    FieldAt(n, kDescImageCount),
+                    DescriptorRect4(n),
+                    static_cast<TacImgType>(std::max(type, 0)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderLeft)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderTop)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderRight)),
+                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderBottom)),
+                    DescriptorFile(n)};
   }
   return *fields;
 }
@@ -2704,16 +2745,17 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     }
     if (value.empty()) return;
     const AnsiString n = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value)));
-    const int d = AddMask(global, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2), DescriptorField(n, 34, 1),
-                          DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
+    const int d =
+        AddMask(global, Key, DescriptorField(n, kDescMaskType), DescriptorField(n, kDescDrawMode),
+                DescriptorField(n, kDescImageCount), DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
     TsMaskData& m = ma[d];
     m.MulPPi = m.DivPPI = PPI;  // a variant or the plain image, rescaled below when needed
-    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
-    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
-    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
-    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderLeft));
+    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderTop));
+    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderRight));
+    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderBottom));
     // A descriptor naming its own image file is read from it, as every other image descriptor of the skin is.
-    if (!LoadMaskImage(m, rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString()), false)) {
+    if (!LoadMaskImage(m, DescriptorFile(n), false)) {
       DropImagesFrom(d);
       return;
     }
@@ -2883,11 +2925,7 @@ void TacSkinData::InitMaskIndexes() {
   const int global = SectionIndex(kGlobalInfo);
   FirstImages first(*this);
   const std::vector<ChainImages> alongParents = first.AlongParents(
-      *this, [this](int s) { return WalkParents(s); },
-      [this](int s) {
-        const int known = parentOf_[s];  // the indexes are caught up: the parents the load knew are there
-        return known >= 0 ? known : ParentIndex(s);
-      });
+      *this, [this](int s) { return WalkParents(s); }, [this](int s) { return CaughtUpParent(s); });
   bool outerMade = false;  // the sections after the one it was made for look their outer images up again
   for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
     if (s == global) continue;

@@ -326,9 +326,27 @@ bool IsImageValue(std::u16string_view Value);
 bool IsHugeButtonBorder(const TsMaskData& Mask);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
 AnsiString NormalizeImageDescriptor(const AnsiString& Value);
-// The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
-// one, past the end of the text, reads as 0).
-int DescriptorField(const AnsiString& Text, int Pos, int Count);
+// A column of the '&' form: its place in the text (from 1) and its width.
+struct DescriptorColumn {
+  int pos;
+  int width;
+  constexpr DescriptorColumn Next(int Width) const { return {pos + width, Width}; }
+};
+// The columns of the '&' form, each after the one before: '&', the image's rectangle in its picture, its borders,
+// its frame count, mask type, image type and draw mode, columns kept as zeros, then the file name (none for a piece
+// of the master picture) to the end of the text.
+inline constexpr DescriptorColumn kDescLeft{2, 4},
+    kDescTop = kDescLeft.Next(4), kDescRight = kDescTop.Next(4), kDescBottom = kDescRight.Next(4),
+    kDescBorderLeft = kDescBottom.Next(4), kDescBorderTop = kDescBorderLeft.Next(4),
+    kDescBorderRight = kDescBorderTop.Next(4), kDescBorderBottom = kDescBorderRight.Next(4),
+    kDescImageCount = kDescBorderBottom.Next(1), kDescMaskType = kDescImageCount.Next(1),
+    kDescImgType = kDescMaskType.Next(1), kDescDrawMode = kDescImgType.Next(2), kDescReserved = kDescDrawMode.Next(6),
+    kDescFile = kDescReserved.Next(0);
+// The integer in Column of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty one, past the end
+// of the text, reads as 0).
+int DescriptorField(const AnsiString& Text, DescriptorColumn Column);
+// The file named by a '&' text, from its file column to the end; empty when none.
+String DescriptorFile(const AnsiString& Text);
 TRect DescriptorRect4(const AnsiString& Text);
 TRect DescriptorRect5(const AnsiString& Text);
 
@@ -658,6 +676,11 @@ class TacSkinData : public TacObject {
     const int* end() const { return sections.data() + count; }
   };
   ParentWalk WalkParents(int Index) const;
+  // ParentIndex of a section once the indexes are caught up: a parent found before is taken without the call.
+  int CaughtUpParent(int Index) const {
+    const int known = parentOf_[Index];
+    return known >= 0 ? known : ParentIndex(Index);
+  }
   int MaskIndex(const ParentWalk& Walk, const String& PropertyName, bool TexturesOnly = false) const;
   TColor KeyFill() const;
   const TMemIniFile* Options() const;

@@ -1696,15 +1696,15 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     md.SkinIndex = 0;
     md.Manager = this;
     md.R = DescriptorRect4(d);
-    md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, 18, 4));
-    md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
-    md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
-    md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
+    md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderLeft));
+    md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderTop));
+    md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderRight));
+    md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderBottom));
     // At least one frame: the frame width below divides by it.
-    md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
-    md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
-    md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));
-    md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, 37, 2));
+    md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, kDescImageCount)));
+    md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, kDescMaskType));
+    md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, kDescImgType), 0, 4));
+    md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, kDescDrawMode));
     md.DivPPI = acScalePPI[step];
     md.MulPPi = MulPPI;
     const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;

@@ -951,6 +951,23 @@ TEST(SkinData, SectionsAndImagesLoadInLinearSteps) {
   EXPECT_LT(double(steps[1]) / double(steps[0]), 4.5) << steps[0] << " then " << steps[1];
 }
 
+// A walk of parents ends where it meets a section again: each section in a loop of two costs a load a walk of two
+// sections, not one to the depth, so such sections cost less than twice what sections in chains of two do.
+TEST(SkinData, ALoopOfParentsIsWalkedOnceAround) {
+  std::uint64_t steps[2] = {};
+  for (const bool loops : {false, true}) {
+    testskin::Skin skin = testskin::StandardSkin();
+    for (int i = 0; i < 200; ++i) {
+      const std::string a = "PAIRA" + std::to_string(i), b = "PAIRB" + std::to_string(i);
+      skin.options += "[" + a + "]\r\nPARENTCLASS=" + b + "\r\n[" + b + "]\r\n";
+      if (loops) skin.options += "PARENTCLASS=" + a + "\r\n";
+    }
+    Loaded l(skin, false);
+    steps[loops] = l.data->LookupSteps;
+  }
+  EXPECT_LT(double(steps[1]) / double(steps[0]), 2.0) << steps[0] << " then " << steps[1];
+}
+
 // A section whose parent is written as the parent's section is named knows its parent from the load of the sections,
 // without a lookup by name. A parent written otherwise is looked up by its name, and found only when written alike.
 TEST(SkinData, ParentsNamedAsTheirSectionsAreKnownWithoutALookup) {

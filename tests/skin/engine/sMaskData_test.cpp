@@ -157,15 +157,20 @@ TEST(ImageDescriptor, FieldsAreReadByPosition) {
       "000000"
       "F.BMP";
   EXPECT_EQ(DescriptorRect4(d), (TRect{1, 2, 3, 4}));
-  EXPECT_EQ(DescriptorField(d, 18, 4), 5);
-  EXPECT_EQ(DescriptorField(d, 34, 1), 3);
-  EXPECT_EQ(DescriptorField(d, 37, 2), 16);
-  EXPECT_EQ(DescriptorField(d, 200, 4), 0);  // past the end
+  EXPECT_EQ(DescriptorField(d, kDescBorderLeft), 5);
+  EXPECT_EQ(DescriptorField(d, kDescBorderBottom), 8);
+  EXPECT_EQ(DescriptorField(d, kDescImageCount), 3);
+  EXPECT_EQ(DescriptorField(d, kDescMaskType), 1);
+  EXPECT_EQ(DescriptorField(d, kDescImgType), 2);
+  EXPECT_EQ(DescriptorField(d, kDescDrawMode), 16);
+  EXPECT_EQ(DescriptorFile(d), u"F.BMP");
+  EXPECT_EQ(DescriptorField(d.substr(0, 17), kDescBorderLeft), 0);  // past the end
+  EXPECT_EQ(DescriptorFile(d.substr(0, 44)), u"");
   EXPECT_EQ(DescriptorRect5("^0011^0022^0033^0044"), (TRect{11, 22, 33, 44}));
 }
 
 TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
-  EXPECT_THROW(DescriptorField("&00x0", 2, 4), rtl::EConvertError);
+  EXPECT_THROW(DescriptorField("&00x0", kDescLeft), rtl::EConvertError);
   // The automatic borders need the rectangle.
   EXPECT_THROW(NormalizeImageDescriptor("^0A00^0000^0060^0020^0000^0000^0000^0000^3^0^01^0000"), rtl::EConvertError);
   EXPECT_THROW(NormalizeImageDescriptor("!F.BMP!1!0!X"), rtl::EConvertError);

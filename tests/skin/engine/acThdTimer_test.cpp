@@ -274,15 +274,24 @@ class FaceGraphic : public forms::TGraphicControl {
   std::vector<int> codes;
 };
 
-TEST_F(AnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThroughItsParent) {
-  SkinnedManager();
-  FaceControl* host = ControlOnForm(u"FORM", TRect{0, 0, 100, 60});
-  auto* g = new FaceGraphic(host);
-  g->SetParent(host);
-  g->SetBounds(5, 5, 30, 20);
-  g->SkinData->Loaded(false);
+// The animation timer on a skinned graphic control of 30 x 20 on a skinned form, its picture made.
+class GraphicAnimTimer : public AnimTimer {
+ protected:
+  FaceGraphic* SkinnedGraphic() {
+    SkinnedManager();
+    FaceControl* host = ControlOnForm(u"FORM", TRect{0, 0, 100, 60});
+    auto* g = new FaceGraphic(host);
+    g->SetParent(host);
+    g->SetBounds(5, 5, 30, 20);
+    g->SkinData->Loaded(false);
+    g->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcPrepareCache) << 16, 0);
+    return g;
+  }
+};
+
+TEST_F(GraphicAnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThroughItsParent) {
+  FaceGraphic* g = SkinnedGraphic();
   ASSERT_TRUE(g->SkinData->Skinned());
-  g->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcPrepareCache) << 16, 0);
   g->Face = 0xFF0000;
   g->codes.clear();
   AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
@@ -299,14 +308,8 @@ TEST_F(AnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThroughItsP
 }
 
 // Resized while its picture is being mixed, before its cache is painted again: the next frame has the control's size.
-TEST_F(AnimTimer, AGraphicControlResizedDuringATransitionGetsFramesAtItsNewSize) {
-  SkinnedManager();
-  FaceControl* host = ControlOnForm(u"FORM", TRect{0, 0, 100, 60});
-  auto* g = new FaceGraphic(host);
-  g->SetParent(host);
-  g->SetBounds(5, 5, 30, 20);
-  g->SkinData->Loaded(false);
-  g->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcPrepareCache) << 16, 0);
+TEST_F(GraphicAnimTimer, AGraphicControlResizedDuringATransitionGetsFramesAtItsNewSize) {
+  FaceGraphic* g = SkinnedGraphic();
   AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
   TacThreadedTimer* t = g->SkinData->AnimTimer;
   ASSERT_NE(t, nullptr);

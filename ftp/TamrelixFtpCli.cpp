@@ -1768,14 +1768,17 @@ void TCustomFtpCli::Next3GetAsync() {
   }
   if (!FZError.empty()) return EndWithError(550, u"550 " + std::exchange(FZError, String()));
   FRequestResult = FError;
-  // A data connection cut by an error fails the download even when the server has already answered 226. Left at
-  // that reply, the last response would say the transfer completed and the error message would be empty: the log
-  // of a failed download would show a success and no reason. The cause is named instead.
-  if (FError) {
-    FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
-    SetErrorMessage();
-  }
+  NameDataConnectionError();
   TriggerRequestDone(FError);
+}
+
+// A data connection cut by an error fails the transfer even when the server has already answered 226. Left at
+// that reply, the last response would say the transfer completed and the error message would be empty: the log
+// of a failed transfer would show a success and no reason. The cause is named instead.
+void TCustomFtpCli::NameDataConnectionError() {
+  if (!FError) return;
+  FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
+  SetErrorMessage();
 }
 
 void TCustomFtpCli::ExecPutAsync() { ExecPutCommon(false); }
@@ -1885,7 +1888,9 @@ void TCustomFtpCli::DataSocketPutSessionAvailable(std::uint16_t) {
 }
 
 void TCustomFtpCli::DataSocketPutDataSent(std::uint16_t Error) {
-  if (!FLocalStream || !TriggerProgress()) return;
+  // A write event queued before the data connection closed finds the caller's stream still there: sending on the
+  // closed socket would raise, and the raise would abort the whole session rather than this upload.
+  if (!FLocalStream || FFileSent || !TriggerProgress()) return;
   if (Error != 0) {
     Display(u"! Error sending data - " + SocketErrorText(Error));
     FDataSocket->Close();
@@ -1966,6 +1971,7 @@ void TCustomFtpCli::Next3PutAsync() {
   DisplayTransferStats();
   ResumeAt = 0;
   FRequestResult = FError;
+  NameDataConnectionError();
   TriggerRequestDone(FError);
 }
 

@@ -544,6 +544,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void Next1PutAsync();
   void Next2PutAsync();
   void Next3PutAsync();
+  void NameDataConnectionError();  // a transfer whose data connection failed names the cause in its reply
   void DisplayTransferStats();
   void DestroyLocalStream();  // inflates a finished MODE Z download first; drops the temporary file
   std::int32_t FKeepAliveSecs = 0;

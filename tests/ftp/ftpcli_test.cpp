@@ -1196,6 +1196,28 @@ TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheDownloadAndSaysWhy) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// The same for an upload: the server resets the data connection while the file is still being sent. The upload
+// fails alone, however the reset and the write events already queued for the connection fall.
+TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheUploadAndSaysWhy) {
+  ftptest::FtpServer peer("--stall");
+  LoopbackClient(peer.PortText());
+  cli->UserName = u"storreset";
+  cli->PassWord = u"x";
+  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  cli->SetPassive(true);
+  rtl::TStringStream file(rtl::AnsiString(16 << 20, 'x'));
+  cli->SetLocalStream(&file);
+  cli->HostFileName = u"up.bin";
+  done.clear();
+  EXPECT_FALSE(cli->Put());
+  const String reason = u"550 Data connection closed - " + SocketErrorText(win::WSAECONNRESET);
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpPutAsync, win::WSAECONNRESET}}));
+  EXPECT_EQ(cli->LastResponse(), reason);
+  EXPECT_EQ(cli->ErrorMessage(), reason);
+  EXPECT_TRUE(cli->Connected()) << "the control connection is not the one that failed";
+  EXPECT_TRUE(cli->Quit());
+}
+
 // The size a SIZE reply gives: blanks, a sign and digits, read up to the first other character; a digit run
 // past the 64-bit range ends at the range's limit instead of wrapping round to another number.
 TEST_F(FtpCliOwnServerTest, SizeReplies) {

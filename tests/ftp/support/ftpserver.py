@@ -34,7 +34,8 @@
 #                              the data connection, and both connections closed; "listfreeze" the same with both
 #                              connections held open and silent; "listreset" gets 150, 16 MB on the data connection
 #                              (more than the buffers hold: the client has been reading), the data connection reset,
-#                              then 226 on the control connection, which stays open
+#                              then 226 on the control connection, which stays open; "storreset" gets 150 to STOR,
+#                              its data connection reset once 64 KB of it came, then 226 on the control connection
 #   ftpserver.py --late150     logs anyone in; answers PASV with a port where nothing listens, and RETR only once
 #                              the next command has come: "150" late, then that command's own reply
 #   ftpserver.py --lateport    logs anyone in; connects to the address of a PORT only once RETR has come, and
@@ -197,6 +198,16 @@ if sys.argv[1] == "--stall":
                         continue
                     d.close()
                     break
+                elif cmd == "STOR" and user == "storreset":
+                    conn.sendall(b"150 data\r\n")
+                    d, _ = data_srv.accept()
+                    got = 0
+                    while 0 <= got < 64 << 10:
+                        block = d.recv(65536)
+                        got = got + len(block) if block else -1
+                    d.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    d.close()  # a reset while the client still sends
+                    conn.sendall(b"226 done\r\n")
                 elif cmd == "QUIT":
                     conn.sendall(b"221 bye\r\n")
                     break

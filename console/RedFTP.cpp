@@ -486,7 +486,8 @@ void TForm6::FileFetched() {
   const rtl::AnsiString bytes = Data->DataString();
   const String text = rtl::AnsiToString(bytes);
   if (const std::string_view novoe = Neprokazannoe(name, bytes); !novoe.empty()) {
-    const String zapis[] = {String(), name, rtl::AnsiToString(novoe)};
+    // Mostly the whole file, whose text is made already.
+    const String zapis[] = {String(), name, novoe.size() == bytes.size() ? text : rtl::AnsiToString(novoe)};
     v_zhurnal_ftp(zapis);
   }
   // A state file refused by its parser (it names more devices than a controller relays) is kept as one that came

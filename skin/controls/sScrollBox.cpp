@@ -242,7 +242,6 @@ void TsScrollBox::AnswerBackground(TMessage& Message) {
 bool TsScrollBox::SkinCommand(TMessage& Message) {
   TsCommonData* d = FCommonData;
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-  const bool waiting = CheckUpdating(d) || WindowAnimationActive;
   switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (own) HandleSkinCommand(Message, d);
@@ -261,6 +260,9 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       return true;
     case skcSkinApplied:
       if (own) {
+        // Asked here alone: asked for every command, it would go back to a parent that is building its picture and
+        // asks the box for its outer effect, and the parent would start its picture again, without end.
+        const bool waiting = CheckUpdating(d) || WindowAnimationActive;
         HandleSkinCommand(Message, d);
         if (HandleAllocated()) {
           win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
@@ -273,8 +275,11 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       BroadcastToChildControls(this, Message);
       return true;
     case skcParentUpdated:
+      // Reached only without the scroll handler (a box of a section the skin lacks), which takes the command itself
+      // while the box is skinned. The box's own mark is dropped before the parent is asked: kept, it would answer for
+      // the parent, and the box would keep its skinned children waiting after the parent was painted.
       if (d->FUpdating) {
-        if (!CheckUpdating(d) && HandleAllocated())
+        if (!CheckUpdating(d, true) && HandleAllocated())
           win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         RefreshChildControls(this);
       }

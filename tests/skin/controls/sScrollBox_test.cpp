@@ -1,7 +1,8 @@
 // The skinned scroll box: its default section by border style, its cache from the skin and the scroll handler
 // while skinned, the background it gives its children offset by its frame, the wheel with AutoMouseWheel (offered
-// to the focused child first, then WheelDelta per notch), and the scroll announcements around a scroll. And the
-// skinned children of containers whose section the skin lacks.
+// to the focused child first, then WheelDelta per notch), the scroll announcements around a scroll, and the box
+// waiting for a parent's picture no longer than the parent. And the skinned children of containers whose section the
+// skin lacks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -236,6 +237,24 @@ TEST_F(ScrollBoxTest, BarsRepaintedInPlaceMakeTheCacheOnlyOverAShownFrame) {
   }
 }
 
+// A skinned box put on a skinned panel that has no picture yet: the panel builds its picture, asking its children to
+// paint their outer effects into it, and the box answers without asking back whether the panel waits (which would
+// have the panel build its picture again, and again, until the stack ran out). Then the box paints over the panel.
+TEST_F(ScrollBoxTest, ABoxPutOnAPanelWithoutAPictureYetPaintsOverIt) {
+  Start(true);
+  auto* page = new skin::TsPanel(form);
+  page->SetParent(form);
+  page->AfterConstruction();
+  page->SetBounds(0, 0, 300, 200);
+  TsScrollBox* b = NewBox();
+  b->SetParent(page);
+  forms::Application->ProcessMessages();
+  win::RedrawWindow(page->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_ALLCHILDREN);
+  EXPECT_EQ(controltest::ClientPixel(b->Handle(), 150, 60), controltest::Rgb(controltest::kPanelLowColor));
+  EXPECT_EQ(controltest::ClientPixel(page->Handle(), 250, 150), controltest::Rgb(controltest::kPanelColor));
+}
+
 // A print shows the client where the window has it: after the frame, and after the vertical bar where the bar
 // stands at the left (the side a right-to-left box may ask for).
 TEST_F(ScrollBoxTest, APrintShowsTheClientWhereTheWindowHasIt) {
@@ -344,6 +363,43 @@ TEST_F(ScrollBoxTest, AChildPaintsAtOnceOnAContainerOfASectionTheSkinLacks) {
     EXPECT_EQ(controltest::ClientPixel(parent->Handle(), 85, 50),
               controltest::Rgb(win::GetSysColor(win::COLOR_BTNFACE)));
   }
+}
+
+// A box of a section the skin lacks, on a skinned panel whose picture could not be built: a skinned child asking the
+// box whether to wait is told to, the box waiting with the panel. Once the panel is painted and tells the box, the box
+// waits no longer and the child paints.
+TEST_F(ScrollBoxTest, AChildOnABoxOfASectionTheSkinLacksPaintsOnceThePanelUnderItIsPainted) {
+  testskin::Skin s = testskin::StandardSkin();
+  s.options = controltest::detail::Replace(s.options, "[PANEL_LOW]\r\nPARENTCLASS=PANEL\r\n", "");
+  StartWith(s);
+  auto* page = new skin::TsPanel(form);
+  page->SetParent(form);
+  page->SetBounds(0, 0, 300, 200);
+  auto* box = new TsScrollBox(form);
+  box->SetParent(page);
+  box->AfterConstruction();
+  box->SetBounds(10, 10, 200, 100);
+  auto* edit = new skin::TsEdit(form);
+  edit->SetParent(box);
+  edit->SetBounds(8, 24, 60, 21);
+  forms::Application->ProcessMessages();
+  ASSERT_TRUE(skin::ControlIsSkinned(page));
+  ASSERT_FALSE(skin::ControlIsSkinned(box));
+  ASSERT_EQ(controltest::ClientPixel(edit->Handle(), 30, 10), 0xFFFFFFu);
+  page->SkinData()->SetUpdating(true);  // as when the panel's picture could not be built
+  win::HDC dc = win::GetDC(edit->Handle());
+  const win::RECT all{0, 0, edit->ClientWidth(), edit->ClientHeight()};
+  win::HBRUSH pink = win::CreateSolidBrush(0xFF00FF);
+  win::FillRect(dc, &all, pink);
+  win::DeleteObject(pink);
+  win::ReleaseDC(edit->Handle(), dc);
+  win::RedrawWindow(edit->Handle(), nullptr, nullptr,
+                    win::RDW_FRAME | win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+  ASSERT_EQ(controltest::ClientPixel(edit->Handle(), 30, 10), 0xFF00FFu) << "the child did not wait";
+  // The panel's own parent tells it that it is painted: the panel paints and tells its children.
+  win::SendMessageW(page->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcParentUpdated), 0);
+  forms::Application->ProcessMessages();
+  EXPECT_EQ(controltest::ClientPixel(edit->Handle(), 30, 10), 0xFFFFFFu) << "the child still waits";
 }
 
 // A panel made after its window was scaled to a denser desktop, and put in a box of that window, paints at the box's

@@ -42,6 +42,15 @@ namespace {
 
 std::string Utf8(const std::u16string& s) { return rtl::StringToUtf8(s); }
 
+// A skin spoilt for a test: how, kept as its packed file or as its folder, and what its refusal says.
+struct Damage {
+  const char* what;
+  bool packed;         // the skin as its packed file, else as its folder
+  const char* file;    // the file refused: "" for the packed file, else one of the folder
+  TacSkinFault fault;  // why
+  std::function<void(const std::string& Path)> spoil;
+};
+
 class SkinActivation : public managertest::ManagerTest {
  protected:
   // The standard test skin written into a fresh skin folder, as folder Name and/or packed file Name.asz.
@@ -56,6 +65,21 @@ class SkinActivation : public managertest::ManagerTest {
     TsSkinManager* m = NewManager();
     m->SetSkinDirectory(Dir);
     return m;
+  }
+  // The standard test skin written as D keeps it, the file D names spoilt, and a manager in its folder that keeps its
+  // refusals in refused_ when Handled (else it tells them by its own message).
+  struct Spoilt {
+    TsSkinManager* manager;
+    std::string path;  // of the spoilt file
+  };
+  Spoilt SpoiltSkin(const Damage& D, bool Handled = true) {
+    const std::u16string dir = SkinsWith(!D.packed, D.packed);
+    const std::string path = Utf8(dir) + (D.packed ? std::string("Std.asz") : std::string("Std/") + D.file);
+    D.spoil(path);
+    TsSkinManager* m = ManagerIn(dir);
+    refused_.clear();
+    if (Handled) m->OnSkinRefused = [this](rtl::TObject*, const TacSkinRefusal& r) { refused_.push_back(r); };
+    return {m, path};
   }
   // Skin Name of M refused for Fault in file FileName: the standard look taken by Form, and the refusal told once,
   // through the event when the program handles it (Refusals), else by the manager's own message.
@@ -77,6 +101,8 @@ class SkinActivation : public managertest::ManagerTest {
                                        u"\" skin. Please, update this skin to latest version.");
     }
   }
+
+  std::vector<TacSkinRefusal> refused_;
 };
 
 TEST_F(SkinActivation, FolderSkinIsLoadedAndAnnouncedInOrder) {
@@ -801,14 +827,6 @@ std::uint64_t PeakMemory() {
   return std::uint64_t(u.ru_maxrss) * 1024;
 }
 
-struct Damage {
-  const char* what;
-  bool packed;         // the skin as its packed file, else as its folder
-  const char* file;    // the file refused: "" for the packed file, else one of the folder
-  TacSkinFault fault;  // why
-  std::function<void(const std::string& Path)> spoil;
-};
-
 // Cuts the file to the given part of its size.
 std::function<void(const std::string&)> CutTo(double Part) {
   return [Part](const std::string& path) {
@@ -830,19 +848,14 @@ TEST_F(SkinActivation, OversizedSkinFilesAreRefusedBeforeTheyAreRead) {
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::u16string dir = SkinsWith(!c.packed, c.packed);
-    const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
-    c.spoil(path);
-    TsSkinManager* m = ManagerIn(dir);
-    std::vector<TacSkinRefusal> refusals;
-    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    const Spoilt s = SpoiltSkin(c);
     const std::uint64_t before = PeakMemory();
-    m->SetSkinName(u"Std");
+    s.manager->SetSkinName(u"Std");
     EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20);
-    EXPECT_FALSE(m->IsActive());
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_EQ(refusals[0].Fault, c.fault);
-    EXPECT_EQ(Utf8(refusals[0].FileName), path);
+    EXPECT_FALSE(s.manager->IsActive());
+    ASSERT_EQ(refused_.size(), 1u);
+    EXPECT_EQ(refused_[0].Fault, c.fault);
+    EXPECT_EQ(Utf8(refused_[0].FileName), s.path);
   }
 }
 
@@ -947,15 +960,10 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       SCOPED_TRACE(std::string(c.what) + (handled ? ", told through the event" : ", told by the manager"));
       auto* form = new CommandForm;
       form->HandleNeeded();
-      const std::u16string dir = SkinsWith(!c.packed, c.packed);
-      const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
-      c.spoil(path);
-      TsSkinManager* m = ManagerIn(dir);
-      std::vector<TacSkinRefusal> refusals;
-      if (handled) m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+      const Spoilt s = SpoiltSkin(c, handled);
       dialogs_.clear();
-      m->SetSkinName(u"Std");
-      ExpectRefused(m, form, handled, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
+      s.manager->SetSkinName(u"Std");
+      ExpectRefused(s.manager, form, handled, refused_, c.fault, rtl::Utf8ToString(s.path), u"Std");
       delete form;
     }
 }
@@ -983,12 +991,7 @@ TEST_F(SkinActivation, SkinFilesThatAreNoFilesAreRefusedWithoutWaiting) {
     SCOPED_TRACE(c.what);
     auto* form = new CommandForm;
     form->HandleNeeded();
-    const std::u16string dir = SkinsWith(!c.packed, c.packed);
-    const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
-    c.spoil(path);
-    TsSkinManager* m = ManagerIn(dir);
-    std::vector<TacSkinRefusal> refusals;
-    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    const Spoilt s = SpoiltSkin(c);
     std::mutex lock;
     std::condition_variable changed;
     bool done = false, released = false;
@@ -996,11 +999,11 @@ TEST_F(SkinActivation, SkinFilesThatAreNoFilesAreRefusedWithoutWaiting) {
       std::unique_lock held(lock);
       if (changed.wait_for(held, std::chrono::seconds(10), [&] { return done; })) return;
       while (!changed.wait_for(held, std::chrono::milliseconds(50), [&] { return done; })) {
-        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int writer = ::open(s.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0) ::close(writer), released = true;
       }
     });
-    m->SetSkinName(u"Std");
+    s.manager->SetSkinName(u"Std");
     {
       std::lock_guard held(lock);
       done = true;
@@ -1008,7 +1011,7 @@ TEST_F(SkinActivation, SkinFilesThatAreNoFilesAreRefusedWithoutWaiting) {
     changed.notify_all();
     watcher.join();
     EXPECT_FALSE(released) << "the load waited for the pipe's writer";
-    ExpectRefused(m, form, true, refusals, c.fault, rtl::Utf8ToString(path), u"Std");
+    ExpectRefused(s.manager, form, true, refused_, c.fault, rtl::Utf8ToString(s.path), u"Std");
     delete form;
   }
 }

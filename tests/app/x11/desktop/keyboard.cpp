@@ -196,7 +196,7 @@ TEST_P(Keyboard, TypingFollowsTheLayoutsSetWhileTheConsoleRuns) {
   Pass(500);
   console::TForm6* ftp = console::Form6;
   ftp->Show();
-  ASSERT_TRUE(SettleUntil([&] { return ftp->Visible() && win::GetActiveWindow() == ftp->Handle(); }));
+  ASSERT_TRUE(TakesKeys(ftp));
   skin::TsEdit* field = ftp->sEdit4;
   Click(Centre(field));
   ASSERT_TRUE(SettleUntil([&] { return win::GetFocus() == field->Handle(); }));

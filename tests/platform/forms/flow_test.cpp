@@ -36,15 +36,18 @@ class Flow : public ctltest::ControlTest {
     page->SetBounds(0, 0, w, h);
     Pump();
   }
+  // A layout for the page: it outlives the forms, which the fixture frees after the test.
+  TFlowLayout& Layout(TFlowPolicy policy, int margin, int gap) { return flows.emplace_back(policy, margin, gap); }
   TForm* form = nullptr;
   Page* page = nullptr;
+  std::list<TFlowLayout> flows;
 };
 
 // Two bands: three groups side by side over a wide one. Wider than the design, all stands as designed; narrower,
 // the group that would reach past the edge goes under the ones before it, as high as there is room for it, then
 // narrows down to its least width; the band under a wrapped band starts under all of it.
 TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
-  TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+  TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 8);
   flow.Band();
   flow.Block();
   TPanel* a = Panel(8, 8, 200, 100);
@@ -90,7 +93,7 @@ TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
 
 // Blocks of one design column shared out over as many columns as the width holds, the tallest as low as it can be.
 TEST_F(Flow, ColumnsHoldTheBlocksInOrderBalanced) {
-  TFlowLayout flow(TFlowPolicy::Columns, 8, 10);
+  TFlowLayout& flow = Layout(TFlowPolicy::Columns, 8, 10);
   const int heights[] = {100, 40, 40, 40, 100, 60};
   std::vector<TPanel*> blocks;
   for (int y = 4; int h : heights) {
@@ -127,7 +130,7 @@ TEST_F(Flow, ColumnsHoldTheBlocksInOrderBalanced) {
 // is shown, its rows, which two columns would not fit in its height either, stay in one column and it scrolls down
 // only.
 TEST_F(Flow, ColumnsAreCountedByTheViewOfAPageLaidOutToItsContent) {
-  TFlowLayout flow(TFlowPolicy::Columns, 8, 10);
+  TFlowLayout& flow = Layout(TFlowPolicy::Columns, 8, 10);
   for (int b = 0; b < 4; ++b) {
     flow.Block();
     flow.Item(Panel(8, b * 100, 100, 90));
@@ -168,12 +171,11 @@ TEST_F(Flow, TheLeastSizeIsWhatPlacingNeeds) {
     TSize least;
   } cases[] = {{"wrap", TFlowPolicy::Wrap, MakeWrapped, {258, 8 + 4 * 68 + 60}},  // one group a row
                {"columns", TFlowPolicy::Columns, columns, {188, 400}}};           // one column
-  std::list<TFlowLayout> flows;  // each the layout of its page for as long as the test runs
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     page = new Page(form);
     page->SetParent(form);
-    TFlowLayout& flow = flows.emplace_back(k.policy, 8, 8);
+    TFlowLayout& flow = Layout(k.policy, 8, 8);
     k.make(flow, page);
     flow.AssignTo(page);
     Size(800, 800);
@@ -206,7 +208,7 @@ TEST_F(Flow, AContainerMeasuresTheStripByItsLeastWidth) {
   auto* strip = Put<TPanel>(holder, 0, 0, 800, 200);
   strip->SetBevelOuter(TPanelBevel::bvNone);
   strip->SetAlign(TAlign::alTop);
-  TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+  TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 8);
   MakeWrapped(flow, strip);
   flow.AssignTo(strip);
   holder->Realign();

@@ -15,15 +15,23 @@ void Unite(TRect& u, const TRect& d) {
 }
 }  // namespace
 
-void TFlowLayout::Band() { bands_.push_back(kNothing); }
+// A band or block begun again before any control was given it stays the one begun: one with no controls has no
+// extent to lay out by.
+void TFlowLayout::Band() {
+  if (bands_.empty() || bands_.back().left != INT_MAX) bands_.push_back(kNothing);
+}
 
 void TFlowLayout::Block() {
   if (bands_.empty()) Band();
-  blocks_.push_back({static_cast<int>(bands_.size()) - 1, kNothing, 0});
+  const int band = static_cast<int>(bands_.size()) - 1;
+  if (!blocks_.empty() && blocks_.back().d.left == INT_MAX)
+    blocks_.back().band = band;
+  else
+    blocks_.push_back({band, kNothing, 0});
 }
 
 void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
-  if (blocks_.empty()) Block();
+  if (blocks_.empty() || blocks_.back().band != static_cast<int>(bands_.size()) - 1) Block();
   const TRect d = c->BoundsRect();
   elements_.push_back({c, d, least, std::move(group), static_cast<int>(blocks_.size()) - 1});
   BlockOf& b = blocks_.back();
@@ -237,6 +245,8 @@ int TFlowLayout::PageWidth(const TRect& r) const {
 
 void TFlowLayout::AssignTo(TWinControl* page) {
   page_ = page;
+  if (!blocks_.empty() && blocks_.back().d.left == INT_MAX) blocks_.pop_back();
+  if (!bands_.empty() && bands_.back().left == INT_MAX) bands_.pop_back();
   for (const Element& el : elements_) {
     el.c->SetAlign(TAlign::alCustom);
     auto* group = dynamic_cast<TWinControl*>(el.c);

@@ -45,9 +45,12 @@ class Flow : public ctltest::ControlTest {
 
 // Two bands: three groups side by side over a wide one. Wider than the design, all stands as designed; narrower,
 // the group that would reach past the edge goes under the ones before it, as high as there is room for it, then
-// narrows down to its least width; the band under a wrapped band starts under all of it.
+// narrows down to its least width; the band under a wrapped band starts under all of it. A band or block begun
+// with no controls given it counts for nothing.
 TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
   TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 8);
+  flow.Band();
+  flow.Block();
   flow.Band();
   flow.Block();
   TPanel* a = Panel(8, 8, 200, 100);
@@ -58,6 +61,8 @@ TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
   flow.Block();
   TPanel* c = Panel(424, 8, 200, 50);
   flow.Item(c);
+  flow.Block();
+  flow.Band();
   flow.Band();
   flow.Block();
   TPanel* d = Panel(8, 116, 600, 30);
@@ -68,6 +73,8 @@ TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
     const int perRow = std::max(1, width / 100);
     return 30 * ((6 + perRow - 1) / perRow);
   });
+  flow.Band();
+  flow.Block();
   flow.AssignTo(page);
   struct Case {
     int width;

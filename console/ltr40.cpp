@@ -330,7 +330,7 @@ void TForm3::sozdatNastroiki() {
   razlozhit(rNastroiki, p, {{4, {4, 340, 780}}});
 }
 
-void TForm3::razlozhit(Raskladka& r, forms::TWinControl* stranica,
+void TForm3::razlozhit(forms::TFlowLayout& r, forms::TWinControl* stranica,
                        const std::vector<std::pair<int, std::vector<int>>>& polosy,
                        const std::vector<Gibkaya>& gibkie) {
   struct Mesto {
@@ -353,15 +353,15 @@ void TForm3::razlozhit(Raskladka& r, forms::TWinControl* stranica,
            std::tuple(b.polosa, b.blok, b.c->Top(), b.c->Left());
   });
   for (std::size_t i = 0; i < mesta.size(); ++i) {
-    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa) r.polosa();
-    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa || mesta[i].blok != mesta[i - 1].blok) r.blok();
+    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa) r.Band();
+    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa || mesta[i].blok != mesta[i - 1].blok) r.Block();
     const auto g = std::ranges::find(gibkie, mesta[i].c, &Gibkaya::c);
     if (g == gibkie.end())
-      r.element(mesta[i].c);
+      r.Item(mesta[i].c);
     else
-      r.element(mesta[i].c, g->naimenshaya, g->raskladka);
+      r.Item(mesta[i].c, g->naimenshaya, g->raskladka);
   }
-  r.naznachit(stranica);
+  r.AssignTo(stranica);
 }
 
 namespace {
@@ -670,7 +670,7 @@ void TForm3::sozdatSluzhebnoe() {
   // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
   // rows added. Measures at 96 PPI, scaled to the density each layout is given.
   const auto knopki = [knopkaGruppy](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px,
-                                     const PomestitFn& m) {
+                                     const forms::TFlowPlace& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(knopkaGruppy(i)), verh, px(knopkaGruppy(i)), verh});
   };
   // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
@@ -685,7 +685,7 @@ void TForm3::sozdatSluzhebnoe() {
     const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
     if (rgNomera->Columns() != kolonok) rgNomera->SetColumns(kolonok);
   };
-  const GruppaFn raskladkaNomerov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+  const forms::TFlowGroup raskladkaNomerov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
     const int pole = shirina - px(2 * mn::kraj), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
     const int rost = (ryadov - 1) * px(mn::ryadNomerov), l = px(mn::kraj);
@@ -695,7 +695,7 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiNomerov, px(mn::knopki) + rost, px, m);
     return px(mn::niz) + rost;
   };
-  const GruppaFn raskladkaVyhodov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+  const forms::TFlowGroup raskladkaVyhodov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
     // A row of n boxes takes n pitches, less the room after the last box, and the margins.
     const int vryad =
@@ -710,7 +710,7 @@ void TForm3::sozdatSluzhebnoe() {
   };
   razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
             {{nomera, 202, raskladkaNomerov},
-             {ntp, 476, [](int, int ppi, const PomestitFn&) { return forms::TDesignScale{ppi}(110); }},
+             {ntp, 476, [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(110); }},
              {vyhody, 202, raskladkaVyhodov}});
 }
 

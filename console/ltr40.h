@@ -25,7 +25,7 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
-#include "console/Raskladka.h"
+#include "platform/forms/flow.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/grids.h"
 #include "platform/forms/lists.h"
@@ -222,14 +222,16 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   struct Gibkaya {
     forms::TControl* c;
     int naimenshaya;
-    GruppaFn raskladka;
+    forms::TFlowGroup raskladka;
   };
-  // Lays the page's children out by `r` (see Raskladka): the design's bands, each from its top down (96 PPI), and
+  // Lays the page's children out by `r` (see forms::TFlowLayout): the design's bands, each from its top down (96 PPI), and
   // in each its blocks from each given left; a child belongs to the last band begun at or above its top and the
   // last block begun at or left of its left.
-  void razlozhit(Raskladka& r, forms::TWinControl* stranica,
+  void razlozhit(forms::TFlowLayout& r, forms::TWinControl* stranica,
                  const std::vector<std::pair<int, std::vector<int>>>& polosy, const std::vector<Gibkaya>& gibkie = {});
-  Raskladka rNastroiki{4, 4}, rSkvazhiny{8, 8}, rSluzhebnoe{8, 8}, rToriK{8, 8}, rShest{8, 8}, rDrenazh{8, 8};
+  forms::TFlowLayout rNastroiki{forms::TFlowPolicy::Wrap, 4, 4}, rSkvazhiny{forms::TFlowPolicy::Wrap, 8, 8},
+      rSluzhebnoe{forms::TFlowPolicy::Wrap, 8, 8}, rToriK{forms::TFlowPolicy::Wrap, 8, 8},
+      rShest{forms::TFlowPolicy::Wrap, 8, 8}, rDrenazh{forms::TFlowPolicy::Wrap, 8, 8};
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;

@@ -597,98 +597,122 @@ void TForm9::postroit() {
   sPageControl1->SetParent(this);
   sPageControl1->SetBounds(0, 0, 640, 520);
   sPageControl1->SetAlign(forms::TAlign::alClient);  // the pages follow the window's size
-  auto tab = [this](const char16_t* caption) {
-    auto* t = new skin::TsTabSheet(this);
-    t->SetPageControl(sPageControl1);
-    t->SetCaption(caption);
-    return t;
-  };
-  tabUstavki = tab(u"Уставки");
-  tabStatistika = tab(u"Статистика");
-  tabSchetchiki = tab(u"Счётчики");
-  tabUpravlenie = tab(u"Управление");
-  tabYustirovka = tab(u"Юстировка");
+  tabUstavki = sozdatStranicu(u"Уставки");
+  tabStatistika = sozdatStranicu(u"Статистика");
+  tabSchetchiki = sozdatStranicu(u"Счётчики");
+  tabUpravlenie = sozdatStranicu(u"Управление");
+  tabYustirovka = sozdatStranicu(u"Юстировка");
   tabYustirovka->SetHint(u"Сохранить");
+  postroitUstavki();
+  postroitStatistiku();
+  postroitSchetchiki();
+  postroitUpravlenie();
+  postroitYustirovku();
+  sPageControl1->SetActivePage(tabYustirovka);
 
-  auto label = [this](forms::TWinControl* parent, const char16_t* text, int x, int y, int w, int h) {
-    auto* l = new skin::TsLabel(this);
-    l->SetParent(parent);
-    l->SetBounds(x, y, w, h);
-    l->SetCaption(text);
-    return l;
-  };
-  auto edit = [this](forms::TWinControl* parent, int x, int y, int w = 80) {
-    auto* e = new skin::TsEdit(this);
-    e->SetParent(parent);
-    e->SetBounds(x, y, w, 21);
-    return e;
-  };
-  auto button = [this](forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
-                       void (TForm9::*h)(rtl::TObject*)) {
-    auto* b = new skin::TsButton(this);
-    b->SetParent(parent);
-    b->SetBounds(x, y, 90, 25);
-    b->SetCaption(caption);
-    b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
-    sButton[n] = b;
-    return b;
-  };
-  auto speed = [this](forms::TWinControl* parent, int n, int x, int y, const char16_t* hint,
-                      void (TForm9::*h)(rtl::TObject*)) {
-    auto* b = new skin::TsSpeedButton(this);
-    b->SetParent(parent);
-    b->SetBounds(x, y, 25, 25);
-    b->SetHint(hint);
-    forms::TBitmap znachok;
-    NarisovatZnachok(&znachok, n % 2 == 1);  // 1 and 3 save, 2 and 4 load
-    b->SetGlyph(&znachok);
-    b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
-    sSpeedButton[n] = b;
-  };
-  auto panel = [this](forms::TWinControl* parent) {
-    auto* p = new skin::TsPanel(this);
-    p->SetParent(parent);
-    p->SetAlign(forms::TAlign::alBottom);
-    p->SetHeight(40);
-    return p;
-  };
+  OpenDialog1 = new forms::TOpenDialog(this);
+  SaveDialog1 = new forms::TSaveDialog(this);
+  for (forms::TOpenDialog* d : {OpenDialog1, static_cast<forms::TOpenDialog*>(SaveDialog1)}) {
+    d->SetFilter(u"txt|*.txt");
+    d->SetDefaultExt(u"txt");
+  }
+}
 
-  // "Уставки": one row per setting in a scroll box, the buttons below.
-  auto* niz = panel(tabUstavki);
-  speed(niz, 3, 8, 8, u"Сохранить", &TForm9::sSpeedButton3Click);
-  speed(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
-  button(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
-  button(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
-  // The rows stand in columns where the page is wide enough (placed at every layout, see Stolbcy).
-  auto stolbcy = [](forms::TWinControl* box, Stolbcy& s) {
-    box->OnAlignPosition = [&s](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&, int&,
-                                forms::TRect& r) { s.polozhenie(c, p, r, l, t); };
-  };
-  auto blok = [](Stolbcy& s, const std::vector<forms::TControl*>& controls, int niz) {
-    for (forms::TControl* c : controls) c->SetAlign(forms::TAlign::alCustom);
-    s.blok(controls, niz);
-  };
+skin::TsTabSheet* TForm9::sozdatStranicu(const char16_t* caption) {
+  auto* t = new skin::TsTabSheet(this);
+  t->SetPageControl(sPageControl1);
+  t->SetCaption(caption);
+  return t;
+}
+
+skin::TsLabel* TForm9::sozdatNadpis(forms::TWinControl* parent, const char16_t* text, int x, int y, int w, int h) {
+  auto* l = new skin::TsLabel(this);
+  l->SetParent(parent);
+  l->SetBounds(x, y, w, h);
+  l->SetCaption(text);
+  return l;
+}
+
+skin::TsEdit* TForm9::sozdatPole(forms::TWinControl* parent, int x, int y, int w) {
+  auto* e = new skin::TsEdit(this);
+  e->SetParent(parent);
+  e->SetBounds(x, y, w, 21);
+  return e;
+}
+
+skin::TsButton* TForm9::sozdatKnopku(forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
+                                     void (TForm9::*h)(rtl::TObject*)) {
+  auto* b = new skin::TsButton(this);
+  b->SetParent(parent);
+  b->SetBounds(x, y, 90, 25);
+  b->SetCaption(caption);
+  b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
+  sButton[n] = b;
+  return b;
+}
+
+void TForm9::sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, const char16_t* hint,
+                            void (TForm9::*h)(rtl::TObject*)) {
+  auto* b = new skin::TsSpeedButton(this);
+  b->SetParent(parent);
+  b->SetBounds(x, y, 25, 25);
+  b->SetHint(hint);
+  forms::TBitmap znachok;
+  NarisovatZnachok(&znachok, n % 2 == 1);  // 1 and 3 save, 2 and 4 load
+  b->SetGlyph(&znachok);
+  b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
+  sSpeedButton[n] = b;
+}
+
+skin::TsPanel* TForm9::sozdatPanelKnopok(forms::TWinControl* stranica) {
+  auto* p = new skin::TsPanel(this);
+  p->SetParent(stranica);
+  p->SetAlign(forms::TAlign::alBottom);
+  p->SetHeight(40);
+  return p;
+}
+
+skin::TsScrollBox* TForm9::sozdatKorobkuPolei(forms::TWinControl* stranica) {
   auto* box = new skin::TsScrollBox(this);
-  box->SetParent(tabUstavki);
+  box->SetParent(stranica);
   box->SetAlign(forms::TAlign::alClient);
   box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
+  return box;
+}
+
+namespace {
+// A block of the page's columns: the controls given, which stay together in one column.
+void blok(forms::TFlowLayout& stolbcy, const std::vector<forms::TControl*>& controls) {
+  stolbcy.Block();
+  for (forms::TControl* c : controls) stolbcy.Item(c);
+}
+}  // namespace
+
+// "Уставки": one row per setting in a scroll box, the buttons below. The rows stand in columns where the page is
+// wide enough (placed at every layout, see forms::TFlowLayout).
+void TForm9::postroitUstavki() {
+  auto* niz = sozdatPanelKnopok(tabUstavki);
+  sozdatBystruyu(niz, 3, 8, 8, u"Сохранить", &TForm9::sSpeedButton3Click);
+  sozdatBystruyu(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
+  sozdatKnopku(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
+  sozdatKnopku(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
+  auto* box = sozdatKorobkuPolei(tabUstavki);
   int y = 4;
   for (const Ustavka& u : kUstavki) {
     const std::u16string_view nadpis(u.nadpis);
     const int strok = 1 + static_cast<int>(std::count(nadpis.begin(), nadpis.end(), u'\n'));
-    const int niz = y + 16 * strok + 10;
     if (u.kontrol == Kontrol::Check) {
       auto* c = new skin::TsCheckBox(this);
       c->SetParent(box);
       c->SetBounds(8, y, 560, 20);
       c->SetCaption(u.nadpis);
       sCheckBox[u.n] = c;
-      blok(stolbcyUstavok, {c}, niz);
+      blok(stolbcyUstavok, {c});
     } else {
-      forms::TControl* l = label(box, u.nadpis, 8, y, 420, 16 * strok);
+      forms::TControl* l = sozdatNadpis(box, u.nadpis, 8, y, 420, 16 * strok);
       if (u.kontrol == Kontrol::Edit) {
-        sEdit[u.n] = edit(box, 440, y);
-        blok(stolbcyUstavok, {l, sEdit[u.n]}, niz);
+        sEdit[u.n] = sozdatPole(box, 440, y);
+        blok(stolbcyUstavok, {l, sEdit[u.n]});
       } else {
         auto* cb = new skin::TsComboBox(this);
         cb->SetParent(box);
@@ -696,28 +720,27 @@ void TForm9::postroit() {
         cb->SetStyle(forms::TComboBoxStyle::csDropDownList);
         for (const char16_t* t : kVybor) cb->Items()->Add(t);
         (u.n == 1 ? sComboBox1 : sComboBox2) = cb;
-        blok(stolbcyUstavok, {l, cb}, niz);
+        blok(stolbcyUstavok, {l, cb});
       }
     }
-    y = niz;
+    y += 16 * strok + 10;
   }
-  stolbcy(box, stolbcyUstavok);
+  stolbcyUstavok.AssignTo(box);
+}
 
-  // "Статистика".
-  niz = panel(tabStatistika);
-  button(niz, 3, u"Прочитать", 420, 8, &TForm9::sButton3Click);
-  button(niz, 4, u"Очистить", 520, 8, &TForm9::sButton4Click);
-  box = new skin::TsScrollBox(this);
-  box->SetParent(tabStatistika);
-  box->SetAlign(forms::TAlign::alClient);
-  box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
-  // The values under their phases' headings, the error register, the error buffer: three blocks.
-  std::vector<forms::TControl*> znacheniya{label(box, u"А", 260, 4, 80, 16), label(box, u"В", 350, 4, 80, 16),
-                                           label(box, u"С", 440, 4, 80, 16)};
+// "Статистика": the values under their phases' headings, the error register, the error buffer: three blocks.
+void TForm9::postroitStatistiku() {
+  auto* niz = sozdatPanelKnopok(tabStatistika);
+  sozdatKnopku(niz, 3, u"Прочитать", 420, 8, &TForm9::sButton3Click);
+  sozdatKnopku(niz, 4, u"Очистить", 520, 8, &TForm9::sButton4Click);
+  auto* box = sozdatKorobkuPolei(tabStatistika);
+  std::vector<forms::TControl*> znacheniya{sozdatNadpis(box, u"А", 260, 4, 80, 16),
+                                           sozdatNadpis(box, u"В", 350, 4, 80, 16),
+                                           sozdatNadpis(box, u"С", 440, 4, 80, 16)};
   for (int r = 0, v = 0; r < 10; ++r) {
-    znacheniya.push_back(label(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16));
+    znacheniya.push_back(sozdatNadpis(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16));
     for (int c = 0; c < (r < 5 ? 3 : 1); ++c, ++v)
-      znacheniya.push_back(statEdit[v] = edit(box, 260 + 90 * c, 24 + 26 * r));
+      znacheniya.push_back(statEdit[v] = sozdatPole(box, 260 + 90 * c, 24 + 26 * r));
   }
   gbOshibki = new skin::TsGroupBox(this);
   gbOshibki->SetParent(box);
@@ -731,56 +754,57 @@ void TForm9::postroit() {
     c->SetCaption(kOshibki[k]);
     oshibkaBox[k] = c;
   }
-  forms::TControl* bufer = label(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
+  forms::TControl* bufer = sozdatNadpis(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
   lbBufer = new skin::TsListBox(this);
   lbBufer->SetParent(box);
   lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
-  blok(stolbcyStatistiki, znacheniya, 290);
-  blok(stolbcyStatistiki, {gbOshibki}, 300 + 26 * 20 + 24);
-  blok(stolbcyStatistiki, {bufer, lbBufer}, 320 + 26 * 20 + 24 + 200 + 4);
-  stolbcy(box, stolbcyStatistiki);
+  blok(stolbcyStatistiki, znacheniya);
+  blok(stolbcyStatistiki, {gbOshibki});
+  blok(stolbcyStatistiki, {bufer, lbBufer});
+  stolbcyStatistiki.AssignTo(box);
+}
 
-  // "Счётчики".
-  label(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);
-  sEdit[46] = edit(tabSchetchiki, 320, 10, 120);
-  label(tabSchetchiki, u"Значение счетчика моточасов (сек)", 8, 42, 300, 16);
-  sEdit[47] = edit(tabSchetchiki, 320, 40, 120);
-  button(tabSchetchiki, 5, u"Прочитать", 320, 70, &TForm9::sButton5Click);
-  button(tabSchetchiki, 6, u"Установить", 420, 70, &TForm9::sButton6Click);
-  label(tabSchetchiki, u"Значение счетчика электроэнергии в КВт*ч", 8, 132, 300, 16);
-  sEdit[52] = edit(tabSchetchiki, 320, 130, 120);
-  label(tabSchetchiki, u"Записать значение. (целое число) ", 8, 162, 300, 16);
-  sEdit[53] = edit(tabSchetchiki, 320, 160, 120);
-  button(tabSchetchiki, 12, u"Прочитать", 320, 190, &TForm9::sButton12Click);
-  button(tabSchetchiki, 13, u"Установить", 420, 190, &TForm9::sButton13Click);
+void TForm9::postroitSchetchiki() {
+  sozdatNadpis(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);
+  sEdit[46] = sozdatPole(tabSchetchiki, 320, 10, 120);
+  sozdatNadpis(tabSchetchiki, u"Значение счетчика моточасов (сек)", 8, 42, 300, 16);
+  sEdit[47] = sozdatPole(tabSchetchiki, 320, 40, 120);
+  sozdatKnopku(tabSchetchiki, 5, u"Прочитать", 320, 70, &TForm9::sButton5Click);
+  sozdatKnopku(tabSchetchiki, 6, u"Установить", 420, 70, &TForm9::sButton6Click);
+  sozdatNadpis(tabSchetchiki, u"Значение счетчика электроэнергии в КВт*ч", 8, 132, 300, 16);
+  sEdit[52] = sozdatPole(tabSchetchiki, 320, 130, 120);
+  sozdatNadpis(tabSchetchiki, u"Записать значение. (целое число) ", 8, 162, 300, 16);
+  sEdit[53] = sozdatPole(tabSchetchiki, 320, 160, 120);
+  sozdatKnopku(tabSchetchiki, 12, u"Прочитать", 320, 190, &TForm9::sButton12Click);
+  sozdatKnopku(tabSchetchiki, 13, u"Установить", 420, 190, &TForm9::sButton13Click);
+}
 
-  // "Управление".
-  button(tabUpravlenie, 8, u"Пуск", 20, 20, &TForm9::sButton8Click);
-  button(tabUpravlenie, 9, u"Стоп", 120, 20, &TForm9::sButton9Click);
-  button(tabUpravlenie, 7, u"Авто.реж", 220, 20, &TForm9::sButton7Click);
+void TForm9::postroitUpravlenie() {
+  sozdatKnopku(tabUpravlenie, 8, u"Пуск", 20, 20, &TForm9::sButton8Click);
+  sozdatKnopku(tabUpravlenie, 9, u"Стоп", 120, 20, &TForm9::sButton9Click);
+  sozdatKnopku(tabUpravlenie, 7, u"Авто.реж", 220, 20, &TForm9::sButton7Click);
   // Two-word captions take a wider face, which a skinned button would otherwise break into two lines.
-  button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click)->SetWidth(104);
-  button(tabUpravlenie, 11, u"Полный сброс", 134, 60, &TForm9::sButton11Click)->SetWidth(104);
+  sozdatKnopku(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click)->SetWidth(104);
+  sozdatKnopku(tabUpravlenie, 11, u"Полный сброс", 134, 60, &TForm9::sButton11Click)->SetWidth(104);
+}
 
-  // "Юстировка": the fields in a scroll box above the bar of buttons, as on "Уставки". Laid straight on the page,
-  // the bar would stand over the rows the page scrolls under it, and the last coefficients could never be seen.
-  sPanel4 = panel(tabYustirovka);
-  box = new skin::TsScrollBox(this);
-  box->SetParent(tabYustirovka);
-  box->SetAlign(forms::TAlign::alClient);
-  box->SetTabOrder(0);  // Tab reaches the fields before the buttons below them
-  label(box, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
-  sEdit[65] = edit(box, 320, 10);
-  button(box, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
-  button(box, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
+// "Юстировка": the fields in a scroll box above the bar of buttons, as on "Уставки". Laid straight on the page, the
+// bar would stand over the rows the page scrolls under it, and the last coefficients could never be seen.
+void TForm9::postroitYustirovku() {
+  sPanel4 = sozdatPanelKnopok(tabYustirovka);
+  auto* box = sozdatKorobkuPolei(tabYustirovka);
+  sozdatNadpis(box, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
+  sEdit[65] = sozdatPole(box, 320, 10);
+  sozdatKnopku(box, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
+  sozdatKnopku(box, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
   static constexpr const char16_t* kAvto[] = {u"Провести автоюстировку по \r\nэталонному току 0мА (оба канала)",
                                               u"Провести автоюстировку по \r\nэталонному току 20мА  уровня",
                                               u"Провести автоюстировку по \r\nэталонному току 20мА  давления"};
   static constexpr void (TForm9::*kAvtoH[])(rtl::TObject*) = {&TForm9::sButton18Click, &TForm9::sButton19Click,
                                                               &TForm9::sButton20Click};
   for (int i = 0; i < 3; ++i) {
-    label(box, kAvto[i], 8, 44 + 36 * i, 300, 32);
-    button(box, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
+    sozdatNadpis(box, kAvto[i], 8, 44 + 36 * i, 300, 32);
+    sozdatKnopku(box, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
   }
   static constexpr const char16_t* kKoef[] = {u"Юстировочный коэф. Ток А",
                                               u"Юстировочный коэф. Ток В",
@@ -793,21 +817,13 @@ void TForm9::postroit() {
                                               u"Смещение нуля. Порт А. (Ток, давление)",
                                               u"Смещение нуля. Порт В.(Напряж., уровень)"};
   for (int k = 0; k < 10; ++k) {
-    label(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
-    sEdit[55 + k] = edit(box, 320, 158 + 26 * k);
+    sozdatNadpis(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
+    sEdit[55 + k] = sozdatPole(box, 320, 158 + 26 * k);
   }
-  speed(sPanel4, 1, 8, 8, u"Сохранить", &TForm9::sSpeedButton1Click);
-  speed(sPanel4, 2, 36, 8, u"Открыть", &TForm9::sSpeedButton2Click);
-  button(sPanel4, 14, u"Прочитать", 420, 8, &TForm9::sButton14Click);
-  button(sPanel4, 15, u"Установить", 520, 8, &TForm9::sButton15Click);
-  sPageControl1->SetActivePage(tabYustirovka);
-
-  OpenDialog1 = new forms::TOpenDialog(this);
-  SaveDialog1 = new forms::TSaveDialog(this);
-  for (forms::TOpenDialog* d : {OpenDialog1, static_cast<forms::TOpenDialog*>(SaveDialog1)}) {
-    d->SetFilter(u"txt|*.txt");
-    d->SetDefaultExt(u"txt");
-  }
+  sozdatBystruyu(sPanel4, 1, 8, 8, u"Сохранить", &TForm9::sSpeedButton1Click);
+  sozdatBystruyu(sPanel4, 2, 36, 8, u"Открыть", &TForm9::sSpeedButton2Click);
+  sozdatKnopku(sPanel4, 14, u"Прочитать", 420, 8, &TForm9::sButton14Click);
+  sozdatKnopku(sPanel4, 15, u"Установить", 520, 8, &TForm9::sButton15Click);
 }
 
 void TForm9::FormCreate(rtl::TObject*) {

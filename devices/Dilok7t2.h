@@ -23,8 +23,8 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
-#include "devices/Stolbcy.h"
 #include "platform/forms/dialogs.h"
+#include "platform/forms/flow.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
 #include "skin/forms/sSkinProvider.h"
@@ -216,9 +216,28 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void sohranit(const String& otvet, const String& net_dannyh);
   // Reads a saved reply; an empty string when the dialog was cancelled or the file was refused.
   bool zagruzit(int kolichestvo, const String& chto, String& otvet);
+  // Makes the window: the page control, each page's controls (a routine for each page), the file dialogs.
   void postroit();
+  void postroitUstavki();
+  void postroitStatistiku();
+  void postroitSchetchiki();
+  void postroitUpravlenie();
+  void postroitYustirovku();
+  // The controls the pages are made of, at their design places (96 PPI). A button is kept as sButton[n], a speed
+  // button as sSpeedButton[n].
+  skin::TsTabSheet* sozdatStranicu(const char16_t* caption);
+  skin::TsLabel* sozdatNadpis(forms::TWinControl* parent, const char16_t* text, int x, int y, int w, int h);
+  skin::TsEdit* sozdatPole(forms::TWinControl* parent, int x, int y, int w = 80);
+  skin::TsButton* sozdatKnopku(forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
+                               void (TForm9::*h)(rtl::TObject*));
+  void sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, const char16_t* hint,
+                      void (TForm9::*h)(rtl::TObject*));
+  // A page's bar of buttons along its bottom, and the scroll box above it holding the page's fields.
+  skin::TsPanel* sozdatPanelKnopok(forms::TWinControl* stranica);
+  skin::TsScrollBox* sozdatKorobkuPolei(forms::TWinControl* stranica);
   // The settings' rows and the statistics' blocks in columns: the design's column 8 from the page's edge.
-  Stolbcy stolbcyUstavok{8, 602, 16}, stolbcyStatistiki{8, 580, 16};
+  forms::TFlowLayout stolbcyUstavok{forms::TFlowPolicy::Columns, 8, 16},
+      stolbcyStatistiki{forms::TFlowPolicy::Columns, 8, 16};
 };
 extern TForm9* Form9;
 

@@ -149,26 +149,6 @@ bool SameUnits(std::u16string_view A, std::u16string_view B) {
   return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
 }
 
-// A hash of a text's units, eight bytes at a time.
-std::size_t UnitsHash(std::u16string_view Value) {
-  const char* bytes = reinterpret_cast<const char*>(Value.data());
-  const std::size_t size = Value.size() * sizeof(char16_t);
-  std::uint64_t h = size;
-  std::size_t at = 0;
-  for (std::uint64_t word; at + 8 <= size; at += 8) {
-    std::memcpy(&word, bytes + at, 8);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  if (at < size) {  // the last bytes as one word
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, size - at);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  return static_cast<std::size_t>(h ^ h >> 32);
-}
-
 bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
 
 // The image file's name is taken as it is when it names a full path.
@@ -1747,33 +1727,19 @@ void SkinName::Release() noexcept {
 }
 
 SkinName::Pool::Pool(std::size_t Expected) {
-  std::size_t size = 16;
-  while (size < 2 * Expected) size *= 2;
-  slots_.resize(size);
+  names_.reserve(Expected);
+  index_.Reserve(Expected);
 }
 
 SkinName SkinName::Pool::Of(std::u16string_view Text) {
   if (Text.empty()) return SkinName();
-  if (2 * (count_ + 1) > slots_.size()) Grow();
-  const std::size_t hash = UnitsHash(Text), mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; !slots_[i].name.empty(); i = (i + 1) & mask)
-    if (slots_[i].hash == hash && SameUnits(slots_[i].name.View(), Text)) return slots_[i].name;
-  slots_[i] = Slot{hash, SkinName(Text)};
-  ++count_;
-  return slots_[i].name;
-}
-
-void SkinName::Pool::Grow() {
-  std::vector<Slot> taken = std::move(slots_);
-  slots_.resize(std::max<std::size_t>(16, 2 * taken.size()));
-  const std::size_t mask = slots_.size() - 1;
-  for (Slot& s : taken)
-    if (!s.name.empty()) {
-      std::size_t i = s.hash & mask;
-      while (!slots_[i].name.empty()) i = (i + 1) & mask;
-      slots_[i] = std::move(s);
-    }
+  const auto names = [this](std::size_t at) { return names_[at].View(); };
+  const std::size_t at = index_.Find(Text, names);
+  if (at != rtl::FlatIndex::npos) return names_[at];
+  // The name is made and kept before it is indexed: a name that could not be made leaves no position behind.
+  names_.push_back(SkinName(Text));
+  index_.Add(Text, names_.size() - 1);
+  return names_.back();
 }
 
 // ---- Tables ----------------------------------------------------------------------------------------------------
@@ -1895,46 +1861,19 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
   return true;
 }
 
-void TacSkinData::SectionsByName::Clear() {
-  slots_.clear();
-  count_ = 0;
+namespace {
+auto NamesOf(const std::vector<TsGeneralData>& Sections) {
+  return [&Sections](std::size_t At) { return Sections[At].ClassName.View(); };
 }
-
-std::size_t TacSkinData::SectionsByName::Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name,
-                                               std::size_t Hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = Hash & mask;
-  for (; slots_[i].section >= 0; i = (i + 1) & mask)
-    if (slots_[i].hash == static_cast<std::uint32_t>(Hash) && SameUnits(Sections[slots_[i].section].ClassName, Name))
-      break;
-  return i;
-}
+}  // namespace
 
 int TacSkinData::SectionsByName::Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const {
-  if (slots_.empty()) return -1;
-  return slots_[Probe(Sections, Name, UnitsHash(Name))].section;
-}
-
-void TacSkinData::SectionsByName::Reserve(std::size_t Count) {
-  if (2 * Count <= slots_.size()) return;
-  std::vector<Slot> taken = std::move(slots_);
-  slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * Count)), Slot{});
-  for (const Slot& s : taken)
-    if (s.section >= 0) {
-      std::size_t i = s.hash & (slots_.size() - 1);
-      while (slots_[i].section >= 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
+  const std::size_t at = index_.Find(Name, NamesOf(Sections));
+  return at == rtl::FlatIndex::npos ? -1 : static_cast<int>(at);
 }
 
 void TacSkinData::SectionsByName::Add(const std::vector<TsGeneralData>& Sections, int Index) {
-  if (2 * (count_ + 1) > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size()));
-  const std::u16string_view name = Sections[Index].ClassName;
-  const std::size_t hash = UnitsHash(name);
-  Slot& slot = slots_[Probe(Sections, name, hash)];
-  if (slot.section >= 0) return;
-  slot = Slot{static_cast<std::uint32_t>(hash), Index};
-  ++count_;
+  index_.AddFirst(Sections[Index].ClassName, static_cast<std::size_t>(Index), NamesOf(Sections));
 }
 
 void TacSkinData::ImagesBySection::Clear() {
@@ -2332,7 +2271,9 @@ std::vector<std::uint8_t> FileStart(const String& FileName) {
 }
 }  // namespace
 
-std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const { return UnitsHash(Value); }
+std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const {
+  return rtl::FlatIndex::Hash(Value, rtl::NameCase::Exact);
+}
 
 bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const { return SameUnits(A, B); }
 

@@ -14,17 +14,19 @@ set -eu
 target=$1
 seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-skinfiles-fuzz}
+# The skin data's units, all instrumented for the targets that reach any of them: they call one another throughout.
+mask=$(cd "$root" && echo skin/engine/sMask*.cpp)
 above=""  # the plain build's libraries above the skin engine that the target needs, as "folder/name" pairs
 case $target in
   png) sources="skin/paint/acPNG.cpp skin/paint/acPNGColors.cpp"; max_len=8192 ;;
   skinpack) sources="skin/engine/acSkinPack.cpp"; max_len=65536 ;;
-  options) sources="skin/engine/sMaskData.cpp platform/rtl/inifiles.cpp platform/rtl/scan.cpp"; max_len=16384 ;;
+  options) sources="$mask platform/rtl/inifiles.cpp platform/rtl/flatindex.cpp platform/rtl/scan.cpp"; max_len=16384 ;;
   html) sources="skin/controls/sHtmlParse.cpp"; max_len=4096
     above="skin/controls/skincontrols skin/handlers/skinhandlers" ;;
   hints) sources="skin/controls/acAlphaHints.cpp"; max_len=16384
     above="skin/controls/skincontrols skin/handlers/skinhandlers" ;;
   inflate) sources="skin/paint/acZLibEx.cpp"; max_len=65536 ;;
-  images) sources="skin/paint/acAlphaImageList.cpp skin/engine/sMaskData.cpp platform/rtl/scan.cpp platform/gdi/image_file.cpp
+  images) sources="skin/paint/acAlphaImageList.cpp $mask platform/rtl/scan.cpp platform/gdi/image_file.cpp
     platform/forms/bitmap.cpp platform/forms/picture.cpp"; max_len=16384 ;;
   *) echo "usage: $0 png|skinpack|options|html|hints|inflate|images [seconds]" >&2; exit 2 ;;
 esac

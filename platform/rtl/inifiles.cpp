@@ -48,87 +48,7 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
 
 TMemIniFile::~TMemIniFile() = default;
 
-// ---- The name tables ---------------------------------------------------------------------------------------
-
-inline bool TMemIniFile::SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive) {
-  // The units compared as bytes first, many at a time; names equal but for case are then told unit by unit, which
-  // stops at the first unit of names that differ.
-  if (a.size() != b.size()) return false;
-  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
-  if (CaseSensitive) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
-std::uint32_t TMemIniFile::NameTable::Hash(std::u16string_view Name) {
-  // Four code units at a time, with the bit that tells an ASCII letter's case cleared in each (names equal but for
-  // the case of ASCII letters hash alike), each word multiplied in and its high bits folded down. The high half of a
-  // last product is the hash: every bit of the sum has a part in it, and its low bits choose the slot.
-  constexpr std::uint64_t kCaseBits = 0xFFDFFFDFFFDFFFDFull, kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = Name.size() * kMul;
-  const char16_t* p = Name.data();
-  std::size_t left = Name.size();
-  for (; left >= 4; p += 4, left -= 4) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    h = (h ^ (word & kCaseBits)) * kMul;
-    h ^= h >> 29;
-  }
-  if (left) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, left * sizeof(char16_t));
-    h = (h ^ (word & kCaseBits)) * kMul;
-    h ^= h >> 29;
-  }
-  return static_cast<std::uint32_t>(((h ^ (h >> 32)) * kMul) >> 32);
-}
-
-template <class NameAt>
-std::size_t TMemIniFile::NameTable::Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive,
-                                         NameAt&& At) const {
-  if (size_ == 0) return npos;
-  const std::size_t mask = size_ - 1;
-  for (std::size_t i = Hash & mask; slots_[i].at; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && SameName(At(slots_[i].at - 1), Name, CaseSensitive)) return slots_[i].at - 1;
-  return npos;
-}
-
-void TMemIniFile::NameTable::Renew(std::size_t Size) {
-  const std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(Size));
-  const std::size_t oldSize = std::exchange(size_, static_cast<std::uint32_t>(Size));
-  used_ = 0;
-  for (std::size_t i = 0; i < oldSize; ++i)
-    if (old[i].at) Add(old[i].hash, old[i].at - 1);
-}
-
-void TMemIniFile::NameTable::Add(std::uint32_t Hash, std::size_t At) {
-  // Grown fourfold: a file read adds its names one by one, and each growth places them all again.
-  if ((used_ + 1) * 2 > size_) Renew(std::max<std::size_t>(16, std::size_t{size_} * 4));
-  const std::size_t mask = size_ - 1;
-  std::size_t i = Hash & mask;
-  while (slots_[i].at) i = (i + 1) & mask;
-  slots_[i] = {Hash, static_cast<std::uint32_t>(At + 1)};
-  ++used_;
-}
-
-void TMemIniFile::NameTable::Reserve(std::size_t Count) {
-  if (Count * 2 <= size_) return;
-  Renew(std::bit_ceil(std::max<std::size_t>(16, Count * 2)));
-}
-
-template <class NameAt>
-std::size_t TMemIniFile::NameTable::AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At,
-                                             bool CaseSensitive, NameAt&& Names) {
-  if ((used_ + 1) * 2 > size_) Reserve(std::max<std::size_t>(8, std::size_t{size_} * 2));  // fourfold, as Add
-  const std::size_t mask = size_ - 1;
-  std::size_t i = Hash & mask;
-  for (; slots_[i].at; i = (i + 1) & mask)
-    if (slots_[i].hash == Hash && SameName(Names(slots_[i].at - 1), Name, CaseSensitive)) return slots_[i].at - 1;
-  slots_[i] = {Hash, static_cast<std::uint32_t>(At + 1)};
-  ++used_;
-  return At;
-}
+// ---- The name indexes ---------------------------------------------------------------------------------------
 
 auto TMemIniFile::SectionNames() const {
   return [this](std::size_t at) { return sections_[at].name; };
@@ -139,18 +59,16 @@ auto TMemIniFile::LineNames(const Section& s) {
 }
 
 void TMemIniFile::IndexSections() {
-  index_.Clear();
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    index_.AddFirst(sections_[i].name, NameTable::Hash(sections_[i].name), i, case_sensitive_, SectionNames());
+  index_.Reset(Names());
+  index_.Reserve(sections_.size());
+  for (std::size_t i = 0; i < sections_.size(); ++i) index_.AddFirst(sections_[i].name, i, SectionNames());
 }
 
 void TMemIniFile::IndexKeys(Section& s) const {
-  s.keys.Clear();
-  s.case_sensitive = case_sensitive_;
+  s.keys.Reset(Names());
   if (s.lines.size() <= kScannedLines) return;
   s.keys.Reserve(s.lines.size());
-  for (std::size_t i = 0; i < s.lines.size(); ++i)
-    s.keys.AddFirst(s.lines[i].name, NameTable::Hash(s.lines[i].name), i, case_sensitive_, LineNames(s));
+  for (std::size_t i = 0; i < s.lines.size(); ++i) s.keys.AddFirst(s.lines[i].name, i, LineNames(s));
 }
 
 // ---- Reading and writing -----------------------------------------------------------------------------------
@@ -164,7 +82,7 @@ void TMemIniFile::SetCaseSensitive(bool Value) {
 
 void TMemIniFile::Clear() {
   sections_.clear();
-  index_.Clear();
+  index_.Reset(Names());
   text_.reset();
   std::vector<Line>().swap(lines_);
   blocks_.clear();
@@ -221,15 +139,15 @@ void TMemIniFile::Compact() {
   held_ = used;
 }
 
-std::size_t TMemIniFile::AddSection(std::u16string_view name, std::uint32_t hash) {
-  index_.Add(hash, sections_.size());
+std::size_t TMemIniFile::AddSection(std::u16string_view name) {
+  index_.Add(name, sections_.size());
   return NewSection(name);
 }
 
 std::size_t TMemIniFile::NewSection(std::u16string_view name) {
   Section& s = sections_.emplace_back();
   s.name = name;
-  s.case_sensitive = case_sensitive_;
+  s.keys.Reset(Names());
   return sections_.size() - 1;
 }
 
@@ -252,12 +170,10 @@ void TMemIniFile::AddLine(Section& s, std::u16string_view name, std::u16string_v
   if (s.lines.size() == kScannedLines + 1)
     IndexKeys(s);
   else if (!s.keys.Empty())
-    s.keys.AddFirst(name, NameTable::Hash(name), s.lines.size() - 1, case_sensitive_, LineNames(s));
+    s.keys.AddFirst(name, s.lines.size() - 1, LineNames(s));
 }
 
-std::size_t TMemIniFile::FindIndex(std::u16string_view name) const {
-  return index_.Find(name, NameTable::Hash(name), case_sensitive_, SectionNames());
-}
+std::size_t TMemIniFile::FindIndex(std::u16string_view name) const { return index_.Find(name, SectionNames()); }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::u16string_view name) const {
   const std::size_t at = FindIndex(name);
@@ -274,10 +190,10 @@ const std::u16string_view* TMemIniFile::FindValue(const Section* S, std::u16stri
   if (!S) return nullptr;
   if (S->keys.Empty()) {
     for (const Line& l : S->lines)
-      if (SameName(l.name, Ident, S->case_sensitive)) return &l.value;
+      if (SameName(l.name, Ident, S->keys.Case())) return &l.value;
     return nullptr;
   }
-  const std::size_t at = S->keys.Find(Ident, NameTable::Hash(Ident), S->case_sensitive, LineNames(*S));
+  const std::size_t at = S->keys.Find(Ident, LineNames(*S));
   return at == npos ? nullptr : &S->lines[at].value;
 }
 
@@ -285,7 +201,7 @@ const std::u16string_view* TMemIniFile::ValueReadAt(const Section* S, std::size_
   const std::u16string_view name = S->lines[At].name;
   if (At > kScannedLines) return FindValue(S, name);
   for (std::size_t before = 0; before < At; ++before)
-    if (SameName(S->lines[before].name, name, S->case_sensitive)) return &S->lines[before].value;
+    if (SameName(S->lines[before].name, name, S->keys.Case())) return &S->lines[before].value;
   return &S->lines[At].value;
 }
 
@@ -293,7 +209,7 @@ void TMemIniFile::ReadLine(std::u16string_view s, std::size_t eq, Reading& r) {
   if (s.empty() || s[0] == u';') return;
   if (s[0] == u'[' && s.back() == u']') {
     const std::u16string_view name = s.substr(1, s.size() - 2);
-    r.runs.push_back({name, NameTable::Hash(name), lines_.size()});
+    r.runs.push_back({name, lines_.size()});
     return;
   }
   if (r.runs.empty()) return;  // lines before the first section belong to none
@@ -322,7 +238,7 @@ void TMemIniFile::StoreLines(Reading& r) {
   sections_.reserve(sections_.size() + r.runs.size());
   index_.Reserve(sections_.size() + r.runs.size());
   for (Reading::Run& run : r.runs) {
-    run.section = index_.AddFirst(run.name, run.hash, sections_.size(), case_sensitive_, SectionNames());
+    run.section = index_.AddFirst(run.name, sections_.size(), SectionNames());
     if (run.section == sections_.size())
       NewSection(run.name);
     else
@@ -429,7 +345,7 @@ bool TMemIniFile::ReadBool(const String& Section, const String& Ident, bool Defa
 
 void TMemIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
   std::size_t at = FindIndex(Section);
-  if (at == npos) at = AddSection(Keep(Section), NameTable::Hash(Section));
+  if (at == npos) at = AddSection(Keep(Section));
   struct Section& s = sections_[at];
   if (const std::u16string_view* value = FindValue(&s, Ident)) {
     const std::size_t old = value->size();
@@ -451,7 +367,7 @@ void TMemIniFile::WriteBool(const String& Section, const String& Ident, bool Val
 void TMemIniFile::EraseSection(const String& Section) {
   std::size_t units = 0;
   const auto erased = std::erase_if(sections_, [&](const struct Section& s) {
-    if (!SameName(s.name, Section, case_sensitive_)) return false;
+    if (!SameName(s.name, Section, Names())) return false;
     units += s.name.size();
     for (const Line& l : s.lines) units += l.name.size() + l.value.size();
     return true;
@@ -466,7 +382,7 @@ void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
   if (!s) return;
   std::size_t units = 0;
   const auto erased = std::erase_if(OwnLines(*s), [&](const Line& l) {
-    if (!SameName(l.name, Ident, case_sensitive_)) return false;
+    if (!SameName(l.name, Ident, Names())) return false;
     units += l.name.size() + l.value.size();
     return true;
   });

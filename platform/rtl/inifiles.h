@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/flatindex.h"
 
 namespace rtl {
 
@@ -69,38 +70,8 @@ class TMemIniFile : public TObject {
   static const std::u16string_view* ValueReadAt(const Section* S, std::size_t At);
 
  private:
-  // Where the first section or line of each name is: an open-addressed table of positions, at most half full, each
-  // slot keeping the hash of its name so that a probe compares names only when the hashes agree. Names that differ
-  // only in the case of ASCII letters hash alike, which serves both modes; equality follows the mode. A table of flat slots costs
-  // one block however many names it holds, and freeing it is one free.
-  class NameTable {
-   public:
-    static std::uint32_t Hash(std::u16string_view Name);
-    // The position of the name equal to Name (npos for none); At(position) gives the name at a position.
-    template <class NameAt>
-    std::size_t Find(std::u16string_view Name, std::uint32_t Hash, bool CaseSensitive, NameAt&& At) const;
-    // Position At for a name of that hash that is not in the table yet.
-    void Add(std::uint32_t Hash, std::size_t At);
-    // Room for Count names in all, so that adding them does not grow the table again.
-    void Reserve(std::size_t Count);
-    // Position At for Name unless a name equal to it is in the table: the first of a name wins. The position of the
-    // name in the table after, found and placed by one probe.
-    template <class NameAt>
-    std::size_t AddFirst(std::u16string_view Name, std::uint32_t Hash, std::size_t At, bool CaseSensitive,
-                         NameAt&& Names);
-    void Clear() { slots_.reset(), size_ = used_ = 0; }
-    bool Empty() const { return size_ == 0; }
-
-   private:
-    struct Slot {
-      std::uint32_t hash, at;  // at: the position + 1, 0 for a free slot
-    };
-    // Free slots only, Size of them (a table is in every section, most of them without one).
-    void Renew(std::size_t Size);
-    std::unique_ptr<Slot[]> slots_;
-    std::uint32_t size_ = 0, used_ = 0;
-  };
-  static bool SameName(std::u16string_view a, std::u16string_view b, bool CaseSensitive);
+  // The rule names compare by in the file's mode; the indexes of sections and keys find names by it.
+  NameCase Names() const { return case_sensitive_ ? NameCase::Exact : NameCase::AsciiAlike; }
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   auto SectionNames() const;                // the name of the section at a position
@@ -111,7 +82,7 @@ class TMemIniFile : public TObject {
     return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->Find(name));
   }
   // Name and the line's name and value are views of text the file holds (text_ or a block of Keep).
-  std::size_t AddSection(std::u16string_view name, std::uint32_t hash);
+  std::size_t AddSection(std::u16string_view name);
   std::size_t NewSection(std::u16string_view name);  // the section alone, not yet in the index
   void AddLine(Section& s, std::u16string_view name, std::u16string_view value);
   // Text kept for views of it: a copy in the file's blocks, which never move.
@@ -124,7 +95,6 @@ class TMemIniFile : public TObject {
   struct Reading {
     struct Run {
       std::u16string_view name;  // the header's
-      std::uint32_t hash;        // of the name
       std::size_t first;         // where its lines start in the block of lines
       std::size_t section = 0;   // the header's section, once the headers are read
     };
@@ -145,7 +115,7 @@ class TMemIniFile : public TObject {
   String file_name_;
   bool case_sensitive_ = false;
   std::vector<Section> sections_;
-  NameTable index_;
+  FlatIndex index_{Names()};  // where the first section of each name is
   // The text the names and values view, held in one place for all of them rather than in a string each: the text
   // read last from a stream, read in place, and blocks of the text given since (lines set, names and values
   // written), each block filled before the next is made.
@@ -167,9 +137,9 @@ struct TMemIniFile::Section {
   // The lines once any was added or removed since the file was read; till then they lie in the file's block (and
   // the section has none of its own).
   std::unique_ptr<std::vector<Line>> own;
-  // Empty while the section has few lines: looking through them costs less than hashing the name looked for.
-  NameTable keys;
-  bool case_sensitive = false;
+  // Where the first line of each name is; empty while the section has few lines: looking through them costs less
+  // than hashing the name looked for. Its rule is the one the section's names compare by, indexed or not.
+  FlatIndex keys;
 };
 
 }  // namespace rtl

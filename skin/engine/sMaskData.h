@@ -14,6 +14,7 @@
 
 #include "platform/forms/graphics.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/flatindex.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/inifiles.h"
 #include "skin/paint/acntTypes.h"
@@ -98,13 +99,8 @@ class SkinName::Pool {
   SkinName Of(std::u16string_view Text);
 
  private:
-  struct Slot {
-    std::size_t hash = 0;
-    SkinName name;
-  };
-  void Grow();
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<SkinName> names_;  // in the order made
+  rtl::FlatIndex index_;         // where each is in names_
 };
 
 struct TsFontColor {
@@ -557,26 +553,19 @@ class TacSkinData : public TacObject {
   void ForgetIndexes();
   // Removes the images from Index on, as the load does with an image it could not read.
   void DropImagesFrom(int Index);
-  // Sections by name: their indexes in open slots by a hash of their names, the names read from the records
-  // themselves (none is copied: a record keeps its name once added). The first section of a name is the one found.
+  // Sections by name, the names read from the records themselves (none is copied: a record keeps its name once
+  // added). The first section of a name is the one found.
   class SectionsByName {
    public:
-    void Clear();
-    // Room for Count sections in all, so that adding them does not grow the table again.
-    void Reserve(std::size_t Count);
-    int Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const;
+    void Clear() { index_.Clear(); }
+    // Room for Count sections in all, so that adding them does not grow the index again.
+    void Reserve(std::size_t Count) { index_.Reserve(Count); }
+    int Find(const std::vector<TsGeneralData>& Sections, std::u16string_view Name) const;  // -1 when none
     // Adds section Index of Sections, unless a section of its name is there.
     void Add(const std::vector<TsGeneralData>& Sections, int Index);
 
    private:
-    struct Slot {
-      std::uint32_t hash = 0;  // the low half of the name's
-      int section = -1;        // none: the slot is free
-    };
-    // The slot of Name, or the free slot that ends its probe.
-    std::size_t Probe(const std::vector<TsGeneralData>& Sections, std::u16string_view Name, std::size_t Hash) const;
-    std::vector<Slot> slots_;  // a power of two of them, at most half taken
-    std::size_t count_ = 0;
+    rtl::FlatIndex index_;
   };
   // Images by section, each section's in ascending order, linked from its first to its last: no list of its own.
   class ImagesBySection {

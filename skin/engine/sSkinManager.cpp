@@ -1571,23 +1571,10 @@ int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* 
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, const String& PropName,
                                    TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
-  if (!d || aSkinIndex < 0 || d->ma.empty() || SkinSection.empty()) return -1;
-  std::vector<String> visited;
-  String section = SkinSection;
-  while (visited.size() < kMaxParentDepth) {
-    for (size_t i = 0; i < d->ma.size(); ++i) {
-      const TsMaskData& m = d->ma[i];
-      if (m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropName && m.ClassName == section)
-        return static_cast<int>(i);
-    }
-    visited.push_back(section);
-    const int index = GetSkinIndex(section, d);
-    if (index < 0) return -1;
-    const String parent = d->gd[static_cast<size_t>(index)].ParentClass.Str();
-    if (parent.empty() || std::find(visited.begin(), visited.end(), parent) != visited.end()) return -1;
-    section = parent;
-  }
-  return -1;
+  if (!d || aSkinIndex < 0 || SkinSection.empty()) return -1;
+  // From the section of that name along its parents by the walk every lookup along them takes (each section once, at
+  // most the depth, ending where a loop comes back), over the images indexed by section.
+  return d->TextureIndex(d->SectionIndex(SkinSection), PropName);
 }
 
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {

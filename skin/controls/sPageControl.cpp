@@ -571,7 +571,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     return r;
   }
   const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-  const win::HWND arrows = FOwner->ScrollArrows();
+  const win::HWND arrows = FOwner->TabRow().arrows;
   if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
     win::RECT wr{};
     win::GetWindowRect(arrows, &wr);
@@ -634,18 +634,6 @@ void TsPageControl::FreeDropBtn() {
 void TsPageControl::KeepRowEndRoom(int Room) {
   if (HandleAllocated() && !(ComponentState() & rtl::csDestroying))
     win::SendMessageW(Handle(), forms::TCM_SETROWENDROOM, static_cast<win::WPARAM>(Room), 0);
-}
-
-int TsPageControl::TabRowEnd() {
-  int end = ClientWidth();
-  if (const win::HWND arrows = ScrollArrows(); arrows && win::IsWindowVisible(arrows)) {
-    win::RECT r{};
-    win::GetWindowRect(arrows, &r);
-    win::MapWindowPoints(nullptr, Handle(), reinterpret_cast<win::POINT*>(&r), 2);
-    end = std::min<int>(end, r.left);
-  }
-  if (DropBtn && DropBtn->Visible()) end = std::min(end, DropBtn->Left());
-  return end;
 }
 
 TsPageControl::~TsPageControl() {
@@ -974,16 +962,7 @@ bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
       ControlState().Contains(forms::TControlStateFlag::csAlignmentNeeded))
     return false;
-  int first = -1, last = -1;
-  for (int i = 0; i < PageCount(); ++i)
-    if (Pages(i)->TabVisible()) {
-      if (first < 0) first = i;
-      last = i;
-    }
-  if (first < 0) return false;
-  const TRect a = TabRect(Pages(first)->TabIndex()), b = TabRect(Pages(last)->TabIndex());
-  // A tab scrolled out to the left has no rectangle at all.
-  return IsEmpty(a) || a.left < 0 || b.right >= Width();
+  return TabRow().scrolls;
 }
 
 int TsPageControl::TabPaddingValue() {
@@ -1481,8 +1460,9 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());
-  // Nor does a tab scrolled past the row's end show beside or below the button and arrows standing there.
-  if (const int end = TabRowEnd(); end < ClientWidth() && !SideTabs(TabPosition()))
+  // The row places whole tabs only; this keeps the grown edge of an active tab that ends the row off the button and
+  // the arrows standing there.
+  if (const int end = TabRow().end; end < ClientWidth() && !SideTabs(TabPosition()))
     win::ExcludeClipRect(dc, FAddedPadding.left + end, strip.top, FAddedPadding.left + ClientWidth(), strip.bottom);
   if (!skinned) {
     PaintStdTabs(dc);
@@ -2040,18 +2020,14 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
   return false;
 }
 
-win::HWND TsPageControl::ScrollArrows() {
-  return HandleAllocated() ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
-}
-
 // The scroll arrows are a window, no control, so the broadcast to the children misses them: their handler learns of a
 // new skin here, else it goes on with the sections of the skin it was made under.
 void TsPageControl::SendToScrollArrows(TMessage& Message) {
-  if (const win::HWND arrows = ScrollArrows()) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
+  if (const win::HWND arrows = TabRow().arrows) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TsPageControl::PrintScrollArrows(win::HDC DC) {
-  const win::HWND arrows = DC ? ScrollArrows() : nullptr;
+  const win::HWND arrows = DC ? TabRow().arrows : nullptr;
   if (!arrows || !win::IsWindowVisible(arrows)) return;
   win::RECT r{};
   win::GetWindowRect(arrows, &r);
@@ -2072,7 +2048,7 @@ void TsPageControl::CheckUpDown() {
     return;
   }
   UpDownChecking = true;
-  win::HWND arrows = ScrollArrows();
+  win::HWND arrows = TabRow().arrows;
   const bool o = TabsOverflow();
   if (!(arrows && o)) {
     if (arrows && !FShowNextPrev) win::DestroyWindow(arrows);

@@ -203,9 +203,6 @@ class TsPageControl : public forms::TPageControl {
   void UpdatePadding();
   void UpdateCloseBtnSize();
   bool TabsOverflow();
-  // Where the view of a scrolling tab row ends in client coordinates: at the page list's button or the scroll
-  // arrows, whichever begins first; the client width while neither shows. No tab is painted past it.
-  int TabRowEnd();
   int VisiblePageCount() const;
 
   // ---- Painting ----
@@ -228,8 +225,6 @@ class TsPageControl : public forms::TPageControl {
   bool ChangeActivePage(TsTabSheet* Page);
   void SetCurItem(int Value);
   void CheckUpDown();
-  // The tab control's scroll arrows (a child window, no control), nullptr while it has none.
-  win::HWND ScrollArrows();
   // The visible scroll arrows into DC, which holds the control's window image.
   void PrintScrollArrows(win::HDC DC);
   // Where a dragged tab would land under the cursor, -1 none.

@@ -1224,7 +1224,7 @@ TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth
       std::vector<std::uint32_t> out;
       const win::RECT a = WindowArea(arrows);
       const forms::TPoint origin = pc->ClientToScreen({0, 0});
-      const int end = origin.x + pc->TabRowEnd(), right = origin.x + pc->ClientWidth();
+      const int end = origin.x + pc->TabRow().end, right = origin.x + pc->ClientWidth();
       const int bottom = origin.y + pc->DisplayRect().top - forms::kTabFrameInset;
       const Picture p = Screen({end, a.top, right, bottom});
       const win::RECT b = WindowArea(pc->DropBtn->Handle());
@@ -1247,7 +1247,7 @@ TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth
     }
     const forms::TRect r = pc->GetItemRect(last);
     EXPECT_GT(r.right, r.left) << "the last tab is out of the row's view";
-    EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab ends under the page list's button";
+    EXPECT_LE(r.right, pc->TabRow().end) << "the last tab ends under the page list's button";
     MoveTo({0, 0});
     Pass(300);
     const std::vector<std::uint32_t> now = besideTheArrows();

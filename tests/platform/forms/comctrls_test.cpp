@@ -373,16 +373,16 @@ TEST_F(ComCtrls, AScrollingRowDrawsOnlyWholeTabs) {
   win::ReleaseDC(pc->Handle(), dc);
   EXPECT_EQ(drawn, 0) << "a piece of the next tab shows before the arrows";
   EXPECT_EQ(pc->IndexOfTabAt((last.right + row.end) / 2, (last.top + last.bottom) / 2), -1);
-  // Selected, the next tab scrolls in whole; the control made narrower keeps it whole.
+  // Selected, the next tab scrolls in whole; the control made narrower than the row ending there keeps it whole.
   pc->SetActivePageIndex(whole + 1);
-  for (int width : {250, 220}) {
-    SCOPED_TRACE(width);
-    pc->SetBounds(10, 10, width, 150);
-    Pump();
-    const TRect r = pc->TabRect(whole + 1);
-    EXPECT_GT(r.right, r.left);
-    EXPECT_LE(r.right, pc->TabRow().end);
-  }
+  TRect r = pc->TabRect(whole + 1);
+  EXPECT_GT(r.right, r.left);
+  EXPECT_LE(r.right, pc->TabRow().end);
+  pc->SetBounds(10, 10, pc->Width() - (pc->TabRow().end - r.right) - 10, 150);
+  Pump();
+  r = pc->TabRect(whole + 1);
+  EXPECT_GT(r.right, r.left) << "narrowed, the row leaves the selected tab out";
+  EXPECT_LE(r.right, pc->TabRow().end);
 }
 
 // A page control whose window exists before its form is shown may be scaled (a denser desktop) or sized (by the

@@ -79,7 +79,7 @@ struct TabLayoutInput {
   bool no_arrows = false;  // its owner took the arrows away: the row scrolls to the selection only, the view to its end
 };
 struct TabLayout {
-  std::vector<win::RECT> tabs;  // empty rectangles for tabs scrolled out of a single row
+  std::vector<win::RECT> tabs;  // empty for tabs a single row does not show whole: scrolled out or past its view
   int rows = 1;
   bool arrows = false;                    // single row that does not fit
   win::RECT arrow_left{}, arrow_right{};  // empty with `no_arrows`

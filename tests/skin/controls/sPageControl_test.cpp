@@ -1105,6 +1105,9 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   ASSERT_NE(pc->DropBtn, nullptr);
   EXPECT_EQ(pc->DropBtn->Left(), pc->ClientWidth() - 22 - 1);
   EXPECT_EQ(pc->DropBtn->Width(), 22);
+  // The row's view then reaches the button over the arrows' room, where no empty band stays.
+  EXPECT_LE(pc->TabRow().end, pc->DropBtn->Left());
+  EXPECT_GE(pc->TabRow().end, pc->DropBtn->Left() - 2);
   EXPECT_FALSE(pc->DropBtn->CanFocus());
   pc->GetPage(1)->SetTabVisible(false);
   pc->GetPage(2)->SetTabType(TacTabType::ttButton);

@@ -38,6 +38,14 @@ constexpr win::UINT TCM_FIRST = 0x1300, TCM_GETIMAGELIST = 0x1302, TCM_SETIMAGEL
 // row scrolls. The row's view ends there: the last tab scrolls wholly into view before it, and no tab is painted or
 // hit past it.
 constexpr win::UINT TCM_SETROWENDROOM = 0x1390;
+// This platform's own: fills the TCROWINFO at lParam with what the single row shows now.
+constexpr win::UINT TCM_GETROWINFO = 0x1391;
+struct TCROWINFO {
+  bool scrolls = false;        // the row does not fit and scrolls
+  int end = 0;                 // where its view ends in client coordinates: before the owner's room and the arrows
+                               // while it scrolls, the client width otherwise
+  win::HWND arrows = nullptr;  // the up-down that scrolls it, while it has one (made at the first overflow)
+};
 constexpr win::UINT TCN_KEYDOWN = static_cast<win::UINT>(-550), TCN_SELCHANGE = static_cast<win::UINT>(-551),
                     TCN_SELCHANGING = static_cast<win::UINT>(-552);
 constexpr win::UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_RTLREADING = 0x4, TCIF_PARAM = 0x8, TCIF_STATE = 0x10;
@@ -68,12 +76,13 @@ struct TabLayoutInput {
   int selected = -1, first = 0;
   int end_room = 0;  // kept free before the arrows while they show (TCM_SETROWENDROOM)
   bool multiline = false, bottom = false, ragged = false, vertical = false;
+  bool no_arrows = false;  // its owner took the arrows away: the row scrolls to the selection only, the view to its end
 };
 struct TabLayout {
-  std::vector<win::RECT> tabs;  // empty rectangles for tabs scrolled out of a single row
+  std::vector<win::RECT> tabs;  // empty for tabs a single row does not show whole: scrolled out or past its view
   int rows = 1;
-  bool arrows = false;  // single row that does not fit
-  win::RECT arrow_left{}, arrow_right{};
+  bool arrows = false;                    // single row that does not fit
+  win::RECT arrow_left{}, arrow_right{};  // empty with `no_arrows`
   int row_end = 0;     // with the arrows: where the row's view ends, the owner's room and the arrows beyond it
   win::RECT strip{};   // the band holding the tabs
   win::RECT frame{};   // the page's raised frame

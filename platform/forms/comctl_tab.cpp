@@ -36,7 +36,8 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
     // the arrows grow with the tabs' font instead of staying a sliver beside them.
     const int arrowW = std::max(kArrowW, (th - 2) * 8 / 9);
     // With the arrows the row's view ends before them and before the room its owner keeps there.
-    int room = out.arrows ? cap - 2 * arrowW - std::max(in.end_room, 0) : cap;
+    const int arrowsW = in.no_arrows ? 0 : 2 * arrowW;
+    int room = out.arrows ? cap - arrowsW - std::max(in.end_room, 0) : cap;
     // The last useful first tab: from it on everything fits.
     int tail = 0;
     out.last_first = n > 0 ? n - 1 : 0;
@@ -46,16 +47,21 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
       out.last_first = i;
     }
     int first = out.arrows ? std::clamp(in.first, 0, out.last_first) : 0;
+    // A scrolling row shows whole tabs only: the first that would reach past the view's end has no place, as the
+    // ones scrolled out before it, so no owner paints it cut or finds it under the mouse beside the arrows.
     int x = kMargin;
     for (int i = first; i < n; ++i) {
       int w = in.widths[static_cast<std::size_t>(i)];
+      if (out.arrows && x + w > kMargin + room && i > first) break;
       out.tabs[static_cast<std::size_t>(i)] = {x, kMargin, x + w, kMargin + th};
       x += w;
     }
     if (out.arrows) {
       int right = in.client_width - kMargin;
-      out.arrow_right = {right - arrowW, kMargin, right, kMargin + th - 2};
-      out.arrow_left = {right - 2 * arrowW, kMargin, right - arrowW, kMargin + th - 2};
+      if (!in.no_arrows) {
+        out.arrow_right = {right - arrowW, kMargin, right, kMargin + th - 2};
+        out.arrow_left = {right - 2 * arrowW, kMargin, right - arrowW, kMargin + th - 2};
+      }
       out.row_end = kMargin + room;
     }
     out.rows = 1;
@@ -107,7 +113,7 @@ TabLayout LayoutTabs(const TabLayoutInput& given) {
   for (auto& r : out.tabs) place(r);
   place(out.strip);
   place(out.frame);
-  if (out.arrows) {
+  if (out.arrows && !in.no_arrows) {
     place(out.arrow_left);
     place(out.arrow_right);
   }
@@ -173,6 +179,7 @@ TabLayout Layout(win::HWND h, const TabState& s) {
   in.selected = s.sel;
   in.first = s.first;
   in.end_room = s.end_room;
+  in.no_arrows = s.arrowsMade && !(s.arrows && win::IsWindow(s.arrows));
   in.multiline = style & TCS_MULTILINE;
   in.bottom = style & TCS_BOTTOM;
   in.vertical = style & TCS_VERTICAL;
@@ -190,7 +197,9 @@ int HitTab(win::HWND h, const TabState& s, int x, int y) {
   return -1;
 }
 
-void EnsureVisible(win::HWND h, TabState& s) {
+// Scrolls the row so that the selected tab shows whole; `onlyForward`: only when it lies at or after the first
+// tab shown (a row the user scrolled past the selection keeps its place).
+void EnsureVisible(win::HWND h, TabState& s, bool onlyForward = false) {
   if (s.sel < 0) return;
   TabLayout l = Layout(h, s);
   if (!l.arrows) {
@@ -198,13 +207,14 @@ void EnsureVisible(win::HWND h, TabState& s) {
     return;
   }
   if (s.sel < s.first) {
-    s.first = s.sel;
+    if (!onlyForward) s.first = s.sel;
     return;
   }
   while (s.first < l.last_first) {
     l = Layout(h, s);
     const win::RECT& r = l.tabs[static_cast<std::size_t>(s.sel)];
-    if (r.right <= l.row_end) break;
+    // Placed whole, or the first tab shown and wider than the whole view.
+    if (r.right > r.left && (r.right <= l.row_end || s.first == s.sel)) break;
     ++s.first;
   }
 }
@@ -513,6 +523,17 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
         win::InvalidateRect(h, nullptr, win::TRUE);
       }
       return 0;
+    case TCM_GETROWINFO: {
+      auto* info = reinterpret_cast<TCROWINFO*>(lp);
+      if (!info) return 0;
+      const TabLayout l = Layout(h, s);
+      win::RECT rc{};
+      win::GetClientRect(h, &rc);
+      info->scrolls = l.arrows;
+      info->end = l.arrows ? l.row_end : rc.right;
+      info->arrows = s.arrows && win::IsWindow(s.arrows) ? s.arrows : nullptr;
+      return 1;
+    }
     case TCM_SETMINTABWIDTH: {
       int old = s.min_w;
       s.min_w = static_cast<int>(lp);
@@ -531,9 +552,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       return 0;
     case win::WM_GETFONT: return reinterpret_cast<win::LRESULT>(s.font);
     case win::WM_GETDLGCODE: return win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
+    case win::WM_SIZE:
+      // Made narrower, the row would no longer place the selected tab it showed whole: it scrolls on to keep it.
+      EnsureVisible(h, s, true);
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      break;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
-    case win::WM_SIZE:
     case win::WM_ENABLE: win::InvalidateRect(h, nullptr, win::TRUE); break;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: {

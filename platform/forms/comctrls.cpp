@@ -151,6 +151,13 @@ TRect TCustomTabControl::TabRect(int Index) {
 
 int TCustomTabControl::RowCount() { return static_cast<int>(win::SendMessageW(Handle(), TCM_GETROWCOUNT, 0, 0)); }
 
+TCROWINFO TCustomTabControl::TabRow() {
+  TCROWINFO info;
+  info.end = ClientWidth();
+  if (HandleAllocated()) win::SendMessageW(Handle(), TCM_GETROWINFO, 0, reinterpret_cast<win::LPARAM>(&info));
+  return info;
+}
+
 void TCustomTabControl::AdjustClientRect(TRect& Rect) { Rect = DisplayRect(); }
 
 bool TCustomTabControl::CanChange() {

@@ -41,6 +41,9 @@ class TCustomTabControl : public TWinControl {
   int IndexOfTabAt(int X, int Y);
   TRect TabRect(int Index);
   int RowCount();
+  // The single row of tabs as it shows now: whether it scrolls, where its view ends (no tab shows past it) and the
+  // arrows that scroll it (nullptr while it has none); a row that fits ends at the client width.
+  TCROWINFO TabRow();
   bool HotTrack() const { return hot_track_; }
   void SetHotTrack(bool Value);
   // OnDrawTab paints the inside of every tab.

@@ -121,7 +121,7 @@ void ButtonPressStart(TsCommonData* d, bool Left, bool Down, TacAnimatEvents Eve
   if (Left && !Down) {
     d->SetUpdating(d->Updating());
     d->SetBGChanged(false);
-    AnimateControlState(d, 2, WindowBlendStep, false, true,
+    AnimateControlState(d, tsBlend, WindowBlendStep, false, true,
                         AnimEventAllowed(TacAnimatEvent::aeMouseDown, Events, d->SkinManager()));
   }
   RestoreButtonHints();
@@ -142,7 +142,7 @@ void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
   d->SetUpdating(false);
   d->SetBGChanged(false);
   if (d->FMouseAbove)
-    AnimateControlState(d, 1, WindowBlendStep, true, true,
+    AnimateControlState(d, tsFadeIn, WindowBlendStep, true, true,
                         AnimEventAllowed(TacAnimatEvent::aeMouseUp, Events, d->SkinManager()));
 }
 
@@ -152,7 +152,7 @@ void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std:
   if (Notify) Notify();
   d->SetBGChanged(false);
   d->FMouseAbove = Enter;
-  AnimateControlState(d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
+  AnimateControlState(d, Enter ? tsFadeIn : tsFadeOut, WindowBlendStep, Enter, false,
                       AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
 }
 

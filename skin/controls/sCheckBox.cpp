@@ -289,7 +289,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       return true;
     case forms::CM_CHANGED:
       if (!Designing() && StateAnimationActive(d))
-        AnimateControlState(d, CurrentState(), WindowBlendStep, true, false,
+        AnimateControlState(d, TowardsLook(CurrentState()), WindowBlendStep, true, false,
                             AnimEventAllowed(TacAnimatEvent::aeMouseUp, FAnimatEvents, d->SkinManager()));
       else
         d->Invalidate(false);

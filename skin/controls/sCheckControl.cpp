@@ -401,7 +401,7 @@ bool TacSkinnedCheck<Base>::SkinnedButtonDown(TMessage& M, bool Reverse) {
   if (FReadOnly) return true;
   FPressed = true;
   TsCommonData* d = FCommonData;
-  AnimateControlState(d, 2, WindowBlendStep, true, Reverse,
+  AnimateControlState(d, tsBlend, WindowBlendStep, true, Reverse,
                       AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
   if (!this->Focused() && this->CanFocus()) this->SetFocus();
   if (M.Msg == win::WM_LBUTTONDBLCLK)
@@ -427,7 +427,7 @@ template <class Base>
 void TacSkinnedCheck<Base>::MouseEntered() {
   TsCommonData* d = FCommonData;
   d->FMouseAbove = true;
-  AnimateControlState(d, 1, WindowBlendStep, true, false,
+  AnimateControlState(d, tsFadeIn, WindowBlendStep, true, false,
                       AnimEventAllowed(TacAnimatEvent::aeMouseEnter, FAnimatEvents, d->SkinManager()));
 }
 
@@ -436,7 +436,7 @@ void TacSkinnedCheck<Base>::MouseLeft() {
   TsCommonData* d = FCommonData;
   d->FMouseAbove = false;
   FPressed = false;
-  AnimateControlState(d, 0, WindowBlendStep, false, false,
+  AnimateControlState(d, tsFadeOut, WindowBlendStep, false, false,
                       AnimEventAllowed(TacAnimatEvent::aeMouseLeave, FAnimatEvents, d->SkinManager()));
 }
 

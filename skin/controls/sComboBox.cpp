@@ -432,7 +432,7 @@ void TsCustomComboBox::PaintHandler(win::HDC DC) {
   if (!DC) win::ReleaseDC(Handle(), dc);
 }
 
-void TsCustomComboBox::ChangeComboState(int T) {
+void TsCustomComboBox::ChangeComboState(TacTimerState T) {
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
   d->SetBGChanged(false);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/forms/lists.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/sConst.h"
 
@@ -122,7 +123,7 @@ class TsCustomComboBox : public forms::TCustomComboBox {
   void PaintHandler(win::HDC DC);
   // Fades to the state T: tsFadeOut the mouse left, tsFadeIn it came (away from the button), tsPartFadeIn it is
   // over the button, tsBlend the list dropped down.
-  void ChangeComboState(int T);
+  void ChangeComboState(TacTimerState T);
   // One tick of the combo's state fade, shown in the frame and the button only (all of the box for a button look).
   static bool ComboAnimStep(rtl::TObject* Data, int Iteration);
   void ComboSkinCommand(forms::TMessage& Message);

@@ -571,7 +571,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     return r;
   }
   const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-  const win::HWND arrows = FOwner->ScrollArrows();
+  const win::HWND arrows = FOwner->TabRow().arrows;
   if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
     win::RECT wr{};
     win::GetWindowRect(arrows, &wr);
@@ -634,18 +634,6 @@ void TsPageControl::FreeDropBtn() {
 void TsPageControl::KeepRowEndRoom(int Room) {
   if (HandleAllocated() && !(ComponentState() & rtl::csDestroying))
     win::SendMessageW(Handle(), forms::TCM_SETROWENDROOM, static_cast<win::WPARAM>(Room), 0);
-}
-
-int TsPageControl::TabRowEnd() {
-  int end = ClientWidth();
-  if (const win::HWND arrows = ScrollArrows(); arrows && win::IsWindowVisible(arrows)) {
-    win::RECT r{};
-    win::GetWindowRect(arrows, &r);
-    win::MapWindowPoints(nullptr, Handle(), reinterpret_cast<win::POINT*>(&r), 2);
-    end = std::min<int>(end, r.left);
-  }
-  if (DropBtn && DropBtn->Visible()) end = std::min(end, DropBtn->Left());
-  return end;
 }
 
 TsPageControl::~TsPageControl() {
@@ -974,16 +962,7 @@ bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
       ControlState().Contains(forms::TControlStateFlag::csAlignmentNeeded))
     return false;
-  int first = -1, last = -1;
-  for (int i = 0; i < PageCount(); ++i)
-    if (Pages(i)->TabVisible()) {
-      if (first < 0) first = i;
-      last = i;
-    }
-  if (first < 0) return false;
-  const TRect a = TabRect(Pages(first)->TabIndex()), b = TabRect(Pages(last)->TabIndex());
-  // A tab scrolled out to the left has no rectangle at all.
-  return IsEmpty(a) || a.left < 0 || b.right >= Width();
+  return TabRow().scrolls;
 }
 
 int TsPageControl::TabPaddingValue() {
@@ -1481,8 +1460,9 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());
-  // Nor does a tab scrolled past the row's end show beside or below the button and arrows standing there.
-  if (const int end = TabRowEnd(); end < ClientWidth() && !SideTabs(TabPosition()))
+  // The row places whole tabs only; this keeps the grown edge of an active tab that ends the row off the button and
+  // the arrows standing there.
+  if (const int end = TabRow().end; end < ClientWidth() && !SideTabs(TabPosition()))
     win::ExcludeClipRect(dc, FAddedPadding.left + end, strip.top, FAddedPadding.left + ClientWidth(), strip.bottom);
   if (!skinned) {
     PaintStdTabs(dc);
@@ -2040,18 +2020,14 @@ bool TsPageControl::HandleKeys(TMessage& Message) {
   return false;
 }
 
-win::HWND TsPageControl::ScrollArrows() {
-  return HandleAllocated() ? win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
-}
-
 // The scroll arrows are a window, no control, so the broadcast to the children misses them: their handler learns of a
 // new skin here, else it goes on with the sections of the skin it was made under.
 void TsPageControl::SendToScrollArrows(TMessage& Message) {
-  if (const win::HWND arrows = ScrollArrows()) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
+  if (const win::HWND arrows = TabRow().arrows) win::SendMessageW(arrows, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TsPageControl::PrintScrollArrows(win::HDC DC) {
-  const win::HWND arrows = DC ? ScrollArrows() : nullptr;
+  const win::HWND arrows = DC ? TabRow().arrows : nullptr;
   if (!arrows || !win::IsWindowVisible(arrows)) return;
   win::RECT r{};
   win::GetWindowRect(arrows, &r);
@@ -2072,7 +2048,7 @@ void TsPageControl::CheckUpDown() {
     return;
   }
   UpDownChecking = true;
-  win::HWND arrows = ScrollArrows();
+  win::HWND arrows = TabRow().arrows;
   const bool o = TabsOverflow();
   if (!(arrows && o)) {
     if (arrows && !FShowNextPrev) win::DestroyWindow(arrows);
@@ -2519,44 +2495,74 @@ void TsPageControl::WndProc(TMessage& Message) {
     return;
   }
   const bool skinned = FCommonData->Skinned();
+  if (HandleFaceChange(Message) || HandlePainting(Message, skinned) || HandleInput(Message, skinned) ||
+      HandleTabRowMessage(Message, skinned) || (skinned && HandlePageChangeNotify(Message)))
+    return;
+  // The common path.
+  if (skinned && HandleCommonMessage(Message, FCommonData)) return;
+  const int pages = PageCount();
+  CallInherited(Message);
+  AfterDefault(Message, skinned, pages);
+}
+
+bool TsPageControl::HandleFaceChange(TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted
-    case forms::TCM_INSERTITEMW: FCommonData->SetBGChanged(true); break;
+    case forms::TCM_INSERTITEMW: FCommonData->SetBGChanged(true); return false;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
-      if (Designing()) return;
+      if (Designing()) return true;
       FCommonData->SetBGChanged(true);
       CallInherited(Message);
       if (ActivePage() && !FCommonData->Updating()) RepaintTab(ActivePageIndex(), false);
-      return;
-    case win::WM_PAINT:
-      if (Visible() || Designing()) {
-        if (FCommonData->CtrlSkinState & ACS_FRAMECHANGED) {
-          FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
-          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
-        }
-        win::PAINTSTRUCT ps{};
-        win::BeginPaint(Handle(), &ps);
-        bool fading = false;
-        for (int i = 0; i < PageCount(); ++i)
-          if (TsTabSheet* p = GetPage(i); p && p->AnimTimer && p->AnimTimer->Enabled()) fading = true;
-        if (!(WindowAnimationActive && !Designing()) && !fading) PaintControl(nullptr);
-        win::EndPaint(Handle(), &ps);
-        Message.Result = 0;
-        return;
+      return true;
+    case win::WM_STYLECHANGING:
+    case win::WM_STYLECHANGED:
+      if (!(ComponentState() & rtl::csLoading)) {
+        StopTabAnimations();
+        FCommonData->SetBGChanged(true);
       }
-      break;
+      return false;
+    case forms::CM_SHOWINGCHANGED:
+      if (Visible() && HandleAllocated()) Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
+      return false;
+    case forms::CM_BIDIMODECHANGED:
+      FreeDropBtn();
+      FCommonData->SetBGChanged(true);
+      return false;
+  }
+  return false;
+}
+
+bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
+  switch (Message.Msg) {
+    case win::WM_PAINT: {
+      if (!Visible() && !Designing()) return false;
+      if (FCommonData->CtrlSkinState & ACS_FRAMECHANGED) {
+        FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
+        win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
+      }
+      win::PAINTSTRUCT ps{};
+      win::BeginPaint(Handle(), &ps);
+      bool fading = false;
+      for (int i = 0; i < PageCount(); ++i)
+        if (TsTabSheet* p = GetPage(i); p && p->AnimTimer && p->AnimTimer->Enabled()) fading = true;
+      if (!(WindowAnimationActive && !Designing()) && !fading) PaintControl(nullptr);
+      win::EndPaint(Handle(), &ps);
+      Message.Result = 0;
+      return true;
+    }
     case win::WM_ERASEBKGND:
       // The face is painted whole from the cache; an unskinned control still gives an erase its page colour.
-      if (!skinned && Message.WParam)
+      if (!Skinned && Message.WParam)
         FillRectWithColor(reinterpret_cast<win::HDC>(Message.WParam),
                           MovedRect(GetPageFrameRect(), -FAddedPadding.left, -FAddedPadding.top),
                           forms::ColorToRGB(Color()));
       Message.Result = 1;
-      return;
-    case win::WM_NCCALCSIZE: {
+      return true;
+    case win::WM_NCCALCSIZE:
       CallInherited(Message);
       if (!(ComponentState() & rtl::csLoading)) {
         FAddedPadding = ScalePaddingRect(FPadding, GetSkinDataPPI(FCommonData));
@@ -2568,64 +2574,57 @@ void TsPageControl::WndProc(TMessage& Message) {
           r.bottom -= FAddedPadding.bottom;
         }
       }
-      return;
-    }
-    case win::WM_NCPAINT: return;
-    case win::WM_STYLECHANGING:
-    case win::WM_STYLECHANGED:
-      if (!(ComponentState() & rtl::csLoading)) {
-        StopTabAnimations();
-        FCommonData->SetBGChanged(true);
-      }
-      break;
-    case win::WM_NCHITTEST: {
-      TPoint p = ScreenToClient(TPoint{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)});
-      const TRect area = GetTabsAreaRect();
-      if (win::PtInRect(&area, p)) {
-        Message.Result = Designing() || GetTabUnderMouse(p) >= 0 ? win::HTCLIENT : win::HTTRANSPARENT;
-        return;
-      }
-      break;
-    }
-    case win::WM_KEYDOWN:
-    case forms::CM_DIALOGKEY:
-      if (HandleKeys(Message)) return;
-      break;
-    case win::WM_HSCROLL:
-      if (!(ComponentState() & rtl::csLoading)) {
-        StopTabAnimations();
-        FCommonData->SetBGChanged(true);
-        CallInherited(Message);
-        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
-        return;
-      }
-      break;
-    case win::WM_MOUSEMOVE:
-      if (Designing() || (ComponentState() & rtl::csDestroying)) break;
-      if (HandleMouseMove(Message)) return;
-      break;
-    case win::WM_LBUTTONDOWN:
-    case win::WM_LBUTTONUP:
-      if (HandleLeftButton(Message)) return;
-      break;
-    case win::WM_MOUSELEAVE:
-    case forms::CM_MOUSELEAVE:
-      if (!skinned && FCurItem < 0) break;
-      HandleMouseLeave();
-      if (!skinned) break;
-      if (Message.Msg == win::WM_MOUSELEAVE) return;
-      break;
+      return true;
+    case win::WM_NCPAINT: return true;
     case win::WM_PRINT:
       CheckUpDown();
       FCommonData->SetUpdating(false);
       PaintControl(reinterpret_cast<win::HDC>(Message.WParam));
       PrintScrollArrows(reinterpret_cast<win::HDC>(Message.WParam));
-      return;
+      return true;
+  }
+  return false;
+}
+
+bool TsPageControl::HandleInput(TMessage& Message, bool Skinned) {
+  switch (Message.Msg) {
+    case win::WM_NCHITTEST: {
+      TPoint p = ScreenToClient(TPoint{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)});
+      const TRect area = GetTabsAreaRect();
+      if (!win::PtInRect(&area, p)) return false;
+      Message.Result = Designing() || GetTabUnderMouse(p) >= 0 ? win::HTCLIENT : win::HTTRANSPARENT;
+      return true;
+    }
+    case win::WM_KEYDOWN:
+    case forms::CM_DIALOGKEY: return HandleKeys(Message);
+    case win::WM_MOUSEMOVE:
+      if (Designing() || (ComponentState() & rtl::csDestroying)) return false;
+      return HandleMouseMove(Message);
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONUP: return HandleLeftButton(Message);
+    case win::WM_MOUSELEAVE:
+    case forms::CM_MOUSELEAVE:
+      if (!Skinned && FCurItem < 0) return false;
+      HandleMouseLeave();
+      return Skinned && Message.Msg == win::WM_MOUSELEAVE;
+  }
+  return false;
+}
+
+bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
+  switch (Message.Msg) {
+    case win::WM_HSCROLL:
+      if (ComponentState() & rtl::csLoading) return false;
+      StopTabAnimations();
+      FCommonData->SetBGChanged(true);
+      CallInherited(Message);
+      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
+      return true;
     case forms::TCM_SETIMAGELIST:
       CallInherited(Message);
       if (HandleAllocated()) Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
       CheckUpDown();
-      return;
+      return true;
     case forms::TCM_SETCURSEL:
       // Every change of the active page comes through here: the class library has no separate step after it to
       // hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
@@ -2634,10 +2633,10 @@ void TsPageControl::WndProc(TMessage& Message) {
       CallInherited(Message);
       FCommonData->SetBGChanged(true);
       if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
-      if (skinned && !FCommonData->Updating()) RefreshChildControls(this);
+      if (Skinned && !FCommonData->Updating()) RefreshChildControls(this);
       // The tab control sets the selection again after every change of its items.
       CheckUpDown();
-      return;
+      return true;
     case forms::TCM_ADJUSTRECT:
       if (Message.WParam == 0 && Message.LParam) {
         auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
@@ -2646,69 +2645,60 @@ void TsPageControl::WndProc(TMessage& Message) {
         r->right = ClientWidth() + FPageMargins->OffsetRight();
         r->bottom = ClientHeight() + FPageMargins->OffsetBottom();
       }
-      break;
-    case forms::CM_SHOWINGCHANGED:
-      if (Visible() && HandleAllocated()) Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
-      break;
-    case forms::CM_BIDIMODECHANGED:
-      FreeDropBtn();
-      FCommonData->SetBGChanged(true);
-      break;
-    case forms::CN_NOTIFY:
-      if (skinned && Message.LParam) {
-        auto* hdr = reinterpret_cast<win::NMHDR*>(Message.LParam);
-        TsSkinManager* m = FCommonData->SkinManager();
-        const bool animate = !Designing() && FAllowAnimSwitching && m && m->AnimEffects()->PageChange()->Active() &&
-                             m->Effects()->AllowAnimation();
-        if (hdr->code == forms::TCN_SELCHANGING) {
-          // The old look is frozen under a cover until the new page is ready.
-          if (animate) FreezeWindowImage(this, 0);
-          const bool frozen = animate && OutputWindow();
-          if (frozen) FCommonData->SetUpdating(true);
-          CallInherited(Message);
-          if (Message.Result != 0 || !frozen) {
-            FCommonData->SetUpdating(false);
-            SendSetRedraw(Handle(), 1);
-            // A zero-time change shows the unchanged look and frees the cover.
-            if (frozen) AnimateWindowChange(this, 0, 255, 0);
-          }
-          FPageFrozen = frozen && Message.Result == 0;
-          return;
-        }
-        if (hdr->code == forms::TCN_SELCHANGE) {
-          ClearGlows(false);
-          if (FPageFrozen && animate) {
-            FPageFrozen = false;
-            StopTabAnimations();
-            CallInherited(Message);
-            FCommonData->SetUpdating(false);
-            FCommonData->SetBGChanged(true);
-            AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);
-            if (TsTabSheet* p = ActivePage(); p && p->HandleAllocated())
-              win::RedrawWindow(p->Handle(), nullptr, nullptr,
-                                win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
-            return;
-          }
-          FPageFrozen = false;
-          const bool own_section = ActivePage() && !ActivePage()->SkinData()->SkinSection().empty();
-          if (own_section && !FCommonData->Updating()) {
-            FCommonData->SetUpdating(true);
-            CallInherited(Message);
-            FCommonData->SetUpdating(false);
-            FCommonData->SetBGChanged(true);
-            if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
-            return;
-          }
-          CallInherited(Message);
-          return;
-        }
-      }
-      break;
+      return false;
   }
-  // The common path.
-  if (skinned && HandleCommonMessage(Message, FCommonData)) return;
-  const int pages = PageCount();
+  return false;
+}
+
+bool TsPageControl::HandlePageChangeNotify(TMessage& Message) {
+  if (Message.Msg != forms::CN_NOTIFY || !Message.LParam) return false;
+  auto* hdr = reinterpret_cast<win::NMHDR*>(Message.LParam);
+  TsSkinManager* m = FCommonData->SkinManager();
+  const bool animate = !Designing() && FAllowAnimSwitching && m && m->AnimEffects()->PageChange()->Active() &&
+                       m->Effects()->AllowAnimation();
+  if (hdr->code == forms::TCN_SELCHANGING) {
+    // The old look is frozen under a cover until the new page is ready.
+    if (animate) FreezeWindowImage(this, 0);
+    const bool frozen = animate && OutputWindow();
+    if (frozen) FCommonData->SetUpdating(true);
+    CallInherited(Message);
+    if (Message.Result != 0 || !frozen) {
+      FCommonData->SetUpdating(false);
+      SendSetRedraw(Handle(), 1);
+      // A zero-time change shows the unchanged look and frees the cover.
+      if (frozen) AnimateWindowChange(this, 0, 255, 0);
+    }
+    FPageFrozen = frozen && Message.Result == 0;
+    return true;
+  }
+  if (hdr->code != forms::TCN_SELCHANGE) return false;
+  ClearGlows(false);
+  if (FPageFrozen && animate) {
+    FPageFrozen = false;
+    StopTabAnimations();
+    CallInherited(Message);
+    FCommonData->SetUpdating(false);
+    FCommonData->SetBGChanged(true);
+    AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);
+    if (TsTabSheet* p = ActivePage(); p && p->HandleAllocated())
+      win::RedrawWindow(p->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
+    return true;
+  }
+  FPageFrozen = false;
+  const bool own_section = ActivePage() && !ActivePage()->SkinData()->SkinSection().empty();
+  if (own_section && !FCommonData->Updating()) {
+    FCommonData->SetUpdating(true);
+    CallInherited(Message);
+    FCommonData->SetUpdating(false);
+    FCommonData->SetBGChanged(true);
+    if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
+    return true;
+  }
   CallInherited(Message);
+  return true;
+}
+
+void TsPageControl::AfterDefault(TMessage& Message, bool Skinned, int PagesBefore) {
   switch (Message.Msg) {
     case win::WM_CREATE:
       if (HandleAllocated() && !(ComponentState() & rtl::csLoading)) {
@@ -2723,28 +2713,14 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_STYLECHANGED:
       if (!(ComponentState() & rtl::csLoading)) {
         FCommonData->UpdateIndexes(true);
-        if (skinned) {
+        if (Skinned) {
           UpdateCloseBtnSize();
           CheckUpDown();
         }
       }
       break;
     case win::WM_PARENTNOTIFY:
-    case forms::CM_CONTROLLISTCHANGE: {
-      if (Message.Msg == win::WM_PARENTNOTIFY && (ComponentState() & (rtl::csLoading | rtl::csDesigning))) break;
-      if (pages != PageCount()) CheckUpDown();
-      // A sheet joins the list before it is counted among the pages: it changes their count all the same.
-      const bool listed = Message.Msg == forms::CM_CONTROLLISTCHANGE;
-      const bool sheetComes = listed && Message.LParam != 0 &&
-                              dynamic_cast<forms::TTabSheet*>(reinterpret_cast<forms::TControl*>(Message.WParam));
-      const bool made = listed || win::LOWORD(Message.WParam) == win::WM_CREATE;
-      // Standard controls that came with a page are skinned as the manager's rules ask.
-      TsSkinManager* m = FCommonData->SkinManager();
-      if ((pages != PageCount() || sheetComes) && made && m &&
-          m->SkinningRules().Contains(TacSkinningRule::srThirdParty))
-        AdaptChildControls(this);
-      break;
-    }
+    case forms::CM_CONTROLLISTCHANGE: FollowChildren(Message, PagesBefore); break;
     case win::WM_LBUTTONDBLCLK: {
       const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
       const int i = GetTabUnderMouse(P);
@@ -2753,10 +2729,10 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     }
     case forms::TCM_DELETEITEM:
-      if (skinned && !FCommonData->Updating()) FCommonData->SetBGChanged(true);
+      if (Skinned && !FCommonData->Updating()) FCommonData->SetBGChanged(true);
       break;
     case forms::CM_DIALOGCHAR:
-      if (skinned) {
+      if (Skinned) {
         FCommonData->SetBGChanged(true);
         if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
         RefreshChildControls(this);
@@ -2765,20 +2741,36 @@ void TsPageControl::WndProc(TMessage& Message) {
     case forms::CM_ENABLEDCHANGED:
       if (!LoadingOrDestroying()) FCommonData->Invalidate();
       break;
-    case forms::CM_HINTSHOW: {
-      auto* info = reinterpret_cast<forms::THintInfo*>(Message.LParam);
-      if (!info) break;
-      const int i = GetTabUnderMouse(info->CursorPos);
-      if (TsTabSheet* p = GetPage(i); p && !p->Hint().empty()) {
-        TPoint at = ClientToScreen(info->CursorPos);
-        at.x += win::GetSystemMetrics(win::SM_CXCURSOR) / 2;
-        at.y += win::GetSystemMetrics(win::SM_CYCURSOR) / 2;
-        info->HintPos = at;
-        info->HintStr = p->Hint();
-        Message.Result = 0;
-      }
-      break;
-    }
+    case forms::CM_HINTSHOW: AnswerTabHint(Message); break;
+  }
+}
+
+void TsPageControl::FollowChildren(TMessage& Message, int PagesBefore) {
+  if (Message.Msg == win::WM_PARENTNOTIFY && (ComponentState() & (rtl::csLoading | rtl::csDesigning))) return;
+  if (PagesBefore != PageCount()) CheckUpDown();
+  // A sheet joins the list before it is counted among the pages: it changes their count all the same.
+  const bool listed = Message.Msg == forms::CM_CONTROLLISTCHANGE;
+  const bool sheetComes = listed && Message.LParam != 0 &&
+                          dynamic_cast<forms::TTabSheet*>(reinterpret_cast<forms::TControl*>(Message.WParam));
+  const bool made = listed || win::LOWORD(Message.WParam) == win::WM_CREATE;
+  // Standard controls that came with a page are skinned as the manager's rules ask.
+  TsSkinManager* m = FCommonData->SkinManager();
+  if ((PagesBefore != PageCount() || sheetComes) && made && m &&
+      m->SkinningRules().Contains(TacSkinningRule::srThirdParty))
+    AdaptChildControls(this);
+}
+
+void TsPageControl::AnswerTabHint(TMessage& Message) {
+  auto* info = reinterpret_cast<forms::THintInfo*>(Message.LParam);
+  if (!info) return;
+  const int i = GetTabUnderMouse(info->CursorPos);
+  if (TsTabSheet* p = GetPage(i); p && !p->Hint().empty()) {
+    TPoint at = ClientToScreen(info->CursorPos);
+    at.x += win::GetSystemMetrics(win::SM_CXCURSOR) / 2;
+    at.y += win::GetSystemMetrics(win::SM_CYCURSOR) / 2;
+    info->HintPos = at;
+    info->HintStr = p->Hint();
+    Message.Result = 0;
   }
 }
 

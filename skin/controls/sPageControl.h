@@ -203,9 +203,6 @@ class TsPageControl : public forms::TPageControl {
   void UpdatePadding();
   void UpdateCloseBtnSize();
   bool TabsOverflow();
-  // Where the view of a scrolling tab row ends in client coordinates: at the page list's button or the scroll
-  // arrows, whichever begins first; the client width while neither shows. No tab is painted past it.
-  int TabRowEnd();
   int VisiblePageCount() const;
 
   // ---- Painting ----
@@ -228,8 +225,6 @@ class TsPageControl : public forms::TPageControl {
   bool ChangeActivePage(TsTabSheet* Page);
   void SetCurItem(int Value);
   void CheckUpDown();
-  // The tab control's scroll arrows (a child window, no control), nullptr while it has none.
-  win::HWND ScrollArrows();
   // The visible scroll arrows into DC, which holds the control's window image.
   void PrintScrollArrows(win::HDC DC);
   // Where a dragged tab would land under the cursor, -1 none.
@@ -336,6 +331,24 @@ class TsPageControl : public forms::TPageControl {
   bool HandleKeys(forms::TMessage& Message);
   bool SelectNeighbour(bool Forward, bool Wrap);
   bool HandlePageCommand(forms::TMessage& Message);
+  // The window procedure's parts by job; each answers true when it has handled the message whole, false to let it
+  // go on along the common path. What the face depends on (size, focus, style, items) marks it to be rebuilt.
+  bool HandleFaceChange(forms::TMessage& Message);
+  // The frame (padding), painting and printing.
+  bool HandlePainting(forms::TMessage& Message, bool Skinned);
+  // The mouse over the tabs, hit testing and keys.
+  bool HandleInput(forms::TMessage& Message, bool Skinned);
+  // The tab control's own messages: scrolling, images, selection, the page area.
+  bool HandleTabRowMessage(forms::TMessage& Message, bool Skinned);
+  // The page change asked and told while skinned: the old look frozen under a cover and the new one faded in.
+  bool HandlePageChangeNotify(forms::TMessage& Message);
+  // What follows once the tab control has handled a message: the arrows and the button checked again, the face
+  // marked, a double click and a tab's hint answered.
+  void AfterDefault(forms::TMessage& Message, bool Skinned, int PagesBefore);
+  // A child made or destroyed, or a control added or taken away: the arrows checked when the pages changed, and
+  // standard controls that came with a page skinned as the manager's rules ask.
+  void FollowChildren(forms::TMessage& Message, int PagesBefore);
+  void AnswerTabHint(forms::TMessage& Message);
   void SendToScrollArrows(forms::TMessage& Message);
   void CallInherited(forms::TMessage& Message);
   bool Designing() const;

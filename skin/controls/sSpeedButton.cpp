@@ -747,7 +747,7 @@ void TsSpeedButton::DoMouseEnter() {
     d->SetBGChanged(true);
     return;
   }
-  AnimateControlState(d, 1, GraphicBlendStep, true, false,
+  AnimateControlState(d, tsFadeIn, GraphicBlendStep, true, false,
                       AnimEventAllowed(TacAnimatEvent::aeMouseEnter, FAnimatEvents, m));
 }
 
@@ -764,7 +764,7 @@ void TsSpeedButton::DoMouseLeave() {
     return;
   }
   if (!DroppedDown)
-    AnimateControlState(d, 0, GraphicBlendStep, false, false,
+    AnimateControlState(d, tsFadeOut, GraphicBlendStep, false, false,
                         AnimEventAllowed(TacAnimatEvent::aeMouseLeave, FAnimatEvents, m));
 }
 
@@ -978,7 +978,7 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       if (Designing()) break;
       d->SetUpdating(d->Updating());
       d->SetBGChanged(false);
-      AnimateControlState(d, 2, GraphicBlendStep, false, true,
+      AnimateControlState(d, tsBlend, GraphicBlendStep, false, true,
                           AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, m));
       break;
     case win::WM_LBUTTONUP:
@@ -986,7 +986,7 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
         M.Result = -1;
         break;
       }
-      AnimateControlState(d, d->FMouseAbove ? 1 : 0, GraphicBlendStep, true, true,
+      AnimateControlState(d, d->FMouseAbove ? tsFadeIn : tsFadeOut, GraphicBlendStep, true, true,
                           AnimEventAllowed(TacAnimatEvent::aeMouseUp, FAnimatEvents, m));
       break;
     case forms::CM_VISIBLECHANGED:

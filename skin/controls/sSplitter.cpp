@@ -1,6 +1,7 @@
 #include "skin/controls/sSplitter.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/forms/forms.h"
@@ -223,12 +224,12 @@ void TsSplitter::MouseMove(forms::TShiftState Shift, int X, int Y) {
   }
   const TRect grip = GetGripRect(true);
   const int was = FGripState;
-  int anim = -1;
+  std::optional<TacTimerState> anim;
   if (X >= grip.left && X < grip.right && Y >= grip.top && Y < grip.bottom) {
     if (FOldCursor == 0) FOldCursor = Cursor();
     SetCursor(forms::crArrow);
     FGripState = static_cast<std::int16_t>(Pressed ? 2 : 1);
-    if (FGripState != was) anim = 105;
+    if (FGripState != was) anim = tsPartEnter;
   } else {
     if (Cursor() == forms::crDefault || Cursor() == forms::crArrow) {
       if (FOldCursor != 0)
@@ -237,11 +238,11 @@ void TsSplitter::MouseMove(forms::TShiftState Shift, int X, int Y) {
         SetCursor(Vertical() ? forms::crHSplit : forms::crVSplit);
     }
     FGripState = 0;
-    if (was != 0) anim = 104;
+    if (was != 0) anim = tsPartLeave;
   }
-  if (anim >= 0) {
+  if (anim) {
     FCommonData->SetBGChanged(false);
-    AnimateControlState(FCommonData, anim, GraphicBlendStep, true, false, true);
+    AnimateControlState(FCommonData, *anim, GraphicBlendStep, true, false, true);
   }
 }
 
@@ -547,7 +548,7 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
         FGripState = 0;
         if (d->BGChanged) PrepareCache();
         if (!(d->FMouseAbove && FSizingByClick))
-          AnimateControlState(d, d->FMouseAbove ? 1 : 0, GraphicBlendStep, true, false, true);
+          AnimateControlState(d, d->FMouseAbove ? tsFadeIn : tsFadeOut, GraphicBlendStep, true, false, true);
       }
       break;
     case win::WM_SETFOCUS:

@@ -235,8 +235,9 @@ void StartStateTransition(TsCommonData* Data, int AState, TacAnimProc AnimProc, 
   t->TimeHandler();
 }
 
-void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast,
+void AnimateControlState(TsCommonData* Data, TacTimerState AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast,
                          bool Animate) {
+  const bool partOnly = AState == tsPartLeave || AState == tsPartEnter;
   if (!Data) return;
   if (!Data->Skinned()) {
     Data->Invalidate(false);
@@ -245,7 +246,7 @@ void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, b
   TsSkinManager* m = Data->SkinManager();
   if (Animate && !Data->IsSkinChanging() && !FormAnimationsStopped && Data->FCacheBmp && !Data->BGChanged && m &&
       m->Effects()->AllowAnimation()) {
-    if (ShowGlow && AState < 100 && Data->GlowID < 0) UpdateHoverGlow(Data, false, nullptr, 0, false);
+    if (ShowGlow && !partOnly && Data->GlowID < 0) UpdateHoverGlow(Data, false, nullptr, 0, false);
     Data->SetBGChanged(true);
     StartStateTransition(Data, AState, AnimProc, AFast);
     return;
@@ -254,7 +255,7 @@ void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, b
   Data->Invalidate(false);
   if (!ShowGlow || !Data->FOwnerControl) return;
   if (IsMouseOverControl(Data->FOwnerControl)) {
-    if (AState < 100 && Data->GlowID < 0) UpdateHoverGlow(Data, false, nullptr, 255, false);
+    if (!partOnly && Data->GlowID < 0) UpdateHoverGlow(Data, false, nullptr, 255, false);
   } else {
     HideGlow(Data->GlowID, false);
   }

@@ -17,7 +17,9 @@ class TsSkinManager;
 // One step of an animation; true means "go on".
 using TacAnimProc = bool (*)(rtl::TObject* Data, int Iteration);
 
-// What a timer animates (its State). A state above these blends the two images evenly over the iterations.
+// What a timer animates (its State), and so the change a control's state takes: to its normal look tsFadeOut, to
+// its hot look tsFadeIn, to its pressed look tsBlend. A state above these blends the two images evenly over the
+// iterations.
 enum TacTimerState : int {
   tsIdle = -1,
   // The image before the change fades out (18 steps) and the glow with it.
@@ -29,7 +31,13 @@ enum TacTimerState : int {
   // A part of the control (a combo box's button) lights up: the images blend evenly while the glow fades in and
   // stays.
   tsPartFadeIn = 3,
+  // A part of a graphic control (a splitter's grip) changes its look, the pointer leaving or entering it: the images
+  // blend evenly and no hover glow follows. Two states, so that either interrupts the other.
+  tsPartLeave = 104,
+  tsPartEnter = 105,
 };
+// The change towards a control's look given by its number: 0 normal, 1 hot, 2 pressed.
+constexpr TacTimerState TowardsLook(int Look) { return Look == 2 ? tsBlend : Look == 1 ? tsFadeIn : tsFadeOut; }
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
@@ -105,7 +113,8 @@ int PrepareAnimTimer(TacThreadedTimer*& Timer, rtl::TComponent* AOwner, int ASta
 void StartStateTransition(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool AFast);
 // A state change of a control: animated when allowed, else the control is invalidated at once; the hover glow
 // follows the mouse when ShowGlow.
-void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast, bool Animate);
+void AnimateControlState(TsCommonData* Data, TacTimerState AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast,
+                         bool Animate);
 // Step procedures: the hover glow's alpha; the blend of a graphic control; the blend of a windowed control.
 bool GlowFadeStep(rtl::TObject* Data, int Iteration);
 bool GraphicBlendStep(rtl::TObject* Data, int Iteration);

@@ -311,7 +311,7 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
   }
   if (Animate && Data->GlowID >= 0) {
     Data->SetBGChanged(false);
-    AnimateControlState(Data, 1, GlowFadeStep, false, false, true);
+    AnimateControlState(Data, tsFadeIn, GlowFadeStep, false, false, true);
     if (Data->AnimTimer) Data->AnimTimer->ThreadType = 1;
   }
 }

@@ -117,7 +117,7 @@ void FadeDisabled(TBitmap* Cache, const TCacheInfo& CI, const TPoint& Pos) {
 
 // A state change through the data's blended transition. The data can only invalidate an owner control, so when
 // no transition runs (animation off, or finished at once) the raw window is repainted here.
-void AnimateWindowState(TsCommonData* Data, HWND Wnd, int State, bool Glow, bool Fast) {
+void AnimateWindowState(TsCommonData* Data, HWND Wnd, TacTimerState State, bool Glow, bool Fast) {
   AnimateControlState(Data, State, WindowBlendStep, Glow, Fast, true);
   if (!StateAnimationActive(Data) && !Data->FOwnerControl) {
     Data->SetBGChanged(true);
@@ -144,7 +144,7 @@ bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHand
       SkinData->FMouseAbove = true;
       SkinData->SetBGChanged(false);
       SkinData->SetUpdating(false);
-      AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
+      AnimateWindowState(SkinData, CtrlHandle, tsFadeIn, true, false);
       return true;
     }
     case skcMouseLeave:
@@ -153,7 +153,7 @@ bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHand
       if (KeepOverOwner && SkinData->FOwnerControl && IsMouseOverControl(SkinData->FOwnerControl)) return true;
       SkinData->SetUpdating(false);
       SkinData->SetBGChanged(false);
-      AnimateWindowState(SkinData, CtrlHandle, 0, LeaveAnimated, false);
+      AnimateWindowState(SkinData, CtrlHandle, tsFadeOut, LeaveAnimated, false);
       return true;
     default: return false;
   }
@@ -423,7 +423,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         TacMainWnd::acWndProc(Message);
         StopStateAnimation(SkinData);
         SkinData->SetBGChanged(false);
-        AnimateWindowState(SkinData, CtrlHandle, 0, true, true);
+        AnimateWindowState(SkinData, CtrlHandle, tsFadeOut, true, true);
       }
       return;
     case WM_MOUSEHOVER: SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0); break;

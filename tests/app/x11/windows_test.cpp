@@ -1204,6 +1204,7 @@ TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth
   ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
   Pass(1000);
   skin::TsPageControl* pc = f->sPageControl1;
+  Keep(f->Handle(), "-row-start");
   ASSERT_TRUE(ClickTab(pc, f->tsFtp, false));
   Pass(300);
   forms::TTabSheet* page = f->tsFtp;
@@ -1224,7 +1225,7 @@ TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth
       std::vector<std::uint32_t> out;
       const win::RECT a = WindowArea(arrows);
       const forms::TPoint origin = pc->ClientToScreen({0, 0});
-      const int end = origin.x + pc->TabRowEnd(), right = origin.x + pc->ClientWidth();
+      const int end = origin.x + pc->TabRow().end, right = origin.x + pc->ClientWidth();
       const int bottom = origin.y + pc->DisplayRect().top - forms::kTabFrameInset;
       const Picture p = Screen({end, a.top, right, bottom});
       const win::RECT b = WindowArea(pc->DropBtn->Handle());
@@ -1238,16 +1239,22 @@ TEST_P(Windows, TheControllersTabRowScrollsToItsLastTabAndItsFtpPageFitsItsWidth
     ASSERT_TRUE(pc->DropBtn && pc->DropBtn->Visible());
     const std::vector<std::uint32_t> first = besideTheArrows();
     const int last = pc->VisiblePageCount() - 1;
+    // Where each tab stands: the row has stopped when a click changes none of them.
+    const auto row = [&] {
+      std::vector<forms::TRect> out;
+      for (int i = 0; i <= last; ++i) out.push_back(pc->GetItemRect(i));
+      return out;
+    };
     for (int i = 0; i < pc->PageCount(); ++i) {
-      const forms::TRect before = pc->GetItemRect(last);
+      const std::vector<forms::TRect> before = row();
       const win::RECT a = WindowArea(arrows);
       Click({a.right - (a.bottom - a.top) / 2, (a.top + a.bottom) / 2});
       Pass(100);
-      if (pc->GetItemRect(last) == before) break;
+      if (row() == before) break;
     }
     const forms::TRect r = pc->GetItemRect(last);
     EXPECT_GT(r.right, r.left) << "the last tab is out of the row's view";
-    EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab ends under the page list's button";
+    EXPECT_LE(r.right, pc->TabRow().end) << "the last tab ends under the page list's button";
     MoveTo({0, 0});
     Pass(300);
     const std::vector<std::uint32_t> now = besideTheArrows();

@@ -38,6 +38,9 @@ TEST(TabGeometry, RowsArrowsAndMirroring) {
   EXPECT_TRUE(l.arrows);
   EXPECT_EQ(l.last_first, 1);  // 60 + 70 fit beside the arrows, 50 + 60 + 70 do not
   EXPECT_LT(l.tabs[0].right, l.arrow_left.right);
+  // The row shows whole tabs only: the one that would reach past the view's end has no place, as a scrolled-out one.
+  EXPECT_LE(l.tabs[1].right, l.row_end);
+  EXPECT_EQ(l.tabs[2].right, l.tabs[2].left);
   in.first = 5;
   l = LayoutTabs(in);
   EXPECT_EQ(l.tabs[0].right, l.tabs[0].left);  // scrolled out
@@ -49,6 +52,13 @@ TEST(TabGeometry, RowsArrowsAndMirroring) {
   EXPECT_EQ(l.row_end, l.arrow_left.left - 20);
   EXPECT_EQ(l.last_first, 2);
   EXPECT_LE(l.tabs[2].right, l.row_end);
+  // Arrows their owner took away leave their room to the row: its view ends before the owner's room only.
+  in.no_arrows = true;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.row_end, in.client_width - 2 - 20);
+  EXPECT_EQ(l.arrow_left.right, l.arrow_left.left);
+  EXPECT_EQ(l.arrow_right.right, l.arrow_right.left);
+  in.no_arrows = false;
   in.end_room = 0;
   // A row twice as high (its font at a denser screen) has arrows at least twice as wide, not a sliver.
   const int arrow = l.arrow_right.right - l.arrow_right.left;
@@ -325,6 +335,54 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   EXPECT_GT(tabs->RowCount(), 1);
   EXPECT_GT(tabs->DisplayRect().top, first.bottom);
   EXPECT_FALSE(win::IsWindowVisible(arrows));
+}
+
+// A row that scrolls draws only the tabs it shows whole: past the last of them to the row's end the strip holds the
+// control's face alone, and a click there finds no tab. The tab that did not fit comes into view whole when it is
+// selected, and stays whole when the control is made narrower under it.
+TEST_F(ComCtrls, AScrollingRowDrawsOnlyWholeTabs) {
+  TForm* form = NewForm(500, 300);
+  auto* pc = Put<TPageControl>(form, 10, 10, 250, 150);
+  for (const char16_t* name : {u"Settings", u"Statistics", u"Counters", u"Control", u"Adjustment"}) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetCaption(name);
+    sheet->SetPageControl(pc);
+  }
+  Pump();
+  TCROWINFO row = pc->TabRow();
+  ASSERT_TRUE(row.scrolls);
+  ASSERT_NE(row.arrows, nullptr);
+  win::RECT a{};
+  win::GetWindowRect(row.arrows, &a);
+  win::MapWindowPoints(nullptr, pc->Handle(), reinterpret_cast<win::POINT*>(&a), 2);
+  EXPECT_EQ(row.end, a.left) << "the view ends where the arrows begin";
+  const auto shownWhole = [&](int i) {
+    const TRect r = pc->TabRect(i);
+    return r.right > r.left && r.right <= row.end;
+  };
+  int whole = 0;
+  while (whole + 1 < pc->PageCount() && shownWhole(whole + 1)) ++whole;
+  ASSERT_LT(whole + 1, pc->PageCount()) << "every tab fits";
+  const TRect last = pc->TabRect(whole);
+  ASSERT_LT(last.right + 4, row.end) << "the next tab would show no piece of itself";
+  win::UpdateWindow(form->Handle());
+  win::HDC dc = win::GetDC(pc->Handle());
+  int drawn = 0;
+  for (int y = last.top; y < last.bottom; ++y)
+    for (int x = last.right; x < row.end; ++x) drawn += win::GetPixel(dc, x, y) != win::GetSysColor(win::COLOR_BTNFACE);
+  win::ReleaseDC(pc->Handle(), dc);
+  EXPECT_EQ(drawn, 0) << "a piece of the next tab shows before the arrows";
+  EXPECT_EQ(pc->IndexOfTabAt((last.right + row.end) / 2, (last.top + last.bottom) / 2), -1);
+  // Selected, the next tab scrolls in whole; the control made narrower than the row ending there keeps it whole.
+  pc->SetActivePageIndex(whole + 1);
+  TRect r = pc->TabRect(whole + 1);
+  EXPECT_GT(r.right, r.left);
+  EXPECT_LE(r.right, pc->TabRow().end);
+  pc->SetBounds(10, 10, pc->Width() - (pc->TabRow().end - r.right) - 10, 150);
+  Pump();
+  r = pc->TabRect(whole + 1);
+  EXPECT_GT(r.right, r.left) << "narrowed, the row leaves the selected tab out";
+  EXPECT_LE(r.right, pc->TabRow().end);
 }
 
 // A page control whose window exists before its form is shown may be scaled (a denser desktop) or sized (by the

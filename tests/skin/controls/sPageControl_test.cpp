@@ -1105,6 +1105,9 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   ASSERT_NE(pc->DropBtn, nullptr);
   EXPECT_EQ(pc->DropBtn->Left(), pc->ClientWidth() - 22 - 1);
   EXPECT_EQ(pc->DropBtn->Width(), 22);
+  // The row's view then reaches the button over the arrows' room, where no empty band stays.
+  EXPECT_LE(pc->TabRow().end, pc->DropBtn->Left());
+  EXPECT_GE(pc->TabRow().end, pc->DropBtn->Left() - 2);
   EXPECT_FALSE(pc->DropBtn->CanFocus());
   pc->GetPage(1)->SetTabVisible(false);
   pc->GetPage(2)->SetTabType(TacTabType::ttButton);
@@ -1151,31 +1154,38 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
 }
 
 // A row that scrolls ends its view where the page list's button begins: the arrows clicked until the row stops bring
-// the last tab wholly into view before the button, where a click finds it, and a tab reaching past the row's end
-// shows nothing of itself beside or below the button and the arrows. In both looks.
+// the last tab wholly into view before the button, where a click finds it, and a tab that does not fit whole before
+// the row's end shows nothing of itself, there or beside or below the button and the arrows. In both looks.
 class ScrollingRow : public PageControlTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ScrollingRow, EndsAtThePageListsButton) {
   const bool skinned = GetParam();
   StartWith(skinned);
   TsPageControl* pc = NewPages(6, TRect{10, 10, 190, 150});
-  const win::HWND arrows = pc->ScrollArrows();
+  const win::HWND arrows = pc->TabRow().arrows;
   ASSERT_TRUE(arrows && win::IsWindowVisible(arrows));
   ASSERT_TRUE(pc->DropBtn && pc->DropBtn->Visible());
-  const int end = pc->TabRowEnd();
+  const int end = pc->TabRow().end;
   EXPECT_EQ(end, pc->DropBtn->Left());
-  // The first tabs in view, the next one reaching past the row's end: the strip from there on holds only its
-  // background.
-  ASSERT_GT(pc->TabRect(pc->VisiblePageCount() - 1).right, end);
+  // The first tabs in view, the next one not whole before the row's end: the strip from the last whole tab's end on
+  // holds only its background.
+  const auto shownWhole = [&](int i) {
+    const TRect r = pc->GetItemRect(i);
+    return r.right > r.left && r.right <= end;
+  };
+  int whole = 0;
+  while (whole + 1 < pc->PageCount() && shownWhole(whole + 1)) ++whole;
+  ASSERT_LT(whole + 1, pc->PageCount()) << "every tab fits";
+  const int wholeEnd = pc->GetItemRect(whole).right;
   ASSERT_TRUE(pc->PreparePageCache());
   const TRect strip = pc->GetTabsAreaRect();
   int tabPixels = 0;
   for (int y = strip.top; y < strip.bottom; ++y)
-    for (int x = end; x < pc->ClientWidth(); ++x)
+    for (int x = wholeEnd; x < pc->ClientWidth(); ++x)
       if (Pixel(pc->SkinData()->CacheBmp(), x, y) !=
           (skinned ? BackgroundPixel(pc, x, y) : static_cast<TColor>(forms::ColorToRGB(pc->Color()))))
         ++tabPixels;
-  EXPECT_EQ(tabPixels, 0) << "a tab shows past the row's end";
+  EXPECT_EQ(tabPixels, 0) << "a piece of a tab shows after the last whole one";
   // The right arrow clicked until the row stops.
   win::RECT a{};
   win::GetClientRect(arrows, &a);
@@ -1187,7 +1197,7 @@ TEST_P(ScrollingRow, EndsAtThePageListsButton) {
   const int last = pc->VisiblePageCount() - 1;
   const TRect r = pc->GetItemRect(last);
   EXPECT_GT(r.right, r.left) << "the last tab is out of view";
-  EXPECT_LE(r.right, pc->TabRowEnd()) << "the last tab runs under the page list's button";
+  EXPECT_LE(r.right, pc->TabRow().end) << "the last tab runs under the page list's button";
   Click(pc, Centre(r));
   EXPECT_EQ(pc->ActivePageIndex(), last);
 }
@@ -1228,7 +1238,7 @@ TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
   ASSERT_NE(manager->GetSkinIndex(u"UPDOWNBTN"), old_index);
   ASSERT_NE(pc->SpinWnd, nullptr);
   EXPECT_EQ(pc->SpinWnd->SkinData->SkinIndex, manager->GetSkinIndex(u"UPDOWNBTN"));
-  EXPECT_EQ(ArrowsFace(pc->ScrollArrows()), kNewFace);
+  EXPECT_EQ(ArrowsFace(pc->TabRow().arrows), kNewFace);
 }
 
 // Printing the control shows its scroll arrows where they stand, inside the padding of the window image.

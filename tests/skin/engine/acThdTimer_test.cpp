@@ -171,7 +171,7 @@ TEST_F(AnimTimer, AHotStateCrossFadesFromTheOldFaceToTheNewFrameByFrame) {
   EXPECT_EQ(animtest::WindowRgb(c->Handle(), 5, 5), 0xFF0000u);
 
   c->Face = 0xFF0000;  // blue, as a TColor
-  AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
+  AnimateControlState(c->SkinData, tsFadeIn, WindowBlendStep, false, false, true);
   TacThreadedTimer* t = c->SkinData->AnimTimer;
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(c->Prepares, 2) << "the new face is painted once, at the start";
@@ -193,14 +193,14 @@ TEST_F(AnimTimer, AHotStateCrossFadesFromTheOldFaceToTheNewFrameByFrame) {
 
   // Back to normal, interrupted half-way by the hot state again: it goes on from what is on the screen.
   c->Face = 0x0000FF;
-  AnimateControlState(c->SkinData, 0, WindowBlendStep, false, false, true);
+  AnimateControlState(c->SkinData, tsFadeOut, WindowBlendStep, false, false, true);
   rtl::clock::Advance(12);
   Pump();
   const std::uint32_t shown = animtest::Rgb(t->BmpOut, 3, 3);
   EXPECT_NE(shown, 0x0000FFu);
   EXPECT_NE(shown, 0xFF0000u);
   c->Face = 0xFF0000;
-  AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
+  AnimateControlState(c->SkinData, tsFadeIn, WindowBlendStep, false, false, true);
   EXPECT_EQ(t->State, 1);
   EXPECT_EQ(c->Prepares, 4);
 }
@@ -227,7 +227,7 @@ TEST_F(AnimTimer, AFramesWindowDCIsSetLeftToRightByTheApplicationsReadingOrder) 
       {TBiDiMode::bdLeftToRight, TBiDiMode::bdRightToLeft, {}},
       {TBiDiMode::bdRightToLeft, TBiDiMode::bdLeftToRight, {0}},
   };
-  int state = 1;
+  TacTimerState state = tsFadeIn;
   for (const Case& k : cases) {
     forms::Application->SetBiDiMode(k.application);
     c->SetBiDiMode(k.control);
@@ -236,7 +236,7 @@ TEST_F(AnimTimer, AFramesWindowDCIsSetLeftToRightByTheApplicationsReadingOrder) 
     AnimateControlState(c->SkinData, state, WindowBlendStep, false, false, true);  // the first frame at once
     EXPECT_EQ(layouts, k.set) << "application " << static_cast<int>(k.application);
     FinishTimerAnimation(c->SkinData->AnimTimer);
-    state = 1 - state;
+    state = state == tsFadeIn ? tsFadeOut : tsFadeIn;
   }
   forms::Application->SetBiDiMode(TBiDiMode::bdLeftToRight);
   win::RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<win::FARPROC>(&win::SetLayout));
@@ -294,7 +294,7 @@ TEST_F(GraphicAnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThro
   ASSERT_TRUE(g->SkinData->Skinned());
   g->Face = 0xFF0000;
   g->codes.clear();
-  AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
+  AnimateControlState(g->SkinData, tsFadeIn, GraphicBlendStep, false, false, true);
   TacThreadedTimer* t = g->SkinData->AnimTimer;
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->BmpOut, nullptr);
@@ -310,7 +310,7 @@ TEST_F(GraphicAnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThro
 // Resized while its picture is being mixed, before its cache is painted again: the next frame has the control's size.
 TEST_F(GraphicAnimTimer, AGraphicControlResizedDuringATransitionGetsFramesAtItsNewSize) {
   FaceGraphic* g = SkinnedGraphic();
-  AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
+  AnimateControlState(g->SkinData, tsFadeIn, GraphicBlendStep, false, false, true);
   TacThreadedTimer* t = g->SkinData->AnimTimer;
   ASSERT_NE(t, nullptr);
   g->SetBounds(5, 5, 40, 24);
@@ -326,7 +326,7 @@ TEST_F(AnimTimer, WithoutAnimationAStateChangeInvalidatesAtOnce) {
   m->Effects()->SetAllowAnimation(false);
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
   c->Face = 0xFF0000;
-  AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
+  AnimateControlState(c->SkinData, tsFadeIn, WindowBlendStep, false, false, true);
   EXPECT_EQ(c->SkinData->AnimTimer, nullptr);
   Pump();
   EXPECT_EQ(animtest::WindowRgb(c->Handle(), 5, 5), 0x0000FFu);
@@ -335,7 +335,7 @@ TEST_F(AnimTimer, WithoutAnimationAStateChangeInvalidatesAtOnce) {
 TEST_F(AnimTimer, ATransitionTowardsTheRunningStateChangesNothing) {
   SkinnedManager();
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
-  AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
+  AnimateControlState(c->SkinData, tsFadeIn, WindowBlendStep, false, false, true);
   TacThreadedTimer* t = c->SkinData->AnimTimer;
   const int iteration = t->Iteration;
   const int prepares = c->Prepares;

@@ -810,7 +810,7 @@ TEST_F(MenuTest, MenusThatSkinnedControlsOpenAreHookedBeforeTheyShow) {
   forms::TForm* form = NewForm(forms::TFormBorderStyle::bsSizeable, 400, 300);
   auto* pc = new TsPageControl(form);
   pc->SetParent(form);
-  pc->SetBounds(10, 10, 160, 150);
+  pc->SetBounds(10, 10, 190, 150);
   pc->AfterConstruction();
   for (int i = 0; i < 6; ++i) {
     auto* sheet = new TsTabSheet(pc);

@@ -65,10 +65,10 @@ void ExpectTabsAndPage(skin::TsPageControl* pc, const std::string& window, bool 
 }
 
 // The window as it opens, then each tab clicked in turn; a tab out of the row's view is brought in with the row's
-// right arrow first, as a user does. Whether the tabs fit is read as the window opens, its row not scrolled: the
-// last tab ends within the control.
+// right arrow first, as a user does. Whether the tabs fit is read from the row as the window opens: it does not
+// scroll.
 void ExpectEveryPage(skin::TsPageControl* pc, const std::string& window) {
-  const bool fit = pc->TabRect(pc->VisiblePageCount() - 1).right <= pc->ClientWidth();
+  const bool fit = !pc->TabRow().scrolls;
   ExpectTabsAndPage(pc, window, fit);
   int clicked = 0;
   for (int i = 0; i < pc->PageCount(); ++i) {

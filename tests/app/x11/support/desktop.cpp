@@ -352,21 +352,13 @@ void Turn(win::POINT p, int notches) {
   Settle();
 }
 win::HWND TabArrows(forms::TPageControl* pc) {
-  const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+  const win::HWND arrows = pc->TabRow().arrows;
   return arrows && win::IsWindowVisible(arrows) ? arrows : nullptr;
 }
 
 bool TabShows(forms::TPageControl* pc, int index, bool whole) {
-  int end = pc->ClientWidth();
-  if (const win::HWND arrows = TabArrows(pc)) {
-    const win::RECT a = WindowArea(arrows);
-    end = std::min<int>(end, pc->ScreenToClient(forms::TPoint{a.left, a.top}).x);
-  }
-  for (int i = 0; i < pc->ControlCount(); ++i)
-    if (forms::TControl* c = pc->Controls(i); c->Visible() && !dynamic_cast<forms::TTabSheet*>(c))
-      end = std::min(end, c->Left());
   const forms::TRect r = pc->TabRect(index);
-  return r.left >= 0 && r.right > r.left && (whole ? r.right : (r.left + r.right) / 2) <= end;
+  return r.left >= 0 && r.right > r.left && (whole ? r.right : (r.left + r.right) / 2) <= pc->TabRow().end;
 }
 
 bool ClickTab(forms::TPageControl* pc, forms::TTabSheet* page, bool whole) {

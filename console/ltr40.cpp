@@ -352,21 +352,21 @@ void TForm3::blok() {
 
 void TForm3::vBlok(std::size_t k) { razmetka_.blok = k; }
 
-void TForm3::razlozhit(Raskladka& r, const std::vector<Gibkaya>& gibkie) {
+void TForm3::razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie) {
   for (const auto& bloki : razmetka_.polosy) {
-    r.polosa();
+    r.Band();
     for (const auto& elementy : bloki) {
-      r.blok();
+      r.Block();
       for (forms::TControl* c : elementy) {
         const auto g = std::ranges::find(gibkie, c, &Gibkaya::c);
         if (g == gibkie.end())
-          r.element(c);
+          r.Item(c);
         else
-          r.element(c, g->naimenshaya, g->raskladka);
+          r.Item(c, g->naimenshaya, g->raskladka);
       }
     }
   }
-  r.naznachit(razmetka_.stranica);
+  r.AssignTo(razmetka_.stranica);
   razmetka_ = {};
 }
 
@@ -694,7 +694,7 @@ void TForm3::sozdatSluzhebnoe() {
   // onto further rows, as few as the width allows and as even as they can be; what is under them moves down by the
   // rows added. Measures at 96 PPI, scaled to the density each layout is given.
   const auto knopki = [knopkaGruppy](const std::array<skin::TsButton*, 2>& k, int verh, const auto& px,
-                                     const PomestitFn& m) {
+                                     const forms::TFlowPlace& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(knopkaGruppy(i)), verh, px(knopkaGruppy(i)), verh});
   };
   // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
@@ -709,7 +709,7 @@ void TForm3::sozdatSluzhebnoe() {
     const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
     if (rgNomera->Columns() != kolonok) rgNomera->SetColumns(kolonok);
   };
-  const GruppaFn raskladkaNomerov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+  const forms::TFlowGroup raskladkaNomerov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
     const int pole = shirina - px(2 * mn::kraj), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
     const int rost = (ryadov - 1) * px(mn::ryadNomerov), l = px(mn::kraj);
@@ -719,7 +719,7 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiNomerov, px(mn::knopki) + rost, px, m);
     return px(mn::niz) + rost;
   };
-  const GruppaFn raskladkaVyhodov = [=, this](int shirina, int ppi, const PomestitFn& m) {
+  const forms::TFlowGroup raskladkaVyhodov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
     // A row of n boxes takes n pitches, less the room after the last box, and the margins.
     const int vryad =
@@ -732,9 +732,10 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiVyhodov, px(mv::knopki) + rost, px, m);
     return px(mv::niz) + rost;
   };
-  razlozhit(rSluzhebnoe, {{nomera, 202, raskladkaNomerov},
-                          {ntp, 476, [](int, int ppi, const PomestitFn&) { return forms::TDesignScale{ppi}(110); }},
-                          {vyhody, 202, raskladkaVyhodov}});
+  razlozhit(rSluzhebnoe,
+            {{nomera, 202, raskladkaNomerov},
+             {ntp, 476, [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(110); }},
+             {vyhody, 202, raskladkaVyhodov}});
 }
 
 void TForm3::sozdatToriK() {

@@ -26,7 +26,7 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
-#include "console/Raskladka.h"
+#include "platform/forms/flow.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/grids.h"
 #include "platform/forms/lists.h"
@@ -223,9 +223,9 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   struct Gibkaya {
     forms::TControl* c;
     int naimenshaya;
-    GruppaFn raskladka;
+    forms::TFlowGroup raskladka;
   };
-  // A page's layout as its making code names it: the page's bands, each a row of blocks (see Raskladka), each block
+  // A page's layout as its making code names it: the page's bands, each a row of blocks (see forms::TFlowLayout), each block
   // the controls made on the page while it was the current one, in the order they were made: a block's controls are
   // made from its top down. `sozdat` puts each control made on the page in the current block.
   struct Razmetka {
@@ -243,8 +243,10 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void vBlok(std::size_t k);
   // Lays the page out by `r` in the bands and blocks named while it was made, with its groups that lay out their own
   // rows; the page's making ends.
-  void razlozhit(Raskladka& r, const std::vector<Gibkaya>& gibkie = {});
-  Raskladka rNastroiki{4, 4}, rSkvazhiny{8, 8}, rSluzhebnoe{8, 8}, rToriK{8, 8}, rShest{8, 8}, rDrenazh{8, 8};
+  void razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie = {});
+  forms::TFlowLayout rNastroiki{forms::TFlowPolicy::Wrap, 4, 4}, rSkvazhiny{forms::TFlowPolicy::Wrap, 8, 8},
+      rSluzhebnoe{forms::TFlowPolicy::Wrap, 8, 8}, rToriK{forms::TFlowPolicy::Wrap, 8, 8},
+      rShest{forms::TFlowPolicy::Wrap, 8, 8}, rDrenazh{forms::TFlowPolicy::Wrap, 8, 8};
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;

@@ -659,14 +659,10 @@ void TForm9::postroit() {
   speed(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
   button(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
   button(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
-  // The rows stand in columns where the page is wide enough (placed at every layout, see Stolbcy).
-  auto stolbcy = [](forms::TWinControl* box, Stolbcy& s) {
-    box->OnAlignPosition = [&s](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&, int&,
-                                forms::TRect& r) { s.polozhenie(c, p, r, l, t); };
-  };
-  auto blok = [](Stolbcy& s, const std::vector<forms::TControl*>& controls, int niz) {
-    for (forms::TControl* c : controls) c->SetAlign(forms::TAlign::alCustom);
-    s.blok(controls, niz);
+  // The rows stand in columns where the page is wide enough (placed at every layout, see forms::TFlowLayout).
+  auto blok = [](forms::TFlowLayout& s, const std::vector<forms::TControl*>& controls) {
+    s.Block();
+    for (forms::TControl* c : controls) s.Item(c);
   };
   auto* box = new skin::TsScrollBox(this);
   box->SetParent(tabUstavki);
@@ -683,12 +679,12 @@ void TForm9::postroit() {
       c->SetBounds(8, y, 560, 20);
       c->SetCaption(u.nadpis);
       sCheckBox[u.n] = c;
-      blok(stolbcyUstavok, {c}, niz);
+      blok(stolbcyUstavok, {c});
     } else {
       forms::TControl* l = label(box, u.nadpis, 8, y, 420, 16 * strok);
       if (u.kontrol == Kontrol::Edit) {
         sEdit[u.n] = edit(box, 440, y);
-        blok(stolbcyUstavok, {l, sEdit[u.n]}, niz);
+        blok(stolbcyUstavok, {l, sEdit[u.n]});
       } else {
         auto* cb = new skin::TsComboBox(this);
         cb->SetParent(box);
@@ -696,12 +692,12 @@ void TForm9::postroit() {
         cb->SetStyle(forms::TComboBoxStyle::csDropDownList);
         for (const char16_t* t : kVybor) cb->Items()->Add(t);
         (u.n == 1 ? sComboBox1 : sComboBox2) = cb;
-        blok(stolbcyUstavok, {l, cb}, niz);
+        blok(stolbcyUstavok, {l, cb});
       }
     }
     y = niz;
   }
-  stolbcy(box, stolbcyUstavok);
+  stolbcyUstavok.AssignTo(box);
 
   // "Статистика".
   niz = panel(tabStatistika);
@@ -735,10 +731,10 @@ void TForm9::postroit() {
   lbBufer = new skin::TsListBox(this);
   lbBufer->SetParent(box);
   lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
-  blok(stolbcyStatistiki, znacheniya, 290);
-  blok(stolbcyStatistiki, {gbOshibki}, 300 + 26 * 20 + 24);
-  blok(stolbcyStatistiki, {bufer, lbBufer}, 320 + 26 * 20 + 24 + 200 + 4);
-  stolbcy(box, stolbcyStatistiki);
+  blok(stolbcyStatistiki, znacheniya);
+  blok(stolbcyStatistiki, {gbOshibki});
+  blok(stolbcyStatistiki, {bufer, lbBufer});
+  stolbcyStatistiki.AssignTo(box);
 
   // "Счётчики".
   label(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);

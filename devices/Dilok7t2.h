@@ -23,8 +23,8 @@
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
-#include "devices/Stolbcy.h"
 #include "platform/forms/dialogs.h"
+#include "platform/forms/flow.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
 #include "skin/forms/sSkinProvider.h"
@@ -218,7 +218,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   bool zagruzit(int kolichestvo, const String& chto, String& otvet);
   void postroit();
   // The settings' rows and the statistics' blocks in columns: the design's column 8 from the page's edge.
-  Stolbcy stolbcyUstavok{8, 602, 16}, stolbcyStatistiki{8, 580, 16};
+  forms::TFlowLayout stolbcyUstavok{forms::TFlowPolicy::Columns, 8, 16},
+      stolbcyStatistiki{forms::TFlowPolicy::Columns, 8, 16};
 };
 extern TForm9* Form9;
 

@@ -1058,6 +1058,7 @@ void TWinControl::EnableAlign() {
 }
 
 TSize TWinControl::LeastContentSize() {
+  if (OnLeastContentSize) return OnLeastContentSize(this);
   TRect r = ClientRect();
   AdjustClientRect(r);
   int w = 0, h = 0, strips = 0, sides = 0, sideHeight = 0;

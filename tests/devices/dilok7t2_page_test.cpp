@@ -335,35 +335,5 @@ TEST_F(Dk72PageTest, TheRowsLayOutInAsManyColumnsAsTheirPageHolds) {
   }
 }
 
-// A box laid out again to its content's extent where that is taller than its view, as a page of a page control is.
-class Stranica : public forms::TScrollBox {
- public:
-  explicit Stranica(rtl::TComponent* o) : forms::TScrollBox(o) { SetLeastFromContent(true); }
-};
-
-// Such a box counts its columns by its view: just too narrow for a second column once its bar is shown, its rows,
-// which two columns would not fit in its height either, stay in one column and it scrolls down only.
-TEST_F(Dk72PageTest, ColumnsAreCountedByTheViewOfABoxLaidOutToItsContent) {
-  form->Show();
-  auto* box = new Stranica(form);
-  box->SetBorderStyle(forms::TBorderStyle::bsNone);
-  box->SetParent(form);
-  static Stolbcy stolbcy(8, 100, 10);
-  for (int b = 0; b < 4; ++b) {
-    auto* l = new forms::TPanel(form);
-    l->SetParent(box);
-    l->SetBounds(8, b * 100, 100, 90);
-    l->SetAlign(forms::TAlign::alCustom);
-    stolbcy.blok({l}, b * 100 + 100);
-  }
-  box->OnAlignPosition = [](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&, int&, forms::TRect& r) {
-    stolbcy.polozhenie(c, p, r, l, t);
-  };
-  box->SetBounds(0, 0, 226, 150);
-  EXPECT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
-  EXPECT_FALSE(box->HorzScrollBar()->IsScrollBarVisible());
-  for (int i = 0; i < box->ControlCount(); ++i) EXPECT_EQ(box->Controls(i)->Left(), 8) << i;
-}
-
 }  // namespace
 }  // namespace devices::test

@@ -1,0 +1,269 @@
+#include "platform/forms/flow.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/forms/forms.h"
+
+namespace forms {
+
+namespace {
+constexpr TRect kNothing{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+void Unite(TRect& u, const TRect& d) {
+  u = {std::min(u.left, d.left), std::min(u.top, d.top), std::max(u.right, d.right), std::max(u.bottom, d.bottom)};
+}
+}  // namespace
+
+void TFlowLayout::Band() { bands_.push_back(kNothing); }
+
+void TFlowLayout::Block() {
+  if (bands_.empty()) Band();
+  blocks_.push_back({static_cast<int>(bands_.size()) - 1, kNothing, 0});
+}
+
+void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
+  if (blocks_.empty()) Block();
+  const TRect d = c->BoundsRect();
+  elements_.push_back({c, d, least, std::move(group), static_cast<int>(blocks_.size()) - 1});
+  BlockOf& b = blocks_.back();
+  Unite(b.d, d);
+  Unite(bands_[static_cast<std::size_t>(b.band)], d);
+  // A block gives way down to what its widest element cannot give.
+  const int right = d.left + (least ? least : d.right - d.left);
+  b.least = std::max(b.least, right);
+}
+
+std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
+  const TDesignScale px{ppi};
+  static const TFlowPlace nowhere = [](TControl*, const TRect&) {};
+  std::vector<TRect> out(elements_.size());
+  std::vector<int> growth(elements_.size());  // how much taller than designed each element is
+  int bandShift = 0;
+  std::size_t e = 0;
+  for (std::size_t p = 0; p < bands_.size(); ++p) {
+    const TRect& band = bands_[p];
+    const std::size_t first = e;  // the band's first element
+    int rowShift = bandShift, rowBottom = px(band.top) + bandShift, x = 0;
+    bool wrapped = false;
+    const BlockOf* before = nullptr;
+    TRect placeBefore{}, last{};  // where the block before went, and its last element
+    for (const BlockOf& b : blocks_) {
+      if (b.band != static_cast<int>(p)) continue;
+      const int w = px(b.d.right - b.d.left), least = px(b.least - b.d.left);
+      int bx = before ? x + px(b.d.left - before->d.right) : px(b.d.left);
+      // The block's elements, and whether they stand in one column, each under the one before it: such a block
+      // may also stand as a row of them, side by side, where it wraps.
+      std::size_t end = e;
+      bool column = true;
+      while (end < elements_.size() && &blocks_[static_cast<std::size_t>(elements_[end].block)] == &b) {
+        if (end > e)
+          column = column && elements_[end].d.left == elements_[e].d.left &&
+                   elements_[end].d.top >= elements_[end - 1].d.bottom;
+        ++end;
+      }
+      const auto widthOf = [&](std::size_t j) { return px(elements_[j].d.right - elements_[j].d.left); };
+      const auto heightOf = [&](std::size_t j) {
+        return elements_[j].group ? elements_[j].group(widthOf(j), ppi, nowhere)
+                                  : px(elements_[j].d.bottom - elements_[j].d.top);
+      };
+      bool inRow = false;
+      int rowTop = 0;
+      if (before && (wrapped || bx + least > width)) {
+        // Past the right edge (or after a block that was): as high as there is room for it, then as far left,
+        // under whatever of the band it would reach across; never above the block before it, and beside it only
+        // right of its last element, so the order reading across then down stays the design's. At the page's
+        // margin under all of the band there is always room.
+        const auto spot = [&](int wanted, bool narrows) {
+          int bestX = 0, bestY = INT_MAX;
+          const auto tryAt = [&](int cx) {
+            const int cw = narrows ? std::clamp(width - cx, least, wanted) : wanted;
+            if (cx + cw > width && (cx != px(margin_) || !narrows)) return;
+            int cy = std::max(placeBefore.top, px(band.top) + bandShift);
+            for (std::size_t j = first; j < e; ++j)
+              if (out[j].left < cx + cw && cx < out[j].right) cy = std::max(cy, out[j].bottom + px(gap_));
+            if (cx < last.right) cy = std::max(cy, placeBefore.bottom + px(gap_));
+            if (cy < bestY || (cy == bestY && cx < bestX)) bestX = cx, bestY = cy;
+          };
+          tryAt(px(margin_));
+          tryAt(bx);
+          for (std::size_t j = first; j < e; ++j) tryAt(out[j].right + px(gap_));
+          return std::pair{bestX, bestY};
+        };
+        const auto [x1, y1] = spot(w, true);
+        bx = x1;
+        rowShift = y1 - px(b.d.top);
+        // A column of groups stands as a row of them where that ends higher up: on a page wide but short.
+        if (column && end - e > 1) {
+          int rowWidth = -px(gap_), rowHeight = 0;
+          for (std::size_t j = e; j < end; ++j)
+            rowWidth += widthOf(j) + px(gap_), rowHeight = std::max(rowHeight, heightOf(j));
+          const auto [x2, y2] = spot(rowWidth, false);
+          if (y2 != INT_MAX && y2 + rowHeight < y1 + px(b.d.bottom - b.d.top)) {
+            inRow = true;
+            bx = x2;
+            rowTop = y2;
+          }
+        }
+        wrapped = true;
+      }
+      const int bw = std::clamp(width - bx, least, w), dx = bx - px(b.d.left);
+      const std::size_t firstOfBlock = e;
+      for (int along = bx; e < end; ++e) {
+        const Element& el = elements_[e];
+        if (inRow) {
+          const int ew = widthOf(e), eh = heightOf(e);
+          if (el.group) growth[e] = eh - px(el.d.bottom - el.d.top);
+          out[e] = {along, rowTop, along + ew, rowTop + eh};
+          rowBottom = std::max(rowBottom, rowTop + eh);
+          along += ew + px(gap_);
+          continue;
+        }
+        // Under the elements above it, by as much as they grew.
+        int shift = 0;
+        for (std::size_t j = firstOfBlock; j < e; ++j)
+          if (elements_[j].d.bottom <= el.d.top)
+            shift = std::max(shift, out[j].top - px(elements_[j].d.top) - rowShift + growth[j]);
+        const int ex = px(el.d.left) + dx, ey = px(el.d.top) + rowShift + shift;
+        int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
+        if (el.group) {
+          ew = std::max(std::min(ew, bx + bw - ex), px(el.least));
+          const int h = el.group(ew, ppi, nowhere);
+          growth[e] = h - eh;
+          eh = h;
+        }
+        out[e] = {ex, ey, ex + ew, ey + eh};
+        rowBottom = std::max(rowBottom, ey + eh);
+      }
+      placeBefore = kNothing;
+      for (std::size_t j = firstOfBlock; j < e; ++j) Unite(placeBefore, out[j]);
+      if (e > firstOfBlock) last = out[e - 1];
+      x = inRow ? placeBefore.right : bx + bw;
+      before = &b;
+    }
+    // The next band keeps its design's gap under this one; under a band whose blocks wrapped, which no longer
+    // leaves it the room beside them it may have had, it starts under all of it.
+    bandShift = rowBottom - px(band.bottom);
+    if (wrapped && p + 1 < bands_.size()) bandShift = rowBottom + px(gap_) - px(bands_[p + 1].top);
+  }
+  return out;
+}
+
+int TFlowLayout::ColumnCount(int width, int ppi) const {
+  const TDesignScale px{ppi};
+  int right = 0;  // where the design's column ends
+  for (const BlockOf& b : blocks_) right = std::max(right, b.d.right);
+  return std::max(1, (width - 2 * px(margin_) + px(gap_)) / (px(right - margin_) + px(gap_)));
+}
+
+// A block of the columns reaches from its top down to where the next one begins, the last to its lowest control.
+std::vector<int> TFlowLayout::ColumnStarts(int n) const {
+  const int count = static_cast<int>(blocks_.size());
+  const auto top = [&](int b) { return blocks_[static_cast<std::size_t>(b)].d.top; };
+  const auto bottom = [&](int b) { return b + 1 < count ? top(b + 1) : blocks_[static_cast<std::size_t>(b)].d.bottom; };
+  // The blocks from the first, each column taking them while it is no taller than `height`.
+  const auto share = [&](int height) {
+    std::vector<int> s{0};
+    for (int b = 1; b < count; ++b)
+      if (bottom(b) - top(s.back()) > height) s.push_back(b);
+    return s;
+  };
+  if (count == 0) return {0};
+  // The least height of the tallest column that n columns reach.
+  int lower = 0, upper = bottom(count - 1) - top(0);
+  while (lower < upper) {
+    const int height = (lower + upper) / 2;
+    if (static_cast<int>(share(height).size()) <= n)
+      upper = height;
+    else
+      lower = height + 1;
+  }
+  return share(upper);
+}
+
+std::vector<TRect> TFlowLayout::InColumns(int width, int ppi) const {
+  const TDesignScale px{ppi};
+  std::vector<TRect> out(elements_.size());
+  if (blocks_.empty()) return out;
+  int right = 0;
+  for (const BlockOf& b : blocks_) right = std::max(right, b.d.right);
+  const int across = right - margin_ + gap_, top = blocks_.front().d.top;
+  const std::vector<int> starts = ColumnStarts(ColumnCount(width, ppi));
+  for (std::size_t e = 0; e < elements_.size(); ++e) {
+    const Element& el = elements_[e];
+    const auto k = std::upper_bound(starts.begin(), starts.end(), el.block) - starts.begin() - 1;
+    const int l = px(el.d.left + static_cast<int>(k) * across),
+              t = px(el.d.top - blocks_[static_cast<std::size_t>(starts[static_cast<std::size_t>(k)])].d.top + top);
+    out[e] = {l, t, l + px(el.d.right - el.d.left), t + px(el.d.bottom - el.d.top)};
+  }
+  return out;
+}
+
+TFlowLayout::Placing TFlowLayout::Place(int width, int ppi) const {
+  Placing p{policy_ == TFlowPolicy::Wrap ? Wrapped(width, ppi) : InColumns(width, ppi), {0, 0}};
+  for (std::size_t e = 0; e < elements_.size(); ++e) {
+    const Element& el = elements_[e];
+    if (!el.c->Visible()) continue;
+    // A group takes the size it is placed at; any other control keeps its own.
+    const TRect& m = p.places[e];
+    const int w = el.group ? m.right - m.left : el.c->Width(), h = el.group ? m.bottom - m.top : el.c->Height();
+    p.reach = {std::max<int>(p.reach.cx, m.left + w), std::max<int>(p.reach.cy, m.top + h)};
+  }
+  return p;
+}
+
+// On the narrowest page every block wraps to the margin at its least: the widest of them there is the least width.
+int TFlowLayout::LeastWidth(int ppi) const { return Place(0, ppi).reach.cx; }
+
+TSize TFlowLayout::LeastSize() const {
+  if (!page_) return {0, 0};
+  const int ppi = page_->CurrentPPI(), width = LeastWidth(ppi);
+  return {width, Place(width, ppi).reach.cy};
+}
+
+// The area's width, or where the page shows its vertical bar, the width without the bar if the content laid out to
+// that fits the page's view, so that a bar shown for a narrower layout does not keep itself. The view, not `r`: a
+// page whose content is taller than its view is laid out again in an area as tall as the content, in which any
+// layout would fit.
+int TFlowLayout::PageWidth(const TRect& r) const {
+  auto* scrolling = dynamic_cast<TScrollingWinControl*>(page_);
+  if (scrolling && scrolling->VertScrollBar()->IsScrollBarVisible()) {
+    const int without = r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL);
+    if (Place(without, page_->CurrentPPI()).reach.cy <= std::min<int>(r.bottom - r.top, page_->ClientHeight()))
+      return without;
+  }
+  return r.right - r.left;
+}
+
+void TFlowLayout::AssignTo(TWinControl* page) {
+  page_ = page;
+  for (const Element& el : elements_) {
+    el.c->SetAlign(TAlign::alCustom);
+    auto* group = dynamic_cast<TWinControl*>(el.c);
+    if (!el.group || !group) continue;
+    for (int i = 0; i < group->ControlCount(); ++i) group->Controls(i)->SetAlign(TAlign::alCustom);
+    group->OnAlignPosition = [fn = el.group](TWinControl* g, TControl* c, int& l, int& t, int& w, int& h, TRect&) {
+      fn(g->Width(), g->CurrentPPI(), [&](TControl* k, const TRect& m) {
+        if (k != c) return;
+        l = m.left, t = m.top;
+        if (m.right > m.left) w = m.right - m.left, h = m.bottom - m.top;
+      });
+    };
+  }
+  page->OnAlignPosition = [this](TWinControl* p, TControl* c, int& l, int& t, int& w, int& h, TRect& r) {
+    const auto el = std::find_if(elements_.begin(), elements_.end(), [c](const Element& e) { return e.c == c; });
+    if (el == elements_.end()) return;
+    laidWidth_ = PageWidth(r);
+    const TRect m = Place(laidWidth_, p->CurrentPPI()).places[static_cast<std::size_t>(el - elements_.begin())];
+    l = m.left, t = m.top;
+    if (el->group) w = m.right - m.left, h = m.bottom - m.top;
+  };
+  // The content needs its least width across, and down what it reaches laid out to the page's width (at least that
+  // least width): a page wider than that holds it shorter.
+  page->OnLeastContentSize = [this](TWinControl* p) {
+    const int ppi = p->CurrentPPI(), least = LeastWidth(ppi);
+    return TSize{least, Place(std::max(laidWidth_, least), ppi).reach.cy};
+  };
+}
+
+}  // namespace forms

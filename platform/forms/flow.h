@@ -1,0 +1,100 @@
+#pragma once
+// A page's controls laid out to the page's width by one of two policies, from the places they were made at (96 PPI):
+//
+// Wrap: the groups of a page laid out as the lines of a text are. The design is a run of bands, each a row of blocks
+// side by side (a group, a stack of groups, a row of buttons); where a block would reach past the page's right edge
+// it goes under the blocks before it, as high as there is room for it beside what it does not reach across (at worst
+// at the page's margin under all of them), never above the block before it and beside it only right of that block's
+// last control, the blocks after it following in the same way, so the order reading across then down is the
+// design's; a block that is a column of groups stands there as a row of them where that ends higher up (a page wide
+// but short). A block that gives way narrows first, down to its least width, and its groups lay their own rows out
+// to the width they are given (a row of boxes wrapping, a caption column giving way), the groups under them moving
+// down by what they grow. At the design's width nothing wraps or narrows: the page is laid out as designed. Only a
+// block wider than the page at its least reaches past it, and the page scrolls across for it; down, only where the
+// rows are taller than the page.
+//
+// Columns: the blocks of the design's single column (a run of controls that stays together: a row, or a group with
+// its heading) laid out down, then across in as many columns as the page's width holds, so that a page given a wider
+// window scrolls only when even those columns cannot hold its rows. The blocks keep their order, reading down then
+// across, and are shared out so that the tallest column is as low as it can be. In one column the page is laid out
+// as designed.
+//
+// Either way the page's least content size is the layout's own: the least width is what the widest block needs at
+// its least, and the height is what the content reaches laid out to the page's width (never less than that least).
+#include <functional>
+#include <vector>
+
+#include "platform/forms/controls.h"
+
+namespace forms {
+
+// A group that lays its rows out to a width (in pixels, at `ppi`): places each of its controls through `place` (the
+// rect within the group; an empty one keeps the control's size) and answers the group's height for that width.
+// Measuring passes a `place` that does nothing. The density is the group's own: while a window is scaled, a group
+// lays itself out at its new density before the page it stands on has taken it.
+using TFlowPlace = std::function<void(TControl*, const TRect&)>;
+using TFlowGroup = std::function<int(int width, int ppi, const TFlowPlace& place)>;
+
+enum class TFlowPolicy { Wrap, Columns };
+
+class TFlowLayout {
+ public:
+  // `margin`: the page's margin at the left and above, where a wrapped row starts (Wrap), or at either side of the
+  // columns (Columns); `gap`: the gap above a wrapped row, or between two columns. At 96 PPI.
+  TFlowLayout(TFlowPolicy policy, int margin, int gap) : policy_(policy), margin_(margin), gap_(gap) {}
+  // The page it is assigned to keeps a reference to it: it stays where it was made.
+  TFlowLayout(const TFlowLayout&) = delete;
+  TFlowLayout& operator=(const TFlowLayout&) = delete;
+  // Starts a band of the design (Wrap; the columns have one); then a block of it, to which the controls after it
+  // belong. A block of the columns reaches down to where the next one begins.
+  void Band();
+  void Block();
+  // A control of the current block at its design place (taken now, before the window is scaled). A group that lays
+  // its rows out itself gives its least width (96 PPI) and its layout; its children are placed by it.
+  void Item(TControl* c, int least = 0, TFlowGroup group = {});
+  // Lays the page's controls out by this at every layout of the page, each group's children by its layout, and
+  // answers the page's least content size.
+  void AssignTo(TWinControl* page);
+  // What the page's content needs at its least: the least width, and the height laid out to that width. At the
+  // page's density; {0, 0} before AssignTo.
+  TSize LeastSize() const;
+
+ private:
+  struct Element {
+    TControl* c;
+    TRect d;  // its design place
+    int least;
+    TFlowGroup group;
+    int block;
+  };
+  struct BlockOf {
+    int band;
+    TRect d;  // the union of its elements' design places
+    int least;
+  };
+  // The content laid out to `width` at `ppi`: each element's place, and how far right and down the controls then
+  // reach (by their own sizes, as the page's scroll range measures them). The one routine placing and measuring go
+  // through.
+  struct Placing {
+    std::vector<TRect> places;
+    TSize reach;
+  };
+  Placing Place(int width, int ppi) const;
+  std::vector<TRect> Wrapped(int width, int ppi) const;
+  std::vector<TRect> InColumns(int width, int ppi) const;
+  // How many columns a page `width` wide holds at `ppi` (at least one), and the first block of each of `n`.
+  int ColumnCount(int width, int ppi) const;
+  std::vector<int> ColumnStarts(int n) const;
+  int LeastWidth(int ppi) const;
+  // The width the content is laid out to in the area `r` the page's layout is given: see the .cpp.
+  int PageWidth(const TRect& r) const;
+  TFlowPolicy policy_;
+  int margin_, gap_;
+  std::vector<Element> elements_;
+  std::vector<BlockOf> blocks_;
+  std::vector<TRect> bands_;  // each band's design extent
+  TWinControl* page_ = nullptr;
+  int laidWidth_ = 0;  // the width the page was last laid out to
+};
+
+}  // namespace forms

@@ -1,0 +1,220 @@
+// The flow layout: blocks wrapping to a page's width or shared out over balanced columns, and the least size the
+// layout answers for its page.
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "platform/forms/containers.h"
+#include "platform/forms/flow.h"
+#include "tests/platform/forms/support/ctlfixture.h"
+
+using namespace forms;
+
+namespace {
+
+// A box laid out again to its content's extent where that is taller than its view, as a page of a page control is.
+class Page : public TScrollBox {
+ public:
+  explicit Page(TComponent* o) : TScrollBox(o) {
+    SetLeastFromContent(true);
+    SetBorderStyle(TBorderStyle::bsNone);
+  }
+};
+
+class Flow : public ctltest::ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    form = NewForm(900, 600);
+    page = new Page(form);
+    page->SetParent(form);
+  }
+  // A panel on the page at its design place.
+  TPanel* Panel(int x, int y, int w, int h) { return Put<TPanel>(page, x, y, w, h); }
+  // Gives the page this client size (it has no border) and lets it lay out.
+  void Size(int w, int h) {
+    page->SetBounds(0, 0, w, h);
+    Pump();
+  }
+  TForm* form = nullptr;
+  Page* page = nullptr;
+};
+
+// Two bands: three groups side by side over a wide one. Wider than the design, all stands as designed; narrower,
+// the group that would reach past the edge goes under the ones before it, as high as there is room for it, then
+// narrows down to its least width; the band under a wrapped band starts under all of it.
+TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
+  TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+  flow.Band();
+  flow.Block();
+  TPanel* a = Panel(8, 8, 200, 100);
+  flow.Item(a);
+  flow.Block();
+  TPanel* b = Panel(216, 8, 200, 40);
+  flow.Item(b);
+  flow.Block();
+  TPanel* c = Panel(424, 8, 200, 50);
+  flow.Item(c);
+  flow.Band();
+  flow.Block();
+  TPanel* d = Panel(8, 116, 600, 30);
+  int groupWidth = 0;
+  // A group that lays its own rows out: a row of 100 px cells wrapping to its width, 30 px a row.
+  flow.Item(d, 300, [&](int width, int, const TFlowPlace&) {
+    groupWidth = width;
+    const int perRow = std::max(1, width / 100);
+    return 30 * ((6 + perRow - 1) / perRow);
+  });
+  flow.AssignTo(page);
+  struct Case {
+    int width;
+    TRect a, b, c;
+    int dTop, dWidth;
+  } cases[] = {
+      {700, {8, 8, 208, 108}, {216, 8, 416, 48}, {424, 8, 624, 58}, 116, 600},
+      // c wraps under b, which it reaches across, right of a
+      {500, {8, 8, 208, 108}, {216, 8, 416, 48}, {216, 56, 416, 106}, 116, 492},
+      // b wraps under a; c follows it, beside it
+      {300, {8, 8, 208, 108}, {8, 116, 208, 156}, {8, 164, 208, 214}, 222, 300},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    Size(k.width, 1000);
+    for (auto [control, want] : {std::pair{a, k.a}, {b, k.b}, {c, k.c}}) EXPECT_EQ(control->BoundsRect(), want);
+    EXPECT_EQ(d->Top(), k.dTop);
+    EXPECT_EQ(d->Width(), k.dWidth);
+    EXPECT_EQ(groupWidth, k.dWidth) << "the group lays its rows out to the width it is given";
+    EXPECT_EQ(d->Height(), 30 * ((6 + std::max(1, k.dWidth / 100) - 1) / std::max(1, k.dWidth / 100)));
+  }
+}
+
+// Blocks of one design column shared out over as many columns as the width holds, the tallest as low as it can be.
+TEST_F(Flow, ColumnsHoldTheBlocksInOrderBalanced) {
+  TFlowLayout flow(TFlowPolicy::Columns, 8, 10);
+  const int heights[] = {100, 40, 40, 40, 100, 60};
+  std::vector<TPanel*> blocks;
+  for (int y = 4; int h : heights) {
+    flow.Block();
+    blocks.push_back(Panel(8, y, 100, h - 4));
+    flow.Item(blocks.back());
+    y += h;
+  }
+  flow.AssignTo(page);
+  struct Case {
+    int width;
+    std::vector<int> column;  // each block's column
+  } cases[] = {
+      {200, {0, 0, 0, 0, 0, 0}},
+      {226, {0, 0, 0, 1, 1, 1}},  // 220 columns of two would reach 100+40+40 / 40+100+60: the tallest 200
+      {400, {0, 0, 1, 1, 2, 2}},
+      {1000, {0, 1, 2, 3, 4, 5}},  // a block a column where the width holds them all
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    Size(k.width, 1000);
+    int top = 4;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0 && k.column[i] != k.column[i - 1]) top = 4;
+      EXPECT_EQ(blocks[i]->Left(), 8 + 110 * k.column[i]);
+      EXPECT_EQ(blocks[i]->Top(), top);
+      top += heights[i];
+    }
+  }
+}
+
+// A page laid out to its content counts its columns by its view: just too narrow for a second column once its bar
+// is shown, its rows, which two columns would not fit in its height either, stay in one column and it scrolls down
+// only.
+TEST_F(Flow, ColumnsAreCountedByTheViewOfAPageLaidOutToItsContent) {
+  TFlowLayout flow(TFlowPolicy::Columns, 8, 10);
+  for (int b = 0; b < 4; ++b) {
+    flow.Block();
+    flow.Item(Panel(8, b * 100, 100, 90));
+  }
+  flow.AssignTo(page);
+  Size(226, 150);
+  EXPECT_TRUE(page->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible());
+  for (int i = 0; i < page->ControlCount(); ++i) EXPECT_EQ(page->Controls(i)->Left(), 8) << i;
+}
+
+// Three groups side by side over a wide one that narrows down to 250 and grows twice as tall below 400.
+void MakeWrapped(TFlowLayout& flow, TWinControl* page) {
+  flow.Band();
+  for (int x = 8; x < 600; x += 150) {
+    flow.Block();
+    flow.Item(ctltest::ControlTest::Put<TPanel>(page, x, 8, 140, 60));
+  }
+  flow.Band();
+  flow.Block();
+  flow.Item(ctltest::ControlTest::Put<TPanel>(page, 8, 80, 400, 30), 250,
+            [](int width, int, const TFlowPlace&) { return width < 400 ? 60 : 30; });
+}
+
+// The least size the layout answers is what placing needs: a page given it shows no bar, one a pixel narrower or
+// shorter shows one.
+TEST_F(Flow, TheLeastSizeIsWhatPlacingNeeds) {
+  const auto columns = [&](TFlowLayout& flow, TWinControl*) {
+    for (int y = 4; y < 400; y += 50) {
+      flow.Block();
+      flow.Item(Panel(8, y, 180, 46));
+    }
+  };
+  struct Case {
+    const char* name;
+    TFlowPolicy policy;
+    std::function<void(TFlowLayout&, TWinControl*)> make;
+    TSize least;
+  } cases[] = {{"wrap", TFlowPolicy::Wrap, MakeWrapped, {258, 8 + 4 * 68 + 60}},  // one group a row
+               {"columns", TFlowPolicy::Columns, columns, {188, 400}}};           // one column
+  std::list<TFlowLayout> flows;  // each the layout of its page for as long as the test runs
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    page = new Page(form);
+    page->SetParent(form);
+    TFlowLayout& flow = flows.emplace_back(k.policy, 8, 8);
+    k.make(flow, page);
+    flow.AssignTo(page);
+    Size(800, 800);
+    const TSize least = flow.LeastSize();
+    EXPECT_EQ(least.cx, k.least.cx);
+    EXPECT_EQ(least.cy, k.least.cy);
+    struct {
+      int w, h;
+      bool across, down;
+    } sizes[] = {{least.cx, least.cy, false, false},
+                 {least.cx - 1, least.cy, true, false},
+                 {least.cx, least.cy - 1, false, true}};
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+      Size(800, 800);
+      // The page's client area is the size asked once the bar it is to show takes its room.
+      Size(s.w + (s.down ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0),
+           s.h + (s.across ? win::GetSystemMetrics(win::SM_CYHSCROLL) : 0));
+      EXPECT_EQ(page->HorzScrollBar()->IsScrollBarVisible(), s.across);
+      EXPECT_EQ(page->VertScrollBar()->IsScrollBarVisible(), s.down);
+    }
+  }
+}
+
+// A container measures a strip laid out by the layout by the layout's least width, not by how far the strip's
+// controls reach at the width it has now.
+TEST_F(Flow, AContainerMeasuresTheStripByItsLeastWidth) {
+  auto* holder = Put<TPanel>(form, 0, 0, 800, 300);
+  holder->SetBevelOuter(TPanelBevel::bvNone);
+  auto* strip = Put<TPanel>(holder, 0, 0, 800, 200);
+  strip->SetBevelOuter(TPanelBevel::bvNone);
+  strip->SetAlign(TAlign::alTop);
+  TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+  MakeWrapped(flow, strip);
+  flow.AssignTo(strip);
+  holder->Realign();
+  Pump();
+  EXPECT_EQ(strip->Controls(3)->Left(), 458) << "laid out as designed";
+  EXPECT_EQ(flow.LeastSize().cx, 258);
+  EXPECT_EQ(strip->LeastSize().cx, 258);
+  EXPECT_EQ(holder->LeastSize().cx, 258);
+}
+
+}  // namespace

@@ -392,17 +392,13 @@ int TForm1::dobavkaVGruppe(int g, int left) const {
 }
 
 std::array<int, 8> TForm1::shirinyPaneley(int shirina) const {
-  const int ppi = sPanel1->CurrentPPI();
+  const forms::TDesignScale px{sPanel1->CurrentPPI()};
   std::array<int, 8> w;
-  for (std::size_t i = 0; i < w.size(); ++i) w[i] = forms::MulDiv(kShirinaPaneley[i], ppi, 96);
-  int lishnee = 0;
-  for (int v : w) lishnee += v;
-  lishnee += forms::MulDiv(kRuchka, ppi, 96) - shirina;
-  for (auto [i, naimenshaya] : kUstupayut) {
-    const int ustupit = std::clamp(lishnee, 0, w[i] - forms::MulDiv(naimenshaya, ppi, 96));
-    w[i] -= ustupit;
-    lishnee -= ustupit;
-  }
+  for (std::size_t i = 0; i < w.size(); ++i) w[i] = px(kShirinaPaneley[i]);
+  std::array<std::pair<int, int>, kUstupayut.size()> ustupayut;
+  for (std::size_t i = 0; i < ustupayut.size(); ++i) ustupayut[i] = {kUstupayut[i].first, px(kUstupayut[i].second)};
+  const std::vector<int> shiriny = forms::SharedPanelWidths(w, ustupayut, px(kRuchka), shirina);
+  std::copy(shiriny.begin(), shiriny.end(), w.begin());
   return w;
 }
 

@@ -11,6 +11,9 @@ namespace forms {
 namespace {
 constexpr TRect kNothing{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 
+// What a group is given to place its controls by where it is only measured.
+const TFlowPlace nowhere = [](TControl*, const TRect&) {};
+
 void Unite(TRect& u, const TRect& d) {
   u = {std::min(u.left, d.left), std::min(u.top, d.top), std::max(u.right, d.right), std::max(u.bottom, d.bottom)};
 }
@@ -37,7 +40,6 @@ void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
 
 std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
   const TDesignScale px{ppi};
-  static const TFlowPlace nowhere = [](TControl*, const TRect&) {};
   std::vector<TRect> out(elements_.size());
   std::vector<int> growth(elements_.size());  // how much taller than designed each element is
   int bandShift = 0;
@@ -208,7 +210,6 @@ TRect TFlowLayout::Columns::Place(const TRect& d, std::size_t k, int blockTop, i
 TFlowLayout::Columns TFlowLayout::AsColumns(const std::vector<TRect>& placed, std::size_t first, std::size_t end, int x,
                                             int rowShift, int width, int ppi) const {
   const TDesignScale px{ppi};
-  static const TFlowPlace nowhere = [](TControl*, const TRect&) {};
   const BlockOf& b = blocks_[static_cast<std::size_t>(elements_[first].block)];
   std::vector<std::size_t> rows;
   int bottom = INT_MIN;

@@ -1,8 +1,5 @@
 #include "console/Okna.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/forms/controls.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
@@ -48,29 +45,6 @@ void fokus_na(forms::TWinControl* pole) {
 void ne_menshe_proekta(forms::TCustomForm* okno) {
   okno->Constraints()->SetMinWidth(okno->Width());
   okno->Constraints()->SetMinHeight(okno->Height());
-}
-
-void vmeste_po_centru(forms::TCustomForm* okno) {
-  struct Mesto {
-    forms::TControl* c;
-    int x, y;
-  };
-  std::vector<Mesto> mesta;
-  for (int i = 0; i < okno->ControlCount(); ++i) {
-    forms::TControl* c = okno->Controls(i);
-    mesta.push_back({c, c->Left(), c->Top()});
-    c->SetAlign(forms::TAlign::alCustom);
-  }
-  const int shirina = okno->ClientWidth(), vysota = okno->ClientHeight();
-  okno->OnAlignPosition = [mesta, shirina, vysota](forms::TWinControl* p, forms::TControl* c, int& l, int& t, int&,
-                                                   int&, forms::TRect& r) {
-    const auto m = std::find_if(mesta.begin(), mesta.end(), [c](const Mesto& m) { return m.c == c; });
-    if (m == mesta.end()) return;
-    const int ppi = p->CurrentPPI();
-    const auto px = [ppi](int v) { return forms::MulDiv(v, ppi, 96); };
-    l = px(m->x) + std::max(0, (r.right - r.left - px(shirina)) / 2);
-    t = px(m->y) + std::max(0, (r.bottom - r.top - px(vysota)) / 2);
-  };
 }
 
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt) {

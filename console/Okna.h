@@ -143,9 +143,4 @@ void enter_kak_dvoinoi_shchelchok(forms::TWinControl* element);
 // smaller work area still lowers that least size.
 void ne_menshe_proekta(forms::TCustomForm* okno);
 
-// The window's controls, as they stand now (its design, at 96 PPI), stay together as a block: in a window larger than
-// its design (maximised) the block stands in the middle, its controls at their design distances, rather than in the
-// top-left corner with the rest of the window empty. Controls that cannot use more room do not spread apart either.
-void vmeste_po_centru(forms::TCustomForm* okno);
-
 }  // namespace console

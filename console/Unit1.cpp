@@ -150,6 +150,24 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // way), and the window goes no smaller than that content laid out: fitted to a work area, the window scrolls only
   // what the content needs at its size, not the places the controls had before it was narrowed.
   SetLeastFromContent(true);
+  sozdatOformlenie();
+  sozdatPolosu();
+  sozdatStatus();
+  sozdatZhurnaly();
+  sozdatKorobkuPlitok();
+  // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.
+  sStatusBar1->SetTop(ClientHeight());
+
+  FormCreate();
+  ogranichitRazmer();
+  setConsoleView(this);
+  zaregistrirovat(static_cast<GlavnoeOkno*>(this));
+  ftp_status.lampa = [this](forms::TColor c) { lampa_ftp->Brush()->SetColor(c); };
+  ftp_status.panel = [this](int panel, const String& text) { StatusPanel(panel, text); };
+}
+
+// The skin manager (the look of every window) and the window's own frame in it.
+void TForm1::sozdatOformlenie() {
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
   sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
@@ -172,7 +190,10 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   };
   sSkinManager1->SetSkinName(kImyaSkina);
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
+}
 
+// The top strip: the port, the telephone and "Пуск", the repeats and the time, the command buttons.
+void TForm1::sozdatPolosu() {
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
     b = rtl::CreateObject<skin::TsButton>(this);
     b->SetParent(sPanel1);
@@ -242,12 +263,17 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
       if (c == nadpis) polosa_.back().zazor = pole->Left() - (c->Left() + c->Width());
   }
   sPanel1->OnResize = [this](rtl::TObject*) { rasstavitPolosu(); };
+}
 
+void TForm1::sozdatStatus() {
   sStatusBar1 = rtl::CreateObject<skin::TsStatusBar>(this);
   sStatusBar1->SetParent(this);
   for (int w : kShirinaPaneley) sStatusBar1->Panels()->Add()->SetWidth(w);
   sStatusBar1->OnResize = [this](rtl::TObject*) { rasstavitPaneli(); };
+}
 
+// The three logs side by side in the bottom panel, the splitter above them.
+void TForm1::sozdatZhurnaly() {
   sPanel2 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel2->SetParent(this);
   sPanel2->SetAlign(TAlign::alBottom);
@@ -274,21 +300,14 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   memo(sMemo3, TAlign::alRight);
   memo(sMemo2, TAlign::alClient);
   sMemo2->SetTabOrder(1);  // Tab takes the logs from left to right
+}
 
+void TForm1::sozdatKorobkuPlitok() {
   sScrollBox1 = rtl::CreateObject<skin::TsScrollBox>(this);
   sScrollBox1->SetParent(this);
   sScrollBox1->SetAlign(TAlign::alClient);
   sScrollBox1->OnResize = [this](rtl::TObject*) { rasstavit_plitki(); };
   sScrollBox1->SetTabOrder(sPanel2->TabOrder());  // the tiles before the logs below them
-  // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.
-  sStatusBar1->SetTop(ClientHeight());
-
-  FormCreate();
-  ogranichitRazmer();
-  setConsoleView(this);
-  zaregistrirovat(static_cast<GlavnoeOkno*>(this));
-  ftp_status.lampa = [this](forms::TColor c) { lampa_ftp->Brush()->SetColor(c); };
-  ftp_status.panel = [this](int panel, const String& text) { StatusPanel(panel, text); };
 }
 
 TForm1::~TForm1() {
@@ -373,17 +392,13 @@ int TForm1::dobavkaVGruppe(int g, int left) const {
 }
 
 std::array<int, 8> TForm1::shirinyPaneley(int shirina) const {
-  const int ppi = sPanel1->CurrentPPI();
+  const forms::TDesignScale px{sPanel1->CurrentPPI()};
   std::array<int, 8> w;
-  for (std::size_t i = 0; i < w.size(); ++i) w[i] = forms::MulDiv(kShirinaPaneley[i], ppi, 96);
-  int lishnee = 0;
-  for (int v : w) lishnee += v;
-  lishnee += forms::MulDiv(kRuchka, ppi, 96) - shirina;
-  for (auto [i, naimenshaya] : kUstupayut) {
-    const int ustupit = std::clamp(lishnee, 0, w[i] - forms::MulDiv(naimenshaya, ppi, 96));
-    w[i] -= ustupit;
-    lishnee -= ustupit;
-  }
+  for (std::size_t i = 0; i < w.size(); ++i) w[i] = px(kShirinaPaneley[i]);
+  std::array<std::pair<int, int>, kUstupayut.size()> ustupayut;
+  for (std::size_t i = 0; i < ustupayut.size(); ++i) ustupayut[i] = {kUstupayut[i].first, px(kUstupayut[i].second)};
+  const std::vector<int> shiriny = forms::SharedPanelWidths(w, ustupayut, px(kRuchka), shirina);
+  std::copy(shiriny.begin(), shiriny.end(), w.begin());
   return w;
 }
 

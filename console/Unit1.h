@@ -98,6 +98,12 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   std::deque<Uderzhannoe> uderzhannye_;
   int uderzhano_strok_ = 0;
 
+  // The window's parts, made in this order by the constructor.
+  void sozdatOformlenie();
+  void sozdatPolosu();
+  void sozdatStatus();
+  void sozdatZhurnaly();
+  void sozdatKorobkuPlitok();
   void FormCreate();
   // Places a tile after the last one placed (ryad_plitki, kolonka_plitki): in its row where the box's width holds
   // it, else first in the next row.

@@ -136,6 +136,7 @@ T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
   T* c = rtl::CreateObject<T>(this);
   c->SetParent(roditel);
   c->SetBounds(l, t, w, h);
+  if (roditel == razmetka_.stranica) razmetka_.polosy.back()[razmetka_.blok].push_back(c);
   return c;
 }
 
@@ -239,6 +240,8 @@ TForm3::~TForm3() {
 
 void TForm3::sozdatNastroiki() {
   forms::TWinControl* p = tsNastroiki;
+  // One band of three columns of groups.
+  razmetka(p);
   auto* g = gruppa(p, 4, 4, 330, 190, u"Номера телефонов");
   for (int k = 0; k < 5; ++k) {
     meTelefon[k] = sozdat<skin::TsMaskEdit>(g, 8, 20 + 28 * k, 150, 22);
@@ -269,6 +272,7 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 8, 22, u"Снять", [this] { OhranaLTR(true); });
   knopka(g, 104, 22, u"Поставить", [this] { OhranaLTR(false); });
 
+  blok();
   g = gruppa(p, 340, 4, 436, 560, u"Конфигурация");
   sgKonfig = sozdat<forms::TStringGrid>(g, 8, 18, 312, 300);
   sgKonfig->SetColCount(4);
@@ -308,6 +312,7 @@ void TForm3::sozdatNastroiki() {
   knopka(gbOhranaDK7, 8, 22, u"Снять", [this] { OhranaDK7(true); });
   knopka(gbOhranaDK7, 104, 22, u"Поставить", [this] { OhranaDK7(false); });
 
+  blok();
   g = gruppa(p, 780, 4, 212, 110, u"Период опроса");
   nadpis(g, 8, 20, u"Период");
   edPeriod = sozdat<skin::TsEdit>(g, 70, 18, 60, 22);
@@ -327,41 +332,42 @@ void TForm3::sozdatNastroiki() {
     lbUpravlenie->Items()->Add(s);
   knopka(g, 8, 94, u"Прочитать", [this] { UpravlenieProchitat(); });
   knopka(g, 104, 94, u"Установить", [this] { UpravlenieUstanovit(); });
-  razlozhit(rNastroiki, p, {{4, {4, 340, 780}}});
+  razlozhit(rNastroiki);
 }
 
-void TForm3::razlozhit(forms::TFlowLayout& r, forms::TWinControl* stranica,
-                       const std::vector<std::pair<int, std::vector<int>>>& polosy,
-                       const std::vector<Gibkaya>& gibkie) {
-  struct Mesto {
-    int polosa, blok;
-    forms::TControl* c;
-  };
-  std::vector<Mesto> mesta;
-  for (int i = 0; i < stranica->ControlCount(); ++i) {
-    forms::TControl* c = stranica->Controls(i);
-    int p = 0;
-    while (p + 1 < static_cast<int>(polosy.size()) && polosy[p + 1].first <= c->Top()) ++p;
-    const std::vector<int>& bloki = polosy[p].second;
-    int b = 0;
-    while (b + 1 < static_cast<int>(bloki.size()) && bloki[b + 1] <= c->Left()) ++b;
-    mesta.push_back({p, b, c});
+void TForm3::razmetka(forms::TWinControl* p) {
+  razmetka_ = {p, {}, 0};
+  polosa();
+}
+
+void TForm3::polosa() {
+  razmetka_.polosy.emplace_back(1);
+  razmetka_.blok = 0;
+}
+
+void TForm3::blok() {
+  razmetka_.polosy.back().emplace_back();
+  razmetka_.blok = razmetka_.polosy.back().size() - 1;
+}
+
+void TForm3::vBlok(std::size_t k) { razmetka_.blok = k; }
+
+void TForm3::razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie) {
+  for (const auto& bloki : razmetka_.polosy) {
+    r.Band();
+    for (const auto& elementy : bloki) {
+      r.Block();
+      for (forms::TControl* c : elementy) {
+        const auto g = std::ranges::find(gibkie, c, &Gibkaya::c);
+        if (g == gibkie.end())
+          r.Item(c);
+        else
+          r.Item(c, g->naimenshaya, g->raskladka);
+      }
+    }
   }
-  // Within a block from the top down, so that each follows the ones above it.
-  std::ranges::sort(mesta, [](const Mesto& a, const Mesto& b) {
-    return std::tuple(a.polosa, a.blok, a.c->Top(), a.c->Left()) <
-           std::tuple(b.polosa, b.blok, b.c->Top(), b.c->Left());
-  });
-  for (std::size_t i = 0; i < mesta.size(); ++i) {
-    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa) r.Band();
-    if (i == 0 || mesta[i].polosa != mesta[i - 1].polosa || mesta[i].blok != mesta[i - 1].blok) r.Block();
-    const auto g = std::ranges::find(gibkie, mesta[i].c, &Gibkaya::c);
-    if (g == gibkie.end())
-      r.Item(mesta[i].c);
-    else
-      r.Item(mesta[i].c, g->naimenshaya, g->raskladka);
-  }
-  r.AssignTo(stranica);
+  r.AssignTo(razmetka_.stranica);
+  razmetka_ = {};
 }
 
 namespace {
@@ -466,6 +472,7 @@ void TForm3::polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shiri
 
 void TForm3::sozdatSkvazhiny() {
   forms::TWinControl* p = tsSkvazhiny;
+  razmetka(p);
   rgRol = radiogruppa(p, 8, 8, 200, 70, u"Роль устройства в системе", {u"Ведущий", u"Ведомый"});
   rgTipDiloka = radiogruppa(p, 8, 84, 200, 70, u"Тип устройства", {u"Дилок 5т", u"Дилок 7т"});
   rgNasosy = radiogruppa(p, 8, 160, 200, 70, u"Количество насосов", {u"1 насос", u"2 насоса"});
@@ -473,6 +480,7 @@ void TForm3::sozdatSkvazhiny() {
   rgRotaciya = radiogruppa(p, 8, 236, 200, 70, u"Ротация", {u"Включена", u"Выключена"});
   rgDatchik = radiogruppa(p, 8, 312, 200, 70, u"Датчик уровня (КНС)", {u"Аналоговый", u"Дискретный"});
   // Made column by column, as Tab takes them: the choices on the left, the system and the levels, the telephones.
+  blok();
   rgSistema = radiogruppa(p, 216, 8, 520, 110, u"Система",
                           {u"Управление скважинами с данного ЛТР",
                            u"Управление скважинами через удаленный ЛТР по сотовой связи",
@@ -495,21 +503,26 @@ void TForm3::sozdatSkvazhiny() {
     // The edit keeps to its group's right edge: the groups differ in width.
     meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, mesta[i].g->Width() - 70, mesta[i].y, 60, 22);
   }
+  blok();
   auto* g = gruppa(p, 744, 8, 240, 180, u"Телефоны для SMS рассылки");
   for (int k = 0; k < 5; ++k) {
     cbSmsSkv[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
     cbSmsSkv[k]->OnClick = [this](rtl::TObject*) { praviloSms(); };
     lblSkv[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
+  // The page's buttons, made last, stand under the system and the levels.
+  vBlok(1);
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
   knopka(p, 408, 400, u"Выход", [this] { Close(); });
-  razlozhit(rSkvazhiny, p, {{8, {8, 216, 744}}});
+  razlozhit(rSkvazhiny);
 }
 
 void TForm3::sozdatShest() {
   forms::TWinControl* p = tsShest;
+  razmetka(p);
   rgRezhim6 = radiogruppa(p, 8, 8, 160, 70, u"Режим", {u"Скважина", u"Башня"});
+  blok();
   auto* g = gruppa(p, 176, 8, 330, 100, u"Авто-управление");
   const char16_t* ltr[3] = {u"ЛТР №1", u"ЛТР №2", u"ЛТР №3"};
   for (int c = 0; c < 3; ++c) {
@@ -521,6 +534,7 @@ void TForm3::sozdatShest() {
   }
   // The sensors end the top row: Tab reaches them before the telephone numbers below.
   for (int k = 0; k < 2; ++k) {
+    blok();
     auto* d = gruppa(p, 520 + 150 * k, 8, 140, 80, k ? u"Датчик №2" : u"Датчик №1");
     meDatchik6[k] = sozdat<skin::TsMaskEdit>(d, 8, 20, 60, 22);
     meDatchik6[k]->SetEditMask(u"0,00;0;*");
@@ -529,6 +543,8 @@ void TForm3::sozdatShest() {
       if (cbAktiv6[k]->Checked()) cbAktiv6[1 - k]->SetChecked(false);
     };
   }
+  // Under them the telephone numbers and the levels, and the inputs beside them; the page's buttons below.
+  polosa();
   const char16_t* tel[5] = {u"ЛТР №2 (скв.№2, скв.№5)", u"ЛТР №3 (скв.№3, скв.№6)", u"номер лтр на башне",
                             u"SMS-управление (0-любой)", u"CSD-контр./упр. (0-любой)"};
   for (int k = 0; k < 5; ++k) {
@@ -552,19 +568,22 @@ void TForm3::sozdatShest() {
   };
   urovni(40, edNizh6, edAvarNizh6, u"Нижний");
   urovni(70, edVerh6, edAvarVerh6, u"Верхний");
+  blok();
   g = gruppa(p, 580, 96, 200, 170, u"Активность входов");
   const char16_t* vhody[7] = {u"Авария 1", u"Авария 2", u"Работа 1", u"Работа 2", u"Клапан", u"Охрана", u"Питание"};
   for (int k = 0; k < 7; ++k) cbVhody6[k] = flazhok(g, 8, 18 + 21 * k, vhody[k]);
   cbRotaciya6 = flazhok(p, 580, 270, u"Ротация");
   cbSms6 = flazhok(p, 580, 296, u"Отправлять СМС");
+  polosa();
   knopka(p, 8, 370, u"Прочитать", [this] { Upr6Prochitat(); });
   knopka(p, 104, 370, u"Установить", [this] { Upr6Ustanovit(); });
   knopka(p, 200, 370, u"Выход", [this] { Close(); });
-  razlozhit(rShest, p, {{8, {8, 176, 520, 670}}, {96, {8, 580}}, {370, {8}}});
+  razlozhit(rShest);
 }
 
 void TForm3::sozdatDrenazh() {
   forms::TWinControl* p = tsDrenazh;
+  razmetka(p);
   cbDrenazh = flazhok(p, 8, 8, u"Включить режим дренажа", 250);
   auto* g = gruppa(p, 8, 34, 230, 240, u"Управляющие уровни");
   nadpis(g, 60, 16, u"Мин.")->SetWidth(60);
@@ -577,6 +596,7 @@ void TForm3::sozdatDrenazh() {
   g = gruppa(p, 8, 280, 230, 56, u"Аварийные уровни");
   meAvarNizh = sozdat<skin::TsMaskEdit>(g, 8, 22, 60, 22);
   meAvarVerh = sozdat<skin::TsMaskEdit>(g, 130, 22, 60, 22);
+  blok();
   nadpis(p, 250, 40, u"Время гидроудара");
   edGidroudar = sozdat<skin::TsEdit>(p, 250, 60, 60, 22);
   nadpis(p, 316, 62, u"сек.")->SetWidth(40);
@@ -585,6 +605,7 @@ void TForm3::sozdatDrenazh() {
     cbSmsDrn[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
     lblDrn[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
+  blok();
   clbDK7 = sozdat<skin::TsCheckListBox>(p, 500, 8, 200, 150);
   for (const char16_t* s : {u"первый", u"второй", u"третий", u"четвертый", u"пятый", u"шестой", u"седьмой"})
     clbDK7->Items()->Add(s);
@@ -594,10 +615,11 @@ void TForm3::sozdatDrenazh() {
   rbKanal2 = sozdat<skin::TsRadioButton>(g, 100, 24, 80, 20);
   rbKanal2->SetCaption(u"2 канал");
   cbRotaciyaDrn = flazhok(p, 500, 230, u"Включить ротацию");
+  polosa();
   knopka(p, 8, 350, u"Прочитать", [this] { DrnProchitat(); });
   knopka(p, 104, 350, u"Установить", [this] { DrnUstanovit(); });
   knopka(p, 200, 350, u"Выход", [this] { Close(); });
-  razlozhit(rDrenazh, p, {{8, {8, 250, 500}}, {350, {8}}});
+  razlozhit(rDrenazh);
 }
 
 namespace {
@@ -622,6 +644,7 @@ constexpr int kKnopkaGruppy = 8, kShagKnopok = 96;
 
 void TForm3::sozdatSluzhebnoe() {
   forms::TWinControl* p = tsSluzhebnoe;
+  razmetka(p);
   auto* g = gruppa(p, 8, 8, 300, 150, u"Версия");
   mVersia = sozdat<skin::TsMemo>(g, 8, 18, 284, 90);
   mVersia->SetScrollBars(forms::TScrollStyle::ssVertical);
@@ -641,6 +664,7 @@ void TForm3::sozdatSluzhebnoe() {
   namespace mn = mestaNomerov;
   namespace mv = mestaVyhodov;
   const auto knopkaGruppy = [](int i) { return kKnopkaGruppy + kShagKnopok * i; };
+  blok();
   auto* nomera = gruppa(p, 316, 8, 660, mn::niz, u"Номера телефонов");
   rgNomera = radiogruppa(nomera, mn::kraj, mn::nomera, mn::ryad, mn::vysotaNomerov, u"", {});
   rgNomera->SetColumns(5);
@@ -708,7 +732,7 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiVyhodov, px(mv::knopki) + rost, px, m);
     return px(mv::niz) + rost;
   };
-  razlozhit(rSluzhebnoe, p, {{8, {8, 316}}},
+  razlozhit(rSluzhebnoe,
             {{nomera, 202, raskladkaNomerov},
              {ntp, 476, [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(110); }},
              {vyhody, 202, raskladkaVyhodov}});
@@ -716,6 +740,7 @@ void TForm3::sozdatSluzhebnoe() {
 
 void TForm3::sozdatToriK() {
   forms::TWinControl* p = tsToriK;
+  razmetka(p);
   auto para = [&](skin::TsGroupBox* g, skin::TsRadioButton*& a, const char16_t* ta, skin::TsRadioButton*& b,
                   const char16_t* tb) {
     a = sozdat<skin::TsRadioButton>(g, 8, 20, 150, 20);
@@ -725,14 +750,18 @@ void TForm3::sozdatToriK() {
   };
   gbRezhimK = gruppa(p, 8, 8, 170, 70, u"Режим");
   para(gbRezhimK, rbKNS, u"КНС", rbBashnya, u"Башня");
+  blok();
   gbPeredachaK = gruppa(p, 186, 8, 170, 70, u"Передача по уровню");
   para(gbPeredachaK, rbZapreshena, u"Запрещена", rbRazreshena, u"Разрешена");
+  blok();
   gbUpravlenieK = gruppa(p, 364, 8, 170, 70, u"Управление");
   para(gbUpravlenieK, rbAnalog, u"Аналоговый датчик", rbDiskret, u"Дискретный датчик");
+  blok();
   cbRotaciyaK = flazhok(p, 542, 14, u"Ротация");
   gbDatchikK = gruppa(p, 542, 40, 120, 56, u"Датчик");
   meDatchikK = sozdat<skin::TsMaskEdit>(gbDatchikK, 8, 22, 60, 22);
   meDatchikK->SetEditMask(u"0,00;0;*");
+  polosa();
   gbUrovniK = gruppa(p, 8, 84, 250, 250, u"Уровни (См)");
   nadpis(gbUrovniK, 60, 16, u"Нижний")->SetWidth(60);
   nadpis(gbUrovniK, 140, 16, u"Верхний")->SetWidth(60);
@@ -742,6 +771,7 @@ void TForm3::sozdatToriK() {
     edUrovniK[nizh] = sozdat<skin::TsEdit>(gbUrovniK, 60, 36 + 28 * r, 70, 22);
     edUrovniK[verh] = sozdat<skin::TsEdit>(gbUrovniK, 140, 36 + 28 * r, 70, 22);
   }
+  blok();
   gbVyhodyK = gruppa(p, 266, 84, 250, 80, u"Дискретные выходы");
   for (int k = 0; k < 8; ++k)
     cbTK[k] = flazhok(gbVyhodyK, 8 + 60 * (k % 4), 20 + 26 * (k / 4), u"ТК" + IntToStr(k + 1), 56);
@@ -750,6 +780,7 @@ void TForm3::sozdatToriK() {
   nadpis(p, 266, 248, u"Номер канала АС");
   cbKanalK = sozdat<skin::TsComboBox>(p, 400, 246, 60, 22);
   cbKanalK->SetStyle(forms::TComboBoxStyle::csDropDownList);
+  blok();
   cbUpravlenieK = flazhok(p, 524, 104, u"Включить управление насосами", 250);
   cbUpravlenieK->OnClick = [this](rtl::TObject*) { praviloToriK(); };
   nadpis(p, 524, 134, u"Задержка управления по пересечению уровня")->SetWidth(370);
@@ -759,9 +790,10 @@ void TForm3::sozdatToriK() {
   for (int k = 1; k <= 8; ++k) cbKanalK->Items()->Add(IntToStr(k));
   cbKanalK->SetItemIndex(0);
   rgRezhimUpr->SetItemIndex(0);
+  polosa();
   knopka(p, 8, 350, u"Прочитать", [this] { ToriKProchitat(); });
   knopka(p, 104, 350, u"Записать", [this] { ToriKZapisat(); });
-  razlozhit(rToriK, p, {{8, {8, 186, 364, 542}}, {84, {8, 266, 524}}, {350, {8}}});
+  razlozhit(rToriK);
 }
 
 void TForm3::sozdatToriPC() {

@@ -22,6 +22,7 @@
 //  - the configuration editor and the block and guard buttons act only on filled rows, never on the header.
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
@@ -224,11 +225,25 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
     int naimenshaya;
     forms::TFlowGroup raskladka;
   };
-  // Lays the page's children out by `r` (see forms::TFlowLayout): the design's bands, each from its top down (96 PPI), and
-  // in each its blocks from each given left; a child belongs to the last band begun at or above its top and the
-  // last block begun at or left of its left.
-  void razlozhit(forms::TFlowLayout& r, forms::TWinControl* stranica,
-                 const std::vector<std::pair<int, std::vector<int>>>& polosy, const std::vector<Gibkaya>& gibkie = {});
+  // A page's layout as its making code names it: the page's bands, each a row of blocks (see forms::TFlowLayout), each block
+  // the controls made on the page while it was the current one, in the order they were made: a block's controls are
+  // made from its top down. `sozdat` puts each control made on the page in the current block.
+  struct Razmetka {
+    forms::TWinControl* stranica = nullptr;
+    std::vector<std::vector<std::vector<forms::TControl*>>> polosy;
+    std::size_t blok = 0;  // the current block, of the last band
+  };
+  Razmetka razmetka_;
+  // Begins the layout of page p, its first band and block begun.
+  void razmetka(forms::TWinControl* p);
+  // Begins a band and its first block; a block of the current band.
+  void polosa();
+  void blok();
+  // The controls made after this join the current band's k-th block (from 0) again, under those made in it before.
+  void vBlok(std::size_t k);
+  // Lays the page out by `r` in the bands and blocks named while it was made, with its groups that lay out their own
+  // rows; the page's making ends.
+  void razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie = {});
   forms::TFlowLayout rNastroiki{forms::TFlowPolicy::Wrap, 4, 4}, rSkvazhiny{forms::TFlowPolicy::Wrap, 8, 8},
       rSluzhebnoe{forms::TFlowPolicy::Wrap, 8, 8}, rToriK{forms::TFlowPolicy::Wrap, 8, 8},
       rShest{forms::TFlowPolicy::Wrap, 8, 8}, rDrenazh{forms::TFlowPolicy::Wrap, 8, 8};

@@ -46,7 +46,7 @@ TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   bProchitat = knopka(this, u"Прочитать", 8, 400, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, 400, [this] { Ustanovit(); });
   bVykhod = knopka_vykhod(this, 224, 400);
-  vmeste_po_centru(this);
+  forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::CIRN16);

@@ -136,7 +136,7 @@ TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   bProchitat = knopka(this, u"Прочитать", 8, 320, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, 320, [this] { Ustanovit(); });
   bVykhod = knopka_vykhod(this, 224, 320);
-  vmeste_po_centru(this);
+  forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::GELTA);

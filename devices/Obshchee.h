@@ -19,7 +19,6 @@ using rtl::Integer;
 using rtl::String;
 using console::fokus_na;
 using console::ne_menshe_proekta;
-using console::vmeste_po_centru;
 
 // "!" + the inner frame of "#" + prefix + number + letters and data (sum and CR).
 String komanda(const String& prefiks, const String& nomer, const String& tekst);

@@ -165,7 +165,7 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   bUstanovit = knopka(this, u"Установить", 8, 380, [this] { Ustanovit(); });
   bProchitat = knopka(this, u"Прочитать", 116, 380, [this] { komandaProchitat(); });
   bVykhod = knopka_vykhod(this, 224, 380);
-  vmeste_po_centru(this);
+  forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
   OnHide = [this](rtl::TObject* Sender) { FormHide(Sender); };
 

@@ -589,6 +589,21 @@ void TStatusBar::SetBorderWidth(int Value) {
   if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpRecalcFrame);
 }
 
+std::vector<int> SharedPanelWidths(std::span<const int> Widths, std::span<const std::pair<int, int>> GivingWay,
+                                   int Grip, int Width) {
+  std::vector<int> w(Widths.begin(), Widths.end());
+  int excess = Grip - Width;
+  for (int v : w) excess += v;
+  for (auto [i, least] : GivingWay) {
+    if (i < 0 || static_cast<std::size_t>(i) >= w.size()) continue;
+    int& v = w[static_cast<std::size_t>(i)];
+    const int givesWay = std::clamp(excess, 0, std::max(0, v - least));
+    v -= givesWay;
+    excess -= givesWay;
+  }
+  return w;
+}
+
 TRect TStatusBar::PanelRect(int Index) {
   TRect r{0, 0, 0, 0};
   if (Index >= 0 && Index < panels_->Count())

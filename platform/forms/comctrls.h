@@ -3,6 +3,10 @@
 // sheet's OnShow/OnHide as it becomes showing or stops), status bars with panels, track bars, and scroll-bar
 // controls. Selection changes by the user ask OnChanging and tell OnChange; changes made by code fire no
 // OnChanging, as on the platform.
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "platform/forms/comctl.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/stdpaint.h"
@@ -220,6 +224,12 @@ class TStatusPanels {
 };
 
 using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
+
+// The widths of a status bar's panels in a bar `Width` wide (its client area, `Grip` of it kept for the size grip):
+// each its width where they all fit; where they do not, the panels given by index in `GivingWay` give way in that
+// order, each down to the least given with it, the others keeping theirs. In pixels.
+std::vector<int> SharedPanelWidths(std::span<const int> Widths, std::span<const std::pair<int, int>> GivingWay,
+                                   int Grip, int Width);
 
 class TStatusBar : public TWinControl {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "platform/forms/forms.h"
 
@@ -9,6 +10,9 @@ namespace forms {
 
 namespace {
 constexpr TRect kNothing{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+// What a group is given to place its controls by where it is only measured.
+const TFlowPlace nowhere = [](TControl*, const TRect&) {};
 
 void Unite(TRect& u, const TRect& d) {
   u = {std::min(u.left, d.left), std::min(u.top, d.top), std::max(u.right, d.right), std::max(u.bottom, d.bottom)};
@@ -44,7 +48,6 @@ void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
 
 std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
   const TDesignScale px{ppi};
-  static const TFlowPlace nowhere = [](TControl*, const TRect&) {};
   std::vector<TRect> out(elements_.size());
   std::vector<int> growth(elements_.size());  // how much taller than designed each element is
   int bandShift = 0;
@@ -113,12 +116,47 @@ std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
             rowTop = y2;
           }
         }
+        // A column of its own: at the band's top, right of what stands beside it there, where it meets nothing
+        // placed and all of the band placed so far begins left of it, so that reading down each column, then
+        // across, keeps the design's order: a page wide enough for two columns of blocks but not for the design's
+        // row of them uses its width before it grows down.
+        {
+          const int top = px(band.top) + bandShift;
+          int h = px(b.d.bottom - b.d.top);
+          for (std::size_t j = e; j < end; ++j)
+            if (elements_[j].group) h += std::max(0, heightOf(j) - px(elements_[j].d.bottom - elements_[j].d.top));
+          int cx = px(margin_);
+          for (std::size_t j = first; j < e; ++j)
+            if (out[j].top < top + h + px(gap_)) cx = std::max(cx, out[j].right + px(gap_));
+          bool fits = top < (inRow ? rowTop : y1) && cx + w <= width && !Meets(out, e, {cx, top, cx + w, top + h});
+          for (std::size_t j = first; j < e; ++j) fits = fits && out[j].left < cx;
+          if (fits) {
+            inRow = false;
+            bx = cx;
+            rowShift = top - px(b.d.top);
+          }
+        }
         wrapped = true;
+      }
+      // Where the block after it cannot stand beside it, a column of rows stands as columns of them side by side
+      // where the page is wide enough: shorter, read down each, then across, in the design's order.
+      Columns columns;
+      if (!wrapped) {
+        const BlockOf* next = nullptr;
+        for (const BlockOf* n = &b + 1; !next && n < blocks_.data() + blocks_.size(); ++n)
+          if (n->band == b.band) next = n;
+        if (next && bx + w + px(next->d.left - b.d.right) + px(next->least - next->d.left) > width)
+          columns = AsColumns(out, e, end, bx, rowShift, width, ppi);
       }
       const int bw = std::clamp(width - bx, least, w), dx = bx - px(b.d.left);
       const std::size_t firstOfBlock = e;
       for (int along = bx; e < end; ++e) {
         const Element& el = elements_[e];
+        if (!columns.left.empty()) {
+          out[e] = columns.Place(el.d, e - firstOfBlock, b.d.top, rowShift, px);
+          rowBottom = std::max(rowBottom, out[e].bottom);
+          continue;
+        }
         if (inRow) {
           const int ew = widthOf(e), eh = heightOf(e);
           if (el.group) growth[e] = eh - px(el.d.bottom - el.d.top);
@@ -146,7 +184,7 @@ std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
       placeBefore = kNothing;
       for (std::size_t j = firstOfBlock; j < e; ++j) Unite(placeBefore, out[j]);
       if (e > firstOfBlock) last = out[e - 1];
-      x = inRow ? placeBefore.right : bx + bw;
+      x = inRow || !columns.left.empty() ? placeBefore.right : bx + bw;
       before = &b;
     }
     // The next band keeps its design's gap under this one; under a band whose blocks wrapped, which no longer
@@ -155,6 +193,85 @@ std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
     if (wrapped && p + 1 < bands_.size()) bandShift = rowBottom + px(gap_) - px(bands_[p + 1].top);
   }
   return out;
+}
+
+bool TFlowLayout::Meets(const std::vector<TRect>& placed, std::size_t count, const TRect& r) const {
+  for (std::size_t j = 0; j < count; ++j)
+    if (elements_[j].c->Visible() && placed[j].left < r.right && r.left < placed[j].right && placed[j].top < r.bottom &&
+        r.top < placed[j].bottom)
+      return true;
+  return false;
+}
+
+TRect TFlowLayout::Columns::Place(const TRect& d, std::size_t k, int blockTop, int rowShift,
+                                  const TDesignScale& px) const {
+  // Each column's first row at the block's top.
+  const int l = left[k] + px(d.left) - px(blockLeft), t = px(d.top) - px(top[k]) + px(blockTop) + rowShift;
+  return {l, t, l + px(d.right - d.left), t + px(d.bottom - d.top)};
+}
+
+// The rows of the block of elements first..end: each begins at an element standing under all before it, and must
+// begin at the block's left. The shares of the rows over columns are tried (there are few rows: a page's column of
+// groups), each column as wide as its widest row: of those that fit the page and meet nothing placed, the one that
+// reaches least far down, then of the fewest columns, then the first ones fullest. A group that would lay its rows
+// out anew at its design width keeps the block in one column.
+TFlowLayout::Columns TFlowLayout::AsColumns(const std::vector<TRect>& placed, std::size_t first, std::size_t end, int x,
+                                            int rowShift, int width, int ppi) const {
+  const TDesignScale px{ppi};
+  const BlockOf& b = blocks_[static_cast<std::size_t>(elements_[first].block)];
+  std::vector<std::size_t> rows;
+  int bottom = INT_MIN;
+  for (std::size_t j = first; j < end; ++j) {
+    const Element& el = elements_[j];
+    if (el.d.top >= bottom) {
+      if (el.d.left != b.d.left) return {};
+      rows.push_back(j);
+    }
+    bottom = std::max(bottom, el.d.bottom);
+    if (el.group && el.group(px(el.d.right - el.d.left), ppi, nowhere) != px(el.d.bottom - el.d.top)) return {};
+  }
+  const std::size_t m = rows.size();
+  if (m < 2 || m > 8) return {};
+  const auto rowEnd = [&](std::size_t r) { return r + 1 < m ? rows[r + 1] : end; };
+  // A share: bit r - 1 set where row r begins a column. Fills in each element's column and answers how far down
+  // the columns reach (96 PPI), where they end across, and how many rows each holds.
+  Columns c{std::vector<int>(end - first), std::vector<int>(end - first), b.d.left};
+  const auto share = [&](unsigned bits) {
+    int reach = 0, across = x, wide = 0, top = 0;
+    std::vector<int> counts;
+    for (std::size_t r = 0; r < m; ++r) {
+      if (r == 0 || (bits >> (r - 1) & 1)) {
+        if (r > 0) across += px(wide) + px(gap_);
+        wide = 0;
+        top = elements_[rows[r]].d.top;
+        counts.push_back(0);
+      }
+      ++counts.back();
+      for (std::size_t j = rows[r]; j < rowEnd(r); ++j) {
+        wide = std::max(wide, elements_[j].d.right - b.d.left);
+        reach = std::max(reach, elements_[j].d.bottom - top);
+        c.left[j - first] = across, c.top[j - first] = top;
+      }
+    }
+    return std::tuple{reach, across + px(wide), counts};
+  };
+  unsigned best = 0;
+  int bestReach = b.d.bottom - b.d.top;
+  std::vector<int> bestCounts;
+  for (unsigned bits = 1; bits < (1u << (m - 1)); ++bits) {
+    const auto [reach, right, counts] = share(bits);
+    if (right > width || reach > bestReach) continue;
+    bool meets = false;
+    for (std::size_t j = first; j < end && !meets; ++j)
+      meets = Meets(placed, first, c.Place(elements_[j].d, j - first, b.d.top, rowShift, px));
+    if (meets) continue;
+    if (reach < bestReach || counts.size() < bestCounts.size() ||
+        (counts.size() == bestCounts.size() && counts > bestCounts))
+      best = bits, bestReach = reach, bestCounts = counts;
+  }
+  if (!best) return {};
+  share(best);
+  return c;
 }
 
 int TFlowLayout::ColumnCount(int width, int ppi) const {

@@ -7,7 +7,11 @@
 // at the page's margin under all of them), never above the block before it and beside it only right of that block's
 // last control, the blocks after it following in the same way, so the order reading across then down is the
 // design's; a block that is a column of groups stands there as a row of them where that ends higher up (a page wide
-// but short). A block that gives way narrows first, down to its least width, and its groups lay their own rows out
+// but short). Reading down each column, then across, keeps the design's order too, so a page wide enough for two
+// columns of blocks but not for the design's row of them uses its width before it grows down: a block past the right
+// edge may begin a column of its own at the band's top, right of all the band placed before it and meeting nothing;
+// and a block that is a column of groups (or of rows) that the block after it cannot stand beside stands as balanced
+// columns of them side by side, where they fit and meet nothing. A block that gives way narrows first, down to its least width, and its groups lay their own rows out
 // to the width they are given (a row of boxes wrapping, a caption column giving way), the groups under them moving
 // down by what they grow. At the design's width nothing wraps or narrows: the page is laid out as designed. Only a
 // block wider than the page at its least reaches past it, and the page scrolls across for it; down, only where the
@@ -81,6 +85,17 @@ class TFlowLayout {
   };
   Placing Place(int width, int ppi) const;
   std::vector<TRect> Wrapped(int width, int ppi) const;
+  // Whether `r` meets any of the first `count` elements placed (those shown).
+  bool Meets(const std::vector<TRect>& placed, std::size_t count, const TRect& r) const;
+  // A block that is a column of rows stood as columns of them side by side: each element's column's left (pixels)
+  // and the top of that column's first row (96 PPI); empty where the block stands as designed.
+  struct Columns {
+    std::vector<int> left, top;
+    int blockLeft = 0;  // 96 PPI
+    TRect Place(const TRect& d, std::size_t k, int blockTop, int rowShift, const TDesignScale& px) const;
+  };
+  Columns AsColumns(const std::vector<TRect>& placed, std::size_t first, std::size_t end, int x, int rowShift,
+                    int width, int ppi) const;
   std::vector<TRect> InColumns(int width, int ppi) const;
   // How many columns a page `width` wide holds at `ppi` (at least one), and the first block of each of `n`.
   int ColumnCount(int width, int ppi) const;

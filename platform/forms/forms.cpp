@@ -52,6 +52,27 @@ void EnableTaskWindows(const std::vector<win::HWND>& list) {
     if (win::IsWindow(h)) win::EnableWindow(h, win::TRUE);
 }
 
+void KeepDesignCentred(TCustomForm* Form) {
+  struct Place {
+    TControl* c;
+    int x, y;
+  };
+  std::vector<Place> places;
+  for (int i = 0; i < Form->ControlCount(); ++i) {
+    TControl* c = Form->Controls(i);
+    places.push_back({c, c->Left(), c->Top()});
+    c->SetAlign(TAlign::alCustom);
+  }
+  const int width = Form->ClientWidth(), height = Form->ClientHeight();
+  Form->OnAlignPosition = [places, width, height](TWinControl* p, TControl* c, int& l, int& t, int&, int&, TRect& r) {
+    const auto m = std::find_if(places.begin(), places.end(), [c](const Place& m) { return m.c == c; });
+    if (m == places.end()) return;
+    const TDesignScale px{p->CurrentPPI()};
+    l = px(m->x) + std::max(0, (r.right - r.left - px(width)) / 2);
+    t = px(m->y) + std::max(0, (r.bottom - r.top - px(height)) / 2);
+  };
+}
+
 namespace {
 constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 

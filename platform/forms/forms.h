@@ -549,6 +549,12 @@ class TScreen : public TComponent {
 std::vector<win::HWND> DisableTaskWindows(win::HWND except);
 void EnableTaskWindows(const std::vector<win::HWND>& list);
 
+// The form's controls, as they stand now (its design, at 96 PPI), stay together as one block: in a form larger than
+// its design (maximised) the block stands in the middle, its controls at their design distances, rather than in the
+// top-left corner with the rest of the form empty. For a form whose controls cannot use more room: they do not
+// spread apart either.
+void KeepDesignCentred(TCustomForm* Form);
+
 extern TApplication* Application;
 extern TScreen* Screen;
 

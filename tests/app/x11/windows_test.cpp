@@ -899,8 +899,8 @@ TEST_P(Windows, AChoiceListShowsItsChoiceInTheMiddleAndDropsRowsAsHighAsItsText)
 // The controller window fitted to the work area, each page turned to by its tab as the user does (the row's arrows
 // bring a tab in): the page control takes the window's room, so the window itself does not scroll and its tab row
 // stays in its view; a page scrolls on its own only the way it lacks room (the FTP page, whose rows fit in height,
-// never down); what lies on every page lies where the page's bars reach, and the page's farthest control is brought
-// into the window's view by the user's wheel and bars.
+// never down) and, where it scrolls down, uses its width first; what lies on every page lies where the page's bars
+// reach, and the page's farthest control is brought into the window's view by the user's wheel and bars.
 TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
   console::TForm3* f = console::Form3;
   f->Show();
@@ -925,6 +925,19 @@ TEST_P(Windows, TheControllersPagesScrollOnTheirOwnUnderATabRowInView) {
     }
     // Its groups wrap to the page's width: none is wider than the page at the desktop's density.
     EXPECT_FALSE(page->HorzScrollBar()->IsScrollBarVisible()) << "it scrolls sideways";
+    // A page that scrolls down uses its width first: its top view does not leave the right half empty.
+    if (page->VertScrollBar()->IsScrollBarVisible()) {
+      const forms::TPoint p = page->ClientToScreen({0, 0});
+      const int scrolled = page->VertScrollBar()->Position();
+      bool right = false;
+      for (int k = 0; k < page->ControlCount(); ++k) {
+        forms::TControl* c = page->Controls(k);
+        const forms::TPoint o = c->ClientToScreen({0, 0});
+        right = right || (c->Visible() && o.y - p.y + scrolled < page->ClientHeight() &&
+                          o.x - p.x + c->Width() / 2 >= page->ClientWidth() / 2);
+      }
+      EXPECT_TRUE(right) << "its top view's right half is empty while it scrolls down";
+    }
     // What lies on the page lies where its bars reach.
     for (const Seen& s : SeenControls(f)) {
       if (s.control->Parent() == page) {

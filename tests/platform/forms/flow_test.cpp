@@ -98,6 +98,67 @@ TEST_F(Flow, WrappedBlocksGoAsHighAsThereIsRoom) {
   }
 }
 
+// A page wide enough for two columns of blocks but not for the design's three: the settings page's column of groups,
+// a wide group, and a narrow column. The wide one wraps under the first; the narrow one, which fits beside neither
+// where the rule of the row would put it, begins a column of its own at the band's top, right of the first, since
+// all placed before it begins left of it. Where a block placed before begins right of that column, reading down then
+// across would change the order: the narrow one goes under the wide one.
+TEST_F(Flow, ABlockPastTheEdgeBeginsAColumnOfItsOwnAtTheBandsTop) {
+  for (const bool rightOfIt : {false, true}) {
+    SCOPED_TRACE(rightOfIt ? "a block placed before begins right of it" : "all begins left of it");
+    page = new Page(form);
+    page->SetParent(form);
+    TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+    flow.Band();
+    flow.Block();
+    for (int y = 8; y < 300; y += 100) flow.Item(Panel(8, y, 200, 92));
+    flow.Block();
+    TPanel* wide = Panel(216, 8, 320, 300);
+    flow.Item(wide);
+    if (rightOfIt) flow.Item(Panel(216 + 240, 316, 80, 20));
+    flow.Block();
+    TPanel* narrow = Panel(544, 8, 100, 100);
+    flow.Item(narrow);
+    flow.AssignTo(page);
+    Size(400, 1000);
+    EXPECT_EQ(wide->BoundsRect(), (TRect{8, 308, 328, 608}));
+    EXPECT_EQ(narrow->BoundsRect(), rightOfIt ? (TRect{8, 644, 108, 744}) : (TRect{216, 8, 316, 108}));
+  }
+}
+
+// A column of groups that the block after it cannot stand beside stands as balanced columns of them, read down each,
+// then across, where they fit; not where a column would meet a control of the band above it that reaches down.
+TEST_F(Flow, AColumnOfGroupsTheNextBlockCannotStandBesideStandsAsBalancedColumns) {
+  for (const bool above : {false, true}) {
+    SCOPED_TRACE(above ? "a control above reaches down" : "nothing above");
+    page = new Page(form);
+    page->SetParent(form);
+    TFlowLayout flow(TFlowPolicy::Wrap, 8, 8);
+    if (above) {
+      flow.Band();
+      flow.Block();
+      flow.Item(Panel(116, 0, 100, 30));
+    }
+    flow.Band();
+    flow.Block();
+    std::vector<TPanel*> column;
+    for (int y = 20; y < 200; y += 48) {
+      column.push_back(Panel(8, y, 100, 40));
+      flow.Item(column.back());
+    }
+    flow.Block();
+    TPanel* wide = Panel(116, 20, 400, 100);
+    flow.Item(wide);
+    flow.AssignTo(page);
+    Size(300, 1000);
+    const std::vector<TPoint> want = above ? std::vector<TPoint>{{8, 20}, {8, 68}, {8, 116}, {8, 164}}
+                                           : std::vector<TPoint>{{8, 20}, {8, 68}, {116, 20}, {116, 68}};
+    for (std::size_t i = 0; i < column.size(); ++i)
+      EXPECT_EQ((TPoint{column[i]->Left(), column[i]->Top()}), want[i]) << i;
+    EXPECT_EQ(wide->Top(), (above ? 164 : 68) + 40 + 8) << "under the column";
+  }
+}
+
 // Blocks of one design column shared out over as many columns as the width holds, the tallest as low as it can be.
 TEST_F(Flow, ColumnsHoldTheBlocksInOrderBalanced) {
   TFlowLayout& flow = Layout(TFlowPolicy::Columns, 8, 10);

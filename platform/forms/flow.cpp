@@ -37,13 +37,66 @@ void TFlowLayout::Block() {
 void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
   if (blocks_.empty() || blocks_.back().band != static_cast<int>(bands_.size()) - 1) Block();
   const TRect d = c->BoundsRect();
-  elements_.push_back({c, d, least, std::move(group), static_cast<int>(blocks_.size()) - 1});
+  elements_.push_back({c, d, least, std::move(group), static_cast<int>(blocks_.size()) - 1, false});
   BlockOf& b = blocks_.back();
   Unite(b.d, d);
   Unite(bands_[static_cast<std::size_t>(b.band)], d);
   // A block gives way down to what its widest element cannot give.
   const int right = d.left + (least ? least : d.right - d.left);
   b.least = std::max(b.least, right);
+}
+
+void TFlowLayout::Caption(TControl* c) {
+  Item(c);
+  elements_.back().caption = true;
+}
+
+// A caption keeps its design gap to the nearest control right of it in its block: what its text measures more than
+// its room scaled moves that control across, and all right of it with it. Each length is scaled from the design as
+// the controls' places are, so that a caption that needs no more than its room moves nothing.
+int TFlowLayout::Pushed(int block, int left, int ppi) const {
+  const TDesignScale px{ppi};
+  int pushed = 0;
+  for (const Element& caption : elements_) {
+    if (!caption.caption || caption.block != block || caption.d.left >= left) continue;
+    int next = INT_MAX;
+    for (const Element& el : elements_)
+      if (el.block == block && el.d.left >= caption.d.right) next = std::min(next, el.d.left);
+    const int gap = next == INT_MAX ? 0 : next - caption.d.right;
+    pushed += std::max(0, px(caption.d.left) + caption.c->Width() + px(gap) - px(caption.d.right + gap));
+  }
+  return pushed;
+}
+
+TFlowLayout::Placing TFlowLayout::InRows(int width, int ppi) const {
+  const TDesignScale px{ppi};
+  Placing p{std::vector<TRect>(elements_.size()), {0, 0}};
+  int wraps = 0;  // the rows begun so far by blocks that wrapped
+  for (std::size_t band = 0; band < bands_.size(); ++band) {
+    // How far the row's blocks move across: at 96 PPI (to the margin, once wrapped), and by how many pixels more
+    // (what the captions before them in the row need more).
+    int across = 0, more = 0;
+    bool first = true;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const BlockOf& k = blocks_[b];
+      if (k.band != static_cast<int>(band)) continue;
+      const int block = static_cast<int>(b), wider = Pushed(block, INT_MAX, ppi);
+      if (!first && px(k.d.right + across) + more + wider > width - px(margin_))
+        ++wraps, across = margin_ - k.d.left, more = 0;
+      first = false;
+      for (std::size_t e = 0; e < elements_.size(); ++e) {
+        const Element& el = elements_[e];
+        if (el.block != block) continue;
+        const int l = px(el.d.left + across) + more + Pushed(block, el.d.left, ppi), t = px(el.d.top + pitch_ * wraps),
+                  w = px(el.d.right - el.d.left);
+        p.places[e] = {l, t, l + w, t + (el.group ? el.group(w, ppi, nowhere) : px(el.d.bottom - el.d.top))};
+      }
+      p.reach.cx = std::max<int>(p.reach.cx, px(k.d.right + across) + more + wider + px(margin_));
+      more += wider;
+    }
+  }
+  if (!bands_.empty()) p.reach.cy = px(bands_.back().top + pitch_ * (wraps + 1));
+  return p;
 }
 
 std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
@@ -61,7 +114,8 @@ std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
     TRect placeBefore{}, last{};  // where the block before went, and its last element
     for (const BlockOf& b : blocks_) {
       if (b.band != static_cast<int>(p)) continue;
-      const int w = px(b.d.right - b.d.left), least = px(b.least - b.d.left);
+      const int wider = Pushed(static_cast<int>(&b - blocks_.data()), INT_MAX, ppi);
+      const int w = px(b.d.right - b.d.left) + wider, least = px(b.least - b.d.left) + wider;
       int bx = before ? x + px(b.d.left - before->d.right) : px(b.d.left);
       // The block's elements, and whether they stand in one column, each under the one before it: such a block
       // may also stand as a row of them, side by side, where it wraps.
@@ -170,7 +224,7 @@ std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
         for (std::size_t j = firstOfBlock; j < e; ++j)
           if (elements_[j].d.bottom <= el.d.top)
             shift = std::max(shift, out[j].top - px(elements_[j].d.top) - rowShift + growth[j]);
-        const int ex = px(el.d.left) + dx, ey = px(el.d.top) + rowShift + shift;
+        const int ex = px(el.d.left) + dx + Pushed(el.block, el.d.left, ppi), ey = px(el.d.top) + rowShift + shift;
         int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
         if (el.group) {
           ew = std::max(std::min(ew, bx + bw - ex), px(el.least));
@@ -325,6 +379,7 @@ std::vector<TRect> TFlowLayout::InColumns(int width, int ppi) const {
 }
 
 TFlowLayout::Placing TFlowLayout::Place(int width, int ppi) const {
+  if (policy_ == TFlowPolicy::Wrap && pitch_) return InRows(width, ppi);
   Placing p{policy_ == TFlowPolicy::Wrap ? Wrapped(width, ppi) : InColumns(width, ppi), {0, 0}};
   for (std::size_t e = 0; e < elements_.size(); ++e) {
     const Element& el = elements_[e];
@@ -340,24 +395,26 @@ TFlowLayout::Placing TFlowLayout::Place(int width, int ppi) const {
 // On the narrowest page every block wraps to the margin at its least: the widest of them there is the least width.
 int TFlowLayout::LeastWidth(int ppi) const { return Place(0, ppi).reach.cx; }
 
-TSize TFlowLayout::LeastSize() const {
+TSize TFlowLayout::LeastSize(int width) const {
   if (!page_) return {0, 0};
-  const int ppi = page_->CurrentPPI(), width = LeastWidth(ppi);
-  return {width, Place(width, ppi).reach.cy};
+  const int ppi = page_->CurrentPPI(), least = LeastWidth(ppi);
+  return {least, Place(std::max(width, least), ppi).reach.cy};
 }
 
 // The area's width, or where the page shows its vertical bar, the width without the bar if the content laid out to
 // that fits the page's view, so that a bar shown for a narrower layout does not keep itself. The view, not `r`: a
 // page whose content is taller than its view is laid out again in an area as tall as the content, in which any
-// layout would fit.
+// layout would fit. The width is measured from the page's client edge, as the design places and the margin at the
+// left are: a panel whose bevel insets its area keeps the inset at its right too, and its right margin counts from
+// its edge, not from inside the bevel.
 int TFlowLayout::PageWidth(const TRect& r) const {
   auto* scrolling = dynamic_cast<TScrollingWinControl*>(page_);
   if (scrolling && scrolling->VertScrollBar()->IsScrollBarVisible()) {
-    const int without = r.right - r.left + win::GetSystemMetrics(win::SM_CXVSCROLL);
+    const int without = r.right + r.left + win::GetSystemMetrics(win::SM_CXVSCROLL);
     if (Place(without, page_->CurrentPPI()).reach.cy <= std::min<int>(r.bottom - r.top, page_->ClientHeight()))
       return without;
   }
-  return r.right - r.left;
+  return r.right + r.left;
 }
 
 void TFlowLayout::AssignTo(TWinControl* page) {
@@ -387,10 +444,7 @@ void TFlowLayout::AssignTo(TWinControl* page) {
   };
   // The content needs its least width across, and down what it reaches laid out to the page's width (at least that
   // least width): a page wider than that holds it shorter.
-  page->OnLeastContentSize = [this](TWinControl* p) {
-    const int ppi = p->CurrentPPI(), least = LeastWidth(ppi);
-    return TSize{least, Place(std::max(laidWidth_, least), ppi).reach.cy};
-  };
+  page->OnLeastContentSize = [this](TWinControl*) { return LeastSize(laidWidth_); };
 }
 
 }  // namespace forms

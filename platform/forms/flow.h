@@ -23,6 +23,16 @@
 // across, and are shared out so that the tallest column is as low as it can be. In one column the page is laid out
 // as designed.
 //
+// Rows (Wrap given a row pitch): the bands' blocks follow each other across at their design gaps as the words of a
+// line do; a block that would reach into the margin at the page's right begins a row of its own at the left margin,
+// the blocks after it following, each row the pitch under the one before. A band's first block stays in its row.
+// Each block keeps its controls' design places, a row moved down by whole pitches, and the content reaches a pitch
+// below its last row's top, the margin kept at the right too.
+//
+// A field's caption (Caption) is measured at the page's density, where its text may need more than its design room
+// scaled: the controls right of it in its block, and the blocks after it, move across by what it needs more, so that
+// it keeps the design's gap to its field.
+//
 // Either way the page's least content size is the layout's own: the least width is what the widest block needs at
 // its least, and the height is what the content reaches laid out to the page's width (never less than that least).
 #include <functional>
@@ -44,7 +54,8 @@ enum class TFlowPolicy { Wrap, Columns };
 class TFlowLayout {
  public:
   // `margin`: the page's margin at the left and above, where a wrapped row starts (Wrap), or at either side of the
-  // columns (Columns); `gap`: the gap above a wrapped row, or between two columns. At 96 PPI.
+  // columns (Columns); `gap`: the gap above a wrapped row (none in rows a pitch apart), or between two columns. At
+  // 96 PPI.
   TFlowLayout(TFlowPolicy policy, int margin, int gap) : policy_(policy), margin_(margin), gap_(gap) {}
   // The page it is assigned to keeps a reference to it: it stays where it was made.
   TFlowLayout(const TFlowLayout&) = delete;
@@ -56,12 +67,16 @@ class TFlowLayout {
   // A control of the current block at its design place (taken now, before the window is scaled). A group that lays
   // its rows out itself gives its least width (96 PPI) and its layout; its children are placed by it.
   void Item(TControl* c, int least = 0, TFlowGroup group = {});
+  // A field's caption, a control of the current block at its design place: see above.
+  void Caption(TControl* c);
+  // Lays a Wrap out in rows `pitch` apart (96 PPI): see above.
+  void SetRowPitch(int pitch) { pitch_ = pitch; }
   // Lays the page's controls out by this at every layout of the page, each group's children by its layout, and
   // answers the page's least content size.
   void AssignTo(TWinControl* page);
-  // What the page's content needs at its least: the least width, and the height laid out to that width. At the
-  // page's density; {0, 0} before AssignTo.
-  TSize LeastSize() const;
+  // What the page's content needs at its least: the least width, and the height laid out to `width` where that is
+  // wider (by default, to the least width). At the page's density; {0, 0} before AssignTo.
+  TSize LeastSize(int width = 0) const;
 
  private:
   struct Element {
@@ -70,6 +85,7 @@ class TFlowLayout {
     int least;
     TFlowGroup group;
     int block;
+    bool caption;
   };
   struct BlockOf {
     int band;
@@ -85,6 +101,9 @@ class TFlowLayout {
   };
   Placing Place(int width, int ppi) const;
   std::vector<TRect> Wrapped(int width, int ppi) const;
+  Placing InRows(int width, int ppi) const;
+  // How many pixels the captions of `block` left of `left` (96 PPI) push a control there across, at `ppi`.
+  int Pushed(int block, int left, int ppi) const;
   // Whether `r` meets any of the first `count` elements placed (those shown).
   bool Meets(const std::vector<TRect>& placed, std::size_t count, const TRect& r) const;
   // A block that is a column of rows stood as columns of them side by side: each element's column's left (pixels)
@@ -105,6 +124,7 @@ class TFlowLayout {
   int PageWidth(const TRect& r) const;
   TFlowPolicy policy_;
   int margin_, gap_;
+  int pitch_ = 0;  // the rows' pitch; 0: the blocks wrap as high as there is room
   std::vector<Element> elements_;
   std::vector<BlockOf> blocks_;
   std::vector<TRect> bands_;  // each band's design extent

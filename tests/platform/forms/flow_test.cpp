@@ -159,6 +159,107 @@ TEST_F(Flow, AColumnOfGroupsTheNextBlockCannotStandBesideStandsAsBalancedColumns
   }
 }
 
+// Given a row pitch, the blocks follow each other across as the words of a line do: one that would reach into the
+// margin at the right begins a row of its own at the left margin, a pitch under the row before, the blocks after it
+// following it there; a band's first block stays in its row. The content reaches a pitch below its last row's top,
+// the margin kept at the right. (Without the pitch the last block would go up beside the one before it.)
+TEST_F(Flow, RowsAPitchApartWrapAsTheLinesOfAText) {
+  TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 0);
+  flow.SetRowPitch(40);
+  flow.Band();
+  flow.Block();
+  TPanel* a = Panel(8, 6, 100, 28);
+  flow.Item(a);
+  flow.Block();
+  TPanel* b = Panel(120, 10, 200, 20);
+  flow.Item(b);
+  flow.Block();
+  TPanel* c = Panel(330, 6, 60, 28);
+  flow.Item(c);
+  flow.AssignTo(page);
+  struct Case {
+    int width;
+    TPoint b, c;
+    int height;
+  } cases[] = {
+      {398, {120, 10}, {330, 6}, 46},  // all in the design's row, the margin kept at the right
+      {397, {120, 10}, {8, 46}, 86},   // c wraps
+      {300, {8, 50}, {218, 46}, 86},   // b wraps; c follows it at its design gap
+      {200, {8, 50}, {8, 86}, 126},    // each in a row of its own
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    Size(k.width, 1000);
+    EXPECT_EQ(a->BoundsRect(), (TRect{8, 6, 108, 34}));
+    EXPECT_EQ((TPoint{b->Left(), b->Top()}), k.b);
+    EXPECT_EQ((TPoint{c->Left(), c->Top()}), k.c);
+    EXPECT_EQ(flow.LeastSize(k.width).cy, k.height);
+  }
+  EXPECT_EQ(flow.LeastSize().cx, 8 + 200 + 8) << "the widest block at the margin, with the margin at the right";
+  EXPECT_EQ(flow.LeastSize().cy, 126);
+}
+
+// A panel whose bevel insets its area counts its width, and the margin at its right, from its edges, as the design
+// places count from its left edge: its row holds up to the same width as a page's without a bevel.
+TEST_F(Flow, ABevelledPanelCountsItsMarginsFromItsEdges) {
+  auto* panel = Put<TPanel>(form, 0, 0, 500, 100);
+  ASSERT_NE(panel->BevelOuter(), TPanelBevel::bvNone);
+  TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 0);
+  flow.SetRowPitch(40);
+  flow.Block();
+  flow.Item(Put<TPanel>(panel, 8, 6, 100, 28));
+  flow.Block();
+  TPanel* last = Put<TPanel>(panel, 290, 6, 100, 28);
+  flow.Item(last);
+  flow.AssignTo(panel);
+  for (auto [width, place] : {std::pair{398, TPoint{290, 6}}, {397, TPoint{8, 46}}}) {
+    panel->SetWidth(width);
+    Pump();
+    EXPECT_EQ((TPoint{last->Left(), last->Top()}), place) << width;
+  }
+}
+
+// A field's caption measured wider than its room (as its text may be at another density) keeps the design's gap to
+// its field: the field and what follows it move across by what the caption needs more, and the block after it wraps
+// sooner; a caption no wider than its room moves nothing. Alike in rows and where blocks wrap as high as there is
+// room.
+TEST_F(Flow, AFieldsCaptionWiderThanItsRoomMovesItsFieldAcross) {
+  for (const int pitch : {0, 40}) {
+    SCOPED_TRACE(pitch ? "in rows" : "wrapping as high as there is room");
+    page = new Page(form);
+    page->SetParent(form);
+    TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 8);
+    flow.SetRowPitch(pitch);
+    flow.Band();
+    flow.Block();
+    TPanel* caption = Panel(8, 8, 40, 20);
+    flow.Caption(caption);
+    TPanel* field = Panel(56, 8, 100, 20);
+    flow.Item(field);
+    flow.Block();
+    TPanel* next = Panel(170, 8, 50, 20);
+    flow.Item(next);
+    flow.AssignTo(page);
+    struct Case {
+      int captionWidth, width, field, next;
+      bool wrapped;
+    } cases[] = {
+        {30, 600, 56, 170, false}, {40, 600, 56, 170, false}, {52, 600, 68, 182, false},
+        {40, 230, 56, 170, false}, {60, 230, 76, 8, true},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::to_string(k.captionWidth) + " wide, on a page " + std::to_string(k.width) + " wide");
+      caption->SetWidth(k.captionWidth);
+      Size(k.width, 500);
+      page->Realign();
+      Pump();
+      EXPECT_EQ(field->Left(), k.field);
+      EXPECT_EQ(next->Left(), k.next);
+      EXPECT_EQ(next->Top() > 8, k.wrapped);
+    }
+  }
+}
+
 // Blocks of one design column shared out over as many columns as the width holds, the tallest as low as it can be.
 TEST_F(Flow, ColumnsHoldTheBlocksInOrderBalanced) {
   TFlowLayout& flow = Layout(TFlowPolicy::Columns, 8, 10);

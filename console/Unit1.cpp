@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 
 #include "console/Kontroller.h"
 #include "console/ltr40.h"
@@ -41,8 +40,8 @@ constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50
 constexpr std::array<std::pair<int, int>, 2> kUstupayut = {{{4, 24}, {3, 24}}};
 constexpr int kRuchka = 18;
 // The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
-// above it), and the margin it keeps at either side.
-constexpr int kVysotaPolosy = 41, kRyadPolosy = 34, kPolePolosy = 8;
+// above it).
+constexpr int kVysotaPolosy = 41, kRyadPolosy = 34;
 // The logs' panel at 96 PPI, and the least the tile box keeps of its height: a tile's caption strip with the box's
 // scroll bar under it. The operator who makes the window small still sees which devices the box holds and scrolls
 // to them; room for a whole row of tiles would keep the window near a laptop screen's height.
@@ -192,7 +191,11 @@ void TForm1::sozdatOformlenie() {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
 }
 
-// The top strip: the port, the telephone and "Пуск", the repeats and the time, the command buttons.
+// The top strip: the port, the telephone and "Пуск", the repeats and the time, the command buttons. It follows the
+// window's width: its groups keep their places while they fit, the margin kept at the right; a group that would reach
+// past it starts a row of its own at the left margin, the groups after it following, and the panel grows by a row
+// for each row the groups wrap onto. A field's caption keeps the design's gap to its field at any density: the field
+// moves across by what the caption's text measures more than its room scaled.
 void TForm1::sozdatPolosu() {
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
     b = rtl::CreateObject<skin::TsButton>(this);
@@ -200,13 +203,18 @@ void TForm1::sozdatPolosu() {
     b->SetBounds(left, 7, 75, 27);
     b->SetCaption(caption);
     b->OnClick = [this, click](rtl::TObject* s) { (this->*click)(s); };
+    polosa_.Item(b);
   };
-  auto label = [this](skin::TsLabel*& l, const String& caption, int left) {
+  auto label = [this](skin::TsLabel*& l, const String& caption, int left, bool nadpisPolya = false) {
     l = rtl::CreateObject<skin::TsLabel>(this);
     l->SetParent(sPanel1);
     l->SetLeft(left);
     l->SetTop(13);
     l->SetCaption(caption);
+    if (nadpisPolya)
+      polosa_.Caption(l);
+    else
+      polosa_.Item(l);
   };
 
   sPanel1 = rtl::CreateObject<skin::TsPanel>(this);
@@ -214,17 +222,23 @@ void TForm1::sozdatPolosu() {
   sPanel1->SetAlign(TAlign::alTop);
   sPanel1->SetHeight(kVysotaPolosy);
   sPanel1->SetCaption(u"");
+  polosa_.SetRowPitch(kRyadPolosy);
 
-  label(sLabel1, u"Порт", 8);
+  polosa_.Block();  // the port
+  label(sLabel1, u"Порт", 8, true);
   sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(sPanel1);
   sComboBox1->SetBounds(48, 9, 96, 23);
-  label(sLabel2, u"Номер телефона", 152);
+  polosa_.Item(sComboBox1);
+  polosa_.Block();  // the telephone and "Пуск"
+  label(sLabel2, u"Номер телефона", 152, true);
   sMaskEdit1 = rtl::CreateObject<skin::TsMaskEdit>(this);
   sMaskEdit1->SetParent(sPanel1);
   sMaskEdit1->SetBounds(288, 9, 140, 23);
   sMaskEdit1->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
+  polosa_.Item(sMaskEdit1);
   button(sButton1, u"Пуск", 440, &TForm1::sButton1Click);
+  polosa_.Block();  // the repeats and the time
   SpinEdit1 = rtl::CreateObject<skin::TsSpinEdit>(this);
   SpinEdit1->SetParent(sPanel1);
   SpinEdit1->SetBounds(525, 9, 50, 23);
@@ -234,6 +248,7 @@ void TForm1::sozdatPolosu() {
   SpinEdit1->SetHint(u"Повторы");
   SpinEdit1->SetShowHint(true);
   SpinEdit1->OnChange = [this](rtl::TObject* s) { SpinEdit1Change(s); };
+  polosa_.Item(SpinEdit1);
   label(sLabel3, u"", 582);
   label(sLabel4, u"Время", 612);
   sLabel4->SetHint(u"Установить время");
@@ -243,26 +258,17 @@ void TForm1::sozdatPolosu() {
   sCheckBox1->SetBounds(668, 12, 17, 17);
   sCheckBox1->SetHint(u"Установить время");
   sCheckBox1->SetShowHint(true);
+  polosa_.Item(sCheckBox1);
+  polosa_.Block();  // the command buttons
   button(sButton2, u"Опрос", 700, &TForm1::sButton2Click);
   button(sButton3, u"FTP", 785, &TForm1::sButton3Click);
   button(sButton4, u"Отбой", 870, &TForm1::sButton4Click);
   button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
-  // The strip follows the window's width: each group from its first control on keeps its place while it fits, and
-  // the panel grows by a row for each row the groups wrap onto.
-  // A field's caption keeps the design's gap to its field at any density: the field moves across by what the
-  // caption's text measures more than its room scaled.
-  const std::array<forms::TControl*, kGruppPolosy> pervye = {sLabel1, sLabel2, SpinEdit1, sButton2};
-  const std::array<std::pair<forms::TControl*, forms::TControl*>, 2> nadpisi = {
-      {{sLabel1, sComboBox1}, {sLabel2, sMaskEdit1}}};
-  int gruppa = -1;
-  for (int i = 0; i < sPanel1->ControlCount(); ++i) {
-    forms::TControl* c = sPanel1->Controls(i);
-    if (std::ranges::find(pervye, c) != pervye.end()) ++gruppa;
-    polosa_.push_back({c, gruppa, c->Left(), c->Top(), c->Left() + c->Width()});
-    for (auto [nadpis, pole] : nadpisi)
-      if (c == nadpis) polosa_.back().zazor = pole->Left() - (c->Left() + c->Width());
-  }
-  sPanel1->OnResize = [this](rtl::TObject*) { rasstavitPolosu(); };
+  polosa_.AssignTo(sPanel1);
+  sPanel1->OnResize = [this](rtl::TObject*) {
+    sPanel1->SetHeight(polosa_.LeastSize(sPanel1->ClientWidth()).cy);
+    if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();
+  };
 }
 
 void TForm1::sozdatStatus() {
@@ -349,48 +355,6 @@ forms::TShape* TForm1::sozdat_lampu(int panel) {
   return lampa;
 }
 
-// The groups keep their places and the gaps between them while they fit in the strip, its margin kept at the right; a
-// group that would reach past it starts a row of its own at the left margin, the groups after it following.
-TForm1::RyadyPolosy TForm1::ryadyPolosy(int shirina) const {
-  const int ppi = sPanel1->CurrentPPI();
-  const forms::TDesignScale px{ppi};
-  RyadyPolosy r;
-  int ryad = 0, sdvig = 0, dobavka = 0;
-  for (int g = 0; g < kGruppPolosy; ++g) {
-    const auto [nachalo, konec] = kraiGruppy(g);
-    const int shire = dobavkaVGruppe(g, INT_MAX);
-    if (g > 0 && px(konec + sdvig) + dobavka + shire > shirina - px(kPolePolosy))
-      ++ryad, sdvig = kPolePolosy - nachalo, dobavka = 0;
-    r.ryad[g] = ryad;
-    r.sdvig[g] = sdvig;
-    r.dobavka[g] = dobavka;
-    dobavka += shire;
-  }
-  r.ryadov = ryad + 1;
-  return r;
-}
-
-std::pair<int, int> TForm1::kraiGruppy(int g) const {
-  int nachalo = INT_MAX, konec = 0;
-  for (const MestoVPolose& m : polosa_)
-    if (m.gruppa == g) nachalo = std::min(nachalo, m.left), konec = std::max(konec, m.right);
-  return {nachalo, konec};
-}
-
-int TForm1::shireNadpisi(const MestoVPolose& m) const {
-  if (m.zazor < 0) return 0;
-  const int ppi = sPanel1->CurrentPPI();
-  const forms::TDesignScale px{ppi};
-  return std::max(0, px(m.left) + m.c->Width() + px(m.zazor) - px(m.right + m.zazor));
-}
-
-int TForm1::dobavkaVGruppe(int g, int left) const {
-  int d = 0;
-  for (const MestoVPolose& m : polosa_)
-    if (m.gruppa == g && m.left < left) d += shireNadpisi(m);
-  return d;
-}
-
 std::array<int, 8> TForm1::shirinyPaneley(int shirina) const {
   const forms::TDesignScale px{sPanel1->CurrentPPI()};
   std::array<int, 8> w;
@@ -419,20 +383,6 @@ void TForm1::rasstavitPaneli() {
   }
 }
 
-// Only a control that moves is placed again: in a window wide enough for one row the strip stays as it is made.
-void TForm1::rasstavitPolosu() {
-  const RyadyPolosy r = ryadyPolosy(sPanel1->Width());
-  const int ppi = sPanel1->CurrentPPI();
-  const forms::TDesignScale px{ppi};
-  for (const MestoVPolose& m : polosa_) {
-    const int l = px(m.left + r.sdvig[m.gruppa]) + r.dobavka[m.gruppa] + dobavkaVGruppe(m.gruppa, m.left);
-    const int t = px(m.top + kRyadPolosy * r.ryad[m.gruppa]);
-    if (l != m.c->Left() || t != m.c->Top()) m.c->SetBounds(l, t, m.c->Width(), m.c->Height());
-  }
-  sPanel1->SetHeight(px(kVysotaPolosy + kRyadPolosy * (r.ryadov - 1)));
-  if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();
-}
-
 // The strip is as narrow as its widest group at the left margin, the margin kept at the right too; its rows there
 // stand above the least of the tile box, the splitter, the logs at the height they have and the status bar. The
 // splitter stops where the tile box would go below its least, so logs dragged taller never need a larger window. A
@@ -441,21 +391,15 @@ void TForm1::rasstavitPolosu() {
 void TForm1::ogranichitRazmer() {
   // Minimised, the window has no frame or client of its own to measure: its least is taken again once restored.
   if (HandleAllocated() && win::IsIconic(Handle())) return;
-  const int ppi = sPanel1->CurrentPPI();
-  const forms::TDesignScale px{ppi};
-  int polosa = 0;
-  for (int g = 0; g < kGruppPolosy; ++g) {
-    const auto [nachalo, konec] = kraiGruppy(g);
-    polosa = std::max(polosa, px(konec + kPolePolosy - nachalo) + dobavkaVGruppe(g, INT_MAX) + px(kPolePolosy));
-  }
+  const forms::TDesignScale px{sPanel1->CurrentPPI()};
   // The status bar as narrow as its panels that give way let it.
   int paneli = px(kRuchka);
   for (int w : shirinyPaneley(0)) paneli += w;
-  polosa = std::max(polosa, paneli);
+  const int shirina = std::max<int>(polosa_.LeastSize().cx, paneli);
   Splitter1->SetMinSize(px(kKorobkaPlitok));
-  const int vysota = px(kVysotaPolosy + kRyadPolosy * (ryadyPolosy(polosa).ryadov - 1)) + px(kKorobkaPlitok) +
-                     Splitter1->Height() + sPanel2->Height() + sStatusBar1->Height();
-  forms::TSize least{polosa + Width() - ClientWidth(), vysota + Height() - ClientHeight()};
+  const int vysota = polosa_.LeastSize(shirina).cy + px(kKorobkaPlitok) + Splitter1->Height() + sPanel2->Height() +
+                     sStatusBar1->Height();
+  forms::TSize least{shirina + Width() - ClientWidth(), vysota + Height() - ClientHeight()};
   if (least.cx == naimenshii_.cx && least.cy == naimenshii_.cy) return;
   naimenshii_ = least;
   if (forms::Screen) {

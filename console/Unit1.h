@@ -10,6 +10,7 @@
 
 #include "console/Hooks.h"
 #include "console/Okna.h"
+#include "platform/forms/flow.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 #include "skin/engine/sSkinManager.h"
@@ -115,31 +116,11 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   // Gives the status panels their widths for the bar's width, and moves the lamps into their panels.
   void rasstavitPaneli();
 
-  // The top strip's controls, where they are made (at 96 PPI), in groups that wrap onto further rows together where
-  // the window is narrower than the strip: port; telephone and "Пуск"; repeats and time; the command buttons.
-  static constexpr int kGruppPolosy = 4;
-  struct MestoVPolose {
-    forms::TControl* c;
-    int gruppa, left, top, right;
-    int zazor = -1;  // a field's caption: the gap to its field
-  };
-  std::vector<MestoVPolose> polosa_;
-  struct RyadyPolosy {
-    int ryadov = 1;
-    std::array<int, kGruppPolosy> ryad{}, sdvig{};  // each group's row, and how far it moves across (at 96 PPI)
-    std::array<int, kGruppPolosy> dobavka{};        // and by how many pixels more, for captions wider before it
-  };
-  RyadyPolosy ryadyPolosy(int shirina) const;
-  // How many pixels a field's caption is wider than its room scaled (its text is measured at the strip's density);
-  // 0 for any other control.
-  int shireNadpisi(const MestoVPolose& m) const;
-  // How many pixels the captions of group g left of `left` push a control there across.
-  int dobavkaVGruppe(int g, int left) const;
-  // Where group g begins and ends across, at 96 PPI.
-  std::pair<int, int> kraiGruppy(int g) const;
-  // Places the strip's groups in rows for the panel's width, and gives the panel their rows' height; the window's
-  // least size follows a change of the strip's layout.
-  void rasstavitPolosu();
+  // The top strip's controls in groups that wrap onto further rows together where the window is narrower than the
+  // strip: port; telephone and "Пуск"; repeats and time; the command buttons. It keeps its margin (at 96 PPI) at
+  // either side.
+  static constexpr int kPolePolosy = 8;
+  forms::TFlowLayout polosa_{forms::TFlowPolicy::Wrap, kPolePolosy, 0};
   // The window is not made smaller than the strip's rows at its least width, a share of the tile box, the logs and
   // the status bar need: the least size is set again when that size changes (a new density, the strip laid out anew).
   void ogranichitRazmer();

@@ -111,6 +111,78 @@ TEST_F(FormsCore, OwnerFreesOwnedAndParentFreesChildrenWithNotifications) {
   EXPECT_EQ(Screen->FormCount(), 0);
 }
 
+// Each way a child is laid out needs of its parent's area what it is placed by. A child's least size here is that of
+// the block it holds; with a strip along the top and one along the left beside it, the parent laid out at the least
+// content size it measures cuts no child (each lies in its parent, none over another), and a pixel narrower or
+// lower cuts one.
+TEST_F(FormsCore, AtTheMeasuredLeastContentSizeNoChildIsCutAndAPixelLessCutsOne) {
+  const TAnchors leftRight{TAnchorKind::akLeft, TAnchorKind::akRight, TAnchorKind::akTop};
+  struct Case {
+    const char* name;
+    TAlign align;
+    TAnchors anchors;
+    TRect start;  // in a parent 200 by 100
+    TSize block, least;
+  } cases[] = {
+      {"client", TAlign::alClient, {}, {0, 0, 5, 5}, {40, 30}, {15 + 40, 10 + 30}},
+      {"bottom", TAlign::alBottom, {}, {0, 0, 5, 12}, {50, 12}, {50, 10 + 20 + 12}},
+      {"right", TAlign::alRight, {}, {0, 0, 25, 5}, {25, 35}, {15 + 25, 10 + 35}},
+      {"by hand", TAlign::alNone, {}, {30, 40, 50, 50}, {20, 10}, {50, 50}},
+      {"both sides", TAlign::alNone, leftRight, {20, 40, 190, 50}, {60, 10}, {20 + 60 + 10, 50}},
+      {"by the handler", TAlign::alCustom, {}, {0, 0, 30, 12}, {30, 12}, {15 + 8 + 30, 10 + 20}},
+  };
+  const auto put = [](TWinControl* parent, TRect bounds, TAlign align, TSize block) {
+    auto* c = new Panel(parent);
+    c->SetParent(parent);
+    c->SetBoundsRect(bounds);
+    c->SetAlign(align);
+    auto* inner = new Panel(c);
+    inner->SetParent(c);
+    inner->SetBounds(0, 0, block.cx, block.cy);
+    return c;
+  };
+  const auto cut = [](TWinControl* host) {
+    std::vector<TWinControl*> all{host};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const TRect area = all[i]->ClientRect();
+      for (int k = 0; k < all[i]->ControlCount(); ++k) {
+        TControl* c = all[i]->Controls(k);
+        if (c->Left() < area.left || c->Top() < area.top || c->Left() + c->Width() > area.right ||
+            c->Top() + c->Height() > area.bottom)
+          return true;
+        for (int j = 0; j < k; ++j) {
+          const TRect a = c->BoundsRect(), b = all[i]->Controls(j)->BoundsRect();
+          if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) return true;
+        }
+        all.push_back(static_cast<TWinControl*>(c));
+      }
+    }
+    return false;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Panel host(nullptr);
+    host.SetBounds(0, 0, 200, 100);
+    host.OnAlignPosition = [](TWinControl*, TControl*, int& l, int& t, int&, int&, TRect& area) {
+      l = area.left + 8;
+      t = area.top + 4;
+    };
+    put(&host, {0, 0, 5, 10}, TAlign::alTop, {30, 10});
+    put(&host, {0, 0, 15, 5}, TAlign::alLeft, {15, 20});
+    TControl* c = put(&host, k.start, k.align, k.block);
+    if (!k.anchors.Empty()) c->SetAnchors(k.anchors);
+    const TSize least = host.LeastContentSize();
+    EXPECT_EQ(least.cx, k.least.cx);
+    EXPECT_EQ(least.cy, k.least.cy);
+    host.SetBounds(0, 0, least.cx, least.cy);
+    EXPECT_FALSE(cut(&host)) << "at the least";
+    host.SetBounds(0, 0, least.cx - 1, least.cy);
+    EXPECT_TRUE(cut(&host)) << "a pixel narrower";
+    host.SetBounds(0, 0, least.cx, least.cy - 1);
+    EXPECT_TRUE(cut(&host)) << "a pixel lower";
+  }
+}
+
 TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
   Panel host(nullptr);
   host.SetBounds(0, 0, 200, 100);

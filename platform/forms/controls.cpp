@@ -1261,6 +1261,15 @@ TSize TWinControl::MeasureContent(const TRect& Area) {
   return need;
 }
 
+void TWinControl::AlignChildrenIn(TRect Area) {
+  const bool aligning = control_state_.Contains(TControlStateFlag::csAligning);
+  control_state_.Include(TControlStateFlag::csAligning);
+  rtl::ScopeExit aligned([&] {
+    if (!aligning) control_state_.Exclude(TControlStateFlag::csAligning);
+  });
+  TWinControl::AlignControls(nullptr, Area);
+}
+
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   // Anchored controls first follow the new client size; then the aligned ones take their strips in the
   // platform's order: top, bottom, left, right, client.

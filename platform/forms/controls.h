@@ -568,6 +568,8 @@ class TWinControl : public TControl {
   // child gives way down to its own least size, a child placed by hand keeps its extent, and one anchored to both
   // edges of a way gives way down to its own least size with its margins kept.
   TSize MeasureContent(const TRect& Area);
+  // Lays the children out in Area by this class's rule, as a layout does: what it moves keeps its anchor rules.
+  void AlignChildrenIn(TRect Area);
   virtual void PaintWindow(win::HDC DC);
   void PaintHandler(TMessage& Message);
   // Key handling: true when an event consumed the key.

@@ -276,9 +276,9 @@ TSize TScrollingWinControl::LeastContentSizeIn(TSize room) {
   const int dx = horz_->position_, dy = vert_->position_;
   DisableAlign();  // a child placed asks for no layout of its own meanwhile
   MoveChildren(dx, dy);
+  // Laid out as a layout does: a child anchored to an edge keeps following the client area afterwards.
   const TRect laid{0, 0, room.cx, room.cy};
-  TRect area = laid;
-  TWinControl::AlignControls(nullptr, area);
+  AlignChildrenIn(laid);
   const TSize least = MeasureContent(laid);
   MoveChildren(-dx, -dy);
   EnableAlign();

@@ -1417,30 +1417,37 @@ TEST_F(FormsCore, AFormFittedToTheWorkAreaLaysOutToItsWindow) {
 }
 
 // A form whose memo is anchored to its four edges, asked larger than the work area, shown as it is or maximised:
-// the memo gives way with the window, its margins kept, and no bar is needed, so none is made room for.
+// the memo gives way with the window, its margins kept, and no bar is needed, so none is made room for. So too where
+// the form finds its least extent from its content, and is laid out to the work area's room to measure it.
 TEST_F(FormsCore, AFittedFormsStretchingControlGivesWay) {
   const win::RECT work{0, 40, 1000, 700};
   win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
   rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
-  for (const bool maximised : {false, true}) {
-    SCOPED_TRACE(maximised ? "maximised" : "as it is");
-    auto* form = new TForm(nullptr);
-    form->SetClientSize(900, 960);
-    if (maximised) form->SetWindowState(TWindowState::wsMaximized);
-    (new TestButton(form, form))->SetBounds(684, 12, 200, 54);
-    auto* memo = new Panel(form);
-    memo->SetParent(form);
-    memo->SetBounds(16, 80, 868, 864);
-    memo->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
-    form->Show();
-    Pump();
-    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
-    if (!maximised) {
-      EXPECT_EQ(form->ClientWidth(), 900);
+  struct Form : TForm {
+    using TForm::TForm;
+    using TScrollingWinControl::SetLeastFromContent;
+  };
+  for (const bool fromContent : {false, true})
+    for (const bool maximised : {false, true}) {
+      SCOPED_TRACE(std::string(maximised ? "maximised" : "as it is") + (fromContent ? ", least from content" : ""));
+      auto* form = new Form(nullptr);
+      form->SetLeastFromContent(fromContent);
+      form->SetClientSize(900, 960);
+      if (maximised) form->SetWindowState(TWindowState::wsMaximized);
+      (new TestButton(form, form))->SetBounds(684, 12, 200, 54);
+      auto* memo = new Panel(form);
+      memo->SetParent(form);
+      memo->SetBounds(16, 80, 868, 864);
+      memo->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+      form->Show();
+      Pump();
+      EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+      if (!maximised) {
+        EXPECT_EQ(form->ClientWidth(), 900);
+      }
+      EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
+      form->Free();
     }
-    EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
-    form->Free();
-  }
 }
 
 TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {

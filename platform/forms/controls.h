@@ -184,7 +184,8 @@ class TDockTree;
 class TBasicAction;
 class TControl;
 // Places a child aligned alCustom at every layout: its bounds come in as they are and go out as the handler sets
-// them; AlignRect is the area the aligned strips left.
+// them; AlignRect is the area the aligned strips left, the handler's own copy. It is also asked where a child would
+// go when the parent measures its content, so it places and changes nothing else.
 using TAlignPositionEvent = std::function<void(TWinControl* Sender, TControl* Control, int& NewLeft, int& NewTop,
                                                int& NewWidth, int& NewHeight, TRect& AlignRect)>;
 

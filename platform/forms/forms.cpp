@@ -171,7 +171,7 @@ void TScrollingWinControl::SetLeastExtent(TSize Value) {
   Realign();
 }
 
-TSize TScrollingWinControl::LeastExtent() const {
+TSize TScrollingWinControl::KeptLeastExtent() const {
   return {std::max<int>(asked_least_.cx, content_least_.cx), std::max<int>(asked_least_.cy, content_least_.cy)};
 }
 
@@ -231,7 +231,7 @@ TScrollingWinControl::BarsSet TScrollingWinControl::SetBars() {
   if (auto_scroll_) {
     // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
     const TSize reach = Reach(this, {horz_->position_, vert_->position_});
-    const TSize least = LeastExtent();
+    const TSize least = KeptLeastExtent();
     horz_->range_ = std::max<int>(least.cx, reach.cx);
     vert_->range_ = std::max<int>(least.cy, reach.cy);
   }
@@ -266,7 +266,7 @@ void TScrollingWinControl::UpdateScrollBars() {
 }
 
 void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
-  const TSize least = LeastExtent();
+  const TSize least = KeptLeastExtent();
   Rect.right = Rect.left + std::max<int>(Rect.right - Rect.left, least.cx);
   Rect.bottom = Rect.top + std::max<int>(Rect.bottom - Rect.top, least.cy);
 }

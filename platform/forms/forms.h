@@ -101,7 +101,7 @@ class TScrollingWinControl : public TWinControl {
   // A position past what its bar's range now lets it scroll comes back to the range's end.
   void ClampPositions();
   // The extent the content is laid out in and scrolls over at the least: the most of the asked and the content's.
-  TSize LeastExtent() const;
+  TSize KeptLeastExtent() const;
   TControlScrollBar* horz_;
   TControlScrollBar* vert_;
   TSize asked_least_{0, 0};    // SetLeastExtent's

@@ -1247,6 +1247,8 @@ std::pair<bool, bool> EdgeStrips(const std::vector<TControl*>& order) {
 }  // namespace
 
 TSize TWinControl::MeasureContent(const TRect& Area) {
+  // Its own rule measures the content as the handler last placed it, here in Area.
+  if (OnLeastContentSize) return OnLeastContentSize(this);
   const std::vector<TControl*> order = AlignOrder(nullptr);
   const auto [rightStrip, bottomStrip] = EdgeStrips(order);
   std::vector<TAlignSlot> slots;

@@ -539,6 +539,8 @@ class TWinControl : public TControl {
 
   TNotifyEvent OnEnter, OnExit;
   TAlignPositionEvent OnAlignPosition;
+  // A layout that places the children itself (through OnAlignPosition) answers LeastContentSize by its own rule.
+  std::function<TSize(TWinControl*)> OnLeastContentSize;
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 

@@ -1061,48 +1061,7 @@ TSize TWinControl::LeastContentSize() {
   if (OnLeastContentSize) return OnLeastContentSize(this);
   TRect r = ClientRect();
   AdjustClientRect(r);
-  int w = 0, h = 0, strips = 0, sides = 0, sideHeight = 0;
-  TSize client{0, 0};
-  bool rightStrip = false, bottomStrip = false;
-  for (TControl* c : controls_) {
-    rightStrip = rightStrip || (c->Visible() && c->Align() == TAlign::alRight);
-    bottomStrip = bottomStrip || (c->Visible() && c->Align() == TAlign::alBottom);
-  }
-  for (TControl* c : controls_) {
-    if (!c->Visible()) continue;
-    auto* wc = dynamic_cast<TWinControl*>(c);
-    TSize own = wc ? wc->LeastSize() : TSize{0, 0};
-    own = {std::max<int>(own.cx, c->Constraints()->MinWidth()), std::max<int>(own.cy, c->Constraints()->MinHeight())};
-    switch (c->Align()) {
-      case TAlign::alTop:
-      case TAlign::alBottom:
-        strips += c->Height();
-        w = std::max<int>(w, own.cx);
-        break;
-      case TAlign::alLeft:
-      case TAlign::alRight:
-        sides += c->Width();
-        sideHeight = std::max<int>(sideHeight, own.cy);
-        break;
-      case TAlign::alClient: client = own; break;
-      default: {
-        // A child placed by hand keeps its place, and its margin to an edge it is anchored to or that a strip
-        // lies along; one anchored to both edges of a way stretches between them and gives way down to its own
-        // least size, its margins kept. One way: from `start` with `size`, the far edge `extent` away.
-        const auto need = [](bool nearEdge, bool farEdge, bool strip, int start, int size, int least, int extent) {
-          if (nearEdge && farEdge) return extent - size + least;
-          return farEdge || strip ? extent : start + size;
-        };
-        const TAnchors a = c->Anchors();
-        w = std::max(w, need(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), rightStrip,
-                             c->Left() - r.left, c->Width(), own.cx, r.right - r.left));
-        h = std::max(h, need(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), bottomStrip,
-                             c->Top() - r.top, c->Height(), own.cy, r.bottom - r.top));
-        break;
-      }
-    }
-  }
-  return {std::max<int>(w, sides + client.cx), std::max<int>(h, strips + std::max<int>(sideHeight, client.cy))};
+  return MeasureContent(r);
 }
 
 TSize TWinControl::LeastSize() {
@@ -1131,36 +1090,50 @@ void TWinControl::AlignNow(TControl* AControl) {
   AlignControls(AControl, r);
 }
 
-void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
-  // Anchored controls first follow the new client size; then the aligned ones take their strips in the
-  // platform's order: top, bottom, left, right, client.
-  TSize now{Rect.right - Rect.left, Rect.bottom - Rect.top};
-  for (TControl* c : controls_) {
-    if (c->Align() != TAlign::alNone || !c->Visible()) continue;
-    TAnchors a = c->Anchors();
-    if (a == TAnchors{TAnchorKind::akLeft, TAnchorKind::akTop}) continue;
-    if (c->anchor_parent_.cx == 0 && c->anchor_parent_.cy == 0) continue;
-    TRect o = c->anchor_origin_;
-    int dx = now.cx - c->anchor_parent_.cx, dy = now.cy - c->anchor_parent_.cy;
-    int l = o.left, t = o.top, w = o.right - o.left, h = o.bottom - o.top;
-    if (a.Contains(TAnchorKind::akRight)) {
-      if (a.Contains(TAnchorKind::akLeft))
-        w += dx;
-      else
-        l += dx;
-    } else if (!a.Contains(TAnchorKind::akLeft)) {
-      l += dx / 2;
+// One child in the area its parent lays it out in: where it goes, the area it leaves the children laid out after it,
+// and what it needs of its area, one way at a time.
+struct TWinControl::TAlignSlot {
+  // A strip's thickness comes on top of what the children after it need; any other child needs the most of that
+  // and its own extent: `fixed`, and its own least size besides where it gives way.
+  struct Way {
+    int fixed = 0;
+    bool stacks = false, givesWay = false;
+    int Need(int own, int rest) const { return stacks ? fixed + rest : std::max(rest, fixed + (givesWay ? own : 0)); }
+  };
+  TControl* control;
+  TRect area, bounds;
+  bool placed;  // false: a child placed by hand that keeps where it lies
+  Way across, down;
+
+  // What the child leaves as it lies now: a strip's thickness is what it kept when placed.
+  TRect Rest() const {
+    TRect r = area;
+    switch (control->Align()) {
+      case TAlign::alTop: r.top += control->Height(); break;
+      case TAlign::alBottom: r.bottom -= control->Height(); break;
+      case TAlign::alLeft: r.left += control->Width(); break;
+      case TAlign::alRight: r.right -= control->Width(); break;
+      default: break;
     }
-    if (a.Contains(TAnchorKind::akBottom)) {
-      if (a.Contains(TAnchorKind::akTop))
-        h += dy;
-      else
-        t += dy;
-    } else if (!a.Contains(TAnchorKind::akTop)) {
-      t += dy / 2;
-    }
-    c->SetBounds(l, t, w, h);
+    return r;
   }
+  // The least size of its area, given what the children after it need of the rest.
+  TSize Need(TSize rest) const {
+    TSize own{0, 0};
+    if (across.givesWay || down.givesWay) {
+      auto* wc = dynamic_cast<TWinControl*>(control);
+      own = wc ? wc->LeastSize() : TSize{0, 0};
+      own = {std::max<int>(own.cx, control->Constraints()->MinWidth()),
+             std::max<int>(own.cy, control->Constraints()->MinHeight())};
+    }
+    return {across.Need(own.cx, rest.cx), down.Need(own.cy, rest.cy)};
+  }
+};
+
+std::vector<TControl*> TWinControl::AlignOrder(TControl* AControl) {
+  std::vector<TControl*> order;
+  for (TControl* c : controls_)
+    if (c->Visible() && c->Align() == TAlign::alNone) order.push_back(c);
   auto before = [](TAlign al, TControl* c1, TControl* c2) {
     switch (al) {
       case TAlign::alTop: return c1->Top() < c2->Top();
@@ -1172,42 +1145,144 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   };
   for (TAlign al :
        {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient, TAlign::alCustom}) {
-    std::vector<TControl*> list;
-    if (AControl && AControl->Align() == al && AControl->Visible()) list.push_back(AControl);
+    const auto first = order.end() - order.begin();
+    if (AControl && AControl->Align() == al && AControl->Visible()) order.push_back(AControl);
     for (TControl* c : controls_) {
       if (c == AControl || c->Align() != al || !c->Visible()) continue;
-      auto pos = std::find_if(list.begin(), list.end(), [&](TControl* other) { return before(al, c, other); });
-      list.insert(pos, c);
+      auto pos =
+          std::find_if(order.begin() + first, order.end(), [&](TControl* other) { return before(al, c, other); });
+      order.insert(pos, c);
     }
-    for (TControl* c : list) {
-      int w = c->Width(), h = c->Height();
-      int cw = Rect.right - Rect.left, ch = Rect.bottom - Rect.top;
-      switch (al) {
-        case TAlign::alTop:
-          c->SetBounds(Rect.left, Rect.top, cw, h);
-          Rect.top += c->Height();
-          break;
-        case TAlign::alBottom:
-          c->SetBounds(Rect.left, Rect.bottom - h, cw, h);
-          Rect.bottom -= c->Height();
-          break;
-        case TAlign::alLeft:
-          c->SetBounds(Rect.left, Rect.top, w, ch);
-          Rect.left += c->Width();
-          break;
-        case TAlign::alRight:
-          c->SetBounds(Rect.right - w, Rect.top, w, ch);
-          Rect.right -= c->Width();
-          break;
-        case TAlign::alCustom: {
-          int l = c->Left(), t = c->Top();
-          if (OnAlignPosition) OnAlignPosition(this, c, l, t, w, h, Rect);
-          c->SetBounds(l, t, w, h);
-          break;
-        }
-        default: c->SetBounds(Rect.left, Rect.top, cw, ch); break;
+  }
+  return order;
+}
+
+TWinControl::TAlignSlot TWinControl::AlignSlot(TControl* c, const TRect& area, bool rightStrip, bool bottomStrip) {
+  using Way = TAlignSlot::Way;
+  TAlignSlot s{c, area, c->BoundsRect(), true, {}, {}};
+  const int cw = area.right - area.left, ch = area.bottom - area.top, w = c->Width(), h = c->Height();
+  // A strip keeps its thickness across and needs along it what its own children need; a client-aligned child fills
+  // the area and gives way down to its own least size.
+  const Way strip{0, false, true};
+  switch (c->Align()) {
+    case TAlign::alTop:
+      s.bounds = {area.left, area.top, area.right, area.top + h};
+      s.across = strip, s.down = {h, true, false};
+      return s;
+    case TAlign::alBottom:
+      s.bounds = {area.left, area.bottom - h, area.right, area.bottom};
+      s.across = strip, s.down = {h, true, false};
+      return s;
+    case TAlign::alLeft:
+      s.bounds = {area.left, area.top, area.left + w, area.bottom};
+      s.across = {w, true, false}, s.down = strip;
+      return s;
+    case TAlign::alRight:
+      s.bounds = {area.right - w, area.top, area.right, area.bottom};
+      s.across = {w, true, false}, s.down = strip;
+      return s;
+    case TAlign::alClient:
+      s.bounds = area;
+      s.across = s.down = strip;
+      return s;
+    case TAlign::alCustom: {
+      // The handler reads the area the strips left; it places, the area stays the parent's.
+      int l = c->Left(), t = c->Top(), nw = w, nh = h;
+      TRect handed = area;
+      if (OnAlignPosition) OnAlignPosition(this, c, l, t, nw, nh, handed);
+      s.bounds = {l, t, l + nw, t + nh};
+      break;
+    }
+    default: {
+      // Anchored away from the top left, a child follows the area's size from where it was put by code: anchored
+      // to both edges of a way it stretches, to the far one it moves, to neither it keeps its place in the middle.
+      const TAnchors a = c->Anchors();
+      if (a == TAnchors{TAnchorKind::akLeft, TAnchorKind::akTop} ||
+          (c->anchor_parent_.cx == 0 && c->anchor_parent_.cy == 0)) {
+        s.placed = false;
+        break;
       }
+      const TRect o = c->anchor_origin_;
+      const auto follow = [](bool nearEdge, bool farEdge, int start, int size, int grown, int& pos, int& extent) {
+        pos = start, extent = size;
+        if (farEdge && nearEdge)
+          extent += grown;
+        else if (farEdge)
+          pos += grown;
+        else if (!nearEdge)
+          pos += grown / 2;
+      };
+      int l, t, nw, nh;
+      follow(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), o.left, o.right - o.left,
+             cw - c->anchor_parent_.cx, l, nw);
+      follow(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), o.top, o.bottom - o.top,
+             ch - c->anchor_parent_.cy, t, nh);
+      s.bounds = {l, t, l + nw, t + nh};
+      break;
     }
+  }
+  // A child placed by hand (or by the handler) keeps its place, and its margin to an edge it is anchored to or that a
+  // strip lies along; one anchored to both edges of a way stretches between them and gives way down to its own least
+  // size, its margins kept.
+  const TAnchors a = c->Anchors();
+  const auto way = [](bool nearEdge, bool farEdge, bool strip, int start, int size, int extent) {
+    if (nearEdge && farEdge) return Way{extent - size, false, true};
+    return Way{farEdge || strip ? extent : start + size, false, false};
+  };
+  s.across = way(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), rightStrip,
+                 s.bounds.left - area.left, s.bounds.right - s.bounds.left, cw);
+  s.down = way(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), bottomStrip, s.bounds.top - area.top,
+               s.bounds.bottom - s.bounds.top, ch);
+  return s;
+}
+
+namespace {
+// Whether a visible child lies along the right edge, and one along the bottom: a child placed by hand keeps its
+// margin to an edge a strip lies along.
+std::pair<bool, bool> EdgeStrips(const std::vector<TControl*>& order) {
+  const auto any = [&](TAlign al) {
+    return std::any_of(order.begin(), order.end(), [al](TControl* c) { return c->Align() == al; });
+  };
+  return {any(TAlign::alRight), any(TAlign::alBottom)};
+}
+}  // namespace
+
+TSize TWinControl::MeasureContent(const TRect& Area) {
+  // Its own rule measures the content as the handler last placed it, here in Area.
+  if (OnLeastContentSize) return OnLeastContentSize(this);
+  const std::vector<TControl*> order = AlignOrder(nullptr);
+  const auto [rightStrip, bottomStrip] = EdgeStrips(order);
+  std::vector<TAlignSlot> slots;
+  TRect area = Area;
+  for (TControl* c : order) {
+    slots.push_back(AlignSlot(c, area, rightStrip, bottomStrip));
+    area = slots.back().Rest();
+  }
+  // Each child needs its own part of its area and what those laid out after it need of the rest.
+  TSize need{0, 0};
+  for (auto s = slots.rbegin(); s != slots.rend(); ++s) need = s->Need(need);
+  return need;
+}
+
+void TWinControl::AlignChildrenIn(TRect Area) {
+  const bool aligning = control_state_.Contains(TControlStateFlag::csAligning);
+  control_state_.Include(TControlStateFlag::csAligning);
+  rtl::ScopeExit aligned([&] {
+    if (!aligning) control_state_.Exclude(TControlStateFlag::csAligning);
+  });
+  TWinControl::AlignControls(nullptr, Area);
+}
+
+void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
+  // Anchored controls first follow the new client size; then the aligned ones take their strips in the
+  // platform's order: top, bottom, left, right, client.
+  const std::vector<TControl*> order = AlignOrder(AControl);
+  const auto [rightStrip, bottomStrip] = EdgeStrips(order);
+  for (TControl* c : order) {
+    const TAlignSlot s = AlignSlot(c, Rect, rightStrip, bottomStrip);
+    if (s.placed)
+      c->SetBounds(s.bounds.left, s.bounds.top, s.bounds.right - s.bounds.left, s.bounds.bottom - s.bounds.top);
+    Rect = s.Rest();
   }
 }
 

@@ -184,7 +184,8 @@ class TDockTree;
 class TBasicAction;
 class TControl;
 // Places a child aligned alCustom at every layout: its bounds come in as they are and go out as the handler sets
-// them; AlignRect is the area the aligned strips left.
+// them; AlignRect is the area the aligned strips left, the handler's own copy. It is also asked where a child would
+// go when the parent measures its content, so it places and changes nothing else.
 using TAlignPositionEvent = std::function<void(TWinControl* Sender, TControl* Control, int& NewLeft, int& NewTop,
                                                int& NewWidth, int& NewHeight, TRect& AlignRect)>;
 
@@ -496,10 +497,7 @@ class TWinControl : public TControl {
   void DisableAlign();
   void EnableAlign();  // the last call realigns when something asked for it meanwhile
   void Realign();
-  // The least size of the content its alignment lays out: the strips aligned to an edge keep their thickness and
-  // need along it what their own children need, the client-aligned child gives way down to its own least size, a
-  // child placed by hand keeps its extent, and one anchored to both edges of a way gives way down to its own least
-  // size with its margins kept.
+  // The least size of the content its alignment lays out in its client area (MeasureContent).
   TSize LeastContentSize();
   // The least size the control itself may be given with its content laid out whole.
   virtual TSize LeastSize();
@@ -568,6 +566,13 @@ class TWinControl : public TControl {
   void DestroyHandle();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect) {}
+  // The least size of the content laid out in Area, by the rule AlignControls places each child by (AlignSlot): the
+  // strips aligned to an edge keep their thickness and need along it what their own children need, a client-aligned
+  // child gives way down to its own least size, a child placed by hand keeps its extent, and one anchored to both
+  // edges of a way gives way down to its own least size with its margins kept.
+  TSize MeasureContent(const TRect& Area);
+  // Lays the children out in Area by this class's rule, as a layout does: what it moves keeps its anchor rules.
+  void AlignChildrenIn(TRect Area);
   virtual void PaintWindow(win::HDC DC);
   void PaintHandler(TMessage& Message);
   // Key handling: true when an event consumed the key.
@@ -597,6 +602,13 @@ class TWinControl : public TControl {
  private:
   friend win::LRESULT ControlWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
   void AlignNow(TControl* AControl);
+  struct TAlignSlot;
+  // The visible children in the order they are laid out: those placed by hand first (they follow the whole area),
+  // then the strips along the top, the bottom, the left and the right, the client-aligned ones and those the
+  // handler places. Within one alignment AControl (the child that asked) comes first, the others where they lie.
+  std::vector<TControl*> AlignOrder(TControl* AControl);
+  // Where a child goes in Area and what it needs of it: the one rule placing and measuring share.
+  TAlignSlot AlignSlot(TControl* Control, const TRect& Area, bool RightStrip, bool BottomStrip);
   bool IsControlMouseMsg(TMessage& m);
   void ReflectToChild(TMessage& m);
 

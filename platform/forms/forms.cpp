@@ -188,12 +188,16 @@ void TScrollingWinControl::SetAutoScroll(bool Value) {
 }
 
 void TScrollingWinControl::SetLeastExtent(TSize Value) {
-  least_ = Value;
+  asked_least_ = Value;
   Realign();
 }
 
+TSize TScrollingWinControl::KeptLeastExtent() const {
+  return {std::max<int>(asked_least_.cx, content_least_.cx), std::max<int>(asked_least_.cy, content_least_.cy)};
+}
+
 void TScrollingWinControl::ChangeScale(int M, int D) {
-  least_ = {MulDiv(least_.cx, M, D), MulDiv(least_.cy, M, D)};
+  for (TSize* least : {&asked_least_, &content_least_}) *least = {MulDiv(least->cx, M, D), MulDiv(least->cy, M, D)};
   // A line's step (and the wheel's three) covers the same part of the content at any density.
   for (TControlScrollBar* bar : {horz_, vert_}) bar->SetIncrement(MulDiv(bar->Increment(), M, D));
   TWinControl::ChangeScale(M, D);
@@ -248,8 +252,9 @@ TScrollingWinControl::BarsSet TScrollingWinControl::SetBars() {
   if (auto_scroll_) {
     // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
     const TSize reach = Reach(this, {horz_->position_, vert_->position_});
-    horz_->range_ = std::max<int>(least_.cx, reach.cx);
-    vert_->range_ = std::max<int>(least_.cy, reach.cy);
+    const TSize least = KeptLeastExtent();
+    horz_->range_ = std::max<int>(least.cx, reach.cx);
+    vert_->range_ = std::max<int>(least.cy, reach.cy);
   }
   // A control that never showed a bar and has none to show leaves its window's bars alone.
   const bool shown = horz_->IsScrollBarVisible() || vert_->IsScrollBarVisible();
@@ -282,21 +287,20 @@ void TScrollingWinControl::UpdateScrollBars() {
 }
 
 void TScrollingWinControl::AdjustClientRect(TRect& Rect) {
-  Rect.right = Rect.left + std::max<int>(Rect.right - Rect.left, least_.cx);
-  Rect.bottom = Rect.top + std::max<int>(Rect.bottom - Rect.top, least_.cy);
+  const TSize least = KeptLeastExtent();
+  Rect.right = Rect.left + std::max<int>(Rect.right - Rect.left, least.cx);
+  Rect.bottom = Rect.top + std::max<int>(Rect.bottom - Rect.top, least.cy);
 }
 
 TSize TScrollingWinControl::LeastContentSizeIn(TSize room) {
   if (!least_from_content_) return LeastContentSize();
   const int dx = horz_->position_, dy = vert_->position_;
-  const TSize kept = least_;
   DisableAlign();  // a child placed asks for no layout of its own meanwhile
   MoveChildren(dx, dy);
-  least_ = {0, 0};
-  TRect area{0, 0, room.cx, room.cy};
-  TWinControl::AlignControls(nullptr, area);
-  const TSize least = LeastContentSize();
-  least_ = kept;
+  // Laid out as a layout does: a child anchored to an edge keeps following the client area afterwards.
+  const TRect laid{0, 0, room.cx, room.cy};
+  AlignChildrenIn(laid);
+  const TSize least = MeasureContent(laid);
   MoveChildren(-dx, -dy);
   EnableAlign();
   Realign();
@@ -309,15 +313,17 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     const int dx = horz_->position_, dy = vert_->position_;
     MoveChildren(dx, dy);
     if (least_from_content_) {
-      // Laid out to the client area, the content shows what of it cannot give way: the least extent, which it is
+      // Laid out to the client area, the content shows what of it cannot give way: its least extent, which it is
       // laid out in again where the client area is smaller.
-      least_ = {0, 0};
-      area = ClientRect();
-      TWinControl::AlignControls(AControl, area);
-      least_ = LeastContentSize();
+      content_least_ = {0, 0};
       area = ClientRect();
       AdjustClientRect(area);
-      if (area != ClientRect()) TWinControl::AlignControls(AControl, area);
+      const TRect laid = area;
+      TWinControl::AlignControls(AControl, area);
+      content_least_ = MeasureContent(laid);
+      area = ClientRect();
+      AdjustClientRect(area);
+      if (area != laid) TWinControl::AlignControls(AControl, area);
     } else {
       TWinControl::AlignControls(AControl, area);
     }
@@ -845,8 +851,11 @@ void TCustomForm::FitExtentToWorkArea(const Extent& e, std::optional<TSize> fits
   if (f) {
     // The content is laid out to the window's client area: what its alignment lets give way (a client-aligned box,
     // a log between strips) does, down to the least size its controls give, and the bars reach only what cannot.
-    SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), LeastExtent().cx),
-                    std::max<int>(std::min<int>(f->content.cy, least.cy), LeastExtent().cy)});
+    // Content that finds its least extent at every layout asks none: one asked here would hold it when it closes up
+    // in a larger area later.
+    if (!LeastFromContent())
+      SetLeastExtent({std::max<int>(std::min<int>(f->content.cx, least.cx), AskedLeastExtent().cx),
+                      std::max<int>(std::min<int>(f->content.cy, least.cy), AskedLeastExtent().cy)});
     SetAutoScroll(true);
   }
   if (e.zoomed || (!f && !fits)) return;  // the work area holds a maximised window already

@@ -79,12 +79,13 @@ class TScrollingWinControl : public TWinControl {
   void AdjustClientRect(TRect& Rect) override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void Dispatch(TMessage& Message) override;
-  // The content keeps at least this extent, however small the client area: the ranges never fall below it, and
-  // the aligned children fill it. {0, 0}: the client area's.
+  // The content keeps at least the extent asked here, however small the client area: the ranges never fall below
+  // it, and the aligned children fill it. {0, 0}: the client area's. A layout never changes what was asked.
   void SetLeastExtent(TSize Value);
-  TSize LeastExtent() const { return least_; }
-  // The least extent follows the content at every layout: what of it cannot give way to the client area (a page's).
+  TSize AskedLeastExtent() const { return asked_least_; }
+  // The content also keeps what of it cannot give way to the client area, found at every layout (a page's).
   void SetLeastFromContent(bool Value) { least_from_content_ = Value; }
+  bool LeastFromContent() const { return least_from_content_; }
   // The least size of the content laid out to `room`: content that follows its least extent may close up there,
   // so it is laid out to that room, measured, and laid out again to the client area.
   TSize LeastContentSizeIn(TSize room);
@@ -99,9 +100,12 @@ class TScrollingWinControl : public TWinControl {
   BarsSet SetBars();
   // A position past what its bar's range now lets it scroll comes back to the range's end.
   void ClampPositions();
+  // The extent the content is laid out in and scrolls over at the least: the most of the asked and the content's.
+  TSize KeptLeastExtent() const;
   TControlScrollBar* horz_;
   TControlScrollBar* vert_;
-  TSize least_{0, 0};
+  TSize asked_least_{0, 0};    // SetLeastExtent's
+  TSize content_least_{0, 0};  // what the content needed at the last layout, with least_from_content_
   bool auto_scroll_ = false, updating_bars_ = false, bars_shown_ = false, least_from_content_ = false;
 };
 

@@ -188,6 +188,35 @@ TEST_F(Containers, AWheelNotchScrollsTheSamePartOfTheContentAtAnyDensity) {
   }
 }
 
+// The least extent a caller asks of a scroll box stays through every layout, also of one whose content finds its own
+// least extent at each: the content is laid out in the larger of the two, and the bars reach it.
+TEST_F(Containers, AnAskedLeastExtentSurvivesTheContentsLayouts) {
+  struct Box : TScrollBox {
+    using TScrollBox::TScrollBox;
+    using TScrollingWinControl::SetLeastExtent, TScrollingWinControl::AskedLeastExtent,
+        TScrollingWinControl::SetLeastFromContent;
+  };
+  TForm* form = NewForm(400, 300);
+  auto* box = Put<Box>(form, 10, 10, 200, 150);
+  box->SetLeastFromContent(true);
+  auto* fill = Put<TPanel>(box, 0, 0, 10, 10);
+  fill->SetAlign(TAlign::alClient);
+  fill->SetBevelOuter(TPanelBevel::bvNone);
+  Put<TPanel>(fill, 0, 0, 260, 20);  // the content gives way down to 260 across, not down
+  box->SetLeastExtent({100, 300});
+  for (const int height : {150, 120}) {
+    SCOPED_TRACE(height);
+    box->SetBounds(10, 10, 200, height);  // laid out again
+    Pump();
+    EXPECT_EQ(box->AskedLeastExtent().cx, 100);
+    EXPECT_EQ(box->AskedLeastExtent().cy, 300);
+    EXPECT_EQ(fill->Width(), 260);
+    EXPECT_EQ(fill->Height(), 300);
+    EXPECT_EQ(box->HorzScrollBar()->Range(), 260);
+    EXPECT_EQ(box->VertScrollBar()->Range(), 300);
+  }
+}
+
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
   TForm* form = NewForm(400, 300);
   auto* box = Put<TScrollBox>(form, 10, 10, 200, 150);

@@ -111,6 +111,78 @@ TEST_F(FormsCore, OwnerFreesOwnedAndParentFreesChildrenWithNotifications) {
   EXPECT_EQ(Screen->FormCount(), 0);
 }
 
+// Each way a child is laid out needs of its parent's area what it is placed by. A child's least size here is that of
+// the block it holds; with a strip along the top and one along the left beside it, the parent laid out at the least
+// content size it measures cuts no child (each lies in its parent, none over another), and a pixel narrower or
+// lower cuts one.
+TEST_F(FormsCore, AtTheMeasuredLeastContentSizeNoChildIsCutAndAPixelLessCutsOne) {
+  const TAnchors leftRight{TAnchorKind::akLeft, TAnchorKind::akRight, TAnchorKind::akTop};
+  struct Case {
+    const char* name;
+    TAlign align;
+    TAnchors anchors;
+    TRect start;  // in a parent 200 by 100
+    TSize block, least;
+  } cases[] = {
+      {"client", TAlign::alClient, {}, {0, 0, 5, 5}, {40, 30}, {15 + 40, 10 + 30}},
+      {"bottom", TAlign::alBottom, {}, {0, 0, 5, 12}, {50, 12}, {50, 10 + 20 + 12}},
+      {"right", TAlign::alRight, {}, {0, 0, 25, 5}, {25, 35}, {15 + 25, 10 + 35}},
+      {"by hand", TAlign::alNone, {}, {30, 40, 50, 50}, {20, 10}, {50, 50}},
+      {"both sides", TAlign::alNone, leftRight, {20, 40, 190, 50}, {60, 10}, {20 + 60 + 10, 50}},
+      {"by the handler", TAlign::alCustom, {}, {0, 0, 30, 12}, {30, 12}, {15 + 8 + 30, 10 + 20}},
+  };
+  const auto put = [](TWinControl* parent, TRect bounds, TAlign align, TSize block) {
+    auto* c = new Panel(parent);
+    c->SetParent(parent);
+    c->SetBoundsRect(bounds);
+    c->SetAlign(align);
+    auto* inner = new Panel(c);
+    inner->SetParent(c);
+    inner->SetBounds(0, 0, block.cx, block.cy);
+    return c;
+  };
+  const auto cut = [](TWinControl* host) {
+    std::vector<TWinControl*> all{host};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const TRect area = all[i]->ClientRect();
+      for (int k = 0; k < all[i]->ControlCount(); ++k) {
+        TControl* c = all[i]->Controls(k);
+        if (c->Left() < area.left || c->Top() < area.top || c->Left() + c->Width() > area.right ||
+            c->Top() + c->Height() > area.bottom)
+          return true;
+        for (int j = 0; j < k; ++j) {
+          const TRect a = c->BoundsRect(), b = all[i]->Controls(j)->BoundsRect();
+          if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) return true;
+        }
+        all.push_back(static_cast<TWinControl*>(c));
+      }
+    }
+    return false;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Panel host(nullptr);
+    host.SetBounds(0, 0, 200, 100);
+    host.OnAlignPosition = [](TWinControl*, TControl*, int& l, int& t, int&, int&, TRect& area) {
+      l = area.left + 8;
+      t = area.top + 4;
+    };
+    put(&host, {0, 0, 5, 10}, TAlign::alTop, {30, 10});
+    put(&host, {0, 0, 15, 5}, TAlign::alLeft, {15, 20});
+    TControl* c = put(&host, k.start, k.align, k.block);
+    if (!k.anchors.Empty()) c->SetAnchors(k.anchors);
+    const TSize least = host.LeastContentSize();
+    EXPECT_EQ(least.cx, k.least.cx);
+    EXPECT_EQ(least.cy, k.least.cy);
+    host.SetBounds(0, 0, least.cx, least.cy);
+    EXPECT_FALSE(cut(&host)) << "at the least";
+    host.SetBounds(0, 0, least.cx - 1, least.cy);
+    EXPECT_TRUE(cut(&host)) << "a pixel narrower";
+    host.SetBounds(0, 0, least.cx, least.cy - 1);
+    EXPECT_TRUE(cut(&host)) << "a pixel lower";
+  }
+}
+
 TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
   Panel host(nullptr);
   host.SetBounds(0, 0, 200, 100);
@@ -1345,30 +1417,37 @@ TEST_F(FormsCore, AFormFittedToTheWorkAreaLaysOutToItsWindow) {
 }
 
 // A form whose memo is anchored to its four edges, asked larger than the work area, shown as it is or maximised:
-// the memo gives way with the window, its margins kept, and no bar is needed, so none is made room for.
+// the memo gives way with the window, its margins kept, and no bar is needed, so none is made room for. So too where
+// the form finds its least extent from its content, and is laid out to the work area's room to measure it.
 TEST_F(FormsCore, AFittedFormsStretchingControlGivesWay) {
   const win::RECT work{0, 40, 1000, 700};
   win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, const_cast<win::RECT*>(&work), 0);
   rtl::ScopeExit restore([] { win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0); });
-  for (const bool maximised : {false, true}) {
-    SCOPED_TRACE(maximised ? "maximised" : "as it is");
-    auto* form = new TForm(nullptr);
-    form->SetClientSize(900, 960);
-    if (maximised) form->SetWindowState(TWindowState::wsMaximized);
-    (new TestButton(form, form))->SetBounds(684, 12, 200, 54);
-    auto* memo = new Panel(form);
-    memo->SetParent(form);
-    memo->SetBounds(16, 80, 868, 864);
-    memo->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
-    form->Show();
-    Pump();
-    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
-    if (!maximised) {
-      EXPECT_EQ(form->ClientWidth(), 900);
+  struct Form : TForm {
+    using TForm::TForm;
+    using TScrollingWinControl::SetLeastFromContent;
+  };
+  for (const bool fromContent : {false, true})
+    for (const bool maximised : {false, true}) {
+      SCOPED_TRACE(std::string(maximised ? "maximised" : "as it is") + (fromContent ? ", least from content" : ""));
+      auto* form = new Form(nullptr);
+      form->SetLeastFromContent(fromContent);
+      form->SetClientSize(900, 960);
+      if (maximised) form->SetWindowState(TWindowState::wsMaximized);
+      (new TestButton(form, form))->SetBounds(684, 12, 200, 54);
+      auto* memo = new Panel(form);
+      memo->SetParent(form);
+      memo->SetBounds(16, 80, 868, 864);
+      memo->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+      form->Show();
+      Pump();
+      EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+      if (!maximised) {
+        EXPECT_EQ(form->ClientWidth(), 900);
+      }
+      EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
+      form->Free();
     }
-    EXPECT_EQ(InForm(memo), (TRect{16, 80, form->ClientWidth() - 16, form->ClientHeight() - 16}));
-    form->Free();
-  }
 }
 
 TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {

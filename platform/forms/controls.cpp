@@ -1058,7 +1058,6 @@ void TWinControl::EnableAlign() {
 }
 
 TSize TWinControl::LeastContentSize() {
-  if (OnLeastContentSize) return OnLeastContentSize(this);
   TRect r = ClientRect();
   AdjustClientRect(r);
   return MeasureContent(r);

@@ -539,7 +539,8 @@ class TWinControl : public TControl {
 
   TNotifyEvent OnEnter, OnExit;
   TAlignPositionEvent OnAlignPosition;
-  // A layout that places the children itself (through OnAlignPosition) answers LeastContentSize by its own rule.
+  // A layout that places the children itself (through OnAlignPosition) answers for the content by its own rule,
+  // wherever the content is measured (MeasureContent).
   std::function<TSize(TWinControl*)> OnLeastContentSize;
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;

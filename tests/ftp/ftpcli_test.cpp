@@ -1175,47 +1175,37 @@ TEST_F(FtpCliOwnServerTest, AQuitAnsweredByACloseEndsTheSessionAsDone) {
   EXPECT_EQ(cli->SizeResult(), 42);
 }
 
-// A data connection reset under a download fails it although the server then says 226, and the reply and the
-// error message name the reset rather than the server's word that the transfer was complete.
-TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheDownloadAndSaysWhy) {
+// A data connection reset fails the transfer alone, although the server then says 226, and the reply and the error
+// message name the reset rather than the server's word that the transfer was complete: under a listing, and under
+// an upload while the file is still being sent, however the reset and the write events already queued for the
+// connection fall.
+TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheTransferAndSaysWhy) {
   ftptest::FtpServer peer("--stall");
-  LoopbackClient(peer.PortText());
-  cli->UserName = u"listreset";
-  cli->PassWord = u"x";
-  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
-  cli->SetPassive(true);
-  rtl::TStringStream list;
-  cli->SetLocalStream(&list);
-  done.clear();
-  EXPECT_FALSE(cli->Ls());
   const String reason = u"550 Data connection closed - " + SocketErrorText(win::WSAECONNRESET);
-  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpLsAsync, win::WSAECONNRESET}}));
-  EXPECT_EQ(cli->LastResponse(), reason);
-  EXPECT_EQ(cli->ErrorMessage(), reason);
-  EXPECT_TRUE(cli->Connected()) << "the control connection is not the one that failed";
-  EXPECT_TRUE(cli->Quit());
-}
-
-// The same for an upload: the server resets the data connection while the file is still being sent. The upload
-// fails alone, however the reset and the write events already queued for the connection fall.
-TEST_F(FtpCliOwnServerTest, ADataConnectionResetFailsTheUploadAndSaysWhy) {
-  ftptest::FtpServer peer("--stall");
-  LoopbackClient(peer.PortText());
-  cli->UserName = u"storreset";
-  cli->PassWord = u"x";
-  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
-  cli->SetPassive(true);
-  rtl::TStringStream file(rtl::AnsiString(16 << 20, 'x'));
-  cli->SetLocalStream(&file);
-  cli->HostFileName = u"up.bin";
-  done.clear();
-  EXPECT_FALSE(cli->Put());
-  const String reason = u"550 Data connection closed - " + SocketErrorText(win::WSAECONNRESET);
-  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpPutAsync, win::WSAECONNRESET}}));
-  EXPECT_EQ(cli->LastResponse(), reason);
-  EXPECT_EQ(cli->ErrorMessage(), reason);
-  EXPECT_TRUE(cli->Connected()) << "the control connection is not the one that failed";
-  EXPECT_TRUE(cli->Quit());
+  const struct {
+    const char16_t* user;  // the test server resets after 16 MB listed, or after 64 KB stored
+    TFtpRequest rq;
+  } cases[] = {{u"listreset", TFtpRequest::ftpLsAsync}, {u"storreset", TFtpRequest::ftpPutAsync}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToAnsi(c.user));
+    LoopbackClient(peer.PortText());
+    cli->UserName = c.user;
+    cli->PassWord = u"x";
+    ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+    cli->SetPassive(true);
+    rtl::TStringStream local(c.rq == TFtpRequest::ftpPutAsync ? rtl::AnsiString(16 << 20, 'x') : rtl::AnsiString());
+    cli->SetLocalStream(&local);
+    if (c.rq == TFtpRequest::ftpPutAsync) cli->HostFileName = u"up.bin";
+    done.clear();
+    EXPECT_FALSE(c.rq == TFtpRequest::ftpPutAsync ? cli->Put() : cli->Ls());
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{c.rq, win::WSAECONNRESET}}));
+    EXPECT_EQ(cli->LastResponse(), reason);
+    EXPECT_EQ(cli->ErrorMessage(), reason);
+    EXPECT_TRUE(cli->Connected()) << "the control connection is not the one that failed";
+    EXPECT_TRUE(cli->Quit());
+    cli->Free();
+    cli = nullptr;
+  }
 }
 
 // The size a SIZE reply gives: blanks, a sign and digits, read up to the first other character; a digit run

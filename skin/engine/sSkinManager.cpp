@@ -1574,7 +1574,16 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
   if (!d || aSkinIndex < 0 || SkinSection.empty()) return -1;
   // From the section of that name along its parents by the walk every lookup along them takes (each section once, at
   // most the depth, ending where a loop comes back), over the images indexed by section.
-  return d->TextureIndex(d->SectionIndex(SkinSection), PropName);
+  const int section = d->SectionIndex(SkinSection);
+  if (section >= 0) return d->TextureIndex(section, PropName);
+  // An image may carry a class name no section has (one added under a name of its own): found by that name alone,
+  // as there are no parents to follow.
+  for (size_t i = 0; i < d->ma.size(); ++i) {
+    const TsMaskData& m = d->ma[i];
+    if (m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropName && m.ClassName == SkinSection)
+      return static_cast<int>(i);
+  }
+  return -1;
 }
 
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {

@@ -675,6 +675,10 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
   EXPECT_EQ(m->GetMaskIndex(first + 7, u"BORDERSMASK", &d), -1);
   EXPECT_EQ(m->GetTextureIndex(first + 8, u"PATTERN", &d), 4);
   EXPECT_EQ(m->GetTextureIndex(first + 7, u"PATTERN", &d), -1);
+  // An image under a class name no section has is found by that name.
+  image(-1, u"ADDED", u"PATTERN", TacImgType::itisaTexture);  // 5
+  EXPECT_EQ(m->GetTextureIndex(0, u"ADDED", u"PATTERN", &d), 5);
+  EXPECT_EQ(m->GetTextureIndex(0, u"ADDED", u"HOTPATTERN", &d), -1);
 }
 
 // A skinned form answers the PPI it was last scaled to.

@@ -962,6 +962,8 @@ bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
       ControlState().Contains(forms::TControlStateFlag::csAlignmentNeeded))
     return false;
+  // The row says itself whether it scrolls: it gives no place to a tab that would reach past its end, so where the
+  // first and last tabs lie cannot tell.
   return TabRow().scrolls;
 }
 

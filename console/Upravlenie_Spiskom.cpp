@@ -279,9 +279,11 @@ void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie
   p.id = id;
   p.znachenie = znachenie;
   p.sostoyanie = sostoyanie;
+  // The row number goes into each copied record, not into the one copied: a whole record read back at once from
+  // where a field was just stored waits for that store to reach the cache, at every row.
   for (int i = 0; i < strok; ++i) {
-    p.parametr = i;
     std::memcpy(stroki + i, &p, sizeof p);
+    stroki[i].parametr = i;
   }
   indeks_grupp.dobavit_novyi(kluch(id, 0), nachalo);
   naibolshii_id = id;

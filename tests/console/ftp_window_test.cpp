@@ -70,7 +70,7 @@ class FtpWindowTest : public ModelTest {
     nastroiki_ftp.razreshit_chtenie = true;
   }
   void TearDown() override {
-    Form6->Free();
+    if (Form6) Form6->Free();  // none when the server did not start
     ftp_status = {};
     server.reset();
     clk::SetAutoAdvance(false);

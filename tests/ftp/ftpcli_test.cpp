@@ -38,7 +38,7 @@ class FtpCliTest : public sockettest::LibraryTest {
   }
   void TearDown() override {
     server->AllowTimeWhen(nullptr);
-    cli->Free();
+    if (cli) cli->Free();  // none when the server did not start
     server.reset();
     LibraryTest::TearDown();
   }

@@ -865,6 +865,10 @@ void TForm9::FormShow(rtl::TObject*) {
     versia_DK72 = rtl::StrToIntDef(poluchit_parametr(u.id, 35), 0);
   }
   ochistit_polya();
+  // The settings that only the new register map holds are open for a unit that has them and closed for an older
+  // one from the showing on, not from the first read: else they kept the state the unit shown before left them in.
+  for (const Ustavka& u : kUstavki)
+    if (u.star < 0) sEdit[u.n]->SetEnabled(!staraya_karta());
   Komanda = zapros::Net;
   pokazat_rezhim_yustirovki();
 }

@@ -249,6 +249,16 @@ TEST_F(Dk72PageTest, ShowingEmptiesTheTabsAndClearsTheRequest) {
   EXPECT_EQ(Text(1), "");
   EXPECT_FALSE(form->sCheckBox[1]->Checked());
   EXPECT_EQ(form->sComboBox1->ItemIndex(), -1);
+  // П34..П36 are settings of the new register map only: shown for an older unit they are closed, for a newer one
+  // open to be typed in before any read, whichever unit the page showed before.
+  for (const auto& [version, open] : {std::pair{"26", false}, {"27", true}, {"н/д", false}, {"27", true}}) {
+    SCOPED_TRACE(version);
+    Show(version);
+    for (int n : {49, 50, 51}) {
+      EXPECT_EQ(form->sEdit[n]->Enabled(), open) << n;
+      EXPECT_EQ(Text(n), "") << n;
+    }
+  }
 }
 
 // A window drawn for a denser screen draws its save and load pictures anew, as large as the density makes its

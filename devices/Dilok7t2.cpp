@@ -651,14 +651,14 @@ skin::TsButton* TForm9::sozdatKnopku(forms::TWinControl* parent, int n, const ch
   return b;
 }
 
-void TForm9::sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, const char16_t* hint,
-                            void (TForm9::*h)(rtl::TObject*)) {
+void TForm9::sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, void (TForm9::*h)(rtl::TObject*)) {
   auto* b = new skin::TsSpeedButton(this);
   b->SetParent(parent);
   b->SetBounds(x, y, 25, 25);
-  b->SetHint(hint);
+  const bool sokhranit = n % 2 == 1;  // 1 and 3 save, 2 and 4 load
+  if (!sokhranit) b->SetHint(u"Открыть");
   forms::TBitmap znachok;
-  NarisovatZnachok(&znachok, n % 2 == 1);  // 1 and 3 save, 2 and 4 load
+  NarisovatZnachok(&znachok, sokhranit);
   b->SetGlyph(&znachok);
   b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
   sSpeedButton[n] = b;
@@ -692,8 +692,8 @@ void blok(forms::TFlowLayout& stolbcy, const std::vector<forms::TControl*>& cont
 // wide enough (placed at every layout, see forms::TFlowLayout).
 void TForm9::postroitUstavki() {
   auto* niz = sozdatPanelKnopok(tabUstavki);
-  sozdatBystruyu(niz, 3, 8, 8, u"Сохранить", &TForm9::sSpeedButton3Click);
-  sozdatBystruyu(niz, 4, 36, 8, u"Открыть", &TForm9::sSpeedButton4Click);
+  sozdatBystruyu(niz, 3, 8, 8, &TForm9::sSpeedButton3Click);
+  sozdatBystruyu(niz, 4, 36, 8, &TForm9::sSpeedButton4Click);
   sozdatKnopku(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
   sozdatKnopku(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
   auto* box = sozdatKorobkuPolei(tabUstavki);
@@ -820,8 +820,8 @@ void TForm9::postroitYustirovku() {
     sozdatNadpis(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
     sEdit[55 + k] = sozdatPole(box, 320, 158 + 26 * k);
   }
-  sozdatBystruyu(sPanel4, 1, 8, 8, u"Сохранить", &TForm9::sSpeedButton1Click);
-  sozdatBystruyu(sPanel4, 2, 36, 8, u"Открыть", &TForm9::sSpeedButton2Click);
+  sozdatBystruyu(sPanel4, 1, 8, 8, &TForm9::sSpeedButton1Click);
+  sozdatBystruyu(sPanel4, 2, 36, 8, &TForm9::sSpeedButton2Click);
   sozdatKnopku(sPanel4, 14, u"Прочитать", 420, 8, &TForm9::sButton14Click);
   sozdatKnopku(sPanel4, 15, u"Установить", 520, 8, &TForm9::sButton15Click);
 }

@@ -230,8 +230,8 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   skin::TsEdit* sozdatPole(forms::TWinControl* parent, int x, int y, int w = 80);
   skin::TsButton* sozdatKnopku(forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
                                void (TForm9::*h)(rtl::TObject*));
-  void sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, const char16_t* hint,
-                      void (TForm9::*h)(rtl::TObject*));
+  // Odd numbers save a reply to a file, even ones load it (these have the hint "Открыть").
+  void sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, void (TForm9::*h)(rtl::TObject*));
   // A page's bar of buttons along its bottom, and the scroll box above it holding the page's fields.
   skin::TsPanel* sozdatPanelKnopok(forms::TWinControl* stranica);
   skin::TsScrollBox* sozdatKorobkuPolei(forms::TWinControl* stranica);

@@ -324,6 +324,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  // The three logs are the window's only text boxes: it holds no rich edits to clear. The Дилок 7Т2 page's state
+  // (its calibration-mode flag, its settings texts "0" and values 0) is set up with that page's own unit, as the
+  // program starts (devices::sbrosit_DK72): the console, which the device pages build on, does not reach it.
   sMemo1->Clear();
   sMemo2->Clear();
   sMemo3->Clear();

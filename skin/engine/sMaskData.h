@@ -272,6 +272,8 @@ TSize GetMaskSize(const TsMaskData& Mask);
 // main colour). It is passed in rather than resolved here from the library's main-colour value: that resolves through
 // the default manager, and the record may belong to another manager's skin.
 bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill);
+// The part of R that lies in Bmp (empty for none): a damaged descriptor may name a rectangle far beyond its bitmap.
+TRect ClipToBitmap(const TRect& R, TBitmap* Bmp);
 // The pixels of the picture ScaleSkinImage makes of the record, told before it is made; 0 when it makes none.
 std::uint64_t ScaledImagePixels(const TsMaskData& Mask, TBitmap* Master);
 void CopyGenState(TsGenState& Dest, const TsGenState& Source);

@@ -1716,6 +1716,10 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     } else {
       if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
       if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
+        // The copy holds only the part of the rectangle that lies in the master, as a rescaled piece does: a
+        // damaged descriptor may name one of up to 9999 pixels a side, a picture of hundreds of megabytes.
+        md.R = ClipToBitmap(md.R, MasterBitmap);
+        if (md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
         auto bmp = std::make_unique<TBitmap>();
         bmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
         bmp->SetSize(md.R.right - md.R.left, md.R.bottom - md.R.top);

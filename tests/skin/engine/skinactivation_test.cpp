@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -513,6 +514,22 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(md.Bmp->Width(), 90);
   delete md.Bmp;
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
+
+  // A piece named far past the 128 x 64 master is the part of it that lies there, not a picture of the size the
+  // descriptor asks (here 400 MB): at the density it was drawn for, and at another with draw mode 8 (kept as drawn).
+  const struct {
+    const char16_t* piece;
+    int ppi;
+  } far[] = {{u"&0100000099999999000000000000000010000000000", 96},
+             {u"&0100000099999999000000000000000010008000000", 120}};
+  for (const auto& c : far) {
+    m->SkinCommonInfo.OptionsDat->WriteString(u"BUTTON", u"FARPIECE", c.piece);
+    ASSERT_EQ(m->GetScaledMaskData(u"BUTTON", u"FARPIECE", md, c.ppi), c.ppi) << Utf8(c.piece);
+    ASSERT_NE(md.Bmp, nullptr);
+    EXPECT_EQ((std::array<int, 2>{md.Bmp->Width(), md.Bmp->Height()}), (std::array<int, 2>{28, 64}));
+    EXPECT_EQ(md.R, (TRect{0, 0, 28, 64}));
+    delete md.Bmp;
+  }
 }
 
 // An image the lookup cannot give is answered -1, the skin staying as it is: a border field that is no number, and

@@ -1324,6 +1324,8 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);
+  // A number past the four styles is the first: painters choose their arrow tables by it. The last ordinal means
+  // "as the skin says" in the manager's own setting, which a skin cannot mean of itself.
   const int arrows = ini.ReadInteger(g, u"ARROWSTYLE", 0);
   SkinCommonInfo.ArrowStyle = arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault)
                                   ? static_cast<TacArrowsStyle>(arrows)
@@ -1548,6 +1550,9 @@ int TsSkinManager::GetSkinIndex(const String& SkinSection, TacSkinData* SkinData
   return d ? d->SectionIndex(SkinSection) : -1;
 }
 
+// The section's name is not needed: the walk along the parents starts at the section itself and stops where a
+// section comes back (one naming itself among them), which is what comparing each parent with the name asked was
+// for; a name other than the section's own would only cut the walk short at a parent of that name.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, const String& Mask,
                                 TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
@@ -1562,6 +1567,8 @@ int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, T
   return -1;
 }
 
+// The parents are found in the data asked, not in the current data: both are loaded from one options text, so
+// a parent's index is the same in each, and a data object without that section table answers none.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || SkinIndex < 0 || SkinIndex >= static_cast<int>(d->gd.size())) return -1;

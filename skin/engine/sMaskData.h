@@ -319,7 +319,7 @@ double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
 bool IsImageValue(std::u16string_view Value);
-// True for the huge button's border, which the manager marks by its section's name (of any case) and not by its
+// True for the huge button's border, which the manager marks by its section's name (as written) and not by its
 // pixels.
 bool IsHugeButtonBorder(const TsMaskData& Mask);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.

@@ -416,10 +416,9 @@ bool IsImageValue(std::u16string_view Value) {
 }
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
-  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  const String& huge = SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)];
-  return Mask.ClassName.View().size() == huge.size() && SameUnits(Mask.PropertyName, kBordersMask) &&
-         rtl::SameText(Mask.ClassName.Str(), huge);
+  // The names compared in place, as the options match them: every border image of a load is asked.
+  return SameUnits(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]) &&
+         SameUnits(Mask.PropertyName, kBordersMask);
 }
 
 namespace maskdata {

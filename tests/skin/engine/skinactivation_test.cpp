@@ -627,8 +627,9 @@ TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {
     if (c.x >= 0) static_cast<std::uint32_t*>(bmp.ScanLine(c.y))[c.x] = 0xFFFF00FFu;
     EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON", u"BORDERSMASK")), c.flags) << c.x << "," << c.y;
   }
-  EXPECT_EQ(m->GetBorderImageFlags(mask(u"Button_Huge", u"BORDERSMASK")), 2);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"BORDERSMASK")), 2);
+  // The options match names as written: a section of another case is not the huge button's.
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"Button_Huge", u"BORDERSMASK")), 0);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"PATTERN")), 0);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUG", u"BORDERSMASK")), 0);
 }

@@ -2013,15 +2013,17 @@ void TsSkinManager::ApplyHueOffset(int H) {
       for (const TsMaskData& m : d->ma) {
         if (m.ClassName != u"GLOBALINFO" || std::find(names.begin(), names.end(), m.PropertyName) == names.end())
           continue;
+        // Only the part of the rectangle in the master is kept: a damaged descriptor may name one far past it.
+        const TRect r = ClipToBitmap(m.R, MasterBitmap);
         if (m.Bmp) {
           keptOwn.push_back(m.Bmp);
-        } else if (MasterBitmap && m.R.right > m.R.left && m.R.bottom > m.R.top) {
+        } else if (r.right > r.left && r.bottom > r.top) {
           auto piece = std::make_unique<TBitmap>();
           piece->SetPixelFormat(forms::TPixelFormat::pf32bit);
-          piece->SetSize(m.R.right - m.R.left, m.R.bottom - m.R.top);
+          piece->SetSize(r.right - r.left, r.bottom - r.top);
           win::BitBlt(piece->Canvas()->Handle(), 0, 0, piece->Width(), piece->Height(),
-                      MasterBitmap->Canvas()->Handle(), m.R.left, m.R.top, win::SRCCOPY);
-          kept.emplace_back(m.R, std::move(piece));
+                      MasterBitmap->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
+          kept.emplace_back(r, std::move(piece));
         }
       }
     }

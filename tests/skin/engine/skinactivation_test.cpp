@@ -858,6 +858,24 @@ std::function<void(const std::string&)> CutTo(double Part) {
 
 }  // namespace
 
+// A title button the hue shift spares, named by a descriptor as a rectangle far past the master bitmap (9999 pixels
+// a side), is kept as the part of it in the master: the shift does not make a picture of hundreds of megabytes.
+TEST_F(SkinActivation, ATitleButtonKeptFromTheHueShiftIsThePartOfItInTheMaster) {
+  testskin::Skin s = testskin::StandardSkin();
+  const std::string global = "[GLOBALINFO]\r\n";
+  s.options.insert(s.options.find(global) + global.size(),
+                   "BIKEEPHUE=1\r\nBICONMIN=&0100000099999999000000000000000010000000000\r\n");
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, s));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const std::uint64_t before = PeakMemory();
+  m->SetHueOffset(120);
+  EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20);
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_EQ(static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(20))[110] & 0xFFFFFF, testskin::MasterPixel(110, 20))
+      << "the kept part keeps its colour";
+}
+
 // A skin file larger than any skin's (a sparse file of 600 MB here) is refused from its size: it is never read, so
 // the process's memory does not grow by it.
 TEST_F(SkinActivation, OversizedSkinFilesAreRefusedBeforeTheyAreRead) {

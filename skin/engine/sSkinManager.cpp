@@ -1721,6 +1721,8 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
       }
       if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
     } else {
+      // A piece of no area (or with no master to cut it from) is answered as no image rather than as an empty
+      // picture: painters skip an empty one, so the caller is told at once that there is nothing to draw.
       if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
       if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
         // The copy holds only the part of the rectangle that lies in the master, as a rescaled piece does: a

@@ -1561,10 +1561,7 @@ int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, co
 
 int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
-  if (!d || SkinSection.empty()) return -1;
-  for (size_t i = 0; i < d->ma.size(); ++i)
-    if (d->ma[i].ClassName == SkinSection && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
-  return -1;
+  return d ? d->MaskIndex(SkinSection, Mask) : -1;
 }
 
 // The parents are found in the data asked, not in the current data: both are loaded from one options text, so

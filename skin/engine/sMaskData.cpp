@@ -807,6 +807,8 @@ void TacSkinData::LoadGlobalMetrics() {
   // The size and offset also pad the window for its shadow.
   WndShadowOffset = std::clamp(scaled(u"WSHOFFS", 2), -kMaxShadowExtent, kMaxShadowExtent);
   WndShadowSize = ShadowExtent(scaled(u"WSHSIZE", 13));
+  // Colours with alpha in the top byte are read as 64-bit numbers: one of alpha 0x80 or more written as a positive
+  // number (as its default is) lies past the largest 32-bit integer and would read as the default.
   WndShadowColorN = ReadColor64(*ini, kGlobalInfo, u"WSHCOLN", static_cast<TColor>(0x44000000));
   WndShadowColorA = ReadColor64(*ini, kGlobalInfo, u"WSHCOLA", static_cast<TColor>(0x99000000u));
   BISpacing = scaled(u"BISPACE", 0);
@@ -849,16 +851,26 @@ void TacSkinData::LoadGlobalMetrics() {
       e.Opacity = ini->ReadInteger(kGlobalInfo, key(u"OPACITY"), 60);
       e.Source = ini->ReadInteger(kGlobalInfo, key(u"SOURCE"), 2);
     }
-    e.WidthL = ini->ReadInteger(kGlobalInfo, key(u"WIDTHL"), -1);
-    e.WidthT = ini->ReadInteger(kGlobalInfo, key(u"WIDTHT"), -1);
-    e.WidthR = ini->ReadInteger(kGlobalInfo, key(u"WIDTHR"), -1);
-    e.WidthB = ini->ReadInteger(kGlobalInfo, key(u"WIDTHB"), -1);
-    e.OffsetL = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETL"), keys[i].offsets[0]));
-    e.OffsetT = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETT"), keys[i].offsets[1]));
-    e.OffsetR = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETR"), keys[i].offsets[2]));
-    e.OffsetB = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETB"), keys[i].offsets[3]));
-    e.Radius = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"RADIUS_OE"), 9));
-    e.Blur = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"BLUR_OE"), 5));
+    // Sizes the manager scales, held first to what an effect can use: a value near the largest integer would
+    // overflow the scaling, and a control with an outer effect is cut out with the offsets around it.
+    auto width = [&](const char16_t* Name) {
+      return static_cast<int>(
+          std::clamp<std::int64_t>(ini->ReadInteger(kGlobalInfo, key(Name), -1), -kMaxMetric, kMaxMetric));
+    };
+    auto extent = [&](const char16_t* Name, int Default) {
+      return scaleInt(
+          std::clamp(ini->ReadInteger(kGlobalInfo, key(Name), Default), -kMaxShadowExtent, kMaxShadowExtent));
+    };
+    e.WidthL = width(u"WIDTHL");
+    e.WidthT = width(u"WIDTHT");
+    e.WidthR = width(u"WIDTHR");
+    e.WidthB = width(u"WIDTHB");
+    e.OffsetL = extent(u"OFFSETL", keys[i].offsets[0]);
+    e.OffsetT = extent(u"OFFSETT", keys[i].offsets[1]);
+    e.OffsetR = extent(u"OFFSETR", keys[i].offsets[2]);
+    e.OffsetB = extent(u"OFFSETB", keys[i].offsets[3]);
+    e.Radius = extent(u"RADIUS_OE", 9);
+    e.Blur = extent(u"BLUR_OE", 5);
     LoadOuterEffect(e, key(u"MASK"));
     e.WidthL = scaleInt(e.WidthL);
     e.WidthT = scaleInt(e.WidthT);

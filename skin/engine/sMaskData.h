@@ -272,6 +272,8 @@ TSize GetMaskSize(const TsMaskData& Mask);
 // main colour). It is passed in rather than resolved here from the library's main-colour value: that resolves through
 // the default manager, and the record may belong to another manager's skin.
 bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill);
+// The part of R that lies in Bmp (empty for none): a damaged descriptor may name a rectangle far beyond its bitmap.
+TRect ClipToBitmap(const TRect& R, TBitmap* Bmp);
 // The pixels of the picture ScaleSkinImage makes of the record, told before it is made; 0 when it makes none.
 std::uint64_t ScaledImagePixels(const TsMaskData& Mask, TBitmap* Master);
 void CopyGenState(TsGenState& Dest, const TsGenState& Source);
@@ -317,7 +319,7 @@ double ReadSkinVersion(const TMemIniFile& Ini);
 
 // True when the value (of any case) describes an image.
 bool IsImageValue(std::u16string_view Value);
-// True for the huge button's border, which the manager marks by its section's name (of any case) and not by its
+// True for the huge button's border, which the manager marks by its section's name (as written) and not by its
 // pixels.
 bool IsHugeButtonBorder(const TsMaskData& Mask);
 // The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.

@@ -48,8 +48,6 @@ TBitmap* CopyBlock(TBitmap* Src, int X, int Y, int W, int H);
 void PutBlock(TBitmap* Dst, TBitmap* Src, int X, int Y);
 // Resampled copy of Src at W x H (a 1-pixel source cannot be filtered and is repeated).
 TBitmap* Resampled(TBitmap* Src, int W, int H, int Filter);
-// The part of R that lies in Bmp: a damaged descriptor may name a rectangle far beyond its bitmap.
-TRect ClipToBitmap(const TRect& R, TBitmap* Bmp);
 // Drawn shadows and blurs take their sizes from the options, scaled to the PPI. Skins use a few dozen pixels; the
 // limit keeps a damaged or hostile value from asking for a bitmap of megabytes per section.
 constexpr int kMaxShadowExtent = 128;

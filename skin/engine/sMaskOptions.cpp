@@ -416,10 +416,9 @@ bool IsImageValue(std::u16string_view Value) {
 }
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
-  // The name compared in place, ignoring the case of ASCII letters: every border image of a load is asked.
-  const String& huge = SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)];
-  return Mask.ClassName.View().size() == huge.size() && SameUnits(Mask.PropertyName, kBordersMask) &&
-         rtl::SameText(Mask.ClassName.Str(), huge);
+  // The names compared in place, as the options match them: every border image of a load is asked.
+  return SameUnits(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]) &&
+         SameUnits(Mask.PropertyName, kBordersMask);
 }
 
 namespace maskdata {
@@ -501,8 +500,10 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
     g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};
     g.OuterOpacity = rd.Int(u"OUTOPACITY", 200, 255);
     g.OuterMode = rd.Int(u"OUTERMODE", 2, INT_MAX);
-    g.OuterBlur = rd.Int(u"OUTBLUR", 9, INT_MAX);
-    g.OuterRadius = rd.Int(u"OUTRADIUS", 30, INT_MAX);
+    // Held to the most a drawn outer image takes before they are scaled: a value near the largest integer would
+    // overflow the scaling.
+    g.OuterBlur = rd.Int(u"OUTBLUR", 9, kMaxShadowExtent);
+    g.OuterRadius = rd.Int(u"OUTRADIUS", 30, kMaxShadowExtent);
     if (FOwner) {
       g.OuterBlur = FOwner->ScaleInt(g.OuterBlur);
       g.OuterRadius = FOwner->ScaleInt(g.OuterRadius);

@@ -54,6 +54,7 @@ TBitmap* Resampled(TBitmap* Src, int W, int H, int Filter) {
     for (int x = 0; x < W; ++x) d.At(x, y) = s.At(x * s.width / W, y * s.height / H);
   return out.release();
 }
+}  // namespace maskdata
 
 TRect ClipToBitmap(const TRect& R, TBitmap* Bmp) {
   if (!Bmp) return TRect{};
@@ -63,7 +64,6 @@ TRect ClipToBitmap(const TRect& R, TBitmap* Bmp) {
   if (c.bottom < c.top) c.bottom = c.top;
   return c;
 }
-}  // namespace maskdata
 
 namespace {
 std::uint32_t KeyFillPixel(TColor KeyFill) { return SwapRedBlue(static_cast<std::uint32_t>(KeyFill)) & 0xFFFFFF; }

@@ -1324,6 +1324,8 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);
+  // A number past the four styles is the first: painters choose their arrow tables by it. The last ordinal means
+  // "as the skin says" in the manager's own setting, which a skin cannot mean of itself.
   const int arrows = ini.ReadInteger(g, u"ARROWSTYLE", 0);
   SkinCommonInfo.ArrowStyle = arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault)
                                   ? static_cast<TacArrowsStyle>(arrows)
@@ -1548,6 +1550,9 @@ int TsSkinManager::GetSkinIndex(const String& SkinSection, TacSkinData* SkinData
   return d ? d->SectionIndex(SkinSection) : -1;
 }
 
+// The section's name is not needed: the walk along the parents starts at the section itself and stops where a
+// section comes back (one naming itself among them), which is what comparing each parent with the name asked was
+// for; a name other than the section's own would only cut the walk short at a parent of that name.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, const String& Mask,
                                 TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
@@ -1556,12 +1561,11 @@ int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, co
 
 int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
-  if (!d || SkinSection.empty()) return -1;
-  for (size_t i = 0; i < d->ma.size(); ++i)
-    if (d->ma[i].ClassName == SkinSection && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
-  return -1;
+  return d ? d->MaskIndex(SkinSection, Mask) : -1;
 }
 
+// The parents are found in the data asked, not in the current data: both are loaded from one options text, so
+// a parent's index is the same in each, and a data object without that section table answers none.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || SkinIndex < 0 || SkinIndex >= static_cast<int>(d->gd.size())) return -1;
@@ -1714,8 +1718,14 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
       }
       if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
     } else {
+      // A piece of no area (or with no master to cut it from) is answered as no image rather than as an empty
+      // picture: painters skip an empty one, so the caller is told at once that there is nothing to draw.
       if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
       if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
+        // The copy holds only the part of the rectangle that lies in the master, as a rescaled piece does: a
+        // damaged descriptor may name one of up to 9999 pixels a side, a picture of hundreds of megabytes.
+        md.R = ClipToBitmap(md.R, MasterBitmap);
+        if (md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
         auto bmp = std::make_unique<TBitmap>();
         bmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
         bmp->SetSize(md.R.right - md.R.left, md.R.bottom - md.R.top);
@@ -2002,15 +2012,17 @@ void TsSkinManager::ApplyHueOffset(int H) {
       for (const TsMaskData& m : d->ma) {
         if (m.ClassName != u"GLOBALINFO" || std::find(names.begin(), names.end(), m.PropertyName) == names.end())
           continue;
+        // Only the part of the rectangle in the master is kept: a damaged descriptor may name one far past it.
+        const TRect r = ClipToBitmap(m.R, MasterBitmap);
         if (m.Bmp) {
           keptOwn.push_back(m.Bmp);
-        } else if (MasterBitmap && m.R.right > m.R.left && m.R.bottom > m.R.top) {
+        } else if (r.right > r.left && r.bottom > r.top) {
           auto piece = std::make_unique<TBitmap>();
           piece->SetPixelFormat(forms::TPixelFormat::pf32bit);
-          piece->SetSize(m.R.right - m.R.left, m.R.bottom - m.R.top);
+          piece->SetSize(r.right - r.left, r.bottom - r.top);
           win::BitBlt(piece->Canvas()->Handle(), 0, 0, piece->Width(), piece->Height(),
-                      MasterBitmap->Canvas()->Handle(), m.R.left, m.R.top, win::SRCCOPY);
-          kept.emplace_back(m.R, std::move(piece));
+                      MasterBitmap->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
+          kept.emplace_back(r, std::move(piece));
         }
       }
     }

@@ -460,22 +460,40 @@ TEST(SkinData, WindowShadowTemplatesWithExtendedBorders) {
 }
 
 // Shadow and blur sizes beyond 128 pixels are held there: the drawn outer image and the window's shadow padding stay
-// small however large the options ask them.
+// small however large the options ask them, also at a density the manager scales them for (where a value near the
+// largest integer would overflow). The windows' outer effects keep their offsets, radius and blur within the same
+// bound: a control with an outer effect is cut out with those offsets around it.
 TEST(SkinData, ShadowAndBlurSizesAreHeldToWhatASkinUses) {
-  testskin::Skin skin = testskin::StandardSkin();
-  skin.options.insert(skin.options.find("TITLEHEIGHT"), "WSHSIZE=100000\r\nWSHOFFS=-100000\r\n");
-  skin.options += "[HUGE]\r\nOUTERMODE=3\r\nOUTRADIUS=100000\r\nOUTBLUR=100000\r\n";
-  testskin::TempDir dir;
-  Owner owner;
-  owner.extendedBorders = true;
-  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
-  std::unique_ptr<TacSkinData> data(owner.Load(96));
-  const int outer = data->gd.at(Section(*data, u"HUGE")).OuterMask;
-  ASSERT_GE(outer, 0);
-  EXPECT_EQ(data->ma[outer].R, (TRect{0, 0, 257, 514}));
-  ASSERT_TRUE(data->ShdaTemplate);
-  EXPECT_EQ(data->ShdaTemplate->Width(), 256);
-  EXPECT_EQ(data->FormShadowSize, (TRect{128, 256, 128, 0}));
+  for (const char* huge : {"100000", "2147483647"}) {
+    const std::string h = huge;
+    testskin::Skin skin = testskin::StandardSkin();
+    skin.options.insert(skin.options.find("TITLEHEIGHT"), "WSHSIZE=100000\r\nWSHOFFS=-100000\r\nLO_OFFSETL=" + h +
+                                                              "\r\nLO_OFFSETR=" + h + "\r\nLO_RADIUS_OE=" + h +
+                                                              "\r\nLO_BLUR_OE=" + h + "\r\nSH_OFFSETT=" + h +
+                                                              "\r\nSH_OFFSETB=" + h + "\r\nSH_WIDTHL=" + h + "\r\n");
+    skin.options += "[HUGE]\r\nOUTERMODE=3\r\nOUTRADIUS=" + h + "\r\nOUTBLUR=" + h + "\r\n";
+    for (int ppi : {96, 144}) {
+      SCOPED_TRACE(h + " at " + std::to_string(ppi));
+      testskin::TempDir dir;
+      Owner owner;
+      owner.extendedBorders = true;
+      owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+      std::unique_ptr<TacSkinData> data(owner.Load(ppi));
+      const int outer = data->gd.at(Section(*data, u"HUGE")).OuterMask;
+      ASSERT_GE(outer, 0);
+      EXPECT_EQ(data->ma[outer].R, (TRect{0, 0, 257, 514}));
+      ASSERT_TRUE(data->ShdaTemplate);
+      EXPECT_EQ(data->ShdaTemplate->Width(), 256);
+      EXPECT_EQ(data->FormShadowSize, (TRect{128, 256, 128, 0}));
+      const int most = 128 * ppi / 96;
+      const TacOutEffData &light = data->oe[0], &shadow = data->oe[1];
+      EXPECT_EQ((std::array<int, 4>{light.OffsetL, light.OffsetR, light.Radius, light.Blur}),
+                (std::array<int, 4>{most, most, most, most}));
+      EXPECT_EQ((std::array<int, 2>{shadow.OffsetT, shadow.OffsetB}), (std::array<int, 2>{most, most}));
+      EXPECT_GE(shadow.WidthL, 0);
+      EXPECT_LE(shadow.WidthL, 32767 * ppi / 96);
+    }
+  }
 }
 
 // Image lookups along PARENTCLASS visit at most 32 sections, as inherited option reads do.

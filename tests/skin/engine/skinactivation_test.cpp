@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -513,6 +514,22 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   EXPECT_EQ(md.Bmp->Width(), 90);
   delete md.Bmp;
   EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
+
+  // A piece named far past the 128 x 64 master is the part of it that lies there, not a picture of the size the
+  // descriptor asks (here 400 MB): at the density it was drawn for, and at another with draw mode 8 (kept as drawn).
+  const struct {
+    const char16_t* piece;
+    int ppi;
+  } far[] = {{u"&0100000099999999000000000000000010000000000", 96},
+             {u"&0100000099999999000000000000000010008000000", 120}};
+  for (const auto& c : far) {
+    m->SkinCommonInfo.OptionsDat->WriteString(u"BUTTON", u"FARPIECE", c.piece);
+    ASSERT_EQ(m->GetScaledMaskData(u"BUTTON", u"FARPIECE", md, c.ppi), c.ppi) << Utf8(c.piece);
+    ASSERT_NE(md.Bmp, nullptr);
+    EXPECT_EQ((std::array<int, 2>{md.Bmp->Width(), md.Bmp->Height()}), (std::array<int, 2>{28, 64}));
+    EXPECT_EQ(md.R, (TRect{0, 0, 28, 64}));
+    delete md.Bmp;
+  }
 }
 
 // An image the lookup cannot give is answered -1, the skin staying as it is: a border field that is no number, and
@@ -610,8 +627,9 @@ TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {
     if (c.x >= 0) static_cast<std::uint32_t*>(bmp.ScanLine(c.y))[c.x] = 0xFFFF00FFu;
     EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON", u"BORDERSMASK")), c.flags) << c.x << "," << c.y;
   }
-  EXPECT_EQ(m->GetBorderImageFlags(mask(u"Button_Huge", u"BORDERSMASK")), 2);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"BORDERSMASK")), 2);
+  // The options match names as written: a section of another case is not the huge button's.
+  EXPECT_EQ(m->GetBorderImageFlags(mask(u"Button_Huge", u"BORDERSMASK")), 0);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUGE", u"PATTERN")), 0);
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUG", u"BORDERSMASK")), 0);
 }
@@ -839,6 +857,24 @@ std::function<void(const std::string&)> CutTo(double Part) {
 }
 
 }  // namespace
+
+// A title button the hue shift spares, named by a descriptor as a rectangle far past the master bitmap (9999 pixels
+// a side), is kept as the part of it in the master: the shift does not make a picture of hundreds of megabytes.
+TEST_F(SkinActivation, ATitleButtonKeptFromTheHueShiftIsThePartOfItInTheMaster) {
+  testskin::Skin s = testskin::StandardSkin();
+  const std::string global = "[GLOBALINFO]\r\n";
+  s.options.insert(s.options.find(global) + global.size(),
+                   "BIKEEPHUE=1\r\nBICONMIN=&0100000099999999000000000000000010000000000\r\n");
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, s));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const std::uint64_t before = PeakMemory();
+  m->SetHueOffset(120);
+  EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20);
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_EQ(static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(20))[110] & 0xFFFFFF, testskin::MasterPixel(110, 20))
+      << "the kept part keeps its colour";
+}
 
 // A skin file larger than any skin's (a sparse file of 600 MB here) is refused from its size: it is never read, so
 // the process's memory does not grow by it.

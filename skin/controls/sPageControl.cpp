@@ -360,7 +360,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       Message.Result = 1;
       return true;
     case skcDrawsOverParent: Message.Result = 1; return true;
-    case skcSetPPI: BroadcastToChildControls(this, Message); return false;
+    case skcSetPPI: BroadcastToChildControls(this, Message); return true;
   }
   return false;
 }
@@ -1656,6 +1656,7 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     win::ReleaseDC(Handle(), dc);
     return;
   }
+  // A stale face is built anew, and then already shows the tab in its new state: there is nothing to fade from.
   if (FCommonData->BGChanged || !FCommonData->FCacheBmp) {
     PreparePageCache();
     Animate = false;
@@ -1664,7 +1665,10 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   const TRect R = MovedRect(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
   TBitmap* cache = FCommonData->FCacheBmp;
   std::unique_ptr<TBitmap> before(CopyPart(cache, R));
-  PaintTabs(cache);  // the strip with every tab in its present state
+  // The strip with every tab in its present state, painted into the cache itself rather than a copy of it: the
+  // window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state
+  // at the next painting.
+  PaintTabs(cache);
   TsSkinManager* m = FCommonData->SkinManager();
   if (m && m->Effects()->AllowAnimation() && Animate && !IsEmpty(R)) {
     const int s = GetTabAnimState(PageIndex);
@@ -2006,6 +2010,9 @@ bool TsPageControl::SelectNeighbour(bool Forward, bool Wrap) {
 bool TsPageControl::HandleKeys(TMessage& Message) {
   if (Message.Msg == win::WM_KEYDOWN && ActivePage()) {
     if (Message.WParam == win::VK_LEFT || Message.WParam == win::VK_RIGHT) {
+      // The page asked about is made active here, not left to the tab control the key would go on to: that one
+      // steps from its own selection, which an active page whose tab is hidden does not have, and would land on
+      // another tab than the page OnPageChanging allowed.
       SelectNeighbour(Message.WParam == win::VK_RIGHT, false);
       Message.Result = 0;
       return true;
@@ -2459,6 +2466,9 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       StopTabAnimations();
       delete DraggedBmp;
       DraggedBmp = nullptr;
+      // Skinned, the common path hands the command to the skin data's handler; handled here as well, it would
+      // reach the children twice at every level below.
+      if (!FCommonData->Skinned()) HandleSkinCommand(Message, FCommonData);
       return false;
   }
   return HandleSkinCommand(Message, FCommonData);
@@ -2546,6 +2556,8 @@ bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
         FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
         win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
+      // The page area needs no leaving out of its own: the active page's window covers it, and the tab control's
+      // WS_CLIPCHILDREN keeps its children out of the DC.
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
       bool fading = false;
@@ -2640,6 +2652,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_ADJUSTRECT:
+      // Only the page area asked from a window rectangle: the margins are offsets from this control's client area,
+      // so the reverse question (the window for a given page area) would get the client area back instead.
       if (Message.WParam == 0 && Message.LParam) {
         auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
         r->left = FPageMargins->OffsetLeft();
@@ -2679,6 +2693,8 @@ bool TsPageControl::HandlePageChangeNotify(TMessage& Message) {
     FPageFrozen = false;
     StopTabAnimations();
     CallInherited(Message);
+    // Not left waiting through the fade: the new look is printed for it (printing paints whatever the flag), and
+    // when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
     FCommonData->SetUpdating(false);
     FCommonData->SetBGChanged(true);
     AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);

@@ -1772,6 +1772,9 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   int i = GetTabUnderMouse(P);
   TsTabSheet* page = GetPage(i);
   if (page && page->Enabled()) {
+    // The control's own handling of the move (its OnMouseMove) comes first, before the tab's close button and its
+    // enter and leave.
+    if (!(FCommonData->Skinned() && HandleCommonMessage(Message, FCommonData))) CallInherited(Message);
     // The close button under the mouse.
     const TRect c = CloseRectOnControl(i);
     if (!IsEmpty(c) && page->UseCloseBtn() && win::PtInRect(&c, P)) {
@@ -1808,7 +1811,7 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
       tme.hwndTrack = Handle();
       win::TrackMouseEvent(&tme);
     }
-    return false;
+    return true;
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
   if (FCurItem < 0) return false;

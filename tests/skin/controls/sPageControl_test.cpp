@@ -1230,6 +1230,23 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   EXPECT_EQ(pc->SpinWnd, nullptr);
 }
 
+// Right to left, the arrows' handler places them itself, and their painting has the control check them again: a
+// check that placed them anew every time would have them paint and check again without end.
+TEST_F(PageControlTest, RightToLeftScrollArrowsSettleAfterAResize) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(6, TRect{10, 10, 190, 150});
+  pc->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  Pump();
+  ASSERT_TRUE(pc->TabsOverflow());
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  pc->SetBounds(10, 10, 191, 150);
+  int handled = 0;
+  win::MSG msg{};
+  for (; handled < 1000 && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE); ++handled)
+    win::DispatchMessageW(&msg);
+  EXPECT_LT(handled, 1000) << "the messages never run out";
+}
+
 // A skin switched to while the arrows show reaches their handler: it paints them with the new skin's sections.
 TEST_F(PageControlTest, ScrollArrowsTakeTheSectionsOfASkinSwitchedTo) {
   constexpr TColor kOldFace = 0x2080C0, kNewFace = 0xC08020;

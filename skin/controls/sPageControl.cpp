@@ -1550,6 +1550,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   PaintGraphicChildren(dc, this, true, TPoint{FAddedPadding.left, FAddedPadding.top});
   win::RestoreDC(dc, saved);
   if (!PrintDC) win::ReleaseDC(Handle(), dc);
+  // No designer runs here, so the active page is never redrawn at once for one.
   if (TsTabSheet* p = ActivePage()) {
     if (p->BorderWidth() && p->HandleAllocated()) p->Perform(win::WM_NCPAINT, 0, 0);
     if (FCommonData->Skinned()) RefreshChildControls(p);
@@ -1834,7 +1835,9 @@ void TsPageControl::CloseTab(int PageIndex) {
   if (OnCloseBtnClick) OnCloseBtnClick(this, PageIndex, can_close, action);
   TsTabSheet* page = GetPage(PageIndex);
   if (can_close && page) {
-    // The page that stays active: the one that was, unless it is the page that goes.
+    // The page that stays active: the one that was, unless it is the page that goes. Found by its former index
+    // instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
+    // (the closed one among them) is passed over, or the page just closed would come back as the active one.
     TsTabSheet* was_active = ActivePage();
     int a = ActivePageIndex();
     win::SendMessageW(Handle(), win::WM_SETREDRAW, win::FALSE, 0);
@@ -2623,6 +2626,8 @@ bool TsPageControl::HandleInput(TMessage& Message, bool Skinned) {
     case forms::CM_MOUSELEAVE:
       if (!Skinned && FCurItem < 0) return false;
       HandleMouseLeave();
+      // The class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells the
+      // parent, which would otherwise never learn that the mouse left.
       return Skinned && Message.Msg == win::WM_MOUSELEAVE;
   }
   return false;

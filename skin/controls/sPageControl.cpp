@@ -2750,7 +2750,8 @@ void TsPageControl::AfterDefault(TMessage& Message, bool Skinned, int PagesBefor
     case win::WM_LBUTTONDBLCLK: {
       const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
       const int i = GetTabUnderMouse(P);
-      if (i >= 0 && (IsButtonTab(i) || Style() != TTabStyle::tsTabs)) RepaintTab(i, false);
+      if (i >= 0 && (GetPage(i)->TabType() == TacTabType::ttButton || Style() != TTabStyle::tsTabs))
+        RepaintTab(i, false);
       if (OnDblClick) OnDblClick(this);
       break;
     }

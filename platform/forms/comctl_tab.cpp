@@ -395,7 +395,6 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
     case TCM_SETITEMSIZE:
     case TCM_SETPADDING:
     case TCM_SETIMAGELIST:
-    case TCM_SETROWENDROOM:
     case win::WM_SETFONT:
     case win::WM_SIZE:
     case win::WM_STYLECHANGED:
@@ -517,9 +516,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
     case TCM_SETROWENDROOM:
+      // The same room told again places nothing anew: an owner tells it at every check of its arrows, which their
+      // painting may ask for, and arrows placed again each time (by a handler that moves them itself) would paint
+      // and be checked again without end.
       if (const int room = std::max(static_cast<int>(wp), 0); room != s.end_room) {
         s.end_room = room;
         EnsureVisible(h, s);
+        UpdateArrows(h, s);
         win::InvalidateRect(h, nullptr, win::TRUE);
       }
       return 0;

@@ -360,7 +360,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       Message.Result = 1;
       return true;
     case skcDrawsOverParent: Message.Result = 1; return true;
-    case skcSetPPI: BroadcastToChildControls(this, Message); return false;
+    case skcSetPPI: BroadcastToChildControls(this, Message); return true;
   }
   return false;
 }
@@ -1550,6 +1550,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   PaintGraphicChildren(dc, this, true, TPoint{FAddedPadding.left, FAddedPadding.top});
   win::RestoreDC(dc, saved);
   if (!PrintDC) win::ReleaseDC(Handle(), dc);
+  // No designer runs here, so the active page is never redrawn at once for one.
   if (TsTabSheet* p = ActivePage()) {
     if (p->BorderWidth() && p->HandleAllocated()) p->Perform(win::WM_NCPAINT, 0, 0);
     if (FCommonData->Skinned()) RefreshChildControls(p);
@@ -1656,6 +1657,7 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     win::ReleaseDC(Handle(), dc);
     return;
   }
+  // A stale face is built anew, and then already shows the tab in its new state: there is nothing to fade from.
   if (FCommonData->BGChanged || !FCommonData->FCacheBmp) {
     PreparePageCache();
     Animate = false;
@@ -1664,7 +1666,10 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   const TRect R = MovedRect(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
   TBitmap* cache = FCommonData->FCacheBmp;
   std::unique_ptr<TBitmap> before(CopyPart(cache, R));
-  PaintTabs(cache);  // the strip with every tab in its present state
+  // The strip with every tab in its present state, painted into the cache itself rather than a copy of it: the
+  // window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state
+  // at the next painting.
+  PaintTabs(cache);
   TsSkinManager* m = FCommonData->SkinManager();
   if (m && m->Effects()->AllowAnimation() && Animate && !IsEmpty(R)) {
     const int s = GetTabAnimState(PageIndex);
@@ -1768,6 +1773,9 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   int i = GetTabUnderMouse(P);
   TsTabSheet* page = GetPage(i);
   if (page && page->Enabled()) {
+    // The control's own handling of the move (its OnMouseMove) comes first, before the tab's close button and its
+    // enter and leave.
+    if (!(FCommonData->Skinned() && HandleCommonMessage(Message, FCommonData))) CallInherited(Message);
     // The close button under the mouse.
     const TRect c = CloseRectOnControl(i);
     if (!IsEmpty(c) && page->UseCloseBtn() && win::PtInRect(&c, P)) {
@@ -1804,7 +1812,7 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
       tme.hwndTrack = Handle();
       win::TrackMouseEvent(&tme);
     }
-    return false;
+    return true;
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
   if (FCurItem < 0) return false;
@@ -1827,7 +1835,9 @@ void TsPageControl::CloseTab(int PageIndex) {
   if (OnCloseBtnClick) OnCloseBtnClick(this, PageIndex, can_close, action);
   TsTabSheet* page = GetPage(PageIndex);
   if (can_close && page) {
-    // The page that stays active: the one that was, unless it is the page that goes.
+    // The page that stays active: the one that was, unless it is the page that goes. Found by its former index
+    // instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
+    // (the closed one among them) is passed over, or the page just closed would come back as the active one.
     TsTabSheet* was_active = ActivePage();
     int a = ActivePageIndex();
     win::SendMessageW(Handle(), win::WM_SETREDRAW, win::FALSE, 0);
@@ -2006,6 +2016,9 @@ bool TsPageControl::SelectNeighbour(bool Forward, bool Wrap) {
 bool TsPageControl::HandleKeys(TMessage& Message) {
   if (Message.Msg == win::WM_KEYDOWN && ActivePage()) {
     if (Message.WParam == win::VK_LEFT || Message.WParam == win::VK_RIGHT) {
+      // The page asked about is made active here, not left to the tab control the key would go on to: that one
+      // steps from its own selection, which an active page whose tab is hidden does not have, and would land on
+      // another tab than the page OnPageChanging allowed.
       SelectNeighbour(Message.WParam == win::VK_RIGHT, false);
       Message.Result = 0;
       return true;
@@ -2459,6 +2472,9 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       StopTabAnimations();
       delete DraggedBmp;
       DraggedBmp = nullptr;
+      // Skinned, the common path hands the command to the skin data's handler; handled here as well, it would
+      // reach the children twice at every level below.
+      if (!FCommonData->Skinned()) HandleSkinCommand(Message, FCommonData);
       return false;
   }
   return HandleSkinCommand(Message, FCommonData);
@@ -2546,6 +2562,8 @@ bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
         FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
         win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
+      // The page area needs no leaving out of its own: the active page's window covers it, and the tab control's
+      // WS_CLIPCHILDREN keeps its children out of the DC.
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
       bool fading = false;
@@ -2608,6 +2626,8 @@ bool TsPageControl::HandleInput(TMessage& Message, bool Skinned) {
     case forms::CM_MOUSELEAVE:
       if (!Skinned && FCurItem < 0) return false;
       HandleMouseLeave();
+      // The class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells the
+      // parent, which would otherwise never learn that the mouse left.
       return Skinned && Message.Msg == win::WM_MOUSELEAVE;
   }
   return false;
@@ -2640,6 +2660,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_ADJUSTRECT:
+      // Only the page area asked from a window rectangle: the margins are offsets from this control's client area,
+      // so the reverse question (the window for a given page area) would get the client area back instead.
       if (Message.WParam == 0 && Message.LParam) {
         auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
         r->left = FPageMargins->OffsetLeft();
@@ -2679,6 +2701,8 @@ bool TsPageControl::HandlePageChangeNotify(TMessage& Message) {
     FPageFrozen = false;
     StopTabAnimations();
     CallInherited(Message);
+    // Not left waiting through the fade: the new look is printed for it (printing paints whatever the flag), and
+    // when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
     FCommonData->SetUpdating(false);
     FCommonData->SetBGChanged(true);
     AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);
@@ -2726,7 +2750,8 @@ void TsPageControl::AfterDefault(TMessage& Message, bool Skinned, int PagesBefor
     case win::WM_LBUTTONDBLCLK: {
       const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
       const int i = GetTabUnderMouse(P);
-      if (i >= 0 && (IsButtonTab(i) || Style() != TTabStyle::tsTabs)) RepaintTab(i, false);
+      if (i >= 0 && (GetPage(i)->TabType() == TacTabType::ttButton || Style() != TTabStyle::tsTabs))
+        RepaintTab(i, false);
       if (OnDblClick) OnDblClick(this);
       break;
     }

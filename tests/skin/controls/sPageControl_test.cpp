@@ -962,6 +962,7 @@ TEST_F(PageControlTest, TabEventsOfMovesAndPresses) {
     const char* steps;  // m<tab> moves onto a tab's centre, p to the page area, d<tab> presses and lets go
     std::vector<std::string> log;
     int hot;
+    bool moves = false;  // the control's own mouse moves are logged too
   } cases[] = {
       {"onto the active tab",
        false,
@@ -980,6 +981,12 @@ TEST_F(PageControlTest, TabEventsOfMovesAndPresses) {
        0},
       {"presses", false, "d2 d1", {"down", "ask 2", "down", "ask 1"}, -1},
       {"presses beside close buttons", true, "d2 d1", {"ask 2", "ask 1", "down"}, -1},
+      {"a move is the control's before it enters or leaves a tab",
+       false,
+       "m1 m2",
+       {"move", "enter 1", "move", "leave 1", "enter 2"},
+       2,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -990,6 +997,7 @@ TEST_F(PageControlTest, TabEventsOfMovesAndPresses) {
     pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { log.push_back("enter " + std::to_string(i)); };
     pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { log.push_back("leave " + std::to_string(i)); };
     pc->OnMouseDown = [&](rtl::TObject*, forms::TMouseButton, forms::TShiftState, int, int) { log.push_back("down"); };
+    if (c.moves) pc->OnMouseMove = [&](rtl::TObject*, forms::TShiftState, int, int) { log.push_back("move"); };
     pc->OnPageChanging = [&](rtl::TObject*, TsTabSheet* p, bool& allow) {
       log.push_back("ask " + std::to_string(p->PageIndex()));
       allow = p->PageIndex() != 2;
@@ -1220,6 +1228,23 @@ TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
   manager->SetActive(false);
   Pump();
   EXPECT_EQ(pc->SpinWnd, nullptr);
+}
+
+// Right to left, the arrows' handler places them itself, and their painting has the control check them again: a
+// check that placed them anew every time would have them paint and check again without end.
+TEST_F(PageControlTest, RightToLeftScrollArrowsSettleAfterAResize) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(6, TRect{10, 10, 190, 150});
+  pc->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  Pump();
+  ASSERT_TRUE(pc->TabsOverflow());
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  pc->SetBounds(10, 10, 191, 150);
+  int handled = 0;
+  win::MSG msg{};
+  for (; handled < 1000 && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE); ++handled)
+    win::DispatchMessageW(&msg);
+  EXPECT_LT(handled, 1000) << "the messages never run out";
 }
 
 // A skin switched to while the arrows show reaches their handler: it paints them with the new skin's sections.

@@ -765,18 +765,32 @@ void TForm9::postroitStatistiku() {
 }
 
 void TForm9::postroitSchetchiki() {
-  sozdatNadpis(tabSchetchiki, u"Значение счетчика воды куб.м", 8, 12, 300, 16);
-  sEdit[46] = sozdatPole(tabSchetchiki, 320, 10, 120);
-  sozdatNadpis(tabSchetchiki, u"Значение счетчика моточасов (сек)", 8, 42, 300, 16);
-  sEdit[47] = sozdatPole(tabSchetchiki, 320, 40, 120);
-  sozdatKnopku(tabSchetchiki, 5, u"Прочитать", 320, 70, &TForm9::sButton5Click);
-  sozdatKnopku(tabSchetchiki, 6, u"Установить", 420, 70, &TForm9::sButton6Click);
-  sozdatNadpis(tabSchetchiki, u"Значение счетчика электроэнергии в КВт*ч", 8, 132, 300, 16);
-  sEdit[52] = sozdatPole(tabSchetchiki, 320, 130, 120);
-  sozdatNadpis(tabSchetchiki, u"Записать значение. (целое число) ", 8, 162, 300, 16);
-  sEdit[53] = sozdatPole(tabSchetchiki, 320, 160, 120);
-  sozdatKnopku(tabSchetchiki, 12, u"Прочитать", 320, 190, &TForm9::sButton12Click);
-  sozdatKnopku(tabSchetchiki, 13, u"Установить", 420, 190, &TForm9::sButton13Click);
+  // Two groups, water and motor hours, then energy: two rows of a caption and its field, and the group's buttons.
+  struct Gruppa {
+    const char16_t* nadpis[2];
+    int pole[2];
+    int knopka[2];
+    void (TForm9::*h[2])(rtl::TObject*);
+  };
+  static const Gruppa gruppy[] = {
+      {{u"Значение счетчика воды куб.м", u"Значение счетчика моточасов (сек)"},
+       {46, 47},
+       {5, 6},
+       {&TForm9::sButton5Click, &TForm9::sButton6Click}},
+      {{u"Значение счетчика электроэнергии в КВт*ч", u"Записать значение. (целое число) "},
+       {52, 53},
+       {12, 13},
+       {&TForm9::sButton12Click, &TForm9::sButton13Click}},
+  };
+  for (int g = 0; g < 2; ++g) {
+    const int y = 12 + 120 * g;
+    for (int r = 0; r < 2; ++r) {
+      sozdatNadpis(tabSchetchiki, gruppy[g].nadpis[r], 8, y + 30 * r, 300, 16);
+      sEdit[gruppy[g].pole[r]] = sozdatPole(tabSchetchiki, 320, y - 2 + 30 * r, 120);
+    }
+    sozdatKnopku(tabSchetchiki, gruppy[g].knopka[0], u"Прочитать", 320, y + 58, gruppy[g].h[0]);
+    sozdatKnopku(tabSchetchiki, gruppy[g].knopka[1], u"Установить", 420, y + 58, gruppy[g].h[1]);
+  }
 }
 
 void TForm9::postroitUpravlenie() {

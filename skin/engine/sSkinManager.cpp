@@ -1623,7 +1623,7 @@ int TsSkinManager::GetScale() const {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smOldMode: return 0;
     case TacScaleMode::smAuto: return std::clamp(SysFontScale, 0, 3);
-    // The nearest step, not the mode's ordinal: callers index the step tables with it.
+    // The density step of that PPI, not the mode's ordinal: callers index the step tables with it.
     case TacScaleMode::smCustomPPI: return ScaleStepOfPPI(FOptions->PixelsPerInch());
     default: return static_cast<int>(FOptions->ScaleMode());
   }

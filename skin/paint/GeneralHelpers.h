@@ -49,6 +49,8 @@ bool CompositionEnabled();
 // ---- Display scale (steps 0..3 = 100, 125, 150, 200 %) -----------------------------------------------------------
 int ScaleByStep(int Value, int Step);
 int ScaleToPPI(int Value, int PPI);
+// The density step a screen of PPI is drawn at: up to 110 the first, 111-134 the second, 135-170 the third, above that
+// the last. The bounds lean to the lower step: 109 and 110 PPI, nearer 120 than 96, still take the first.
 int ScaleStepOfPPI(int PPI);
 TRect ScalePaddingRect(TacPadding* Padding, int PPI);
 

@@ -727,11 +727,10 @@ const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std:
   for (std::size_t i = 0; i < stroki.size(); ++i)
     if (!razobrany[i]) novoe += stroki[i];
   d.nachalo.insert(d.nachalo.end(), klyuchi.begin(), klyuchi.end());
-  if (d.prezhnie.size() > kMaxPrezhnih) {
+  if (d.prezhnie.size() > MaxPrezhnih) {
     v_zhurnal_ftp(u"Файл " + Name + u": из строк его прежнего содержимого помнятся только последние " +
-                  Num(std::int64_t(kMaxPrezhnih)) +
-                  u"; более старые, если появятся в нём снова, будут разобраны снова");
-    d.prezhnie.erase(d.prezhnie.begin(), d.prezhnie.end() - std::ptrdiff_t(kMaxPrezhnih));
+                  Num(std::int64_t(MaxPrezhnih)) + u"; более старые, если появятся в нём снова, будут разобраны снова");
+    d.prezhnie.erase(d.prezhnie.begin(), d.prezhnie.end() - std::ptrdiff_t(MaxPrezhnih));
   }
   d.razobrano = std::int64_t(end);
   d.otpechatokRazobrannogo = Otpechatok(Bytes.substr(0, end));
@@ -751,13 +750,13 @@ void TForm6::DerzhatVPredelah(const String& Name) {
     for (const auto& [name, d] : FDopisyvaemye) n += d.nachalo.size() + d.prezhnie.size();
     return n;
   };
-  for (std::size_t n = strok(); FDopisyvaemye.size() > kMaxDopisyvaemyh || n > kMaxStrok; n = strok()) {
+  for (std::size_t n = strok(); FDopisyvaemye.size() > kMaxDopisyvaemyh || n > MaxStrok; n = strok()) {
     auto tishe = FDopisyvaemye.end();
     for (auto i = FDopisyvaemye.begin(); i != FDopisyvaemye.end(); ++i)
       if (i->first != Name && (tishe == FDopisyvaemye.end() || i->second.rosla < tishe->second.rosla)) tishe = i;
     if (tishe == FDopisyvaemye.end()) return;
     v_zhurnal_ftp(u"Файл " + tishe->first + u" больше не дочитывается: дочитываются не более " +
-                  (n > kMaxStrok ? Num(std::int64_t(kMaxStrok)) + u" строк" : Num(std::int64_t(kMaxDopisyvaemyh))) +
+                  (n > MaxStrok ? Num(std::int64_t(MaxStrok)) + u" строк" : Num(std::int64_t(kMaxDopisyvaemyh))) +
                   u" списков событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны");
     FDopisyvaemye.erase(tishe);
   }

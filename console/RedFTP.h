@@ -183,6 +183,8 @@ class TForm6 : public forms::TForm {
   std::int64_t MaxListingReceived = kMaxListingReceived;  // a test lowers it, to be reached by a short listing
   std::int64_t MaxFileBytes = kMaxFileBytes;
   std::int64_t MaxPovtorBytes = kMaxPovtorBytes;  // a test lowers it, to be reached by a few short lists
+  std::size_t MaxPrezhnih = kMaxPrezhnih;         // and these, to be reached by a few lines
+  std::size_t MaxStrok = kMaxStrok;
 
  private:
   bool SettingsComplete();

@@ -629,6 +629,45 @@ TEST_F(FtpWindowTest, WhatASessionFetchesAgainIsBoundedAndWhatItLeavesComesFirst
   EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }));
 }
 
+// The lines remembered of the lists followed, to know them again in a list replaced under the same name, are
+// bounded: past the bound on all of them the list quiet the longest is followed no more; past a list's own bound
+// on the lines of its earlier contents the oldest are forgotten, and such a line met again is parsed again. The
+// FTP log says each.
+TEST_F(FtpWindowTest, TheLinesRememberedOfListsFollowedAreBounded) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed](const String&, const String& time) { ++parsed[time]; };
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
+  const auto E = EventLines;
+  Form6->MaxStrok = 10;
+  server->Write("dev1-231005150100.err", E(100, 6));
+  server->Write("dev1-231005150200.err", E(200, 6));
+  Poll(10000);
+  EXPECT_EQ(Count(u"Файл dev1-231005150100.err больше не дочитывается: дочитываются не более 10 строк списков "
+                  u"событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны"),
+            1);
+  server->Write("dev1-231005150100.err", E(100, 7));
+  sent_.clear();
+  Poll(30000);
+  EXPECT_EQ(sent, std::vector<String>{u"RETR dev1-231005150200.err"});
+  Form6->MaxStrok = TForm6::kMaxStrok;
+
+  Form6->MaxPrezhnih = 4;
+  const std::string list = "dev1-231005150300.err";
+  for (const std::string& version : {E(0, 4), E(10, 4), E(20, 4), E(0, 1) + E(10, 1) + E(20, 1) + E(30, 1)}) {
+    server->Write(list, version);
+    Poll(30000);
+  }
+  std::map<String, int> expected;  // each once, save the one whose key was forgotten
+  for (const auto& [first, count] : {std::pair{100, 6}, {200, 6}, {0, 4}, {10, 4}, {20, 4}, {30, 1}})
+    for (const String& time : EventTimes(first, count)) expected[time] = 1;
+  expected[EventTimes(0, 1)[0]] = 2;
+  EXPECT_EQ(parsed, expected);
+  EXPECT_EQ(Count(u"Файл dev1-231005150300.err: из строк его прежнего содержимого помнятся только последние 4; более "
+                  u"старые, если появятся в нём снова, будут разобраны снова"),
+            2);
+}
+
 // 70 lists met within the hour, each read while its last line was still being uploaded: every event of every list
 // is parsed, none is dropped.
 TEST_F(FtpWindowTest, SeventyListsWithinTheHourLoseNoEvent) {

@@ -532,8 +532,10 @@ void TForm6::FileFetched() {
   if (Contains(name, u".err")) {
     const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes);
     // Complete once it has not changed for an hour: an upload may stall for far longer than a poll. A name that is
-    // also a state file's is complete at once, as the end of the state shows it whole.
-    if (!mtc && rtl::clock::NowMs() - d.rosla < kChasMs) return ProcessNextFile();
+    // also a state file's is complete at once, as the end of the state shows it whole. A list that is empty is never
+    // complete, however long it stays so: it was emptied for an upload begun again, and a file read empty is not
+    // deleted.
+    if (!mtc && (bytes.empty() || rtl::clock::NowMs() - d.rosla < kChasMs)) return ProcessNextFile();
     FDopisyvaemye.erase(name);
   }
   FProchitannye.insert(name);

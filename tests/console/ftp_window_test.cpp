@@ -501,7 +501,7 @@ TEST_F(FtpWindowTest, AnEventListFollowedIsFetchedWholeAndOnlyItsNewLinesParsed)
 // (replaced, shorter or not, its beginning changed, emptied while it is uploaded again): the session sends no
 // REST, each event that has been on the server is parsed once and none is lost, a newer state file's values are
 // not overwritten by a list's events parsed again, and the list is deleted only once it has not changed for an
-// hour, all of its events parsed.
+// hour, all of its events parsed, and never while it is empty.
 TEST_F(FtpWindowTest, AFollowedEventListIsParsedOnceWhateverTheServerOrTheFileDoes) {
   std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
   String last = u"?";            // the time of the last line handed to it: empty for a state file's
@@ -522,6 +522,7 @@ TEST_F(FtpWindowTest, AFollowedEventListIsParsedOnceWhateverTheServerOrTheFileDo
     const char* rest;  // the server's answer to REST, without taking the position; none for a server that takes it
     std::vector<std::string> versions;        // the list in the sessions that follow it
     std::vector<std::pair<int, int>> events;  // those parsed: first and count for EventLines
+    bool deleted = true;                      // once it has not changed for an hour
   } cases[] = {
       {"a server that takes REST", "", {E(0, 3) + "10", E(0, 6), E(0, 6)}, {{0, 6}}},
       {"a server that says 350 and sends the whole file", "350 Restarting.", {E(0, 3), E(0, 6), E(0, 6)}, {{0, 6}}},
@@ -531,6 +532,7 @@ TEST_F(FtpWindowTest, AFollowedEventListIsParsedOnceWhateverTheServerOrTheFileDo
       {"its beginning changed", "", {E(0, 6), E(50, 1) + E(1, 5) + E(6, 2)}, {{0, 8}, {50, 1}}},
       {"replaced by one that keeps its last lines", "", {E(0, 6), E(3, 6)}, {{0, 9}}},
       {"emptied for three sessions, then uploaded again", "", {E(0, 4), "", "", "", E(0, 6)}, {{0, 6}}},
+      {"emptied, and left so", "", {E(0, 4), ""}, {{0, 4}}, false},
   };
   std::uint64_t tick = 10000;  // to the poll timer's first tick, then between ticks
   for (const auto& c : cases) {
@@ -559,8 +561,8 @@ TEST_F(FtpWindowTest, AFollowedEventListIsParsedOnceWhateverTheServerOrTheFileDo
     EXPECT_EQ(last, u"") << "the state file's values stand";
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const String& s) { return s.starts_with(u"REST"); }), 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), u"DELE " + list + u" after " + rtl::IntToStr(int(expected.size()))),
-              1);
-    EXPECT_FALSE(server->Exists(rtl::StringToAnsi(list)));
+              c.deleted ? 1 : 0);
+    EXPECT_EQ(server->Exists(rtl::StringToAnsi(list)), !c.deleted);
   }
 }
 

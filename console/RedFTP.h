@@ -21,10 +21,10 @@
 //
 // Nothing marks where an event list ends, and a session may meet one while the controller still uploads it, an
 // upload that may stall for longer than a poll. Its whole lines are parsed at once; it is fetched again by each
-// later session and only the lines added since are parsed, until it has not changed for an hour: only then is it
-// read, and only then deleted when old. A list fetched again is fetched whole (RETR alone, never from a position:
-// a server may answer REST wrongly and send the whole file), and its lines after those parsed are parsed only
-// while it still begins with them. A list that no longer does was replaced under the same name: its lines are
+// later session and only the lines added since are parsed, until it has not changed for an hour and is not empty:
+// only then is it read, and only then deleted when old. A list fetched again is fetched whole (RETR alone, never
+// from a position: a server may answer REST wrongly and send the whole file), and its lines after those parsed are
+// parsed only while it still begins with them. A list that no longer does was replaced under the same name: its lines are
 // parsed anew, save those parsed from it before, so no event is parsed twice or lost. What a session fetches
 // again is bounded (kMaxPovtorBytes); the lists past it are named in the FTP log and taken first by the next.
 //

@@ -246,7 +246,7 @@ void TForm6::StartPoll() {
   FtpClient1->SetBinary(true);
   FtpClient1->SetPassive(true);
   FSessionStart = rtl::clock::NowMs();
-  FBezRest = false;
+  ++FSeans;
   FtpClient1->OpenAsync();
 }
 
@@ -420,7 +420,8 @@ void TForm6::SortFileList() {
     const String text = rtl::Trim(rtl::AnsiToString(name));
     if (FProchitannye.count(text)) prochitannye.insert(text);
     if (FVperedi.count(text)) vperedi.insert(text);
-    if (const auto d = FDopisyvaemye.find(text); d != FDopisyvaemye.end()) dopisyvaemye.insert(*d);
+    if (const auto d = FDopisyvaemye.find(text); d != FDopisyvaemye.end())
+      dopisyvaemye.insert(FDopisyvaemye.extract(d));
   }
   // A name gone from the server is forgotten: the records stay as small as the folder. A name that only fell out
   // of the newest names the listing keeps (kMaxListingBytes of them) is forgotten too, so with deletion on a file
@@ -428,6 +429,30 @@ void TForm6::SortFileList() {
   FProchitannye.swap(prochitannye);
   FVperedi.swap(vperedi);
   FDopisyvaemye.swap(dopisyvaemye);
+  VybratPovtory();
+}
+
+// Each list followed is fetched whole again, so what a session fetches again is bounded: the lists are taken by how
+// long ago they were last fetched while their sizes then fit MaxPovtorBytes, the first whatever its size. Those
+// left are named in the FTP log; having waited the longest, they are the first the next session takes.
+void TForm6::VybratPovtory() {
+  std::vector<std::pair<const String*, Dopisyvaemyi*>> ochered;
+  for (auto& [name, d] : FDopisyvaemye) ochered.emplace_back(&name, &d);
+  std::stable_sort(ochered.begin(), ochered.end(),
+                   [](const auto& a, const auto& b) { return a.second->seans < b.second->seans; });
+  std::int64_t bytes = 0;
+  String ostavleny;
+  for (auto& [name, d] : ochered) {
+    const std::int64_t size = std::max<std::int64_t>(d->polucheno, 0);
+    d->vEtomSeanse = name == ochered.front().first || bytes + size <= MaxPovtorBytes;
+    if (d->vEtomSeanse)
+      bytes += size;
+    else
+      ostavleny += (ostavleny.empty() ? u"" : u", ") + *name;
+  }
+  if (!ostavleny.empty())
+    v_zhurnal_ftp(u"Списки событий оставлены до следующего опроса (за опрос заново получается не более " +
+                  Num(MaxPovtorBytes / 1024) + u" КБ): " + ostavleny);
 }
 
 namespace {
@@ -493,8 +518,8 @@ void TForm6::FileFetched() {
   // A state file refused by its parser (it names more devices than a controller relays) is kept as one that came
   // incomplete: left on the server, tried again, passed over after a few tries and never deleted unread.
   const bool mtc = Contains(name, u".mtc");
-  // A list fetched from the end of its parsed lines brings nothing when it has not grown.
-  const bool whole = mtc ? sostoyanie_celo(text) : FTekOtkuda > 0 || !text.empty();
+  // A list followed may come empty: replaced under the same name by one whose upload has begun. It is followed on.
+  const bool whole = mtc ? sostoyanie_celo(text) : FTekRod == Rod::Povtor || !text.empty();
   if (!whole || (mtc && !razbor_sostoyaniya(text))) {
     v_zhurnal_ftp(u"Файл " + name +
                   (whole ? u" не разобран: он оставлен на сервере"
@@ -505,10 +530,12 @@ void TForm6::FileFetched() {
   }
   MarkDone();
   if (Contains(name, u".err")) {
-    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes, FTekOtkuda);
-    // Complete once it has not grown for an hour: an upload may stall for far longer than a poll. A name that is
-    // also a state file's is complete at once, as the end of the state shows it whole.
-    if (!mtc && rtl::clock::NowMs() - d.rosla < kChasMs) return ProcessNextFile();
+    const Dopisyvaemyi& d = RazobratDobavlennoe(name, bytes);
+    // Complete once it has not changed for an hour: an upload may stall for far longer than a poll. A name that is
+    // also a state file's is complete at once, as the end of the state shows it whole. A list that is empty is never
+    // complete, however long it stays so: it was emptied for an upload begun again, and a file read empty is not
+    // deleted.
+    if (!mtc && (bytes.empty() || rtl::clock::NowMs() - d.rosla < kChasMs)) return ProcessNextFile();
     FDopisyvaemye.erase(name);
   }
   FProchitannye.insert(name);
@@ -521,7 +548,9 @@ void TForm6::FileFetched() {
 std::optional<TForm6::Rod> TForm6::Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const {
   if (!FDopisyvaemye.empty() || !FVperedi.empty()) {
     const String text = rtl::Trim(rtl::AnsiToString(Name));
-    if (FDopisyvaemye.count(text)) return Rod::Povtor;
+    // A list followed is fetched again only when this session's bound on those leaves room for it.
+    if (const auto d = FDopisyvaemye.find(text); d != FDopisyvaemye.end())
+      return d->second.vEtomSeanse ? std::optional(Rod::Povtor) : std::nullopt;
     // A name read while ahead is not read again, not even once the clock has passed its stamp.
     if (FVperedi.count(text)) return std::nullopt;
   }
@@ -546,8 +575,7 @@ void TForm6::ProcessNextFile() {
       TekUrl = rtl::Trim(rtl::AnsiToString(name));
       Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
       Panel(7, u" " + TekUrl);
-      const auto d = FTekRod == Rod::Povtor ? FDopisyvaemye.find(TekUrl) : FDopisyvaemye.end();
-      Fetch(d == FDopisyvaemye.end() || FBezRest ? 0 : d->second.razobrano);
+      Fetch();
       return;
     }
     // A name is converted to be looked up only when some read file may be deleted.
@@ -557,34 +585,15 @@ void TForm6::ProcessNextFile() {
   QuitSession();
 }
 
-// The file being read is fetched into a new stream, from a position in it when From is past its start: the
-// server is asked to start there (REST), and the stream takes the bytes from there on.
-void TForm6::Fetch(std::int64_t From) {
+// The file being read is fetched whole into a new stream. An event list followed is fetched whole too, never from
+// a position (REST): a server that ignores the position, or answers it with a code other than a refusal, sends the
+// whole file where the rest of it was asked for, and the lines parsed before would be taken for new ones.
+void TForm6::Fetch() {
   NewData();
-  FTekOtkuda = From;
   FtpClient1->HostFileName = TekUrl;
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->SetLocalStream(Data);
-  if (From <= 0) return FtpClient1->GetAsync();
-  FtpClient1->ResumeAt = From;
-  FtpClient1->RestGetAsync();
-}
-
-// A fetch from a position that the server refused, at its REST or at the RETR after it (a server without REST; a
-// list shorter than the bytes parsed, replaced under the same name), is made again whole, and counts only as that
-// one does. A server that did not know REST is not asked again this session. A failure that is not the server's
-// answer (a connection cut or timed out) is a failed fetch like any other.
-bool TForm6::FetchWholeAfterRest(std::uint16_t ErrCode) {
-  if (FTekOtkuda <= 0 || ErrCode < 500 || ErrCode > 599 || !FtpClient1->Connected()) return false;
-  if (ErrCode != 550 && ErrCode != 553 && ErrCode != 554) FBezRest = true;  // not a refusal of the file itself
-  v_zhurnal_ftp(u"Файл " + TekUrl + u" не удалось получить с позиции " + Num(FTekOtkuda) + u": он получается целиком");
-  try {
-    Fetch(0);
-  } catch (rtl::Exception& E) {
-    v_zhurnal_ftp(u"*** " + E.Message() + u" ***");
-    return false;
-  }
-  return true;
+  FtpClient1->GetAsync();
 }
 
 // The fetch of the file being read failed: refused, cut off, timed out, or the file came incomplete. After a few
@@ -627,44 +636,132 @@ void TForm6::PassOver() {
   FDopisyvaemye.erase(TekUrl);
 }
 
-// What of a fetch the log has not shown: a list followed has had the bytes of its last fetch shown, and only what
-// came after them is logged (all of it when the list is now shorter: it was replaced).
-std::string_view TForm6::Neprokazannoe(const String& Name, std::string_view Bytes) const {
-  const auto d = FDopisyvaemye.find(Name);
-  if (d == FDopisyvaemye.end()) return Bytes;
-  const std::int64_t shown = d->second.polucheno - FTekOtkuda;
-  return shown < 0 || shown > std::int64_t(Bytes.size()) ? Bytes : Bytes.substr(std::size_t(shown));
+namespace {
+
+// A fingerprint of bytes, to tell whether a list still holds what it held. Kept only while the program runs.
+std::size_t Otpechatok(std::string_view Bytes) { return std::hash<std::string_view>{}(Bytes); }
+
+// Whether Bytes begin with the Length bytes whose fingerprint is Print (none do when Length is negative).
+bool NachinayutsyaS(std::string_view Bytes, std::int64_t Length, std::size_t Print) {
+  return Length >= 0 && std::uint64_t(Length) <= Bytes.size() &&
+         Otpechatok(Bytes.substr(0, std::size_t(Length))) == Print;
 }
 
-// The whole lines an event list has gained since it was last fetched are parsed, a partial last line waiting for
-// its end (the parser takes a line at its CR; an LF after a CR already parsed is skipped), and what was fetched,
-// and when it last grew, is noted. Bytes are the list from From on. A list new to the records takes the place of
-// the one quiet the longest once they are full: that one is left on the server as it was read, neither fetched
-// again nor deleted, and the log says so, as lines added to it later are not read.
-const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes, std::int64_t From) {
-  if (FDopisyvaemye.size() >= kMaxDopisyvaemyh && !FDopisyvaemye.count(Name)) {
-    const auto tishe = std::min_element(FDopisyvaemye.begin(), FDopisyvaemye.end(),
-                                        [](const auto& a, const auto& b) { return a.second.rosla < b.second.rosla; });
+// Which of the keys Novye are among Bylye, each key of Bylye standing for one line, so a line twice in Novye is
+// found only while Bylye hold it twice; the first lines of a key are those found. The keys found are taken out of
+// Bylye, the others keep their order. Sorted copies of the indexes: a replaced list of many lines costs no more than
+// sorting them.
+std::vector<bool> Naiti(const std::vector<std::uint64_t>& Novye, std::vector<std::uint64_t>& Bylye) {
+  std::vector<bool> naideny(Novye.size());
+  if (Novye.empty() || Bylye.empty()) return naideny;
+  const auto poryadok = [](const std::vector<std::uint64_t>& keys) {
+    std::vector<std::uint32_t> at(keys.size());
+    for (std::uint32_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    return at;
+  };
+  const std::vector<std::uint32_t> n = poryadok(Novye), b = poryadok(Bylye);
+  std::vector<bool> vzyaty(Bylye.size());
+  for (std::size_t i = 0, j = 0; i < n.size() && j < b.size();) {
+    if (Novye[n[i]] < Bylye[b[j]]) {
+      ++i;
+    } else if (Bylye[b[j]] < Novye[n[i]]) {
+      ++j;
+    } else {
+      naideny[n[i++]] = true;
+      vzyaty[b[j++]] = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < Bylye.size(); ++j)
+    if (!vzyaty[j]) Bylye[kept++] = Bylye[j];
+  Bylye.resize(kept);
+  return naideny;
+}
+
+}  // namespace
+
+// What of a fetch the log has not shown: a list followed has had the bytes of its last fetch shown, and only what
+// came after them is logged, all of it when it no longer begins with them (it was replaced).
+std::string_view TForm6::Neprokazannoe(const String& Name, std::string_view Bytes) const {
+  const auto d = FDopisyvaemye.find(Name);
+  if (d == FDopisyvaemye.end() || !NachinayutsyaS(Bytes, d->second.polucheno, d->second.otpechatokPoluchennogo))
+    return Bytes;
+  return Bytes.substr(std::size_t(d->second.polucheno));
+}
+
+// A list followed, fetched whole. While it begins with the lines parsed before (their length and fingerprint),
+// only the whole lines after them are parsed, a partial last line waiting for its end (the parser takes a line at
+// its CR; an LF after a CR already parsed ends that line). One that no longer does was replaced under the same name
+// (shorter, or its beginning changed, or emptied for an upload begun again): all its whole lines are looked at, and
+// only those not parsed from it before are parsed, so no event is parsed twice, which would also set its device
+// back to an older state, nor skipped. Lines are known by a key of their bytes; a line too short to carry an event
+// is not parsed, as the parser would skip it. What was fetched, and when it last changed, is noted.
+const TForm6::Dopisyvaemyi& TForm6::RazobratDobavlennoe(const String& Name, std::string_view Bytes) {
+  Dopisyvaemyi& d = FDopisyvaemye[Name];
+  d.seans = FSeans;
+  if (std::int64_t(Bytes.size()) != d.polucheno || !NachinayutsyaS(Bytes, d.polucheno, d.otpechatokPoluchennogo))
+    d.rosla = rtl::clock::NowMs();
+  std::size_t from = 0;
+  if (d.razobrano == 0 || NachinayutsyaS(Bytes, d.razobrano, d.otpechatokRazobrannogo)) {
+    from = std::size_t(d.razobrano);
+    if (from > 0 && Bytes[from - 1] == '\r' && Bytes.substr(from, 1) == "\n") ++from;
+  } else {
+    v_zhurnal_ftp(u"Файл " + Name + u" начинается не так, как прочитанный прежде: разбираются его строки, " +
+                  u"которых не было среди разобранных");
+    d.prezhnie.insert(d.prezhnie.end(), d.nachalo.begin(), d.nachalo.end());
+    d.nachalo.clear();
+  }
+  // The whole lines from there, as the parser splits them: each up to its CR, the next after the CR and an LF.
+  std::vector<std::string_view> stroki;
+  std::vector<std::uint64_t> klyuchi;
+  std::size_t end = from;
+  for (std::size_t cr; (cr = Bytes.find('\r', end)) != std::string_view::npos;) {
+    const std::string_view stroka = Bytes.substr(end, cr + 1 - end);
+    end = cr + 1 + (Bytes.substr(cr + 1, 1) == "\n");
+    if (stroka.size() < kMinStroka) continue;
+    stroki.push_back(stroka);
+    klyuchi.push_back(Otpechatok(stroka));
+  }
+  // The key of a line parsed from the list's earlier contents finds the same line again in these.
+  const std::vector<bool> razobrany = Naiti(klyuchi, d.prezhnie);
+  std::string novoe;
+  for (std::size_t i = 0; i < stroki.size(); ++i)
+    if (!razobrany[i]) novoe += stroki[i];
+  d.nachalo.insert(d.nachalo.end(), klyuchi.begin(), klyuchi.end());
+  if (d.prezhnie.size() > MaxPrezhnih) {
+    v_zhurnal_ftp(u"Файл " + Name + u": из строк его прежнего содержимого помнятся только последние " +
+                  Num(std::int64_t(MaxPrezhnih)) + u"; более старые, если появятся в нём снова, будут разобраны снова");
+    d.prezhnie.erase(d.prezhnie.begin(), d.prezhnie.end() - std::ptrdiff_t(MaxPrezhnih));
+  }
+  d.razobrano = std::int64_t(end);
+  d.otpechatokRazobrannogo = Otpechatok(Bytes.substr(0, end));
+  d.polucheno = std::int64_t(Bytes.size());
+  d.otpechatokPoluchennogo = Otpechatok(Bytes);
+  if (!novoe.empty()) razbor_sobytii(rtl::AnsiToString(novoe));
+  DerzhatVPredelah(Name);
+  return FDopisyvaemye.at(Name);
+}
+
+// Past either bound of the lists followed (their count, or the lines remembered of them) the one quiet the longest,
+// other than the list just parsed, is dropped: it is left on the server as it was read, neither fetched again nor
+// deleted, and the log says so, as lines added to it later are not read.
+void TForm6::DerzhatVPredelah(const String& Name) {
+  const auto strok = [this] {
+    std::size_t n = 0;
+    for (const auto& [name, d] : FDopisyvaemye) n += d.nachalo.size() + d.prezhnie.size();
+    return n;
+  };
+  for (std::size_t n = strok(); FDopisyvaemye.size() > kMaxDopisyvaemyh || n > MaxStrok; n = strok()) {
+    auto tishe = FDopisyvaemye.end();
+    for (auto i = FDopisyvaemye.begin(); i != FDopisyvaemye.end(); ++i)
+      if (i->first != Name && (tishe == FDopisyvaemye.end() || i->second.rosla < tishe->second.rosla)) tishe = i;
+    if (tishe == FDopisyvaemye.end()) return;
     v_zhurnal_ftp(u"Файл " + tishe->first + u" больше не дочитывается: дочитываются не более " +
-                  Num(std::int64_t(kMaxDopisyvaemyh)) +
+                  (n > MaxStrok ? Num(std::int64_t(MaxStrok)) + u" строк" : Num(std::int64_t(kMaxDopisyvaemyh))) +
                   u" списков событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны");
     FDopisyvaemye.erase(tishe);
   }
-  Dopisyvaemyi& d = FDopisyvaemye[Name];
-  const std::int64_t size = From + std::int64_t(Bytes.size());
-  if (size != d.polucheno) d.rosla = rtl::clock::NowMs();
-  std::size_t end = Bytes.rfind('\r');
-  end = end == std::string_view::npos ? 0 : end + 1 + (Bytes.substr(end + 1, 1) == "\n");
-  // Where in Bytes parsing resumes: a fetch begins at the parsed end, or at the start of the list.
-  const std::size_t razobrano = std::size_t(std::max<std::int64_t>(d.razobrano - From, 0));
-  if (end > razobrano) {
-    std::string_view added = Bytes.substr(razobrano, end - razobrano);
-    if (d.razobrano > 0 && added.starts_with('\n')) added.remove_prefix(1);
-    d.razobrano = From + std::int64_t(end);
-    if (!added.empty()) razbor_sobytii(rtl::AnsiToString(added));
-  }
-  d.polucheno = size;
-  return d;
 }
 
 // Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the
@@ -706,8 +803,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
   if (ErrCode != 0) {
     // Every failed fetch counts, a refusal as much as a transfer cut off or frozen: a file that fails each time
     // would otherwise hold back every newer file. A passing failure is tried again by the next session.
-    if (RqType == TFtpRequest::ftpRestGetAsync && FetchWholeAfterRest(ErrCode)) return;
-    if (RqType == TFtpRequest::ftpGetAsync || RqType == TFtpRequest::ftpRestGetAsync) FetchFailed();
+    if (RqType == TFtpRequest::ftpGetAsync) FetchFailed();
     QuitSession();
     return;
   }
@@ -723,7 +819,6 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
         ListingReceived();
         break;
       case TFtpRequest::ftpGetAsync:
-      case TFtpRequest::ftpRestGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
         FileFetched();
         break;

@@ -21,9 +21,12 @@
 //
 // Nothing marks where an event list ends, and a session may meet one while the controller still uploads it, an
 // upload that may stall for longer than a poll. Its whole lines are parsed at once; it is fetched again by each
-// later session and only the lines added since are parsed, until it has not grown for an hour: only then is it
-// read, and only then deleted when old. A list fetched again is fetched from the end of its lines already parsed
-// (REST), so following it costs what it grew; a server that refuses that sends it whole.
+// later session and only the lines added since are parsed, until it has not changed for an hour and is not empty:
+// only then is it read, and only then deleted when old. A list fetched again is fetched whole (RETR alone, never
+// from a position: a server may answer REST wrongly and send the whole file), and its lines after those parsed are
+// parsed only while it still begins with them. A list that no longer does was replaced under the same name: its lines are
+// parsed anew, save those parsed from it before, so no event is parsed twice or lost. What a session fetches
+// again is bounded (kMaxPovtorBytes); the lists past it are named in the FTP log and taken first by the next.
 //
 // With deletion on, a file read in an earlier session is deleted only while its name is among the newest names a
 // listing keeps (2 MB of them): one older than that is left on the server.
@@ -163,13 +166,25 @@ class TForm6 : public forms::TForm {
   static constexpr std::int64_t kMaxFileBytes = 1 << 20;
   static constexpr std::uint64_t kMaxSessionMs = 15 * 60 * 1000;
   // Event lists read in part and fetched again by each session: far more than a controller uploads in an hour, and
-  // a bound on the fetches a session makes again. Each is fetched from where its parsed lines end, so one that has
-  // not grown costs a session a few commands and no data. Past the bound the one quiet the longest is dropped, and
-  // the FTP log says so: what is added to it later is not read.
+  // a bound on the fetches a session makes again. Past the bound the one quiet the longest is dropped, and the FTP
+  // log says so: what is added to it later is not read.
   static constexpr std::size_t kMaxDopisyvaemyh = 256;
+  // The bytes of the lists followed that a session fetches again, by their sizes when last fetched: four lists of
+  // the largest a file may be, hundreds of a controller's. The lists are taken by how long ago they were last
+  // fetched, one at least; those past the bound are left to the next session, and the FTP log names them.
+  static constexpr std::int64_t kMaxPovtorBytes = 4 * kMaxFileBytes;
+  // The event lines remembered of the lists followed, to know them again in a list replaced under the same name:
+  // of a list's earlier contents at most the lines its largest file holds (the oldest go first), and of all lists
+  // together kMaxStrok; past that the list quiet the longest is dropped as past kMaxDopisyvaemyh. 8 bytes each.
+  static constexpr std::size_t kMinStroka = 8;  // the shortest line that carries an event: hhmmss, a kind, CR
+  static constexpr std::size_t kMaxPrezhnih = kMaxFileBytes / kMinStroka;
+  static constexpr std::size_t kMaxStrok = std::size_t(1) << 20;
   std::int64_t MaxListingBytes = kMaxListingBytes;        // a benchmark lifts it to measure the listing's path itself
   std::int64_t MaxListingReceived = kMaxListingReceived;  // a test lowers it, to be reached by a short listing
   std::int64_t MaxFileBytes = kMaxFileBytes;
+  std::int64_t MaxPovtorBytes = kMaxPovtorBytes;  // a test lowers it, to be reached by a few short lists
+  std::size_t MaxPrezhnih = kMaxPrezhnih;         // and these, to be reached by a few lines
+  std::size_t MaxStrok = kMaxStrok;
 
  private:
   bool SettingsComplete();
@@ -189,11 +204,12 @@ class TForm6 : public forms::TForm {
   void PassOver();
   std::string_view Neprokazannoe(const rtl::String& Name, std::string_view Bytes) const;
   struct Dopisyvaemyi;
-  const Dopisyvaemyi& RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes, std::int64_t From);
+  const Dopisyvaemyi& RazobratDobavlennoe(const rtl::String& Name, std::string_view Bytes);
+  void DerzhatVPredelah(const rtl::String& Name);
+  void VybratPovtory();
   void TransferProgress(std::int64_t Count, bool& Abort);
   bool SessionOverdue();
-  void Fetch(std::int64_t From);
-  bool FetchWholeAfterRest(std::uint16_t ErrCode);
+  void Fetch();
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
@@ -216,8 +232,7 @@ class TForm6 : public forms::TForm {
   std::optional<Rod> Vybor(std::string_view Name, rtl::TDateTime Time, rtl::TDateTime AheadFrom) const;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
   Rod FTekRod = Rod::Novyi;       // and what its fetch is
-  std::int64_t FTekOtkuda = 0;    // where in the file its fetch began: Data holds the bytes from there on
-  bool FBezRest = false;          // the server of this session refused REST: lists are fetched whole
+  std::uint64_t FSeans = 0;       // sessions started
   // The names stamped ahead of the clock that have been read (or passed over), of those the last listing still
   // showed: each is read once.
   std::set<rtl::String> FVperedi;
@@ -226,12 +241,18 @@ class TForm6 : public forms::TForm {
   // fetched).
   std::set<rtl::String> FProchitannye;
   // Event lists fetched but not yet found complete, of those the last listing still showed: the bytes parsed (up to
-  // the end of the last whole line), the bytes the last fetch brought and when a fetch last found it grown. Fetched
-  // again by every session, wherever the marker is, until it has not grown for an hour. At most kMaxDopisyvaemyh
-  // records of a few bytes.
+  // the end of the last whole line) and those the last fetch brought, each with a fingerprint, when a fetch last
+  // found it changed, and the event lines parsed. Fetched again by every session (as its bound allows), wherever the
+  // marker is, until it has not changed for an hour. At most kMaxDopisyvaemyh records, kMaxStrok lines in all.
   struct Dopisyvaemyi {
     std::int64_t razobrano = 0, polucheno = -1;
-    std::uint64_t rosla = 0;  // clock reading
+    std::size_t otpechatokRazobrannogo = 0, otpechatokPoluchennogo = 0;
+    std::uint64_t rosla = 0;   // clock reading
+    std::uint64_t seans = 0;   // the session that last fetched it
+    bool vEtomSeanse = false;  // fetched again by this session
+    // Keys of the event lines parsed: those of its parsed bytes, in their order, and those of its earlier contents
+    // that these no longer hold, oldest first.
+    std::vector<std::uint64_t> nachalo, prezhnie;
   };
   std::map<rtl::String, Dopisyvaemyi> FDopisyvaemye;
   // The name whose fetch last failed, and how many times in a row: a name that fails for good (a folder named like

@@ -155,8 +155,7 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   // deletion on it removes the old files it has read whole, only those.
   nastroiki_ftp.stirat_prochitannye = true;
   Poll(30000);
-  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 3);
-  EXPECT_EQ(Count(u"Запрос RestGetAsync Конец."), 1) << "the event list, from where its lines end";
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4) << "the event list again, for what its upload may have added";
   EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
   EXPECT_TRUE(server->Exists("dev1-231005143000.err"));
@@ -444,9 +443,20 @@ std::string EventLines(int first, int count) {
   return text;
 }
 
-// A list followed is fetched from where its parsed lines end: a session pays for what it grew, and nothing for a
-// list that has not. A server without REST sends it whole again, asked once a session. Each event is parsed once.
-TEST_F(FtpWindowTest, AnEventListFollowedIsFetchedFromTheEndOfItsParsedLines) {
+// Times of the events of EventLines(first, count), as their parser is handed them.
+std::vector<String> EventTimes(int first, int count) {
+  std::vector<String> times;
+  char time[16];
+  for (int n = first; n < first + count; ++n) {
+    std::snprintf(time, sizeof time, "1%d:%02d:%02d", n / 3600 % 10, n / 60 % 60, n % 60);
+    times.push_back(rtl::AnsiToString(time));
+  }
+  return times;
+}
+
+// A list followed is fetched whole by each session, and only the lines added since are parsed: a cut line once it
+// has ended, nothing of a list that has not grown. Each event is parsed once.
+TEST_F(FtpWindowTest, AnEventListFollowedIsFetchedWholeAndOnlyItsNewLinesParsed) {
   std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
   DeviceKind& gelta = *deviceKind(kind::GELTA);
   gelta.Sostoyanie = [&parsed, base = gelta.Sostoyanie](const String& line, const String& time) {
@@ -456,52 +466,208 @@ TEST_F(FtpWindowTest, AnEventListFollowedIsFetchedFromTheEndOfItsParsedLines) {
   std::vector<std::int64_t> got;  // bytes each fetch brought
   const auto done = Form6->FtpClient1->OnRequestDone;
   Form6->FtpClient1->OnRequestDone = [&, done](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
-    if (e == 0 && (rq == tmx::TFtpRequest::ftpGetAsync || rq == tmx::TFtpRequest::ftpRestGetAsync))
-      got.push_back(Form6->FtpClient1->ByteCount());
+    if (e == 0 && rq == tmx::TFtpRequest::ftpGetAsync) got.push_back(Form6->FtpClient1->ByteCount());
     done(s, rq, e);
   };
   const std::vector<String>& sent = RecordCommands({u"REST", u"RETR"});
   const String a = u"RETR dev1-231005150000.err", b = u"RETR dev1-231005150100.err";
   const std::string first = EventLines(0, 2000), second = EventLines(3000, 10);  // 24000 and 120 bytes
+  // A cut in a line: the 2000 lines are parsed, the rest waits.
+  server->Write("dev1-231005150000.err", first + "10");
+  server->Write("dev1-231005150100.err", second);
+  const struct {
+    std::string a;  // the first list from this session on; the second does not grow
+    std::vector<std::int64_t> got;
+  } sessions[] = {
+      {first + "10", {24002, 120}},
+      {first + EventLines(2000, 12).substr(0, 24), {24024, 120}},  // its cut line ended and one more
+      {"", {24024, 120}},
+  };
   std::uint64_t tick = 10000;  // to the poll timer's first tick, then between ticks
-  for (const bool rest : {true, false}) {
-    SCOPED_TRACE(rest ? "REST" : "no REST");
+  for (const auto& session : sessions) {
+    if (!session.a.empty()) server->Write("dev1-231005150000.err", session.a);
+    sent_.clear();
+    got.clear();
+    Poll(std::exchange(tick, 30000));
+    EXPECT_EQ(sent, (std::vector<String>{a, b}));
+    EXPECT_EQ(got, session.got);
+  }
+  EXPECT_EQ(parsed.size(), 2012u);
+  EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }))
+      << "each event parsed once";
+}
+
+// A list followed by a server that answers REST wrongly, or that changes under the same name between sessions
+// (replaced, shorter or not, its beginning changed, emptied while it is uploaded again): the session sends no
+// REST, each event that has been on the server is parsed once and none is lost, a newer state file's values are
+// not overwritten by a list's events parsed again, and the list is deleted only once it has not changed for an
+// hour, all of its events parsed, and never while it is empty.
+TEST_F(FtpWindowTest, AFollowedEventListIsParsedOnceWhateverTheServerOrTheFileDoes) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  String last = u"?";            // the time of the last line handed to it: empty for a state file's
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&](const String& line, const String& time) {
+    if (!time.empty()) ++parsed[time];
+    last = time;
+  };
+  std::vector<String> sent;  // REST, RETR and DELE, a DELE with the number of events parsed before it
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    if (cmd.starts_with(u"REST") || cmd.starts_with(u"RETR")) sent.push_back(cmd);
+    if (cmd.starts_with(u"DELE")) sent.push_back(cmd + u" after " + rtl::IntToStr(int(parsed.size())));
+  };
+  const String list = u"dev1-231005150000.err";
+  const auto E = EventLines;
+  const struct {
+    const char* what;
+    const char* rest;  // the server's answer to REST, without taking the position; none for a server that takes it
+    std::vector<std::string> versions;        // the list in the sessions that follow it
+    std::vector<std::pair<int, int>> events;  // those parsed: first and count for EventLines
+    bool deleted = true;                      // once it has not changed for an hour
+  } cases[] = {
+      {"a server that takes REST", "", {E(0, 3) + "10", E(0, 6), E(0, 6)}, {{0, 6}}},
+      {"a server that says 350 and sends the whole file", "350 Restarting.", {E(0, 3), E(0, 6), E(0, 6)}, {{0, 6}}},
+      {"a server that answers REST 200", "200 Ignored.", {E(0, 3), E(0, 6), E(0, 6)}, {{0, 6}}},
+      {"a server without REST", "502 Command not implemented.", {E(0, 3), E(0, 6), E(0, 6)}, {{0, 6}}},
+      {"replaced by a shorter list", "", {E(0, 14), E(100, 10)}, {{0, 14}, {100, 10}}},
+      {"its beginning changed", "", {E(0, 6), E(50, 1) + E(1, 5) + E(6, 2)}, {{0, 8}, {50, 1}}},
+      {"replaced by one that keeps its last lines", "", {E(0, 6), E(3, 6)}, {{0, 9}}},
+      {"emptied for three sessions, then uploaded again", "", {E(0, 4), "", "", "", E(0, 6)}, {{0, 6}}},
+      {"emptied, and left so", "", {E(0, 4), ""}, {{0, 4}}, false},
+  };
+  std::uint64_t tick = 10000;  // to the poll timer's first tick, then between ticks
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     server = std::make_unique<ftptest::FtpServer>();
     nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
-    if (!rest) server->Write(".norest", "");
-    parsed.clear();
-    view.lines.clear();
-    // A cut in a line: the 2000 lines are parsed, the rest waits.
-    server->Write("dev1-231005150000.err", first + "10");
-    server->Write("dev1-231005150100.err", second);
+    if (*c.rest) server->Write(".rest", c.rest);
     Form6->FormShow(nullptr);
     Form6->sButton1Click(nullptr);  // "ОК": what was read of another server is forgotten
-    const struct {
-      std::string a;  // the first list from this session on; the second does not grow
-      std::vector<String> sent;
-      std::vector<std::int64_t> got;
-    } sessions[] = {
-        {first + "10", {a, b}, {24002, 120}},
-        {first + EventLines(2000, 12).substr(0, 24),  // its cut line ended and one more
-         rest ? std::vector<String>{u"REST 24000", a, u"REST 120", b} : std::vector<String>{u"REST 24000", a, b},
-         rest ? std::vector<std::int64_t>{24, 0} : std::vector<std::int64_t>{24024, 120}},
-        {"", rest ? std::vector<String>{u"REST 24024", a, u"REST 120", b} : std::vector<String>{u"REST 24024", a, b},
-         rest ? std::vector<std::int64_t>{0, 0} : std::vector<std::int64_t>{24024, 120}},
-    };
-    for (const auto& session : sessions) {
-      if (!session.a.empty()) server->Write("dev1-231005150000.err", session.a);
-      sent_.clear();
-      got.clear();
+    nastroiki_ftp.stirat_prochitannye = true;
+    parsed.clear();
+    sent.clear();
+    std::map<String, int> expected;  // each once
+    for (const auto& [first, count] : c.events)
+      for (const String& time : EventTimes(first, count)) expected[time] = 1;
+    for (const std::string& version : c.versions) {
+      server->Write(rtl::StringToAnsi(list), version);
       Poll(std::exchange(tick, 30000));
-      EXPECT_EQ(sent, session.sent);
-      EXPECT_EQ(got, session.got);
     }
-    EXPECT_EQ(parsed.size(), 2012u);
-    EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }))
-        << "each event parsed once";
-    EXPECT_EQ(Count(u"Файл dev1-231005150000.err не удалось получить с позиции 24000: он получается целиком"),
-              rest ? 0 : 1);
+    // A newer state file names the ГЕЛТА: its values stand until a newer file changes them.
+    server->Write("dev1-231005150000.mtc", "$LTRT10120005\r5001a\r");
+    Poll(30000);
+    Poll(60 * 60000);  // an hour later: the list has not changed for an hour
+    Poll(30000);
+    EXPECT_EQ(parsed, expected);
+    EXPECT_EQ(last, u"") << "the state file's values stand";
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const String& s) { return s.starts_with(u"REST"); }), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), u"DELE " + list + u" after " + rtl::IntToStr(int(expected.size()))),
+              c.deleted ? 1 : 0);
+    EXPECT_EQ(server->Exists(rtl::StringToAnsi(list)), !c.deleted);
   }
+}
+
+// The console stopped (killed) while it follows a list keeps nothing of it: the next run reads the list whole, as
+// every file on the server, and nothing of it was deleted before it was read whole, so no event is lost.
+TEST_F(FtpWindowTest, AListFollowedWhenTheConsoleStopsIsReadWholeByTheNextRun) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed](const String&, const String& time) { ++parsed[time]; };
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005150000.err", EventLines(0, 3) + "10");
+  Poll(10000);
+  EXPECT_EQ(parsed.size(), 3u);
+  const NastroikiFtp settings = nastroiki_ftp;
+  Form6->Free();  // the run ends between two sessions
+  Form6 = new TForm6(nullptr);
+  Form6->AfterConstruction();
+  nastroiki_ftp = settings;
+  parsed.clear();
+  server->Write("dev1-231005150000.err", EventLines(0, 6));
+  Poll(10000);
+  Poll(60 * 60000);
+  Poll(30000);
+  EXPECT_EQ(parsed.size(), 6u);
+  EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }));
+  EXPECT_FALSE(server->Exists("dev1-231005150000.err")) << "deleted once read whole";
+}
+
+// Each list followed is fetched whole again, and a session fetches again only as many bytes of them as its bound
+// allows, one list at least: the lists are taken by how long ago they were last fetched, those left are named in the
+// FTP log, and the next session takes them first. Every event added is parsed once, none is lost.
+TEST_F(FtpWindowTest, WhatASessionFetchesAgainIsBoundedAndWhatItLeavesComesFirstNext) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed](const String&, const String& time) { ++parsed[time]; };
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
+  Form6->MaxPovtorBytes = 4000;  // three lists of 1200 bytes, not four
+  const auto name = [](int i) { return "dev1-2310051500" + std::to_string(10 + i) + ".err"; };
+  const auto retr = [&name](std::vector<int> lists) {
+    std::vector<String> out;
+    for (int i : lists) out.push_back(u"RETR " + rtl::AnsiToString(name(i)));
+    return out;
+  };
+  const auto left = [&name](std::vector<int> lists) {
+    String out = u"Списки событий оставлены до следующего опроса (за опрос заново получается не более 3 КБ): ";
+    for (int i : lists) out += rtl::AnsiToString(name(i)) + (i == lists.back() ? u"" : u", ");
+    return out;
+  };
+  for (int i = 0; i < 5; ++i) server->Write(name(i), EventLines(1000 * i, 100));
+  Poll(10000);
+  EXPECT_EQ(sent, retr({0, 1, 2, 3, 4}));
+  // Each grows by a line before each session.
+  const struct {
+    std::vector<int> fetched, left;
+  } sessions[] = {{{0, 1, 2}, {3, 4}}, {{0, 3, 4}, {1, 2}}, {{0, 1, 2}, {3, 4}}};
+  for (int s = 0; s < 3; ++s) {
+    for (int i = 0; i < 5; ++i) server->Write(name(i), EventLines(1000 * i, 101 + s));
+    sent_.clear();
+    view.lines.clear();
+    Poll(30000);
+    EXPECT_EQ(sent, retr(sessions[s].fetched));
+    EXPECT_EQ(Count(left(sessions[s].left)), 1);
+  }
+  // The lists fetched last have had their last line parsed; those left have it yet to come.
+  EXPECT_EQ(parsed.size(), 3 * 103u + 2 * 102u);
+  EXPECT_TRUE(std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p.second == 1; }));
+}
+
+// The lines remembered of the lists followed, to know them again in a list replaced under the same name, are
+// bounded: past the bound on all of them the list quiet the longest is followed no more; past a list's own bound
+// on the lines of its earlier contents the oldest are forgotten, and such a line met again is parsed again. The
+// FTP log says each.
+TEST_F(FtpWindowTest, TheLinesRememberedOfListsFollowedAreBounded) {
+  std::map<String, int> parsed;  // times of the events, as the ГЕЛТА kind's parser is handed them
+  DeviceKind& gelta = *deviceKind(kind::GELTA);
+  gelta.Sostoyanie = [&parsed](const String&, const String& time) { ++parsed[time]; };
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
+  const auto E = EventLines;
+  Form6->MaxStrok = 10;
+  server->Write("dev1-231005150100.err", E(100, 6));
+  server->Write("dev1-231005150200.err", E(200, 6));
+  Poll(10000);
+  EXPECT_EQ(Count(u"Файл dev1-231005150100.err больше не дочитывается: дочитываются не более 10 строк списков "
+                  u"событий, а он не рос дольше других; строки, добавленные в него позже, не будут прочитаны"),
+            1);
+  server->Write("dev1-231005150100.err", E(100, 7));
+  sent_.clear();
+  Poll(30000);
+  EXPECT_EQ(sent, std::vector<String>{u"RETR dev1-231005150200.err"});
+  Form6->MaxStrok = TForm6::kMaxStrok;
+
+  Form6->MaxPrezhnih = 4;
+  const std::string list = "dev1-231005150300.err";
+  for (const std::string& version : {E(0, 4), E(10, 4), E(20, 4), E(0, 1) + E(10, 1) + E(20, 1) + E(30, 1)}) {
+    server->Write(list, version);
+    Poll(30000);
+  }
+  std::map<String, int> expected;  // each once, save the one whose key was forgotten
+  for (const auto& [first, count] : {std::pair{100, 6}, {200, 6}, {0, 4}, {10, 4}, {20, 4}, {30, 1}})
+    for (const String& time : EventTimes(first, count)) expected[time] = 1;
+  expected[EventTimes(0, 1)[0]] = 2;
+  EXPECT_EQ(parsed, expected);
+  EXPECT_EQ(Count(u"Файл dev1-231005150300.err: из строк его прежнего содержимого помнятся только последние 4; более "
+                  u"старые, если появятся в нём снова, будут разобраны снова"),
+            2);
 }
 
 // 70 lists met within the hour, each read while its last line was still being uploaded: every event of every list

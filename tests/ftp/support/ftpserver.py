@@ -13,7 +13,9 @@
 #                              When ROOT holds a file ".retr", each of its lines "NAME MODE" scripts RETR of NAME:
 #                              "426" answers 150 and then 426 with no data; "cut" sends the first half of the file
 #                              and answers 226; "freeze" answers 150, takes the data connection and sends nothing
-#                              When ROOT holds a file ".norest", REST is answered 502, as by a server without it
+#                              When ROOT holds a file ".rest", REST is answered with its text and the position is
+#                              not taken: "502 ..." as by a server without REST, "350 ..." as by one that says yes
+#                              and sends the whole file, any other code as by one that answers it wrongly
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 #   ftpserver.py --close       takes every connection and closes it at once, without a greeting
 #   ftpserver.py --busy        greets every connection with a two-line 421 reply and waits for the client to close
@@ -350,8 +352,10 @@ class Handler(FTPHandler):
         return path
 
     def ftp_REST(self, line):
-        if os.path.isfile(os.path.join(self.fs.root, ".norest")):
-            self.respond("502 Command not implemented.")
+        scripted = os.path.join(self.fs.root, ".rest")
+        if os.path.isfile(scripted):
+            with open(scripted) as f:
+                self.respond(f.read().strip())
             return
         return FTPHandler.ftp_REST(self, line)
 

@@ -20,7 +20,8 @@ void zapisat(rtl::Integer stroka, std::u16string_view tekst, rtl::Byte sostoyani
   zapisat_parametr(kId, stroka, tekst, sostoyanie);
 }
 
-// Seconds as hours:minutes:seconds without leading zeros; false for a text that is no count of seconds.
+// Seconds as hours:minutes:seconds without leading zeros; false for a text that is no count of seconds. A negative
+// number is none either (it would show as "-1:-2:-5"): it empties the rows as a damaged one does.
 bool motochasy(const rtl::String& tekst, rtl::String& vyhod) {
   rtl::Integer s;
   if (!rtl::TryStrToInt(tekst, s) || s < 0) return false;

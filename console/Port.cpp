@@ -762,6 +762,7 @@ void TForm2::po_stranice(char bukva, const AnsiString& otvet) {
         okna().Form7->RasTexSMS(o);
         otboi();
       } else {
+        // An empty tag names no file: every reply would hold it and count as the file written.
         if (!teg_faila.empty() && holds(o, teg_faila)) {
           okna().Form7->RasTexSMS(o);
           v_zhurnal(S("Файл изменён"));

@@ -5,7 +5,8 @@
 //
 // A line that a parser cannot convert is skipped with a line in the event log and the rest of the text is
 // still parsed, so the tiles are always rebuilt against the device list they show. CR LF counts as one line
-// end, as in files written with those line ends.
+// end: in a file written with those line ends every line after the first would otherwise start with its LF and
+// name no device, and the status would show none.
 #include "platform/rtl/types.h"
 
 namespace console {

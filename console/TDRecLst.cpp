@@ -133,6 +133,7 @@ void TtdRecordList::SetCapacity(rtl::Integer v) {
 
 void TtdRecordList::SetCount(rtl::Integer v) {
   if (v == count_) return;
+  // A negative count is none a list can have: refused as an index out of its range, before anything changes.
   if (v < 0) Fail(Error::IndexOutOfBounds, "SetCount", v);
   if (v > capacity_) SetCapacity(v);
   if (v > count_) {

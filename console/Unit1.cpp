@@ -300,6 +300,8 @@ void TForm1::sozdatZhurnaly() {
     m->SetParent(sPanel2);
     m->SetAlign(align);
     m->SetScrollBars(forms::TScrollStyle::ssVertical);
+    // The logs show only what the program logged: text typed into one would pass for a line it wrote, and would
+    // count among the lines it keeps.
     m->SetReadOnly(true);
   };
   memo(sMemo1, TAlign::alLeft);

@@ -126,6 +126,15 @@ TEST_F(ComPortTest, SettingsWhileOpen) {
   ASSERT_TRUE(win::GetCommState(port->Handle(), &set));
   EXPECT_EQ(set.ByteSize, 8);
   EXPECT_EQ(set.Parity, win::NOPARITY);
+  // The modem hears commands only with DTR raised; without parity nothing checks it; XON and XOFF are the usual
+  // characters, though no flow control uses them.
+  EXPECT_EQ(set.fBinary, 1u);
+  EXPECT_EQ(set.fParity, 0u);
+  EXPECT_EQ(set.fDtrControl, win::DTR_CONTROL_ENABLE);
+  EXPECT_EQ(set.fRtsControl, win::RTS_CONTROL_ENABLE);
+  EXPECT_EQ(set.XonChar, 17);
+  EXPECT_EQ(set.XoffChar, 19);
+  EXPECT_EQ(set.fOutxCtsFlow | set.fOutxDsrFlow | set.fOutX | set.fInX, 0u);
   EXPECT_TRUE(peer.Raw());
 
   port->SetBaudRate(TBaudRate::br56000);  // applied at once

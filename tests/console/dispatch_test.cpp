@@ -341,9 +341,20 @@ TEST_F(DispatchTest, RelayedReplies) {
       {5, 1, "$~007U", {"Povtor()"}, {"Уставки для ГЕЛТА № 007 установлены"}, "", false},
       {0, 1, "$~S", {}, {"Ошибка связи"}, "", true},
       {0, 1, "$~B", {}, {"Опрос устройства заблокирован"}, "", true},
+      {0, 1, "$~N", {}, {"Устройство отсутствует"}, "", true},
+      {0, 1, "$~Z", {}, {"Несуществующая или запрещённая команда"}, "", true},
+      {0, 1, "$~001u5", {"Form5.poluchili_otvet_DK7(~001u5)"}, {}, "", true},
+      {1, 1, "$~001u5", {"Form8.poluchili_otvet_VL(~001u5)"}, {}, "", true},
+      {3, 1, "$~001u5", {"F_CIRN16.poluchili_otvet_CIRN16(~001u5)"}, {}, "", true},
+      {0, 1, "$~001t12", {}, {"Статистика для Дилок 7т № 007  прочитана"}, "", true},
       {0, 1, "$~001I", {"Povtor()"}, {"Уставки для Дилок 7т № 007  установлены"}, "", false},
       {-1, 1, "$~001WY", {}, {"Команда Пуск для Скв1 принята"}, "", true},
       {-1, 1, "$~001wN", {}, {"Команда Стоп для Скв1 не принята"}, "!#DK7001T", false},
+      {-1, 1, "$~001rY", {}, {"Команда Сброс для Скв1 принята"}, "!#DK7001T", false},
+      {-1, 1, "$~001KY", {}, {"Команда включить компрессор для Скв1 принята"}, "", true},
+      {-1, 1, "$~001KN", {}, {"Команда включить компрессор для Скв1 не принята"}, "", true},
+      // The Дилок 7Т status read after a command: the line without its "$" goes to that kind's status parser.
+      {-1, 1, "$~001T5", {}, {}, "", true},
       {-1, 1, "$~001u5", {}, {}, "!#DK7001T", false},
       {-1, 1, "$~001U", {}, {}, "!#DK7001W", false},
       {1, 1, "$~001D", {"Form8.stroka_dlia_vtoroi_peredachi()"}, {}, "!#VLN001W1", false},
@@ -374,6 +385,8 @@ TEST_F(DispatchTest, RelayedReplies) {
     EXPECT_EQ(Ended(), c.ends) << c.tip << c.reply;
   }
 
+  EXPECT_NE(naiti_ustroistvo(u"001", kind::Dilok7T), -1);
+
   // A settings queue: each "U" sends the next entry, the last one reads the settings back.
   Clear();
   tip_adresata = 0;
@@ -382,6 +395,15 @@ TEST_F(DispatchTest, RelayedReplies) {
   Reply("$~001U");
   Reply("$~001U");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"Form5.Peredacha_ustavok_DK7_ltr()", "Povtor()"}));
+  // The ЦИРН16 queue the same, each entry acknowledged in the event log.
+  Clear();
+  tip_adresata = 3;
+  nomer_v_ocheredi = 0;
+  posledni_v_ocheredi = 1;
+  Reply("$~001U");
+  Reply("$~001U");
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"F_CIRN16.Peredacha_ustavok_CIRN16()", "F_CIRN16.Povtor_CIRN16()"}));
+  EXPECT_EQ(Events(), std::vector<std::string>{"Уставки для ЦИРН-16 № 007 установлены"});
 
   // The device list changed under the window: the log names no device rather than failing.
   Clear();

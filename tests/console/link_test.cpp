@@ -29,6 +29,19 @@ TEST_F(LinkTest, InitialisationDialogue) {
   EXPECT_EQ(Sent(), "");
 }
 
+// While initialising, only an "OK" moves the sequence on: anything else the modem says (an unsolicited report)
+// is dropped, and the line waits for its answer.
+TEST_F(LinkTest, InitialisationWaitsForTheOkOfEachLine) {
+  Form2->pusk_terminala();
+  EXPECT_EQ(WaitSent(), "at+gmm\r");
+  Modem("\r\n+CREG: 1\r\n");
+  RunFor(1000);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(Form2->algoritm, 1);
+  Modem("\r\nOK\r\n");
+  EXPECT_EQ(WaitSent(), "ate0\r");
+}
+
 TEST_F(LinkTest, SilentModemIsGivenUpAfterFourAttempts) {
   std::uint64_t start = clk::NowMs();
   Form2->pusk_terminala();

@@ -205,6 +205,19 @@ TEST_F(MainWindowTest, RepeatsLeftFollowTheSpinEdit) {
   }
 }
 
+// "Опрос" takes the set-time box as it stands when pressed, and only when there is a controller to call.
+TEST_F(MainWindowTest, OprosTakesTheSetTimeBoxWhenThereIsAController) {
+  Form1->sCheckBox1->SetChecked(true);
+  Form1->sButton2->Click();
+  EXPECT_FALSE(ustanovit_vremya);  // before "Пуск": nothing happens
+  SozdatLTR(u"89161234567");
+  for (bool box : {true, false, true}) {
+    Form1->sCheckBox1->SetChecked(box);
+    Form1->sButton2->Click();
+    EXPECT_EQ(ustanovit_vremya, box);
+  }
+}
+
 TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
   for (int i = 1; i <= 501; ++i) v_zhurnal(rtl::IntToStr(i));
   rtl::TStrings* lines = Form1->sMemo1->Lines();

@@ -67,6 +67,26 @@ TEST(RecordList, CapacityGrowsByFourThenSixteenThenAQuarter) {
   EXPECT_EQ(seen, (std::vector<int>{0, 4, 20, 36, 52, 68, 85, 106}));
 }
 
+// A list of records so large that one is all it may hold: its block grows to that one, not to the usual four, and
+// a further insert is refused before anything moves. The block is only reserved, never written.
+TEST(RecordList, AListAtItsMostRecordsRefusesOneMore) {
+  TtdRecordList l(1 << 30);
+  ASSERT_EQ(l.MaxElementCount(), 1);
+  l.AddSpace();
+  EXPECT_EQ(l.Capacity(), 1);
+  Rec r{7};
+  try {
+    l.Insert(1, &r);
+    ADD_FAILURE() << "no exception";
+  } catch (const EtdArrayException& e) {
+    const std::string m = rtl::StringToUtf8(e.Message());
+    EXPECT_NE(m.find("rlExpand"), std::string::npos) << m;
+    EXPECT_NE(m.find("-unnamed-"), std::string::npos) << m;
+  }
+  EXPECT_EQ(l.Count(), 1);
+  EXPECT_EQ(l.Capacity(), 1);
+}
+
 // A record written into the space AddSpace gives leaves the list as Add of it does: count, capacity, order.
 TEST(RecordList, AddSpaceGrowsAndOrdersAsAdd) {
   TtdRecordList added(sizeof(Rec)), spaced(sizeof(Rec));

@@ -758,10 +758,42 @@ TEST_F(Ltr40Test, ClearingEveryPageLeavesNothingOfTheLastController) {
   EXPECT_EQ(shag_nomerov, 0);
 }
 
+// A reset logs its command when it is asked for, whether or not the link takes the call.
 TEST_F(Ltr40Test, ResetLogsWhenDialled) {
   f->Sbros(false);
+  f->nabor = [this](const String& nomer, rtl::Integer kod) {
+    dials.push_back({utf8(nomer), kod});
+    return false;  // a call under way
+  };
   f->Sbros(true);
   EXPECT_EQ(events(), (std::vector<std::string>{"Команда \"Сброс\"", "Команда \"Сброс новый\""}));
+  EXPECT_EQ(dials.size(), 2u);
+}
+
+// Each of the sixteen channel buttons starts or stops its own channel: "N канал" is channel digit N - 1.
+TEST_F(Ltr40Test, ChannelButtonsNameTheirChannel) {
+  auto* g = dynamic_cast<forms::TWinControl*>(ChildWithCaption(f->tsSluzhebnoe, "Каналы"));
+  ASSERT_NE(g, nullptr);
+  for (int n = 1; n <= 8; ++n) {
+    forms::TControl* metka = ChildWithCaption(g, std::to_string(n) + " канал");
+    ASSERT_NE(metka, nullptr) << n;
+    for (const auto& [nadpis, flag] : {std::pair{"Пуск", '1'}, std::pair{"Стоп", '0'}}) {
+      SCOPED_TRACE(std::to_string(n) + " " + nadpis);
+      // The button on the label's row.
+      skin::TsButton* b = nullptr;
+      for (int i = 0; i < g->ControlCount(); ++i) {
+        auto* c = dynamic_cast<skin::TsButton*>(g->Controls(i));
+        if (c && utf8(c->Caption()) == nadpis && c->Top() < metka->Top() + metka->Height() &&
+            metka->Top() < c->Top() + c->Height())
+          b = c;
+      }
+      ASSERT_NE(b, nullptr);
+      reset();
+      b->Click();
+      EXPECT_EQ(cmd(), "!LTVW" + std::to_string(n - 1) + flag);
+      EXPECT_EQ(dials.size(), 1u);
+    }
+  }
 }
 
 // The file editor opens from "Служебное" and loses its text whenever the controller window is cleared: at the

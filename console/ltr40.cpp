@@ -1265,6 +1265,8 @@ void TForm3::Blokirovka(bool zablokirovat) {
   int t = -1;
   for (int i = 0; i < 7; ++i)
     if (tip == kTipy[i]) t = i;
+  // A row read with a kind the list does not know has no digit to name it by: without one the command's positions
+  // shift, and the controller would read the number's first digit as the kind and block some other device.
   if (t < 0) return oshibka(u"Не выбран тип устройства");
   tekst_ustroistva = tip + u" № " + nomer;
   zaprosit(u"!LTRb" + flag(zablokirovat) + IntToStr(t) + nomer);

@@ -313,6 +313,9 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
       {"configuration unknown kind", [](TForm3& f) { f.obrabotka_konf(u"$LTRc0170011V1"); f.KonfigUstanovit(); },
        "Не выбран тип устройства", true},
       {"block without row", [](TForm3& f) { f.Blokirovka(true); }, " Не выбран прибор", true},
+      {"block a row of unknown kind",
+       [](TForm3& f) { f.obrabotka_konf(u"$LTRc0170011V1"); f.VyborStroki(1); f.Blokirovka(true); },
+       "Не выбран тип устройства", true},
       {"edit without row", [](TForm3& f) { f.KonfigIzmenit(); }, " Не выбрана строка для редактирования", true},
       {"delete without row", [](TForm3& f) { f.KonfigUdalit(); }, " Не выбрана строка для удаления", true},
   };

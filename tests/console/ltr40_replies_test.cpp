@@ -169,6 +169,21 @@ TEST_F(Ltr40Test, ConfigurationGridReadEditedAndWrittenBack) {
   EXPECT_EQ(cmd().substr(cmd().size() - 13), "V100000000000");
 }
 
+// Moving to a row of the grid selects it; a double-click on the grid edits the selected row, as "Изменить" does,
+// and without a row says so.
+TEST_F(Ltr40Test, DoubleClickOnTheGridEditsTheSelectedRow) {
+  f->obrabotka_konf(u"$LTRc020001150022V10");
+  f->sgKonfig->OnDblClick(f->sgKonfig);
+  EXPECT_EQ(messages, std::vector<std::string>{" Не выбрана строка для редактирования"});
+  f->sgKonfig->SetRow(2);
+  EXPECT_EQ(f->vibor_prib, 2);
+  f->sgKonfig->OnDblClick(f->sgKonfig);
+  EXPECT_TRUE(f->gbRedaktor->Enabled());
+  EXPECT_EQ(utf8(f->lblRedaktor->Caption()), "Изменить");
+  EXPECT_EQ(f->cbTip->ItemIndex(), 5);
+  EXPECT_EQ(utf8(f->meNomer->Text()), "002");
+}
+
 TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
   f->obrabotka_konf(u"$LTRc020001150022V10");
   // A count that is no number stops the reading with the platform's conversion error once the grid is empty.

@@ -729,6 +729,43 @@ TEST_F(Ltr40Test, PumpControlButtonsLogWhatTheyAskFor) {
                                                 "Установить \"Управление насосами\""}));
 }
 
+// The NTP and ТОРИ buttons say in the event log what they ask for, once they send; the NTP read first empties the
+// server and zone shown, so a reply without a tag leaves its edit empty.
+TEST_F(Ltr40Test, NtpAndToriButtonsLogWhatTheyAskFor) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm3&)> press;
+    std::vector<std::string> events;
+  };
+  const std::string izmenili = "Изменили конфигурацию ЛТР для ";
+  // Laid out by hand: one case a line, its steps in its lambda.
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"ntp read", [](TForm3& f) { f.NtpProchitat(); }, {"Запрос \"Параметры для синхронизации времени\""}},
+      {"ntp write", [](TForm3& f) { f.edNtpServer->SetText(u"srv"); f.edNtpZona->SetText(u"3"); f.NtpUstanovit(); },
+       {"Установить \"Параметры для синхронизации времени\""}},
+      {"ntp write refused", [](TForm3& f) { f.edNtpServer->SetText(u""); f.NtpUstanovit(); }, {}},
+      {"tori-k write", [](TForm3& f) { f.ToriKZapisat(); }, {izmenili}},
+      {"tori-k write refused", [](TForm3& f) { f.edUrovniK[0]->SetText(u"12345"); f.ToriKZapisat(); }, {}},
+      {"tori-pc write", [](TForm3& f) { f.ToriPCZapisat(); }, {izmenili}},
+      {"tori-pc write refused", [](TForm3& f) { f.edPC[0]->SetText(u"1234"); f.ToriPCZapisat(); }, {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->OchistitVSE();
+    f->edNtpServer->SetText(u"old.example");
+    f->edNtpZona->SetText(u"7");
+    view.lines.clear();
+    c.press(*f);
+    EXPECT_EQ(events(), c.events);
+  }
+  f->NtpProchitat();
+  EXPECT_EQ(utf8(f->edNtpServer->Text()) + "|" + utf8(f->edNtpZona->Text()), "|");
+  f->RasNTP(u"$LTVf<ntp><zone>5\r</ntp>");
+  EXPECT_EQ(utf8(f->edNtpServer->Text()) + "|" + utf8(f->edNtpZona->Text()), "|5");
+}
+
 // Clearing every page ("Пуск" sets up a new controller) leaves nothing the last controller's replies or the
 // operator put in the fields, labels, lists and boxes that the pages share.
 TEST_F(Ltr40Test, ClearingEveryPageLeavesNothingOfTheLastController) {

@@ -458,7 +458,8 @@ void TForm2::oshibka_summy() {
     otboi();
     return;
   }
-  // The telephone transfer advances on every call of its step; going back one re-sends the slot that failed.
+  // The telephone transfer advances on every call of its step; going back one re-sends the slot that failed. Moving
+  // on would leave that slot unwritten while the end of the transfer still logs the numbers as set.
   if (kod_deistviya == deistviya::Nomera && shag_nomerov > 0) --shag_nomerov;
   deistvie();
 }

@@ -224,6 +224,16 @@ TEST_F(VlTest, StatusLine) {
   console::ustroistvo(console::naiti_po_id(id)).ustavki.set(kOtvet);
   ras_VL(u"1005 11007000160800NN", u"");
   EXPECT_EQ(state(id, 1), 1) << "700 is above the stored maximum 672";
+  // Each channel is judged by its own stored limits (288..672 and 160..800), the limits themselves within them.
+  const struct {
+    const char16_t *kod1, *kod2;
+    int state1, state2;
+  } limits[] = {{u"480", u"200", 0, 0}, {u"200", u"900", 1, 1}, {u"672", u"100", 0, 1}, {u"288", u"800", 0, 0}};
+  for (const auto& c : limits) {
+    ras_VL(rtl::String(u"1005 1100") + c.kod1 + u"0160" + c.kod2 + u"NN", u"");
+    EXPECT_EQ(state(id, 1), c.state1) << utf8(c.kod1);
+    EXPECT_EQ(state(id, 2), c.state2) << utf8(c.kod2);
+  }
   ras_VL(u"1005 11000950100095NN", u"");
   EXPECT_EQ(value(id, 1), "неисправен");
   EXPECT_EQ(value(id, 2), "0,12") << "a 0-5 mA loop has no fault band";

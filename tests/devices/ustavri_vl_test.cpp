@@ -206,6 +206,11 @@ TEST_F(VlTest, HideKeepsTheReplyAndTheRouting) {
   EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "0,80 МПа");
   EXPECT_EQ(utf8(f8->kanaly[1].p_predel->Caption()), "1,60 МПа");
   EXPECT_EQ(utf8(f8->p_avariya->Caption()), "Нормально включен");
+  // A reply read now goes to the edits; the memory column keeps the reply stored before, to compare them.
+  f8->poluchili_otvet_VL(u"~005u1100480288016080016011");
+  f8->smena_edinits(0);
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "0,50");
+  EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "0,80 МПа");
 }
 
 TEST_F(VlTest, StatusLine) {

@@ -111,6 +111,14 @@ TEST_F(Dk72DataTest, OldMapSettingsShownAndWrittenBack) {
   EXPECT_EQ(Written(), r) << "every register written back as read";
   form->RazbotOtveta(Reply({17, 16, 0, 0, 0, 36}));
   EXPECT_EQ(Events().back(), "Записаны уставки ");
+
+  // A reply of the new map's 39 registers, taken while the unit reports version 26, fills the old map's 36 only.
+  ustavki_DK72[36] = u"5";
+  auto r39 = Block(39);
+  r39[36] = 9;
+  form->sButton[1]->Click();
+  form->RazbotOtveta(ReadReply(3, r39));
+  EXPECT_EQ(u8(ustavki_DK72[36]), "5");
 }
 
 TEST_F(Dk72DataTest, NewMapPutsTheLinkSettingsFirst) {

@@ -95,6 +95,14 @@ TEST_F(VlTest, SettingsReplyInEachUnit) {
   f8->smena_edinits(1);
   EXPECT_EQ(utf8(f8->kanaly[1].maks->Text()), "") << "1.6 MPa is 16.32 атм";
   EXPECT_EQ(utf8(f8->kanaly[1].p_maks->Caption()), "16,32 атм");
+
+  // A limit below the loop's 4 mA is a negative value: an empty edit and "?" in the memory column.
+  f8->kanaly[0].edinitsy->SetItemIndex(0);
+  f8->poluchili_otvet_VL(u"~005u1100672100016080016011");
+  f8->smena_edinits(0);
+  EXPECT_EQ(utf8(f8->kanaly[0].min->Text()), "");
+  EXPECT_EQ(utf8(f8->kanaly[0].p_min->Caption()), "?");
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
 }
 
 // The limits' masks are those of the units the window opens with, whatever unit was chosen last: a limit read in

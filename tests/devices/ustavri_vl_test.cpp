@@ -253,6 +253,12 @@ TEST_F(VlTest, StatusLine) {
   ras_VL(u"1005S", u"");
   EXPECT_EQ(value(id, 1) + std::to_string(state(id, 1)), "Ошибка связи1");
   EXPECT_EQ(value(id, 2), "0,12");
+  // In mA a row shows the loop current: a 4-20 mA code over 40, a 0-5 mA code over 160.
+  auto& zapis = console::ustroistvo(console::naiti_po_id(id));
+  zapis.edinitsa1 = zapis.edinitsa2 = 3;
+  ras_VL(u"1005 11006720160800NN", u"");
+  EXPECT_EQ(value(id, 1), "16,80");
+  EXPECT_EQ(value(id, 2), "5,00");
   EXPECT_THROW(ras_VL(u"1005 ?1006720160800NN", u""), rtl::EConvertError);
 }
 

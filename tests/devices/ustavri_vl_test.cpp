@@ -103,6 +103,11 @@ TEST_F(VlTest, SettingsReplyInEachUnit) {
   EXPECT_EQ(utf8(f8->kanaly[0].min->Text()), "");
   EXPECT_EQ(utf8(f8->kanaly[0].p_min->Caption()), "?");
   EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
+
+  // A channel whose range is not a number keeps its fields; the other channel is still filled.
+  f8->poluchili_otvet_VL(u"~005u1?00480288012080016011");
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
+  EXPECT_EQ(utf8(f8->kanaly[1].predel->EditText()), "1,20");
 }
 
 // The limits' masks are those of the units the window opens with, whatever unit was chosen last: a limit read in

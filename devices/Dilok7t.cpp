@@ -75,6 +75,7 @@ const char16_t* barbotazh(unsigned char kod) {
     case 145: return u"Выкл, д сухой. ";
     case 160: return u"Выкл, авария, д сухой.";
     case 173: return u"Вкл, без аварии, д сухой.";
+    // Any other code shows nothing, rather than a text left over from another row.
     default: return u"";
   }
 }

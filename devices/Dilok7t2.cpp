@@ -418,7 +418,8 @@ Svyaz7t2 svyaz_po_umolchaniyu;
 Svyaz7t2* tekushchaya_svyaz = &svyaz_po_umolchaniyu;
 Svyaz7t2& svyaz() { return *tekushchaya_svyaz; }
 
-// Whether v fits one 16-bit register, read as signed or unsigned.
+// Whether v fits one 16-bit register, read as signed or unsigned. A typed value that does not is refused with the
+// field's error rather than sent cut to its low 16 bits: 70000 would reach the unit as 4464, a setting nobody typed.
 bool v_registr(rtl::Int64 v) { return v >= -32768 && v <= 65535; }
 
 const String kImyaStroki = u"Дилок 7т2";
@@ -1060,6 +1061,7 @@ void TForm9::sButton2Click(rtl::TObject*) {
       case Vid::Sotye:
       case Vid::Desyatye: {
         double d = 0;
+        // Bounded before it is scaled and rounded, so that the rounding stays within a whole number.
         ok = rtl::TryStrToFloat(zamenit_razdelitel(rtl::Trim(sEdit[u->n]->Text())), d) && std::abs(d) < 1e9;
         if (ok) v = rtl::Round(d * (u->vid == Vid::Sotye ? 100 : 10));
         break;

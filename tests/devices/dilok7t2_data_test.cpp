@@ -111,6 +111,14 @@ TEST_F(Dk72DataTest, OldMapSettingsShownAndWrittenBack) {
   EXPECT_EQ(Written(), r) << "every register written back as read";
   form->RazbotOtveta(Reply({17, 16, 0, 0, 0, 36}));
   EXPECT_EQ(Events().back(), "Записаны уставки ");
+
+  // A reply of the new map's 39 registers, taken while the unit reports version 26, fills the old map's 36 only.
+  ustavki_DK72[36] = u"5";
+  auto r39 = Block(39);
+  r39[36] = 9;
+  form->sButton[1]->Click();
+  form->RazbotOtveta(ReadReply(3, r39));
+  EXPECT_EQ(u8(ustavki_DK72[36]), "5");
 }
 
 TEST_F(Dk72DataTest, NewMapPutsTheLinkSettingsFirst) {
@@ -194,11 +202,18 @@ TEST_F(Dk72DataTest, DecimalSettingsRoundHalvesToEven) {
   Show("26");
   form->sButton[1]->Click();
   form->RazbotOtveta(ReadReply(3, Block(36)));
-  for (auto [typed, want] : {std::pair{"2.25", 22}, {"2,75", 28}, {"-0,5", -5}}) {
-    Type(14, typed);
-    form->sButton[2]->Click();
-    EXPECT_EQ(novye_ustavki_DK72[13], want) << typed;
+  // Either mark is taken for the decimal point, whichever of them the system's number format uses.
+  const char16_t saved = rtl::FormatSettings().DecimalSeparator;
+  for (char16_t separator : {u',', u'.'}) {
+    rtl::FormatSettings().DecimalSeparator = separator;
+    for (auto [typed, want] : {std::pair{"2.25", 22}, {"2,75", 28}, {"-0,5", -5}}) {
+      novye_ustavki_DK72[13] = 0;
+      Type(14, typed);
+      form->sButton[2]->Click();
+      EXPECT_EQ(novye_ustavki_DK72[13], want) << typed << " with the separator " << char(separator);
+    }
   }
+  rtl::FormatSettings().DecimalSeparator = saved;
   Type(10, "-0.01");
   form->sButton[2]->Click();
   EXPECT_EQ(Written()[9], 0xFFFF);

@@ -224,6 +224,53 @@ TEST_F(GeltaTest, CirnChoicesAreNotCarriedToAnotherBlock) {
 
 // Without the controller's telephone no read or write button of the blocks' and the ВЛ1's windows does anything: no
 // command, no queue, no log line, no message. Each press is first made with the telephone, where it does send.
+// The ГЕЛТА window's reads and writes and the ЦИРН16 window's read put the link back on the settings page: a
+// well or drainage page's code left behind would make the block's settings reply carry on into that page's read.
+// The ЦИРН16 write and the Дилок 7Т and ВЛ1 windows leave the code as it is.
+TEST_F(GeltaTest, BlockReadsAndWritesAreOnTheSettingsPage) {
+  vybrat(GELTA, u"004");
+  vybrat(CIRN16, u"009");
+  vybrat(console::kind::Dilok7T, u"001");
+  vybrat(console::kind::DilokVL1, u"005");
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    bool settings_page;
+  } cases[] = {
+      {"ГЕЛТА read",
+       [this] {
+         f4->pokazat_vkladku(1);
+         f4->Prochitat();
+       },
+       true},
+      {"ГЕЛТА write",
+       [this] {
+         f4->pokazat_vkladku(1);
+         for (auto* d : f4->diskretnye) d->SetItemIndex(0);
+         f4->Ustanovit();
+       },
+       true},
+      {"ЦИРН16 read", [this] { f16->Prochitat(); }, true},
+      {"ЦИРН16 write",
+       [this] {
+         f16->kanaly[0]->SetItemIndex(1);
+         f16->Ustanovit();
+       },
+       false},
+      {"Дилок 7Т read", [this] { f5->Prochitat(); }, false},
+      {"ВЛ1 read", [this] { f8->komandaProchitat(); }, false},
+  };
+  for (const auto& c : cases) {
+    console::kod_stranitsy = console::stranitsa::Skvazhiny;
+    console::podgotovlennaya_komanda.clear();
+    console::posledni_v_ocheredi = -1;
+    c.press();
+    EXPECT_FALSE(prepared().empty() && queue().empty()) << c.name << ": the command is prepared";
+    EXPECT_EQ(console::kod_stranitsy, c.settings_page ? console::stranitsa::Nastroiki : console::stranitsa::Skvazhiny)
+        << c.name;
+  }
+}
+
 TEST_F(GeltaTest, NoTelephoneNoReadOrWrite) {
   vybrat(GELTA, u"004");
   vybrat(CIRN16, u"009");

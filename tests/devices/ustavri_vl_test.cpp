@@ -95,6 +95,19 @@ TEST_F(VlTest, SettingsReplyInEachUnit) {
   f8->smena_edinits(1);
   EXPECT_EQ(utf8(f8->kanaly[1].maks->Text()), "") << "1.6 MPa is 16.32 атм";
   EXPECT_EQ(utf8(f8->kanaly[1].p_maks->Caption()), "16,32 атм");
+
+  // A limit below the loop's 4 mA is a negative value: an empty edit and "?" in the memory column.
+  f8->kanaly[0].edinitsy->SetItemIndex(0);
+  f8->poluchili_otvet_VL(u"~005u1100672100016080016011");
+  f8->smena_edinits(0);
+  EXPECT_EQ(utf8(f8->kanaly[0].min->Text()), "");
+  EXPECT_EQ(utf8(f8->kanaly[0].p_min->Caption()), "?");
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
+
+  // A channel whose range is not a number keeps its fields; the other channel is still filled.
+  f8->poluchili_otvet_VL(u"~005u1?00480288012080016011");
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "81,6");
+  EXPECT_EQ(utf8(f8->kanaly[1].predel->EditText()), "1,20");
 }
 
 // The limits' masks are those of the units the window opens with, whatever unit was chosen last: a limit read in
@@ -206,6 +219,11 @@ TEST_F(VlTest, HideKeepsTheReplyAndTheRouting) {
   EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "0,80 МПа");
   EXPECT_EQ(utf8(f8->kanaly[1].p_predel->Caption()), "1,60 МПа");
   EXPECT_EQ(utf8(f8->p_avariya->Caption()), "Нормально включен");
+  // A reply read now goes to the edits; the memory column keeps the reply stored before, to compare them.
+  f8->poluchili_otvet_VL(u"~005u1100480288016080016011");
+  f8->smena_edinits(0);
+  EXPECT_EQ(utf8(f8->kanaly[0].maks->EditText()), "0,50");
+  EXPECT_EQ(utf8(f8->kanaly[0].p_maks->Caption()), "0,80 МПа");
 }
 
 TEST_F(VlTest, StatusLine) {
@@ -224,12 +242,28 @@ TEST_F(VlTest, StatusLine) {
   console::ustroistvo(console::naiti_po_id(id)).ustavki.set(kOtvet);
   ras_VL(u"1005 11007000160800NN", u"");
   EXPECT_EQ(state(id, 1), 1) << "700 is above the stored maximum 672";
+  // Each channel is judged by its own stored limits (288..672 and 160..800), the limits themselves within them.
+  const struct {
+    const char16_t *kod1, *kod2;
+    int state1, state2;
+  } limits[] = {{u"480", u"200", 0, 0}, {u"200", u"900", 1, 1}, {u"672", u"100", 0, 1}, {u"288", u"800", 0, 0}};
+  for (const auto& c : limits) {
+    ras_VL(rtl::String(u"1005 1100") + c.kod1 + u"0160" + c.kod2 + u"NN", u"");
+    EXPECT_EQ(state(id, 1), c.state1) << utf8(c.kod1);
+    EXPECT_EQ(state(id, 2), c.state2) << utf8(c.kod2);
+  }
   ras_VL(u"1005 11000950100095NN", u"");
   EXPECT_EQ(value(id, 1), "неисправен");
   EXPECT_EQ(value(id, 2), "0,12") << "a 0-5 mA loop has no fault band";
   ras_VL(u"1005S", u"");
   EXPECT_EQ(value(id, 1) + std::to_string(state(id, 1)), "Ошибка связи1");
   EXPECT_EQ(value(id, 2), "0,12");
+  // In mA a row shows the loop current: a 4-20 mA code over 40, a 0-5 mA code over 160.
+  auto& zapis = console::ustroistvo(console::naiti_po_id(id));
+  zapis.edinitsa1 = zapis.edinitsa2 = 3;
+  ras_VL(u"1005 11006720160800NN", u"");
+  EXPECT_EQ(value(id, 1), "16,80");
+  EXPECT_EQ(value(id, 2), "5,00");
   EXPECT_THROW(ras_VL(u"1005 ?1006720160800NN", u""), rtl::EConvertError);
 }
 

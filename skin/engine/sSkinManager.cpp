@@ -2227,7 +2227,8 @@ bool TsSkinManager::MainWindowHook(TMessage& Message) {
       return true;
     default: break;
   }
-  // Minimising, restoring, hiding the main form and the taskbar's menu belong to form skinning.
+  // Minimising, restoring, hiding the main form and the taskbar's menu belong to form skinning. The main form's
+  // own minimise and restore reach its window rather than this one: its provider notes them in ShowState.
   if (Message.Msg == win::WM_WINDOWPOSCHANGED || Message.Msg == win::WM_SYSCOMMAND || Message.Msg == 787 ||
       Message.Msg == 803 || Message.Msg == 806) {
     if (ManagerServices().FormAnimationMessage) return ManagerServices().FormAnimationMessage(this, Message);

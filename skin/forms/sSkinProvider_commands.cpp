@@ -268,7 +268,9 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
 namespace {
 
 // What the manager's hook of the application window leaves to form skinning: the taskbar's request for the window
-// menu of a main form that the taskbar shows drops the form's skinned system menu.
+// menu of a main form that the taskbar shows drops the form's skinned system menu. The main form's minimise and
+// restore never come this way here (the platform gives them to the form's own window): its provider plays them
+// (TsSkinProvider::SystemCommand).
 bool ApplicationWindowMessage(TsSkinManager*, forms::TMessage& Message) {
   if (Message.Msg != WM_POPUPSYSMENU || !forms::Application || !forms::Application->MainFormOnTaskBar()) return false;
   TsSkinProvider* p = GetFormProvider(forms::Application->MainForm());

@@ -890,6 +890,7 @@ void RegisterRegistryServices() {
     return m && m->AnimEffects()->SkinChanging()->Active() && m->Effects()->AllowAnimation();
   };
   s.ManagerBusy = [](TsSkinManager* m) { return m && (m->IsLoading() || m->IsDesigning()); };
+  AltGlyphOrderQuery = [] { return defaultManager && !defaultManager->Options()->StdGlyphsOrder(); };
 }
 
 // Keeps a manager state for the length of a scope, also when an exception leaves it.

@@ -886,9 +886,9 @@ String DefaultFontName() {
 void RegisterRegistryServices() {
   TacFormRegistryServices& s = FormRegistryServices();
   s.IsDefaultManager = [](TsSkinManager* m) { return m && m == defaultManager; };
-  s.SkinChangeAnimated = [](TsSkinManager* m) {
-    return m && m->AnimEffects()->SkinChanging()->Active() && m->Effects()->AllowAnimation();
-  };
+  // The skin-change effect being on is enough, whether animations are allowed or not: the forms are locked for the
+  // change either way, and their controls wait for the unlock rather than paint under the lock.
+  s.SkinChangeAnimated = [](TsSkinManager* m) { return m && m->AnimEffects()->SkinChanging()->Active(); };
   s.ManagerBusy = [](TsSkinManager* m) { return m && (m->IsLoading() || m->IsDesigning()); };
   AltGlyphOrderQuery = [] { return defaultManager && !defaultManager->Options()->StdGlyphsOrder(); };
 }

@@ -132,7 +132,8 @@ std::vector<String> SplitAttributes(const String& tag) {
 
 // The address after HREF: what follows '=' and any blanks, without quotes, '>' and trailing blanks. Only blanks are
 // skipped after '=', not one character whatever it is: that would take the first character of an unquoted address
-// (HREF=x.org giving ".org"), and leave a blank in front of a quoted one written HREF = "...".
+// (HREF=x.org giving ".org"), and leave a blank in front of a quoted one written HREF = "...". The trailing blanks
+// go for the same reason: <A HREF= "x" > would otherwise link "x ", which no address is.
 String ExtractHref(const String& Text) {
   String s = Text;
   const size_t href = rtl::UpperCase(s).find(u"HREF");
@@ -520,6 +521,8 @@ void TsHtml::ApplyFontAttributes(TFont* Font, const String& Tag) {
         Font->SetSize(rtl::TryStrToInt(value, n) ? FontSize(n) : 8);
       }
     } else if (word == u"COLOR" && hasValue) {
+      // A value that is not hexadecimal (#GGGGGG, a misspelt name) leaves the colour as it was rather than reading
+      // as 0: a typing slip should not turn the text black.
       const String value = words[++i];
       TColor color;
       if (value[0] == u'#') {

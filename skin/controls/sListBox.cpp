@@ -116,6 +116,8 @@ void TsCustomListBox::SetDisabledKind(TsDisabledKind Value) {
   FCommonData->Invalidate(false);
 }
 
+// The virtual styles take the text from the window too: the platform's list box keeps every item itself and has no
+// event that hands out the data of a virtual list, so there is nothing else to ask.
 String TsCustomListBox::GetItemText(int Index) {
   if (!HandleAllocated()) return items_->Strings(Index);
   const auto len = SendMessageDirect(Handle(), forms::LB_GETTEXTLEN, static_cast<win::WPARAM>(Index), 0);
@@ -480,6 +482,8 @@ void TsCustomListBox::WndProc(TMessage& Message) {
         }
         break;
       case win::WM_SETREDRAW:
+        // Only redraw turned back on marks the face stale and repaints: while it is off the list paints nothing,
+        // and the scrolls below turn it off and on around every step, which would rebuild the face twice.
         if (live && Message.WParam) {
           d->SetBGChanged(true);
           if (onScreen) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);

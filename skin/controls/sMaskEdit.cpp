@@ -27,7 +27,10 @@ bool ShortDateHasFullYear() { return fullYearDates; }
 
 void RegisterMaskEditUnit() { RegisterSkinUnit(supMaskEdit, StartMaskEdits, nullptr); }
 
-TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AOwner, 3) {}
+TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AOwner, 3) {
+  // The mask edit's text is never its name.
+  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csSetCaption});
+}
 
 void TsMaskEdit::Change() {
   if (Loading(this)) return;

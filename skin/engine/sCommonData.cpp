@@ -2,6 +2,7 @@
 // skin colours of the control.
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/acThdTimer.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 
 #include <algorithm>
@@ -578,15 +579,8 @@ void TsCommonData::SetColorTone(TColor Value) {
   Invalidate(false);
 }
 
-void TsCommonData::ApplyGlowColorFilters(TBitmap* Bmp, TColor Tone) {
-  if (!Bmp) return;
-  const TColor tone = Tone != forms::clNone ? Tone : FColorTone;
-  if (tone != forms::clNone)
-    FilterBitmapPixels(Bmp, TonePixelFilter,
-                       static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(forms::ColorToRGB(tone)))));
-  if (FHUEOffset) FilterBitmapPixels(Bmp, HuePixelFilter, FHUEOffset);
-  if (FSaturation) FilterBitmapPixels(Bmp, SaturationPixelFilter, SaturationAmount(FSaturation));
-}
+// The glow is toned as the control's face is: the same filters, the tone given as a TColor.
+void TsCommonData::ApplyGlowColorFilters(TBitmap* Bmp, TColor Tone) { ApplyColorFilters(Bmp, this, Tone, 0); }
 
 bool TsCommonData::FadeOutGlow(int Index) { return FadeOutHoverGlow(this, Index); }
 

@@ -886,10 +886,11 @@ String DefaultFontName() {
 void RegisterRegistryServices() {
   TacFormRegistryServices& s = FormRegistryServices();
   s.IsDefaultManager = [](TsSkinManager* m) { return m && m == defaultManager; };
-  s.SkinChangeAnimated = [](TsSkinManager* m) {
-    return m && m->AnimEffects()->SkinChanging()->Active() && m->Effects()->AllowAnimation();
-  };
+  // The skin-change effect being on is enough, whether animations are allowed or not: the forms are locked for the
+  // change either way, and their controls wait for the unlock rather than paint under the lock.
+  s.SkinChangeAnimated = [](TsSkinManager* m) { return m && m->AnimEffects()->SkinChanging()->Active(); };
   s.ManagerBusy = [](TsSkinManager* m) { return m && (m->IsLoading() || m->IsDesigning()); };
+  AltGlyphOrderQuery = [] { return defaultManager && !defaultManager->Options()->StdGlyphsOrder(); };
 }
 
 // Keeps a manager state for the length of a scope, also when an exception leaves it.
@@ -2227,7 +2228,8 @@ bool TsSkinManager::MainWindowHook(TMessage& Message) {
       return true;
     default: break;
   }
-  // Minimising, restoring, hiding the main form and the taskbar's menu belong to form skinning.
+  // Minimising, restoring, hiding the main form and the taskbar's menu belong to form skinning. The main form's
+  // own minimise and restore reach its window rather than this one: its provider notes them in ShowState.
   if (Message.Msg == win::WM_WINDOWPOSCHANGED || Message.Msg == win::WM_SYSCOMMAND || Message.Msg == 787 ||
       Message.Msg == 803 || Message.Msg == 806) {
     if (ManagerServices().FormAnimationMessage) return ManagerServices().FormAnimationMessage(this, Message);

@@ -276,6 +276,9 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
   if (Locked || ExBorderShowing || (forms::Application && forms::Application->Terminated())) return;
   const win::HWND owner = OwnerHandle();
   win::RECT WR{};
+  // Not only a skin change's animation keeps the border window where it is: every window animation (a form shown,
+  // hidden or changed, a dialog shown) plays on it or over it, and placing and painting it now would show the
+  // frame in the middle of the animation.
   if (!owner || !win::GetWindowRect(owner, &WR) || !SkinData || SkinData->PrintDC || WindowAnimationActive) return;
   const bool iconic = win::IsIconic(owner) != 0;
   if (sp && sp->FForm->Left() != WR.left && !iconic) return;  // the form's new place is not in effect yet

@@ -410,12 +410,22 @@ bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
   switch (code) {
     case skcAdaptControl: {
       const int when = static_cast<int>(Message.WParam & 0xFFFF);
+      // The adapter's own command, posted to run the walks it held back (AdaptAfterChildMade): it is answered
+      // whatever the form's state, since the held controls are waiting for it.
       if (when == acAdaptHeldDue) {
         if (Provider->Adapter) Provider->Adapter->AdaptHeld(true);
         Message.Result = 1;
         return true;
       }
-      if (!m || !m->IsActive()) return false;
+      // A form that skins no other controls makes no adapter for them, nor does a form being made or freed. One that
+      // does makes its adapter when it has none, as its next frame would, so that a child made after the adapter
+      // went is still skinned. The request comes before the form's own stages: the manager's skin being on decides,
+      // not whether this form's data has taken it yet. A graphic control named has no window to hook: the walk of
+      // the whole form takes it among the graphic items.
+      forms::TCustomForm* form = Provider->Form();
+      if (!m || !m->IsActive() || !Provider->AllowSkin3rdParty || !form ||
+          (form->ComponentState() & (rtl::csLoading | rtl::csDestroying)))
+        return false;
       if (!Provider->Adapter) Provider->Adapter = new TacCtrlAdapter(Provider);
       auto* w = dynamic_cast<forms::TWinControl*>(reinterpret_cast<forms::TControl*>(Message.LParam));
       if (!w || w == Provider->Form())

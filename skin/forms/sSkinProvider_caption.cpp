@@ -394,7 +394,9 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
   }
   forms::TBitmap* image = FCommonData->FCacheBmp;
   if (!image || !FForm->HandleAllocated() || b->cpRect.left <= FIconRect.right) return;
-  // The clean caption background under the button comes back from the strip saved when the image was built.
+  // The clean caption background under the button comes back from the strip saved when the image was built. The
+  // strip was taken from x = image width - strip width - 1 (SaveButtonStrip), so the button's left lies one further
+  // into it than strip width + left - image width.
   const int stripX = b->cpRect.left - (image->Width() - TempBmp->Width() - 1);
   const int bw = std::min(SystemButtonWidth(*b), b->cpRect.right - b->cpRect.left), bh = SystemButtonHeight();
   win::BitBlt(image->Canvas()->Handle(), b->cpRect.left, b->cpRect.top, bw, bh, TempBmp->Canvas()->Handle(), stripX,

@@ -150,12 +150,21 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
 bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
   if (AlphaCmdOf(Message) != skcSkinLoaded) return false;
   auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
-  if (Has(FForm, rtl::csDestroying) || !FCommonData || !m || m != SkinManager()) return false;
+  if (Has(FForm, rtl::csDestroying) || !FCommonData) return false;
+  // Another manager's skin is no business of this form: the command ends here, the form's own code does not hear it.
+  if (!m || m != SkinManager()) return true;
   // The form becomes skinned by this skin: it takes its sections and its menus are hooked into the painter.
   DropMenuImages(m);
   FCommonData->UpdateIndexes(true);
   UpdateSkinIndexes();
-  if (!FForm->HandleAllocated()) return true;
+  // A form without a window takes only what needs none: its image and its menu line are made anew. The making of
+  // its window runs PrepareForm, which takes the title items, the MDI object and the adapter's walk with this
+  // skin; the rest below is about the window itself (its frame, menus, caption buttons and activity).
+  if (!FForm->HandleAllocated()) {
+    FCommonData->SetBGChanged(true);
+    FLinesCount = -1;
+    return true;
+  }
   FSysExHeight = BorderForm && Zoomed() && SkinTitleHeight(true) > SysCaptionHeight(this) + 4;
   ApplySysMenuRule();
   InitCaptionButtons();
@@ -268,7 +277,9 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
 namespace {
 
 // What the manager's hook of the application window leaves to form skinning: the taskbar's request for the window
-// menu of a main form that the taskbar shows drops the form's skinned system menu.
+// menu of a main form that the taskbar shows drops the form's skinned system menu. The main form's minimise and
+// restore never come this way here (the platform gives them to the form's own window): its provider plays them
+// (TsSkinProvider::SystemCommand).
 bool ApplicationWindowMessage(TsSkinManager*, forms::TMessage& Message) {
   if (Message.Msg != WM_POPUPSYSMENU || !forms::Application || !forms::Application->MainFormOnTaskBar()) return false;
   TsSkinProvider* p = GetFormProvider(forms::Application->MainForm());

@@ -693,9 +693,9 @@ void TsSkinProvider::PaintNonClient() {
       win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(),
                   OffsetX() - FForm->BorderWidth(), OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
     }
-    // No strips of the form's own BorderWidth are copied here: the class library keeps that border inside the
-    // client area (a margin its alignment leaves), where the client painting copies it from the image, and this
-    // window's region begins at the client area (UpdateFormRgn), so nothing copied outside it would show.
+    // No strips of the form's own BorderWidth are copied here: the platform's form has no non-client border of
+    // that width, so such strips would lie outside this window's region, which begins at the client area
+    // (UpdateFormRgn), and nothing copied there would show.
   } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
     PaintNonClientFromCache(dc);
   } else if (forms::TBitmap* image = FCommonData->FCacheBmp) {

@@ -234,6 +234,12 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
     MDIChildCommand(Message);
     return;
   }
+  // On this desktop the main form's minimise and restore come to its own window, never to the application's, whose
+  // hook in the manager would note them: the main form notes them for it, and flies as any other form does.
+  if (TsSkinManager* m = mainForm ? SkinManager() : nullptr; m && m->IsActive())
+    m->ShowState = cmd == win::SC_MINIMIZE  ? TShowAction::saMinimize
+                   : cmd == win::SC_RESTORE ? TShowAction::saRestore
+                                            : TShowAction::saIgnore;
   switch (cmd) {
     case 0xF010:  // move by dragging the caption (0xF012 with its low bits masked)
       if ((Message.WParam & 0xFFFF) == 0xF012) FForm->Repaint();
@@ -241,7 +247,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
     case win::SC_MINIMIZE:
       SetUWPCaptionStyle(false);
       MaxRestore = Zoomed();
-      if (!mainForm && MinimizingAnimated(this)) {
+      if (MinimizingAnimated(this)) {
         WithoutMinAnimate([&] {
           StartMinimizeAnimation(this);
           PassOn(Message);
@@ -272,7 +278,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         return;
       }
       // Only a minimised form flies back; one restored from maximised goes on to the common steps below.
-      if (Iconic() && (!mainForm || (forms::Application && forms::Application->MainFormOnTaskBar()))) {
+      if (Iconic()) {
         FFormState |= fsRestoringState;
         RgnChanged = true;
         StartRestoreAnimation(this);

@@ -71,6 +71,9 @@ void TacToolBarVCLWnd::GiveEventsBack() {
   // An event the application set meanwhile stays; the handler's own go back to what the bar had before. This holds
   // when the skin is removed too, rather than leaving the bar's event cleared: the bar would otherwise lose for good
   // the drawing the application had given it, though the skin that replaced it is gone.
+  // The test of the handler guards only against another handler's hook (a bar whose window was made again under a
+  // second handler while this one still held it): that one's stays, and the older events saved here do not come
+  // back over it. The application's events are spared by the type test alone.
   if (const auto* f = ToolBar->OnAdvancedCustomDraw.target<BarDraw>(); f && f->Handler == this)
     ToolBar->OnAdvancedCustomDraw = OldDrawBarEvent;
   if (const auto* f = ToolBar->OnAdvancedCustomDrawButton.target<ButtonDraw>(); f && f->Handler == this)

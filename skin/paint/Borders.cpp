@@ -215,6 +215,8 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
     return;
   const bool bitmapAnswer = Answer.AnswerType == 2 && parent.OpenToRead(Answer.Bmp);
   const bool colourAnswer = Answer.AnswerType == 1 && (m.MaskType != 0 || (Answer.Color & 0xFFFFFF) != 0xFF00FF);
+  // An answer of neither kind (the parent could not tell) carries no colour: its Color is only what the query
+  // started with, so the corners stay as they were painted rather than take that.
   if (!bitmapAnswer && !colourAnswer) return;
   const std::uint32_t colour = SwapRedBlue(forms::ColorToRGB(Answer.Color) & 0xFFFFFF) | 0xFF000000u;
   const int fx = m.R.left + std::min<int>(std::max(State, 0), m.ImageCount - 1) * m.Width, fy = m.R.top;
@@ -246,6 +248,8 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
           value = parent.At(Answer.X + x, Answer.Y + y);
         }
         if (!row) row = win::BitmapRowToWrite(Cache->Handle(), y);
+        // The parent's pixel goes in whole, its alpha too: the corner is the parent's there, and the handlers copy
+        // their caches to their windows opaque, so no alpha of the cache's own that anything shows is lost.
         row[x] = value;
       }
     }

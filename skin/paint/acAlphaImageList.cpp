@@ -286,9 +286,11 @@ void TsAlphaImageList::SetDimension(int Which, int Value) {
     forms::TImageList::SetWidth(Value);
     if (FLoaded) SavedWidth = Value;
   }
-  // Generated again whatever the item count: the platform's size setter has just emptied its list, so its images
-  // are never as many as the items here, and a test of that count would leave the list empty.
-  if (!Loading() && FLoaded && HandleAllocated() && !AcChanging) {
+  // Generated again from the items only when they hold every image: a new size empties the platform's list, and
+  // the items (Count first rebuilds them from the images when they are fewer) put the images back; the same size
+  // leaves the images in place, and a list that keeps no items (DoubleData off) would lose them all if generated.
+  const int items = FItems.Count();
+  if (!Loading() && FLoaded && HandleAllocated() && !AcChanging && items >= Count()) {
     GenerateStdList();
     Change();
   }
@@ -448,7 +450,14 @@ bool TsAlphaImageList::TryLoadFromFile(const String& FileName) {
     data.LoadFromFile(FileName);
     if (format == TsImageFormat::ifICO) {
       forms::TIcon ico;
-      ico.LoadFromStream(&data);
+      // A file that holds no icon gives none, as a failed extraction does: false, nothing added. Only the other
+      // formats' decoders tell the caller what is wrong with the file.
+      try {
+        ico.LoadFromStream(&data);
+      } catch (const rtl::Exception&) {
+        Change();
+        return false;
+      }
       width = ico.Width(), height = ico.Height();
       TBitmap colour;
       if (IconBitmaps(ico.Handle(), &colour, nullptr) && !HasAlpha(&colour)) pixelFormat = TPixelFormat::pf24bit;

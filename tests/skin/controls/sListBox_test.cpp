@@ -186,6 +186,38 @@ TEST_F(ListBoxTest, EmptySkinnedListShowsTheCachedBackground) {
   EXPECT_EQ(ScreenPixel(l, 30, 30), 0xFFFFFFu);
 }
 
+// A skinned list scrolled by its bar or the wheel shows its new rows at once (the wheel's by the next paint) and
+// paints again afterwards: the redraw it turns off while the platform moves the rows is back on.
+TEST_F(ListBoxTest, ScrolledSkinnedListShowsItsNewTopRow) {
+  Start(true);
+  TsListBox* l = NewList<TsListBox>(50);
+  const struct {
+    win::UINT msg;
+    win::WPARAM wparam;
+    int top;
+  } cases[] = {
+      {win::WM_VSCROLL, win::SB_LINEDOWN, 1},
+      {win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, static_cast<win::WORD>(-120)), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msg);
+    l->SetTopIndex(0);
+    l->SetItemIndex(c.top);  // the selected row tells where the item is shown
+    Pump();
+    const TRect at = l->ItemRect(0);
+    ASSERT_EQ(ScreenPixel(l, at.right - 3, at.top + 1), 0xFFFFFFu);
+    win::SendMessageW(l->Handle(), c.msg, c.wparam, 0);
+    Pump();
+    EXPECT_EQ(l->TopIndex(), c.top);
+    EXPECT_FALSE(l->SkinData()->Updating());
+    EXPECT_EQ(ScreenPixel(l, at.right - 3, at.top + 1), kSelectionRgb);
+    // Later changes are painted too.
+    l->SetItemIndex(c.top + 1);
+    Pump();
+    EXPECT_EQ(ScreenPixel(l, at.right - 3, at.top + 1), 0xFFFFFFu);
+  }
+}
+
 // A list in a window not shown yet is sized and filled without painting: it keeps no cache until the window shows.
 TEST_F(ListBoxTest, ListInAWindowNotShownYetKeepsNoCacheUntilItShows) {
   Start(true);
@@ -379,22 +411,28 @@ TEST_F(ListBoxTest, CheckColumnAndHeaderBandWithoutSkin) {
 }
 
 TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
-  Start(false);
-  TsCheckListBox* l = NewList<TsCheckListBox>(2);
-  l->SetItemHeight(18);
-  l->Font()->SetColor(0x000000);
-  l->SetItemEnabled(1, false);
-  // The darkest text pixel: black for an enabled item; for a disabled one black keeps the disabled weight (100 of
-  // 255) and white the rest, as a disabled label's text does.
-  auto darkest = [&](int i) {
-    const TRect r = l->ItemRect(i);
-    std::uint32_t low = 0xFF;
-    for (int x = r.left + l->CheckWidth() + 2; x < r.right; ++x)
-      for (int y = r.top; y < r.bottom; ++y) low = std::min(low, ScreenPixel(l, x, y) & 0xFF);
-    return low;
-  };
-  EXPECT_EQ(darkest(0), 0u);
-  EXPECT_EQ(darkest(1), (0xFFu * (255u - skin::DisabledBlendValue)) >> 8);
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned);
+    delete std::exchange(form, nullptr);
+    Start(skinned);
+    TsCheckListBox* l = NewList<TsCheckListBox>(2);
+    l->SetItemHeight(18);
+    l->Font()->SetColor(0x000000);
+    if (skinned) l->SkinData()->SetCustomFont(true);  // the font's black, not the section's text colour
+    l->SetItemEnabled(1, false);
+    l->Invalidate();  // a skinned list paints the check column again only
+    // The darkest text pixel: black for an enabled item; for a disabled one black keeps the disabled weight (100 of
+    // 255) and the white background the rest, as a disabled label's text does.
+    auto darkest = [&](int i) {
+      const TRect r = l->ItemRect(i);
+      std::uint32_t low = 0xFF;
+      for (int x = r.left + l->CheckWidth() + 2; x < r.right; ++x)
+        for (int y = r.top; y < r.bottom; ++y) low = std::min(low, ScreenPixel(l, x, y) & 0xFF);
+      return low;
+    };
+    EXPECT_EQ(darkest(0), 0u);
+    EXPECT_EQ(darkest(1), (0xFFu * (255u - skin::DisabledBlendValue)) >> 8);
+  }
 }
 
 TEST_F(ListBoxTest, SkinnedCheckColumnShowsTheSkinsImagePerState) {

@@ -152,6 +152,32 @@ TEST_F(SkinnedSplitter, ClickOnTheGripRestoresACollapsedTopPanelAboveIt) {
   EXPECT_EQ(splitter->State(), TacSplitterState::ssOpened);
 }
 
+// A top panel collapsed to no height that the alignment put below the splitter is moved above it by the press, so
+// that the drag finds it there and gives it the height dragged.
+TEST_F(SkinnedSplitter, DragGrowsACollapsedTopPanelLyingBelowIt) {
+  Start(false, kSections);
+  splitter = new skin::TsSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetAlign(TAlign::alTop);
+  splitter->SetAutoSnap(false);
+  splitter->AfterConstruction();
+  auto* top = new forms::TPanel(form);
+  top->SetParent(form);
+  top->SetAlign(TAlign::alTop);
+  top->SetHeight(0);
+  top->SetTop(100);
+  auto* rest = new forms::TPanel(form);
+  rest->SetParent(form);
+  rest->SetAlign(TAlign::alClient);
+  Pump();
+  ASSERT_EQ(splitter->Top(), 0);
+  ASSERT_EQ(top->Top(), splitter->Height());
+  Drag(10, 1, 10, 31);
+  EXPECT_EQ(top->Height(), 30);
+  EXPECT_EQ(top->Top(), 0);
+  EXPECT_EQ(splitter->Top(), 30);
+}
+
 TEST_F(SkinnedSplitter, ClickOnTheGripRestoresANeighbourNarrowerThanTheMinimumSize) {
   Build(false, true, true);
   left->SetWidth(splitter->MinSize() - 10);

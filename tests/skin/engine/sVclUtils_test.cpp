@@ -482,14 +482,23 @@ TEST_F(VclUtils, ColourToneTintsInTheTonesColour) {
       {0x0000FF, 0xFFFE0000u},  // red
       {0xFF0000, 0xFF0000FEu},  // blue
   };
-  for (const Case& k : cases) {
-    TBitmap* bmp = NewBitmap32(1, 1);
-    static_cast<std::uint32_t*>(bmp->ScanLine(0))[0] = 0xFFFFFFFFu;
-    c->SkinData->FColorTone = k.tone;
-    ApplyColorFilters(bmp, c->SkinData, forms::clNone, 0);
-    EXPECT_EQ(static_cast<const std::uint32_t*>(bmp->ScanLine(0))[0], k.expected) << std::hex << k.tone;
-    delete bmp;
-  }
+  // The control's face and its hover glow are toned alike; a magenta pixel stays as it is in both.
+  for (const bool glow : {false, true})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(glow ? "glow" : "face");
+      TBitmap* bmp = NewBitmap32(2, 1);
+      auto* row = static_cast<std::uint32_t*>(bmp->ScanLine(0));
+      row[0] = 0xFFFFFFFFu;
+      row[1] = 0xFFFF00FFu;
+      c->SkinData->FColorTone = k.tone;
+      if (glow)
+        c->SkinData->ApplyGlowColorFilters(bmp, forms::clNone);
+      else
+        ApplyColorFilters(bmp, c->SkinData, forms::clNone, 0);
+      EXPECT_EQ(row[0], k.expected) << std::hex << k.tone;
+      EXPECT_EQ(row[1], 0xFFFF00FFu);
+      delete bmp;
+    }
 }
 
 TEST_F(VclUtils, SectionsShowTheirParentByTransparencyAndBorderDrawMode) {

@@ -127,6 +127,18 @@ TEST_F(CtrlAdapterTest, ControlsAddedLaterAreAdaptedOnTheFormsRequest) {
   EXPECT_EQ(p->Adapter->Items.size(), 1u);
 }
 
+// A form that skins no controls of other kinds makes no adapter when a child asks to be adapted.
+TEST_F(CtrlAdapterTest, AFormThatSkinsNoOtherControlsMakesNoAdapterForAChild) {
+  TsSkinProvider* p = Attach(form);
+  p->AllowSkin3rdParty = false;
+  delete p->Adapter;
+  p->Adapter = nullptr;
+  auto* button = Add<forms::TButton>(60);
+  AdaptChildControls(button);
+  EXPECT_EQ(p->Adapter, nullptr);
+  EXPECT_EQ(HandlerOf(button), nullptr);
+}
+
 // A listed control on the form that the adapter passed over (its owner's event said no then) is adapted when it is
 // given to the form later; a form that lost its adapter makes a new one with its next frame and adapts its controls.
 TEST_F(CtrlAdapterTest, ControlsGivenToTheFormAndAFormWithoutAdapterAreAdaptedAgain) {

@@ -31,11 +31,19 @@ class AnimTest : public formtest::FormTest {
     display::Headless().SetScreenSize(1920, 1080);
     FormTest::TearDown();
   }
-  // A skinned form at (Left, 30); Composition plays a compositing desktop.
-  TsSkinProvider* Skinned(bool Composition, int Left = 40) {
+  // A skinned form at (Left, 30), the application's main form when Main; Composition plays a compositing desktop.
+  TsSkinProvider* Skinned(bool Composition, int Left = 40, bool Main = false) {
     display::Headless().SetCompositionEnabled(Composition);
     if (!manager) StartSkin(true);
-    form = NewForm();
+    if (Main) {
+      forms::Application->CreateForm(form);
+      EXPECT_EQ(forms::Application->MainForm(), form);
+      form->SetCaption(u"Form");
+      form->Show();
+      Pump();
+    } else {
+      form = NewForm();
+    }
     form->SetBounds(Left, 30, 300, 200);
     TsSkinProvider* p = Attach(form);
     p->SkinData()->SetBGChanged(true);
@@ -88,10 +96,15 @@ class AnimTest : public formtest::FormTest {
 
 // ---- Minimise and restore -----------------------------------------------------------------------------------------
 TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
-  // Two starts: an ordinary one, and one whose flight back starts exactly where it ends (its left is the target's).
-  for (int left : {40, 847}) {
-    SCOPED_TRACE(left);
-    TsSkinProvider* p = Skinned(true, left);
+  // Three starts: an ordinary one, one whose flight back starts exactly where it ends (its left is the target's),
+  // and the application's main form, whose minimise and restore reach its own window on this desktop.
+  struct Start {
+    int left;
+    bool main;
+  };
+  for (const Start s : {Start{40, false}, Start{847, false}, Start{40, true}}) {
+    SCOPED_TRACE(s.left + 10000 * s.main);
+    TsSkinProvider* p = Skinned(true, s.left, s.main);
     display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1040});  // a panel along the bottom
     const win::HWND h = form->Handle();
     const win::RECT before = {form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
@@ -106,6 +119,9 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
     EXPECT_EQ(Shown(anim, 150, skin::SysBorderWidth(h, nullptr) + 2), formtest::kTitleActive);  // the skinned form
     EXPECT_EQ(LayeredAlpha(h), 0);  // the real window is invisible under the flight
     EXPECT_NE(p->FFormState & skin::fsMinimizing, 0u);
+    if (s.main) {
+      EXPECT_EQ(manager->ShowState, skin::TShowAction::saMinimize);
+    }
     // The flight ends over the panel, three quarters of the form's size.
     EXPECT_EQ(t->RectTo.top, 1060 - 100 + 25);
     EXPECT_EQ(t->RectTo.right - t->RectTo.left, 300 - 2 * 37);
@@ -146,6 +162,7 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
     EXPECT_TRUE(win::IsWindowVisible(h));
     EXPECT_EQ(p->FFormState & (skin::fsRestoring | skin::fsMinimizing), 0u);
     EXPECT_FALSE(p->fAnimating);
+    EXPECT_EQ(manager->ShowState, skin::TShowAction::saRestore);
     EXPECT_EQ(form->Left(), before.left);
     EXPECT_EQ(form->Top(), before.top);
     form->Free();

@@ -148,6 +148,18 @@ TEST_F(FormCmdTest, SkinnedFormAnswersItsCommands) {
   Command(skcSkinRemoved, reinterpret_cast<win::LPARAM>(other));
   EXPECT_TRUE(d->Skinned());
   EXPECT_EQ(win::GetWindowLongW(h, win::GWL_STYLE) & win::WS_SYSMENU, 0);
+
+  // Without a section of its own, a borderless form placed in another has no frame: its section is the skin's
+  // transparent one, where a form with a border or on the desktop takes the form section.
+  forms::TForm* inner = NewForm(forms::TFormBorderStyle::bsNone, 100, 60);
+  Attach(inner)->SkinData()->SetSkinSection(u"");
+  inner->SetParent(form);
+  d->SetSkinSection(u"");
+  const int transparent = manager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssTransparent)];
+  ASSERT_NE(transparent, manager->GetSkinIndex(u"FORM"));
+  EXPECT_EQ(win::SendMessageW(inner->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), 1 + transparent);
+  EXPECT_EQ(Command(skcGetDefaultSection), 1 + manager->GetSkinIndex(u"FORM"));
+  inner->Free();
 }
 
 // A form made and never shown builds its picture only when it is asked for it: command 23 or a child's question
@@ -202,6 +214,10 @@ TEST_F(FormCmdTest, UnskinnedFormAnswersWhatNeedsNoSkin) {
   Command(skcGetBackground, reinterpret_cast<win::LPARAM>(&bg));
   EXPECT_EQ(reached, (std::vector<int>{skcGetBackground}));
   EXPECT_EQ(bg.AnswerType, 0);
+  // A new skin of a manager that is not the form's ends with the provider (only its address is compared).
+  reached.clear();
+  Command(skcSkinLoaded, reinterpret_cast<win::LPARAM>(&bg));
+  EXPECT_EQ(reached, std::vector<int>{});
 }
 
 TEST_F(FormCmdTest, PrivateMessageClosesPassesOnOrAnswersReady) {

@@ -110,7 +110,8 @@ TEST(AlphaImageList, FilesAreRecognisedByTheirFirstBytes) {
       {"bm.bmp", "BM", false, {}},
       {"c.ico", IcoFile(16, 16), true, TsImageFormat::ifICO},
       {"c.ICO", IcoFile(16, 16), true, TsImageFormat::ifICO},
-      {"ico-named.bmp", IcoFile(16, 16), false, {}},  // two zero bytes need the icon extension
+      {"ico-named.bmp", IcoFile(16, 16), false, {}},                        // two zero bytes need the icon extension
+      {"bad.ico", std::string(2, '\0') + "no icon directory.", false, {}},  // no icon in it: nothing added
       {"text.txt", "hello, world", false, {}},
   };
   TsAlphaImageList list(nullptr);
@@ -254,6 +255,11 @@ TEST(AlphaImageList, WithoutDoubleDataThePlatformListHoldsTheOnlyCopy) {
   list.DoubleData = false;
   list.GenerateStdList();
   EXPECT_EQ(list.Items()->Count(), 0);
+  for (int round = 0; round < 2; ++round) {  // its own size given again, also once the icon items are back
+    list.SetWidth(list.Width());
+    list.SetHeight(list.Height());
+    EXPECT_EQ(PlatformCount(list), 2) << round;
+  }
   EXPECT_EQ(list.Count(), 2);  // rebuilt as icon items
   EXPECT_EQ(list.Items()->Items(1)->ImageFormat, TsImageFormat::ifICO);
   std::unique_ptr<TBitmap> bmp(list.CreateBitmap32(1, 16, 16, 0));

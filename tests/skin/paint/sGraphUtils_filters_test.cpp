@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "support/pixels.h"
@@ -210,10 +213,30 @@ TEST(ImageDrawers, ReflectionsFadeOverAtMostTwoThirdsOfTheSource) {
 }
 
 TEST(ImageDrawers, StripGlyphFrames) {
+  // Order: no default manager, or one with its standard glyph order off (the other order) or on.
+  enum Order { kNoManager, kOtherOrder, kStdOrder };
   struct Case {
     int count, kind, frame;
-  } cases[] = {{4, 3, 2}, {2, 3, 0}, {4, 0, 0}, {3, 2, 0}, {1, 3, 0}};
+    Order order = kNoManager;
+  } cases[] = {{4, 3, 2},
+               {2, 3, 0},
+               {4, 0, 0},
+               {3, 2, 0},
+               {1, 3, 0},
+               {4, 1, 0},
+               {4, 1, 1, kOtherOrder},
+               {4, 1, 0, kStdOrder},
+               {3, 2, 1, kOtherOrder},
+               {3, 2, 0, kStdOrder},
+               {4, 3, 2, kOtherOrder}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    std::unique_ptr<TsSkinManager> manager;
+    if (c.order != kNoManager) {
+      manager = std::make_unique<TsSkinManager>(nullptr);
+      manager->AfterConstruction();
+      manager->Options()->SetByIndex(3, c.order == kStdOrder);
+    }
     auto strip = testpx::Make(4 * c.count, 3, 0);
     for (int f = 0; f < c.count; ++f) {
       testpx::Fill(strip, 4 * f, 0, 4 * f + 4, 3, Px(10 * f + 5, 0, 0, 0));

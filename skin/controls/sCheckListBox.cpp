@@ -111,6 +111,12 @@ bool TsCheckListBox::ItemEnabled(int Index) {
 void TsCheckListBox::SetItemEnabled(int Index, bool Value) {
   if (Value == ItemEnabled(Index)) return;
   GetOrCreateWrapper(Index)->FDisabled = !Value;
+  // The item's text is drawn in the disabled colour too, so its whole row is painted again, not its check only (the
+  // skinned list repaints no more than it is told).
+  if (HandleAllocated() && Items()->UpdateCount() == 0) {
+    const TRect r = ItemRect(Index);
+    win::InvalidateRect(Handle(), &r, win::FALSE);
+  }
   InvalidateCheck(Index);
 }
 

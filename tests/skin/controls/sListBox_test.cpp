@@ -419,8 +419,6 @@ TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
     l->SetItemHeight(18);
     l->Font()->SetColor(0x000000);
     if (skinned) l->SkinData()->SetCustomFont(true);  // the font's black, not the section's text colour
-    l->SetItemEnabled(1, false);
-    l->Invalidate();  // a skinned list paints the check column again only
     // The darkest text pixel: black for an enabled item; for a disabled one black keeps the disabled weight (100 of
     // 255) and the white background the rest, as a disabled label's text does.
     auto darkest = [&](int i) {
@@ -430,6 +428,9 @@ TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
         for (int y = r.top; y < r.bottom; ++y) low = std::min(low, ScreenPixel(l, x, y) & 0xFF);
       return low;
     };
+    EXPECT_EQ(darkest(1), 0u);
+    // Disabling a shown item paints its text again, not only its check.
+    l->SetItemEnabled(1, false);
     EXPECT_EQ(darkest(0), 0u);
     EXPECT_EQ(darkest(1), (0xFFu * (255u - skin::DisabledBlendValue)) >> 8);
   }

@@ -208,16 +208,25 @@ if dense:
                        ("    of it the status, above the memory before (MB)", "status_mb")):
         print(f"{label:<58} {dense[key + '_96']:>10.1f}   {dense[key + '_192']:.1f}   {dense[key + '_288']:.1f}")
 # A backlog of 180 whole state files read by one FTP session through the main window: the main thread's timers keep
-# running, and the session costs the main thread little more than a plain FTP client's fetch of the same files from
-# the same server and the one status that is finally seen.
+# running, and the session costs no more, in wall time or in CPU, than curl and lftp fetching the same files from the
+# same server in the same run. The plain blocking client's fetch plus the one status that is finally seen is the
+# least the session could cost: printed as the limit, with no aim.
 backlog = {n: results.get(f"BacklogSession/devices:{n}") for n in (31, 99)}
 for look in ("skinned", "standard"):
     for n, b in backlog.items():
         report(f"180 state files of {n} devices: longest 25 ms timer wait, {look}",
                b[f"{look}_wait_ms"] if b else None, 1000, unit=" ms")
-        report(f"    main thread per session / plain fetch + one status, {look}",
-               b[f"{look}_plain_ratio"] if b else None, 1.5)
+        for client in ("curl", "lftp"):
+            for what, key in (("wall time", "wall"), ("CPU", "cpu")):
+                report(f"    session / {client}, {what}, {look}",
+                       b[f"{look}_{client}_{key}_ratio"] if b else None, 1.0)
         if b:
+            print(f"{'      wall ms: session, curl, lftp (no aim)':<58} {b[look + '_wall_ms']:>7.1f} / "
+                  f"{b[look + '_curl_wall_ms']:.1f} / {b[look + '_lftp_wall_ms']:.1f}")
+            print(f"{'      CPU ms: session, curl, lftp (no aim)':<58} {b[look + '_cpu_ms']:>7.1f} / "
+                  f"{b[look + '_curl_cpu_ms']:.1f} / {b[look + '_lftp_cpu_ms']:.1f}")
+            print(f"{'    main thread / plain fetch + one status, ' + look + ' (limit)':<58} "
+                  f"{b[look + '_plain_ratio']:>10.2f}")
             print(f"{'      session, plain fetch, one status, ms (no aim)':<58} "
                   f"{b[look + '_session_ms']:>7.1f} / {b[look + '_plain_ms']:.1f} / {b[look + '_status_ms']:.1f}")
             print(f"{'      of them the kernel part (loopback TCP), ms (no aim)':<58} "

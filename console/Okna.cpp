@@ -49,12 +49,15 @@ void ne_menshe_proekta(forms::TCustomForm* okno) {
 
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt) {
   okno->SetKeyPreview(true);
-  okno->OnKeyDown = [okno, zakryt = std::move(zakryt)](rtl::TObject*, win::WORD& Key, forms::TShiftState Shift) {
-    if (Key != win::VK_ESCAPE || !Shift.Empty()) return;
-    if (auto* spisok = dynamic_cast<forms::TCustomComboBox*>(okno->ActiveControl()); spisok && spisok->DroppedDown())
-      return;
-    Key = 0;
-    zakryt();
+  okno->OnKeyDown = [okno, zakryt = std::move(zakryt), prezhnii = std::move(okno->OnKeyDown)](
+                        rtl::TObject* Sender, win::WORD& Key, forms::TShiftState Shift) {
+    auto* spisok = dynamic_cast<forms::TCustomComboBox*>(okno->ActiveControl());
+    if (Key == win::VK_ESCAPE && Shift.Empty() && !(spisok && spisok->DroppedDown())) {
+      Key = 0;
+      zakryt();
+    } else if (prezhnii) {
+      prezhnii(Sender, Key, Shift);
+    }
   };
 }
 

@@ -132,6 +132,7 @@ void fokus_na(forms::TWinControl* pole);
 // Esc (without Shift, Ctrl or Alt) closes the window through `zakryt`, as its closing button does, wherever the
 // focus is: the window sees the key before its controls, so a multi-line text, which keeps Esc, does not hold it
 // back and no cancel button has to be the one that hears it. A drop-down list open in a combo box is closed first.
+// Every other key goes on to the window's own key handler set before, if any.
 void esc_zakryvaet(forms::TCustomForm* okno, std::function<void()> zakryt);
 
 // Enter (without Shift, Ctrl or Alt) on the control does what its double-click does: the keyboard's way to what the

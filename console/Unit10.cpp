@@ -13,6 +13,11 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
   ne_menshe_proekta(this);
+  // On a work area short of the window, the window is fitted to it and the memo, which stretches with it, gives way:
+  // the content's least size is found by laying it out to the room there is. Measured as it lies instead, the buttons
+  // kept at the bottom edge would ask for the whole height they lie in, and the window would scroll as a whole
+  // beside the memo's own bars.
+  SetLeastFromContent(true);
 
   sMemo1 = rtl::CreateObject<skin::TsMemo>(this);
   sMemo1->SetParent(this);

@@ -1779,6 +1779,8 @@ void TForm3::OchistitVSE() {
   OchistitUpr6();
   OchistitToriK();
   OchistitToriPC();
+  // The SMS boxes of both pages show no numbers until a read brings the controller's telephone list again: a number
+  // kept from another controller would name a telephone this one does not hold.
   for (int k = 0; k < 5; ++k) {
     lblSkv[k]->SetCaption(u"");
     lblDrn[k]->SetCaption(u"");

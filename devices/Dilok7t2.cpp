@@ -581,6 +581,8 @@ TForm9::TForm9(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   OnCreate = [this](rtl::TObject* s) { FormCreate(s); };
   OnShow = [this](rtl::TObject* s) { FormShow(s); };
   OnKeyDown = [this](rtl::TObject* s, win::WORD& k, forms::TShiftState sh) { FormKeyDown(s, k, sh); };
+  // Esc closes it as it closes every other device window; the calibration keys, all held with Ctrl, still come.
+  console::esc_zakryvaet(this, [this] { Close(); });
   console::zaregistrirovatOknoVida(console::kind::Dilok7T2, this);
   console::zaregistrirovat(static_cast<console::OknoDK72*>(this));
   zaregistrirovat_vid_DK72();

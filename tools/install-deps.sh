@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libjpeg-dev libpng-dev libssl-dev
   dante-server microsocks tinyproxy squid
   python3-pyftpdlib
+  curl lftp  # the FTP backlog benchmark's references
 )
 
 missing=()

@@ -235,6 +235,66 @@ TEST_F(Dk72PageTest, CalibrationModeKeySequence) {
   EXPECT_TRUE(form->sButton[16]->Visible()) << "the mode stays open for the run";
 }
 
+// Esc closes the page as it closes every other device window, whichever tab and field the user was in; a list that
+// is dropped down takes the first Esc and only closes. The calibration keys, held with Ctrl, still reach the page's
+// own key handler, and Ctrl+Esc is one of its wrong letters, not a closing.
+TEST_F(Dk72PageTest, EscClosesThePageWhereverTheFocusIs) {
+  namespace clk = rtl::clock;
+  clk::SetAutoAdvance(true);
+  console::zapisat_parametr(unit_id, 35, u"26", 0);
+  console::vybrannoe_ustroistvo = console::spisok_ustroistv.Count() - 1;
+  const auto key = [](int vk) {
+    win::PostMessageW(win::GetFocus(), win::WM_KEYDOWN, win::WPARAM(vk), 1);
+    win::PostMessageW(win::GetFocus(), win::WM_KEYUP, win::WPARAM(vk), win::LPARAM(0xC0000001u));
+  };
+  const struct {
+    const char* what;
+    skin::TsTabSheet* TForm9::*page;
+    forms::TWinControl* (*field)(TForm9&);
+    bool dropped;  // the field is a list, dropped down first
+  } cases[] = {
+      {"setting", &TForm9::tabUstavki, [](TForm9& f) -> forms::TWinControl* { return f.sEdit[1]; }, false},
+      {"coefficient", &TForm9::tabYustirovka, [](TForm9& f) -> forms::TWinControl* { return f.sEdit[55]; }, false},
+      {"input state", &TForm9::tabUstavki, [](TForm9& f) -> forms::TWinControl* { return f.sComboBox1; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int idle = 0;
+    bool stillOpen = false;
+    forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
+      done = false;
+      ++idle;
+      if (idle == 1) {
+        form->sPageControl1->SetActivePage(form->*c.page);
+        c.field(*form)->SetFocus();
+        if (c.dropped) static_cast<forms::TCustomComboBox*>(c.field(*form))->SetDroppedDown(true);
+        key(win::VK_ESCAPE);
+      } else if (idle == 2 && c.dropped) {
+        stillOpen = form->Visible();
+        key(win::VK_ESCAPE);
+      } else if (idle > 2 || !c.dropped) {
+        form->SetModalResult(forms::mrAbort);  // the key was handled and the page is still open
+      }
+    };
+    EXPECT_EQ(form->ShowModal(), forms::mrCancel);
+    forms::Application->OnIdle = nullptr;
+    EXPECT_EQ(stillOpen, c.dropped) << "the first Esc in a dropped list only closes the list";
+  }
+  clk::SetAutoAdvance(false);
+
+  const forms::TShiftState ctrl{forms::TShiftStateFlag::ssCtrl};
+  const auto press = [&](win::WORD k) {
+    form->OnKeyDown(form, k, ctrl);
+    return k;
+  };
+  for (char c : std::string("RTB")) press(static_cast<win::WORD>(c));
+  EXPECT_EQ(form->icnt, 4);
+  EXPECT_EQ(press(win::VK_ESCAPE), win::VK_ESCAPE) << "Ctrl+Esc taken as a closing";
+  EXPECT_EQ(form->icnt, 1);
+  for (char c : std::string("RTBNAS")) press(static_cast<win::WORD>(c));
+  EXPECT_TRUE(rezhim_yustirovki);
+}
+
 TEST_F(Dk72PageTest, ShowingEmptiesTheTabsAndClearsTheRequest) {
   Show("27");
   form->sButton[3]->Click();

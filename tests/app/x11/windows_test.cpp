@@ -669,29 +669,40 @@ TEST_P(Windows, TheNarrowedMainWindowLaysOutToEveryWidthItTakes) {
   EXPECT_EQ(differing, 0) << "the tile's caption is not painted as it was";
 }
 
-// The file editor's memo, both its bars with it, lies inside the window as it opens and when it is maximised.
-TEST_P(Windows, TheFileEditorsMemoLiesInsideItsWindow) {
-  forms::TCustomForm* const f = console::Form7;
-  const auto inside = [f] {
-    const forms::TRect r = Place(f, console::Form7->sRichEdit1);
-    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f->ClientWidth() && r.bottom <= f->ClientHeight())
-        << "the memo at " << Text(r) << " of a client area " << f->ClientWidth() << " x " << f->ClientHeight();
-  };
-  const bool opened =
-      WhileOpen([f] { f->ShowModal(); }, [f] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
-                [&] {
-                  Pass(1000);  // any opening animation over
-                  Keep(f->Handle());
-                  inside();
-                  win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
-                  EXPECT_TRUE(SettleUntil([f] { return win::IsZoomed(f->Handle()); }));
-                  Pass(500);
-                  inside();
-                  win::ShowWindow(f->Handle(), win::SW_RESTORE);
-                  f->SetModalResult(forms::mrCancel);
-                });
-  EXPECT_TRUE(opened) << "the file editor did not open";
-  EXPECT_TRUE(SettleUntil([f] { return !f->Visible(); }));
+// The file editor's memo and the text dialog's, both its bars with it, lie inside the window as it opens and when it
+// is maximised: where the work area is short of the window's size the memo gives way and scrolls its text itself,
+// and the window shows no bar of its own.
+TEST_P(Windows, TheFileEditorsAndTheTextDialogsMemoLieInsideTheirWindows) {
+  const struct {
+    forms::TCustomForm* form;
+    forms::TControl* memo;
+  } cases[] = {{console::Form7, console::Form7->sRichEdit1}, {console::Form10, console::Form10->sMemo1}};
+  for (const auto& c : cases) {
+    forms::TCustomForm* const f = c.form;
+    SCOPED_TRACE(Utf8(f->Caption()));
+    const auto inside = [&] {
+      const forms::TRect r = Place(f, c.memo);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f->ClientWidth() && r.bottom <= f->ClientHeight())
+          << "the memo at " << Text(r) << " of a client area " << f->ClientWidth() << " x " << f->ClientHeight();
+      EXPECT_FALSE(f->HorzScrollBar()->IsScrollBarVisible() || f->VertScrollBar()->IsScrollBarVisible())
+          << "the window scrolls as a whole beside its memo";
+    };
+    const bool opened =
+        WhileOpen([f] { f->ShowModal(); }, [f] { return f->Visible() && win::GetActiveWindow() == f->Handle(); },
+                  [&] {
+                    Pass(1000);  // any opening animation over
+                    Keep(f->Handle());
+                    inside();
+                    win::ShowWindow(f->Handle(), win::SW_MAXIMIZE);
+                    EXPECT_TRUE(SettleUntil([f] { return win::IsZoomed(f->Handle()); }));
+                    Pass(500);
+                    inside();
+                    win::ShowWindow(f->Handle(), win::SW_RESTORE);
+                    f->SetModalResult(forms::mrCancel);
+                  });
+    EXPECT_TRUE(opened) << "the window did not open";
+    EXPECT_TRUE(SettleUntil([f] { return !f->Visible(); }));
+  }
 }
 
 // The controller's window and each field device's, opened from its tile: "Пуск" made the controller's tile (the port

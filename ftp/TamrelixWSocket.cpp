@@ -166,6 +166,8 @@ void TCustomWSocket::SetAddr(const String& Value) {
 
 void TCustomWSocket::SetPort(const String& Value) {
   String v = TrimUnicode(Value);
+  // The text it already holds is no change, so it is taken before the state is looked at: a caller may assign the
+  // port a connected socket holds without being refused. Proto below does the same.
   if (FPortAssigned && v == FPortStr) return;
   if (FState != TSocketState::wsClosed) {
     RaiseMessageException(u"Cannot change Port if not closed");

@@ -264,6 +264,28 @@ TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {
   ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() >= 45000; }));
 }
 
+// A handler's exception ends that round of reading quietly: the socket is not aborted for it and the next data
+// reaches the handler again.
+TEST_F(WSocket, AnExceptionInTheDataHandlerEndsTheRoundQuietly) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  int calls = 0;
+  bool bg = false;
+  client.s->SetOnBgException([&](rtl::TObject*, rtl::Exception&, bool&) { bg = true; });
+  client.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char b[64];
+    client.s->Receive(b, sizeof(b));
+    if (++calls == 1) throw rtl::Exception(u"handler failed");
+  };
+  server.s->SendStr(AnsiString("first"));
+  ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
+  Pump();
+  server.s->SendStr(AnsiString("second"));
+  ASSERT_TRUE(PumpUntil([&] { return calls >= 2; }));
+  EXPECT_FALSE(bg) << "the exception reached the background path";
+  EXPECT_EQ(client.s->State(), TSocketState::wsConnected);
+}
+
 // The receive loop calls a handler that takes a little at a time again while bytes wait, and never once they are
 // all taken: no call finds nothing to read.
 TEST_F(WSocket, TheReceiveLoopCallsAgainOnlyWhileBytesWait) {

@@ -184,6 +184,26 @@ TEST_F(WSocket, PeerResetEndsTheSessionOnceWith10054) {
   }
 }
 
+// An abort drops what is still queued and ends the session at once with 0; it switches a resetting linger off, so
+// the peer gets an orderly end after what the system had already taken.
+TEST_F(WSocket, AbortDropsTheQueueAndEndsWithoutAReset) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  client.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;  // on with 0 s: a plain close would reset
+  client.s->SetLingerOption();
+  server.s->Pause();
+  const std::string big(8 << 20, 'a');
+  client.s->Send(big.data(), static_cast<int>(big.size()));
+  ASSERT_GT(client.s->BufferedByteCount(), 0);
+  client.s->Abort();
+  EXPECT_EQ(client.log, (Log{"state closed", "closed 0"}));
+  EXPECT_EQ(client.s->BufferedByteCount(), 0) << "nothing of the aborted session is left to send";
+  server.s->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return server.s->State() == TSocketState::wsClosed; }, 60000));
+  EXPECT_EQ(server.Count("closed 0"), 1) << "the peer was not reset";
+  EXPECT_LT(server.received.size(), big.size());
+}
+
 TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
   Probe listener(false), client, server;
   Session(listener, client, server);

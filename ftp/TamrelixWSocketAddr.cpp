@@ -338,6 +338,8 @@ std::uint32_t ResolveHostIPv4(const AnsiString& text) {
   if (text.empty()) throw ESocketException(u"Winsock Resolve Host: '" + t + u"' Invalid Hostname.");
   if (IsIPv4TextA(text)) {
     auto addr = static_cast<std::uint32_t>(WinsockInetAddr(text.c_str()));
+    // The test above lets blanks stand around the address, so the broadcast address, whose value is the same as
+    // "no address", is recognised without them too rather than refused as invalid.
     if (addr == win::INADDR_NONE && TrimA(text) != "255.255.255.255")
       throw ESocketException(u"Winsock Resolve Host: '" + t + u"' Invalid IP address.");
     return addr;

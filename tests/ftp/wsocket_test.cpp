@@ -184,6 +184,26 @@ TEST_F(WSocket, PeerResetEndsTheSessionOnceWith10054) {
   }
 }
 
+// An abort drops what is still queued and ends the session at once with 0; it switches a resetting linger off, so
+// the peer gets an orderly end after what the system had already taken.
+TEST_F(WSocket, AbortDropsTheQueueAndEndsWithoutAReset) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  client.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;  // on with 0 s: a plain close would reset
+  client.s->SetLingerOption();
+  server.s->Pause();
+  const std::string big(8 << 20, 'a');
+  client.s->Send(big.data(), static_cast<int>(big.size()));
+  ASSERT_GT(client.s->BufferedByteCount(), 0);
+  client.s->Abort();
+  EXPECT_EQ(client.log, (Log{"state closed", "closed 0"}));
+  EXPECT_EQ(client.s->BufferedByteCount(), 0) << "nothing of the aborted session is left to send";
+  server.s->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return server.s->State() == TSocketState::wsClosed; }, 60000));
+  EXPECT_EQ(server.Count("closed 0"), 1) << "the peer was not reset";
+  EXPECT_LT(server.received.size(), big.size());
+}
+
 TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
   Probe listener(false), client, server;
   Session(listener, client, server);
@@ -262,6 +282,28 @@ TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {
   client.s->OnDataAvailable = nullptr;
   server.s->SendStr(AnsiString(5000, 'd'));
   ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() >= 45000; }));
+}
+
+// A handler's exception ends that round of reading quietly: the socket is not aborted for it and the next data
+// reaches the handler again.
+TEST_F(WSocket, AnExceptionInTheDataHandlerEndsTheRoundQuietly) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  int calls = 0;
+  bool bg = false;
+  client.s->SetOnBgException([&](rtl::TObject*, rtl::Exception&, bool&) { bg = true; });
+  client.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char b[64];
+    client.s->Receive(b, sizeof(b));
+    if (++calls == 1) throw rtl::Exception(u"handler failed");
+  };
+  server.s->SendStr(AnsiString("first"));
+  ASSERT_TRUE(PumpUntil([&] { return calls == 1; }));
+  Pump();
+  server.s->SendStr(AnsiString("second"));
+  ASSERT_TRUE(PumpUntil([&] { return calls >= 2; }));
+  EXPECT_FALSE(bg) << "the exception reached the background path";
+  EXPECT_EQ(client.s->State(), TSocketState::wsConnected);
 }
 
 // The receive loop calls a handler that takes a little at a time again while bytes wait, and never once they are

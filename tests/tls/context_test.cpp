@@ -228,6 +228,28 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
   certs::Free(leaf);
 }
 
+// Certificate lines put in place of a chain file's certificate go out without that file's intermediate: the chain
+// of the context's certificate is cleared before the new one is set.
+TEST_F(Context, CertificateLinesDropTheChainOfAnEarlierFile) {
+  certs::Cert root = certs::Make({{{"CN", "Chain Root"}}, {}, -1, 100, true}, nullptr);
+  certs::Cert inter = certs::Make({{{"CN", "Chain Intermediate"}}, {}, -1, 100, true}, &root);
+  certs::Cert leaf = certs::Make({{{"CN", "old.test"}}, {"DNS:old.test"}}, &inter);
+  certs::Cert fresh = certs::Make({{{"CN", "new.test"}}, {"DNS:new.test"}}, &root);
+  certs::WriteFile(dir + "chain.pem", certs::Pem(leaf.x509) + certs::Pem(inter.x509));
+  ctx->SetSslCertFile(U(dir + "chain.pem"));
+  ctx->InitContext();
+  STACK_OF(X509)* chain = nullptr;
+  ASSERT_EQ(SSL_CTX_get0_chain_certs(ctx->SslCtx(), &chain), 1);
+  ASSERT_EQ(chain ? sk_X509_num(chain) : 0, 1);
+
+  ctx->LoadCertFromString(U(certs::Pem(fresh.x509)));
+  EXPECT_EQ(X509_cmp(SSL_CTX_get0_certificate(ctx->SslCtx()), fresh.x509), 0);
+  chain = nullptr;
+  SSL_CTX_get0_chain_certs(ctx->SslCtx(), &chain);
+  EXPECT_EQ(chain ? sk_X509_num(chain) : 0, 0) << "the old file's intermediate would go out with the new certificate";
+  for (certs::Cert* c : {&root, &inter, &leaf, &fresh}) certs::Free(*c);
+}
+
 }  // namespace
 
 namespace {

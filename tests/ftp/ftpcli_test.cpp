@@ -480,6 +480,8 @@ TEST_F(FtpCliTest, BandwidthControlThrottlesTheDataConnection) {
   Login();
   ASSERT_TRUE(cli->TypeBinary());
   cli->HostFileName = u"t.bin";
+  // A throttled download lasts past the blocking call's time-out: each block received moves the deadline on.
+  cli->Timeout = 2;
   for (int run : {0, 1, 2}) {  // throttled active, throttled passive, not throttled
     SCOPED_TRACE(run);
     const bool on = run < 2;

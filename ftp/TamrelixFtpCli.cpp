@@ -1996,6 +1996,7 @@ bool TCustomFtpCli::TriggerProgress() {
 
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
+  // No start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
   if (!OnDisplay) return;
   // The count and the rate are written as the compressed-transfer lines write them: number, unit letter, "bytes".

@@ -151,7 +151,8 @@ TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
   for (const char* text :
        {" BIO_ctrl_pending(nbio) = ", " BIO_ctrl_pending(sslbio) = ", " BIO_ctrl_get_write_guarantee(",
         " BIO_ctrl_get_read_request(nbio) = ", " BIO_should_retry(sslbio) = ",
-        " BIO_ctrl(nbio, BIO_CTRL_FLUSH, 0, 0x0) = ", " Winsock recv( ", " *CloseCalled handle="})
+        " BIO_ctrl(nbio, BIO_CTRL_FLUSH, 0, 0x0) = ", " Winsock recv( ",
+        " *CloseCalled handle=", " ICB> SSL_handshake_start: SSL_CB_HANDSHAKE_START"})
     EXPECT_GT(count(text), 0) << text << " in " << ::testing::PrintToString(lines);
   // The handshake was complete when the peer closed.
   EXPECT_EQ(count("), Err="), count("(TLS_ST_OK), Err="));

@@ -622,6 +622,44 @@ TEST_F(TlsSocket, RenegotiationWithoutSecureRenegotiationNeedsTheLegacyOption) {
   logger->Free();
 }
 
+// Stand-ins for a library below 1.1.0 as the server-name callback meets it: a name asked for, and the session's
+// controls noted.
+const char* AskedName(const SSL*, int) { return "named.test"; }
+std::vector<int> sessionControls;
+long NotedSessionCtrl(SSL*, int Cmd, long, void*) {
+  sessionControls.push_back(Cmd);
+  return 0;
+}
+
+// Below 1.1.0 the server-name callback moves the session to the context the application picks through the
+// session's controls (77 clears the old context's options, 32 sets the new one's), as that library has no
+// functions for them.
+TEST_F(TlsSocket, TheServerNameCallbackMovesTheSessionThroughControlsBelow110) {
+  ctx->InitContext();
+  TSslContext* named = new TSslContext(nullptr);
+  named->InitContext();
+  s->OnSslServerName = [&](rtl::TObject*, TSslContext*& c, TTlsExtError&) { c = named; };
+  SSL* session = SSL_new(ctx->SslCtx());
+  const std::uint32_t running = SslLibraryVersion;
+  const auto realName = f_SSL_get_servername;
+  const auto realCtrl = f_SSL_ctrl;
+  SslLibraryVersion = 0x1000207F;
+  f_SSL_get_servername = AskedName;
+  f_SSL_ctrl = NotedSessionCtrl;
+  sessionControls.clear();
+  const int answer = SslServerNameCallbackOf(s, session);
+  SslLibraryVersion = running;
+  f_SSL_get_servername = realName;
+  f_SSL_ctrl = realCtrl;
+  EXPECT_EQ(answer, SSL_TLSEXT_ERR_OK);
+  EXPECT_EQ(SSL_get_SSL_CTX(session), named->SslCtx());
+  EXPECT_EQ(s->SslContext(), named);
+  EXPECT_EQ(sessionControls, (std::vector<int>{77, 32}));
+  SSL_free(session);
+  s->SetSslContext(nullptr);
+  named->Free();
+}
+
 TEST_F(TlsSocket, WithTlsOffTheLayerPassesThroughAndNeverLoadsTheLibrary) {
   auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
   auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);

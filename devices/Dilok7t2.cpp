@@ -893,7 +893,17 @@ void TForm9::FormShow(rtl::TObject*) {
 // ---- requests -----------------------------------------------------------------------------------------------
 String TForm9::telefon() const { return poluchit_parametr(1, 0); }
 
+namespace {
+// Whether the page has a unit number to address. Without one nothing is sent and no request is noted: the address
+// would be 0, the line's broadcast, which every unit on it takes.
+bool est_nomer(const String& nomer) {
+  Integer a = 0;
+  return rtl::TryStrToInt(nomer, a);
+}
+}  // namespace
+
 void TForm9::otpravit(Integer kod, const String& kadr, Integer deistvie, bool kod_bez_telefona) {
+  if (!est_nomer(nomer)) return;
   const Integer prezhnii = Komanda;
   if (kod_bez_telefona) Komanda = kod;
   const String tel = telefon();
@@ -1141,6 +1151,7 @@ void TForm9::postavit_v_ochered(std::array<String, 4>& q, int& n, int registr, s
 }
 
 void TForm9::otpravit_ochered(const std::array<String, 4>& q, int n) {
+  if (!est_nomer(nomer)) return;  // the queue of the call under way stays as it is
   // The queue indices are shared with the transfers of the Дилок 7Т and ЦИРН16 windows: while a call is under
   // way (perhaps sending one of those queues, or this one) they stay as that call needs them, and the link
   // refuses the dial.

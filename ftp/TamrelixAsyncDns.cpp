@@ -354,6 +354,8 @@ void StartSocketLibrary() {
   if (!gSsl) gSsl = new SslUnitState;
 }
 
+// The hash and cipher units (MD5, MD4, SHA-1, DES, Base64) need no start or stop. There is no CRC unit: nothing
+// in the library computes a CRC, so none is made and none is stopped here.
 void StopSocketLibrary() {
   delete gSsl;
   gSsl = nullptr;

@@ -1534,9 +1534,21 @@ String TCustomFtpCli::ModeZFileName() {
          rtl::AnsiToString(ticks.substr(ticks.size() - std::min<std::size_t>(6, ticks.size()))) + u".zlib";
 }
 
+// The temporary file is made new, never opened through what is already there: its folder is shared and its name
+// can be foretold, so a link planted under that name by another user would otherwise be followed and its target
+// written over. A name that is taken gives way to the same name with a number added.
 void TCustomFtpCli::OpenModeZStream(TZStreamState State) {
-  FZCompFileName = ModeZFileName();
-  FModeZStream = new rtl::TFileStream(FZCompFileName, rtl::fmCreate);
+  const String name = ModeZFileName();
+  const String stem = name.substr(0, name.size() - 5);  // without ".zlib"
+  for (int n = 0;; ++n) {
+    FZCompFileName = n == 0 ? name : stem + u"_" + Str(n) + u".zlib";
+    try {
+      FModeZStream = new rtl::TFileStream(FZCompFileName, rtl::fmCreate | rtl::fmExclusive);
+      break;
+    } catch (rtl::EFCreateError&) {
+      if (n == 99 || rtl::FileGetAttr(FZCompFileName) == -1) throw;  // not a clash: the folder refuses the file
+    }
+  }
   FZStreamState = State;
 }
 
@@ -1984,6 +1996,7 @@ bool TCustomFtpCli::TriggerProgress() {
 
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
+  // No start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
   if (!OnDisplay) return;
   // The count and the rate are written as the compressed-transfer lines write them: number, unit letter, "bytes".

@@ -377,9 +377,15 @@ class TCustomFtpCli : public TTmxWndControl {
   // ---- requests ----
   // Only the steps a derived client has a reason to change are virtual (opening, quitting, the port step, the
   // abort, the progress call): a request is a chain of steps that share private fields, and an override of one
-  // step that did not keep them all right would break the ending of every request. The three message handlers
-  // are inlined in WndProc; the passive data connection of uploads and downloads is made by one routine
-  // (ConnectPassiveData), and received bytes go straight into the local stream, with no overridable step between.
+  // step that did not keep them all right would break the ending of every request. For the same reason the other
+  // steps have no overridable routine of their own. Where a derived client would override a trigger, a caller has
+  // the event: OnDisplay, OnError, OnResponse, OnDisplayFile and OnReadyToTransmit are called where they fire, and
+  // the transfer statistics (DisplayTransferStats) reach the caller through OnDisplay and DurationMsecs. The three
+  // message handlers are inlined in WndProc; the passive data connection of uploads and downloads is made by one
+  // routine (ConnectPassiveData) in place of a preparing step for each; the resume position is read from the local
+  // file inside RestAsync; what an upload's peer sends back is read and dropped by a handler set where the data
+  // session opens; and received bytes go straight into the local stream: OnProgress64 and a caller's LocalStream
+  // already let a caller see and take every byte, with no overridable step between.
   virtual void OpenAsync();
   void UserAsync();
   void PassAsync();
@@ -613,7 +619,7 @@ class TFtpClient : public TCustomFtpCli {
   bool Open() { return RunSynchronously(&TCustomFtpCli::OpenAsync); }
   bool User() { return RunSynchronously(&TFtpClient::UserAsync); }
   bool Pass() { return RunSynchronously(&TFtpClient::PassAsync); }
-  bool Acct() { return RunSynchronously(&TFtpClient::AcctAsync); }
+  bool Acct() { return RunSynchronously(&TFtpClient::AcctAsync); }  // capitalised as every other blocking call
   bool Connect() { return RunSynchronously(&TFtpClient::ConnectAsync); }
   bool Cwd() { return RunSynchronously(&TFtpClient::CwdAsync); }
   bool Pwd() { return RunSynchronously(&TFtpClient::PwdAsync); }

@@ -45,7 +45,9 @@ void TCustomLineWSocket::DeliverBufferedData() {
     FLineFound = false;
     TriggerDataAvailable(0);
     if (FLineMode && pass >= 4 && !FLineFound) break;
-    if (FRcvdCnt == held && FLineLength == line && FLineMode == mode) break;  // nobody took anything
+    // Nobody took anything (no handler, or one that reads nothing): offering the same bytes again would loop
+    // without end; they stay held for the next arrival or Receive.
+    if (FRcvdCnt == held && FLineLength == line && FLineMode == mode) break;
   }
 }
 
@@ -151,14 +153,12 @@ bool TCustomLineWSocket::TriggerDataAvailable(std::uint16_t Error) {
       if (!HandOutLine()) return true;
     }
     start = 0;
-    // Line mode went off: the held bytes are handed out raw until they are read or line mode comes back.
+    // Line mode went off: the held bytes are handed out raw until they are read or line mode comes back. With no
+    // handler left they stay held for a later Receive, as a re-delivery keeps them; and a handler that reads
+    // nothing is not offered them again at once, which would hold the thread for good.
     while (!FLineMode && FRcvdCnt > 0) {
       std::int32_t before = FRcvdCnt;
-      if (!TCustomSslWSocket::TriggerDataAvailable(0)) {
-        FRcvdCnt = 0;
-        FRcvdPtr[0] = 0;
-        break;
-      }
+      if (!TCustomSslWSocket::TriggerDataAvailable(0)) return true;
       if (!FLineMode && FRcvdCnt == before) return true;
     }
     if (FRcvdCnt == 0 || FHSocket == win::INVALID_SOCKET) break;

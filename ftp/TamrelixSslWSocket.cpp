@@ -495,23 +495,18 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
   S->FSsl_In_CB = true;
   rtl::ScopeExit leave([S] { S->EndSslCallback(); });
   bool logs = S->LogOptionEnabled(TLogOption::loSslErr) || S->LogOptionEnabled(TLogOption::loSslInfo);
-  String prefix = S->ObjectId() + u" ICB> ";
-  if (Where & SSL_ST_CONNECT)
-    prefix += u"SSL_connect: ";
-  else if (Where & SSL_ST_ACCEPT)
-    prefix += u"SSL_accept: ";
-  else if (Where & SSL_CB_HANDSHAKE_START)
-    prefix += u"SSL_handshake_start: ";
-  else if (Where & SSL_CB_HANDSHAKE_DONE)
-    prefix += u"SSL_handshake_done: ";
-  else if (Where & SSL_CB_ALERT)
-    prefix += u"SSL_alert: ";
-  else
-    prefix += u"undefined: ";
+  // Every line names the event's kind after " ICB> ".
+  const char16_t* kind = (Where & SSL_ST_CONNECT)           ? u" ICB> SSL_connect: "
+                         : (Where & SSL_ST_ACCEPT)          ? u" ICB> SSL_accept: "
+                         : (Where & SSL_CB_HANDSHAKE_START) ? u" ICB> SSL_handshake_start: "
+                         : (Where & SSL_CB_HANDSHAKE_DONE)  ? u" ICB> SSL_handshake_done: "
+                         : (Where & SSL_CB_ALERT)           ? u" ICB> SSL_alert: "
+                                                            : u" ICB> undefined: ";
+  const String prefix = S->ObjectId() + kind;
   if (logs) {
     String state = AnsiText(f_SSL_state_string_long(Ssl));
     if (Where & SSL_CB_LOOP) {
-      S->SslDebugLine(TLogOption::loSslErr, u" ICB> " + prefix.substr(S->ObjectId().size() + 6) + state);
+      S->SslDebugLine(TLogOption::loSslErr, kind + state);
     } else if (Where & SSL_CB_ALERT) {
       if (S->LogOptionEnabled(TLogOption::loSslErr))
         S->WriteDebugLog(TLogOption::loSslInfo, prefix + u"SSL3 alert " +
@@ -545,7 +540,7 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
     }
     // TLS 1.3 has no renegotiation: its later handshake messages (tickets, key updates) are not one.
     if (S->FHandShakeCount > 1 && f_SSL_version(Ssl) < TLS1_3_VERSION) S->FSslInRenegotiation = true;
-    S->SslDebugLine(TLogOption::loSslInfo, u" ICB> SSL_CB_HANDSHAKE_START");
+    S->SslDebugLine(TLogOption::loSslInfo, kind + String(u"SSL_CB_HANDSHAKE_START"));
   } else if (Where & SSL_CB_HANDSHAKE_DONE) {
     // The end of a renegotiation is reported like the first handshake, which also ends the renegotiation state.
     if (!S->FHandshakeEventDone || S->FSslInRenegotiation) S->FHandshakeDone = true;

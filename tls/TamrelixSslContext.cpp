@@ -720,7 +720,9 @@ void TSslContext::LoadCertFromString(const String& Text) {
   OPENSSL_STACK* s = LoadCertStackFromText(Text, TInfoKind::Certificates);
   if (!s) throw ESslContextException(u"Error on reading certificate lines");
   rtl::ScopeExit guard([s] { FreeInfoStack(s, TInfoKind::Certificates); });
-  if (f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS, 0, nullptr) == 0)
+  // The chain of the certificate in place goes with it (SSL_CTX_set0_chain with none): the intermediates of a chain
+  // file read before would otherwise be sent with the new certificate.
+  if (f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_CHAIN, 0, nullptr) == 0)
     throw ESslContextException(u"Error on clearing chain certs");
   LogSslInfo(u"Read " + rtl::IntToStr(SkNum(s)) + u" certificates from strings");
   auto* first = static_cast<X509*>(f_OPENSSL_sk_shift(s));

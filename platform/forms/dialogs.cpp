@@ -77,7 +77,7 @@ String MsgDlgCaption(TMsgDlgType DlgType) {
     case TMsgDlgType::mtWarning: return u"Warning";
     case TMsgDlgType::mtError: return u"Error";
     case TMsgDlgType::mtInformation: return u"Information";
-    case TMsgDlgType::mtConfirmation: return u"Confirmation";
+    case TMsgDlgType::mtConfirmation: return u"Confirm";
     default: return Application ? Application->Title() : String();
   }
 }

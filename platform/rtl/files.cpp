@@ -432,6 +432,9 @@ THandle FileCreate(const String& FileName, Cardinal Mode, Cardinal) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_HANDLE;
   }
+  // A new file only: the name is not followed through a link, and nothing that exists is opened or emptied.
+  if (Mode & fmExclusive)
+    return OpenChecked(FileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kRead | kWrite, share, false);
   // Truncation waits until sharing allows it: a refused create must not empty the file.
   return OpenChecked(FileName, O_RDWR | O_CREAT, kRead | kWrite, share, true);
 }

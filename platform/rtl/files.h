@@ -67,6 +67,8 @@ constexpr Word fmShareExclusive = 0x0010;
 constexpr Word fmShareDenyWrite = 0x0020;
 constexpr Word fmShareDenyRead = 0x0030;
 constexpr Word fmShareDenyNone = 0x0040;
+// With fmCreate: only a new file is made; a name already taken, a link (even to nothing) included, fails with 80.
+constexpr Word fmExclusive = 0x0004;
 
 // Origins of the 64-bit Seek; the 32-bit Seek and FileSeek take the Word values soFromBeginning and so on.
 enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -77,8 +79,8 @@ constexpr Word soFromBeginning = 0;
 constexpr Word soFromCurrent = 1;
 constexpr Word soFromEnd = 2;
 
-// Creates or truncates; read-write. Mode carries the share bits (none: exclusive). On success the last
-// error is 183 when an existing file was emptied, else 0.
+// Creates or truncates; read-write. Mode carries the share bits (none: exclusive), and fmExclusive to make only a
+// new file. On success the last error is 183 when an existing file was emptied, else 0.
 THandle FileCreate(const String& FileName, Cardinal Mode = 0, Cardinal Rights = 0);  // Rights: unused
 // Mode & 3 is the access, Mode & 0xF0 the sharing. INVALID_FILE_HANDLE and the last error on failure
 // (32 when another handle's sharing forbids this access).

@@ -54,9 +54,9 @@ class THandleStream : public TStream {
   THandle handle_;
 };
 
-// Opens (fmOpenRead/Write/ReadWrite with share bits) or creates (fmCreate | share bits) the file; raises
-// EFCreateError "Невозможно создать файл \"%s\". %s" or EFOpenError "Невозможно открыть файл \"%s\". %s" with
-// the expanded name and the system's text.
+// Opens (fmOpenRead/Write/ReadWrite with share bits) or creates (fmCreate | share bits, | fmExclusive for a new
+// file only) the file; raises EFCreateError "Невозможно создать файл \"%s\". %s" or EFOpenError "Невозможно
+// открыть файл \"%s\". %s" with the expanded name and the system's text.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const String& AFileName, Word Mode);

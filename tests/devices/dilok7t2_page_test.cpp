@@ -101,6 +101,21 @@ TEST_F(Dk72PageTest, NoTelephoneSendsNothing) {
   EXPECT_EQ(form->Komanda, zapros::Pusk) << "commands set the request code before the telephone test";
 }
 
+// A page shown with no unit number (its selection no longer names a record) sends nothing: address 0 is the
+// line's broadcast, which every unit on it would take.
+TEST_F(Dk72PageTest, NoUnitNumberSendsNothing) {
+  Show("26");
+  console::vybrannoe_ustroistvo = -1;
+  form->FormShow(form);
+  ASSERT_TRUE(form->nomer.empty());
+  form->sEdit[46]->SetText(u"5");
+  for (int button : {8, 4, 1, 6}) {
+    form->sButton[button]->Click();
+    EXPECT_TRUE(link.dials.empty()) << "button " << button;
+    EXPECT_EQ(form->Komanda, zapros::Net) << "button " << button;
+  }
+}
+
 TEST_F(Dk72PageTest, RefusedDialKeepsThePendingRequest) {
   Show("26");
   form->sButton[1]->Click();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -478,6 +480,8 @@ TEST_F(FtpCliTest, BandwidthControlThrottlesTheDataConnection) {
   Login();
   ASSERT_TRUE(cli->TypeBinary());
   cli->HostFileName = u"t.bin";
+  // A throttled download lasts past the blocking call's time-out: each block received moves the deadline on.
+  cli->Timeout = 2;
   for (int run : {0, 1, 2}) {  // throttled active, throttled passive, not throttled
     SCOPED_TRACE(run);
     const bool on = run < 2;
@@ -1324,7 +1328,9 @@ TEST(FtpCliPeer, EndlessReplyLineFailsTheRequestInsteadOfHanging) {
 }
 
 // MODE Z against a scripted peer: downloads are inflated into the caller's stream, uploads deflated, and data
-// that is not a zlib stream fails the request instead of leaving a wrong file reported as received.
+// that is not a zlib stream fails the request instead of leaving a wrong file reported as received. The
+// temporary file is made new: links planted under the names it would take (virtual time stands still while the
+// peer works, so the tick count in the name is known) are not followed, and their target stays as it was.
 TEST_F(FtpCliOwnServerTest, ModeZTransfers) {
   ftptest::FtpServer peer("--modez");
   ASSERT_GT(peer.Port(), 0);
@@ -1341,12 +1347,29 @@ TEST_F(FtpCliOwnServerTest, ModeZTransfers) {
   ASSERT_TRUE(cli->ModeZ());
   EXPECT_EQ(cli->CurrTransMode(), TFtpTransMode::ftpTransModeZDeflate);
 
+  char tmpl[] = "/tmp/ltr_modez_XXXXXX";
+  const std::string work = mkdtemp(tmpl);
+  cli->ZlibWorkDir = rtl::Utf8ToString(work + "/");
+  std::ofstream(work + "/victim") << "victim";
+  const std::uint32_t now = rtl::clock::TickCount();
+  for (std::uint32_t t = now; t < now + 50; ++t) {
+    std::string ticks = std::to_string(t);
+    if (ticks.size() < 6) ticks = "123" + ticks;
+    const std::string name = work + "/temp_" + ticks.substr(ticks.size() - std::min<std::size_t>(6, ticks.size()));
+    ASSERT_EQ(symlink((work + "/victim").c_str(), (name + ".zlib").c_str()), 0);
+  }
+
   rtl::TStringStream got;
   cli->SetLocalStream(&got);
   cli->HostFileName = u"fixed.bin";
   ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
   EXPECT_TRUE(got.DataString() == fixed);
   EXPECT_LT(cli->ByteCount(), std::int64_t(fixed.size()));  // the compressed bytes crossed the wire
+  std::ifstream victim(work + "/victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+  std::size_t left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(work)) left += !e.is_symlink();
+  EXPECT_EQ(left, 1u) << "the temporary file stays behind";
 
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -1367,6 +1390,7 @@ TEST_F(FtpCliOwnServerTest, ModeZTransfers) {
   EXPECT_NE(cli->ErrorMessage().find(u"Failed to Decompress Stream"), String::npos);
   EXPECT_TRUE(cli->Quit());
   cli->Free();
+  std::filesystem::remove_all(work);
 }
 
 // Proxy connection types: SOCKS 5 with a user code and an HTTP tunnel with Basic authentication carry the control

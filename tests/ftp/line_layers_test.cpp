@@ -97,6 +97,28 @@ TEST_F(Layers, LineModeSwitchedOffInsideTheHandlerHandsTheRestOutRaw) {
   EXPECT_EQ(client.s->RcvdCnt(), 0);
 }
 
+// A handler that reads its line, switches line mode off and goes away leaves the bytes behind the line held: no
+// one is told of them, and the next Receive gets them.
+TEST_F(Layers, BytesHeldWhenLineModeGoesOffAndNoHandlerIsLeftWaitForTheNextReceive) {
+  Server server;
+  Client client;
+  Session(server, client);
+  client.s->SetLineMode(true);
+  std::string line;
+  client.s->OnDataAvailable = [&line, &client](rtl::TObject*, std::uint16_t) {
+    char buf[100];
+    int n = client.s->Receive(buf, sizeof(buf));
+    if (n > 0) line.assign(buf, static_cast<std::size_t>(n));
+    client.s->SetLineMode(false);
+    client.s->OnDataAvailable = nullptr;  // the last step: the handler is gone once it returns
+  };
+  Feed(server, client, {"first\r\nsecond\r\nrest"});
+  EXPECT_EQ(line, "first\r\n");
+  char buf[100];
+  int n = client.s->Receive(buf, sizeof(buf));
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(std::max(n, 0))), "second\r\nrest");
+}
+
 TEST_F(Layers, LineLimitDiscardsOrKeepsAnUnfinishedLine) {
   Server server;
   Client client;

@@ -4,8 +4,12 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "tests/tls/support/certs.h"
+#include "tls/TamrelixSSLEAY.h"
 #include "tls/TamrelixSslContext.h"
 #include "tls/TamrelixSslEngine.h"
 
@@ -226,6 +230,159 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
   EXPECT_EQ(ctx->SslDefaultSessionIDContext().size(), 32u);
   certs::Free(root);
   certs::Free(leaf);
+}
+
+// Certificate lines put in place of a chain file's certificate go out without that file's intermediate: the chain
+// of the context's certificate is cleared before the new one is set.
+TEST_F(Context, CertificateLinesDropTheChainOfAnEarlierFile) {
+  certs::Cert root = certs::Make({{{"CN", "Chain Root"}}, {}, -1, 100, true}, nullptr);
+  certs::Cert inter = certs::Make({{{"CN", "Chain Intermediate"}}, {}, -1, 100, true}, &root);
+  certs::Cert leaf = certs::Make({{{"CN", "old.test"}}, {"DNS:old.test"}}, &inter);
+  certs::Cert fresh = certs::Make({{{"CN", "new.test"}}, {"DNS:new.test"}}, &root);
+  certs::WriteFile(dir + "chain.pem", certs::Pem(leaf.x509) + certs::Pem(inter.x509));
+  ctx->SetSslCertFile(U(dir + "chain.pem"));
+  ctx->InitContext();
+  STACK_OF(X509)* chain = nullptr;
+  ASSERT_EQ(SSL_CTX_get0_chain_certs(ctx->SslCtx(), &chain), 1);
+  ASSERT_EQ(chain ? sk_X509_num(chain) : 0, 1);
+
+  ctx->LoadCertFromString(U(certs::Pem(fresh.x509)));
+  EXPECT_EQ(X509_cmp(SSL_CTX_get0_certificate(ctx->SslCtx()), fresh.x509), 0);
+  chain = nullptr;
+  SSL_CTX_get0_chain_certs(ctx->SslCtx(), &chain);
+  EXPECT_EQ(chain ? sk_X509_num(chain) : 0, 0) << "the old file's intermediate would go out with the new certificate";
+  for (certs::Cert* c : {&root, &inter, &leaf, &fresh}) certs::Free(*c);
+}
+
+// Stand-ins for the library's context constructor and its control, to see what a context below 1.1.0 asks for.
+const SSL_METHOD* askedMethod = nullptr;
+SSL_CTX* RefusedNew(const SSL_METHOD* Method) {
+  askedMethod = Method;
+  return nullptr;
+}
+char methodSlots[15];
+template <int N>
+const SSL_METHOD* SlotMethod() {
+  return reinterpret_cast<const SSL_METHOD*>(&methodSlots[N]);
+}
+decltype(f_SSL_CTX_ctrl) realCtxCtrl = nullptr;
+long optionsSet = -1;
+long NotedCtxCtrl(SSL_CTX* Ctx, int Cmd, long Larg, void* Parg) {
+  if (Cmd != 32) return realCtxCtrl(Ctx, Cmd, Larg, Parg);
+  optionsSet = Larg;  // answered as that generation does: with the options now set
+  return Larg;
+}
+
+// Below 1.1.0 the protocol versions are chosen by the method and by option bits. A limited range takes the
+// version-flexible method and switches the versions outside it off with option bits, TLS 1.3 (which that
+// generation lacks) lowered to TLS 1.2; otherwise the method of the chosen version and role is taken, and SSLv2
+// or a value past the last is refused.
+TEST_F(Context, Below110VersionsGoByMethodAndOptionBits) {
+  ctx->InitContext();  // on the running library, which stays loaded for the contexts below
+  const std::uint32_t running = SslLibraryVersion;
+  decltype(f_SSL_CTX_new) realNew = f_SSL_CTX_new;
+  decltype(f_SSLv3_method)* const methods[] = {&f_SSLv3_method,   &f_SSLv3_client_method,   &f_SSLv3_server_method,
+                                               &f_TLSv1_method,   &f_TLSv1_client_method,   &f_TLSv1_server_method,
+                                               &f_SSLv23_method,  &f_SSLv23_client_method,  &f_SSLv23_server_method,
+                                               &f_TLSv1_1_method, &f_TLSv1_1_client_method, &f_TLSv1_1_server_method,
+                                               &f_TLSv1_2_method, &f_TLSv1_2_client_method, &f_TLSv1_2_server_method};
+  decltype(f_SSLv3_method)
+      const slots[] = {SlotMethod<0>,  SlotMethod<1>,  SlotMethod<2>,  SlotMethod<3>,  SlotMethod<4>,
+                       SlotMethod<5>,  SlotMethod<6>,  SlotMethod<7>,  SlotMethod<8>,  SlotMethod<9>,
+                       SlotMethod<10>, SlotMethod<11>, SlotMethod<12>, SlotMethod<13>, SlotMethod<14>};
+  decltype(f_SSLv3_method) saved[15];
+  for (int i = 0; i < 15; ++i) saved[i] = *methods[i], *methods[i] = slots[i];
+  realCtxCtrl = f_SSL_CTX_ctrl;
+  SslLibraryVersion = 0x1000207F;
+  f_SSL_CTX_new = RefusedNew;
+  f_SSL_CTX_ctrl = NotedCtxCtrl;
+  rtl::ScopeExit restore([&] {
+    for (int i = 0; i < 15; ++i) *methods[i] = saved[i];
+    f_SSL_CTX_new = realNew;
+    f_SSL_CTX_ctrl = realCtxCtrl;
+    SslLibraryVersion = running;
+  });
+
+  using V = TSslVersionMethod;
+  using R = TSslVerMethod;
+  const struct {
+    V method;
+    R min, max;
+    int slot;  // the method asked for; -1: refused with the message
+    const char16_t* refusal;
+  } methodCases[] = {
+      {V::sslV3, R::sslVerSSL3, R::sslVerMax, 0, u""},
+      {V::sslTLS_V1_CLIENT, R::sslVerSSL3, R::sslVerMax, 4, u""},
+      {V::sslV23, R::sslVerSSL3, R::sslVerMax, 6, u""},
+      {V::sslTLS_V1_1_SERVER, R::sslVerSSL3, R::sslVerMax, 11, u""},
+      {V::sslTLS_V1_2_CLIENT, R::sslVerSSL3, R::sslVerMax, 13, u""},
+      {V::sslBestVer_SERVER, R::sslVerSSL3, R::sslVerMax, 8, u""},
+      {V::sslTLS_V1_1_CLIENT, R::sslVerTLS1, R::sslVerTLS1_2, 6, u""},  // a limited range
+      {V::sslV2_SERVER, R::sslVerSSL3, R::sslVerMax, -1, u"SSLv2 not supported"},
+      {static_cast<V>(21), R::sslVerSSL3, R::sslVerMax, -1, u"Unknown SslVersionMethod"},
+  };
+  for (const auto& c : methodCases) {
+    SCOPED_TRACE(static_cast<int>(c.method));
+    TSslContext* old = new TSslContext(nullptr);
+    old->SetSslVersionMethod(c.method);
+    old->SetSslMinVersion(c.min);
+    old->SetSslMaxVersion(c.max);
+    askedMethod = nullptr;
+    try {
+      old->InitContext();
+      ADD_FAILURE() << "made a context";
+    } catch (const ESslContextException& e) {
+      EXPECT_EQ(e.Message(), c.slot < 0 ? String(c.refusal) : String(u"Failed to initialize context"));
+    }
+    EXPECT_EQ(askedMethod, c.slot < 0 ? nullptr : slots[c.slot]());
+    old->Free();
+  }
+
+  const struct {
+    R min, max, minAfter;
+    long offBits;  // SSLv3 0x02000000, TLS 1.0 0x04000000, TLS 1.1 0x10000000, TLS 1.2 0x08000000
+  } rangeCases[] = {
+      {R::sslVerTLS1_1, R::sslVerTLS1_2, R::sslVerTLS1_1, 0x06000000},
+      {R::sslVerTLS1, R::sslVerTLS1_1, R::sslVerTLS1, 0x0A000000},
+      {R::sslVerSSL3, R::sslVerTLS1, R::sslVerSSL3, 0x18000000},
+      {R::sslVerTLS1_3, R::sslVerMax, R::sslVerTLS1_2, 0x16000000},
+  };
+  for (const auto& c : rangeCases) {
+    SCOPED_TRACE(static_cast<int>(c.min) * 10 + static_cast<int>(c.max));
+    ctx->SetSslMinVersion(c.min);
+    ctx->SetSslMaxVersion(c.max);
+    optionsSet = -1;
+    ctx->SetProtoSec();
+    EXPECT_EQ(optionsSet & 0x1E000000, c.offBits) << std::hex << optionsSet;
+    EXPECT_EQ(ctx->SslMinVersion(), c.minAfter);
+  }
+}
+
+// The pass phrase goes to the library only with its terminating zero inside the buffer the library gives.
+TEST_F(Context, PassPhraseFitsTheLibrarysBufferWithItsZero) {
+  ctx->SetSslPassPhrase(u"0123456789");
+  ctx->InitContext();
+  pem_password_cb* cb = SSL_CTX_get_default_passwd_cb(ctx->SslCtx());
+  void* user = SSL_CTX_get_default_passwd_cb_userdata(ctx->SslCtx());
+  ASSERT_NE(cb, nullptr);
+  const struct { int size, answer; } cases[] = {{10, 0}, {11, 10}};
+  for (const auto& c : cases) {
+    char buf[32] = {};
+    EXPECT_EQ(cb(buf, c.size, 0, user), c.answer) << c.size;
+    EXPECT_EQ(std::string(buf), c.answer ? "0123456789" : "") << c.size;
+  }
+}
+
+// The list of ciphers names at most 100 of them.
+TEST_F(Context, AllCiphersNamesAtMostAHundred) {
+  ctx->InitContext();
+  SSL* ssl = SSL_new(ctx->SslCtx());
+  int offered = 0;
+  while (SSL_get_cipher_list(ssl, offered)) ++offered;
+  SSL_free(ssl);
+  ASSERT_GT(offered, 100) << "the default list must be longer than the cap for this to show it";
+  const String all = ctx->SslGetAllCiphers();
+  EXPECT_EQ(std::count(all.begin(), all.end(), u'\n'), 100);
 }
 
 }  // namespace

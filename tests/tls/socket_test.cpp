@@ -2,7 +2,10 @@
 // data both ways in amounts larger than the engine's buffers, the peer's close notification and our own close,
 // and handshakes that must fail (unknown issuer, wrong host).
 
+#include <openssl/err.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "ftp/TamrelixFtpCli.h"
@@ -18,6 +21,20 @@ using namespace tmx;
 using certs::U;
 
 namespace {
+
+// A socket whose TLS state a test can reach: to end a handshake as the library would have left it, or to take a
+// peer for one without secure renegotiation.
+class TProbeSocket : public TWSocket {
+ public:
+  using TWSocket::TWSocket;
+  void EndHandshake(int LibraryError) {
+    FSslHandshakeErr = LibraryError;
+    TriggerSslHandshakeDone(0);
+  }
+  void ForgetSecureRenegotiation() { FSslSupportsSecureRenegotiation = false; }
+  ::SSL* Session() const { return FSsl; }
+  int HandshakeCount() const { return FHandShakeCount; }
+};
 
 class TlsSocket : public sockettest::LibraryTest {
  protected:
@@ -39,7 +56,7 @@ class TlsSocket : public sockettest::LibraryTest {
   void SetUp() override {
     LibraryTest::SetUp();
     ctx = new TSslContext(nullptr);
-    s = TTmxWndControl::Create<TWSocket>(nullptr);
+    s = TTmxWndControl::Create<TProbeSocket>(nullptr);
     s->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { closedWith = e; };
     s->OnSslHandshakeDone = [this](rtl::TObject*, std::uint16_t e, TX509Base* peer, bool&) {
       handshakeErr = e;
@@ -70,7 +87,7 @@ class TlsSocket : public sockettest::LibraryTest {
   static inline std::string dir;
   static inline certs::Cert root, server, other;
   TSslContext* ctx = nullptr;
-  TWSocket* s = nullptr;
+  TProbeSocket* s = nullptr;
   int handshakeErr = -1;
   int closedWith = -1;
   std::string peerCn, received;
@@ -151,7 +168,8 @@ TEST_F(TlsSocket, TheDataPathLogsItsBioCallsAndTheCloseNamesTheHandshakeState) {
   for (const char* text :
        {" BIO_ctrl_pending(nbio) = ", " BIO_ctrl_pending(sslbio) = ", " BIO_ctrl_get_write_guarantee(",
         " BIO_ctrl_get_read_request(nbio) = ", " BIO_should_retry(sslbio) = ",
-        " BIO_ctrl(nbio, BIO_CTRL_FLUSH, 0, 0x0) = ", " Winsock recv( ", " *CloseCalled handle="})
+        " BIO_ctrl(nbio, BIO_CTRL_FLUSH, 0, 0x0) = ", " Winsock recv( ",
+        " *CloseCalled handle=", " ICB> SSL_handshake_start: SSL_CB_HANDSHAKE_START"})
     EXPECT_GT(count(text), 0) << text << " in " << ::testing::PrintToString(lines);
   // The handshake was complete when the peer closed.
   EXPECT_EQ(count("), Err="), count("(TLS_ST_OK), Err="));
@@ -306,7 +324,7 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   svrCtx->SetSslCertLines(U(certs::Pem(server.x509)));
   svrCtx->SetSslPrivKeyLines(U(certs::KeyPem(server.key)));
   auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
-  auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);
+  auto* accepted = TTmxWndControl::Create<TProbeSocket>(nullptr);
   accepted->SetSslContext(svrCtx);
   accepted->SetSslMode(TSslMode::sslModeServer);
   accepted->SetSslEnable(true);
@@ -329,6 +347,7 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
     err = TTlsExtError::teeOk;
   };
   accepted->OnSslHandshakeDone = [&](rtl::TObject*, std::uint16_t e, TX509Base*, bool&) { svrErr = e; };
+  accepted->OnSslSetSessionIDContext = [](rtl::TObject*, String& id) { id = String(20, u'i'); };
   accepted->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
     char buf[100];
     int n = accepted->Receive(buf, sizeof buf);
@@ -348,6 +367,10 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   EXPECT_EQ(offered, u"h2\r\nftp\r\n");
   EXPECT_EQ(s->SslGetAlpnProtocol(), u"ftp");
   EXPECT_EQ(accepted->SslGetAlpnProtocol(), u"ftp");
+  // The server's session-ID context: the bytes of the text's UTF-16 form, cut at the library's limit of 32.
+  unsigned idLength = 0;
+  SSL_SESSION_get0_id_context(SSL_get_session(accepted->Session()), &idLength);
+  EXPECT_EQ(idLength, 32u);
 
   s->SendStr(AnsiString("ping"));
   accepted->SendStr(AnsiString("pong"));
@@ -465,6 +488,176 @@ TEST_F(TlsSocket, RenegotiationOnTls12HoldsDataUntilItEnds) {
   ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
   EXPECT_TRUE(peer.received == data);
   EXPECT_TRUE(peer.closeNotifyReceived);
+}
+
+char* FixedDescription(const SSL_CIPHER*, char* Buf, int Size) {
+  std::snprintf(Buf, static_cast<std::size_t>(Size), "%s", "TEST-CIPHER TLSv1.2 Kx=ECDH Enc=AESGCM(256) Mac=AEAD\n");
+  return Buf;
+}
+
+// How a handshake is started and how its end is told. With no context the start is refused before anything
+// changes; library errors that mean the peer spoke no TLS (or the wrong version) give their own codes and texts;
+// a cipher description without "Au=" gives no key authentication, and the text that names it.
+TEST_F(TlsSocket, HandshakeStartAndEndAreToldAsTheyHappened) {
+  TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) { p.received = TlsPeer::ReadExactly(ssl, 1); });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  ASSERT_EQ(handshakeErr, 0);
+  ::SSL* session = s->Session();
+  s->SetSslContext(nullptr);
+  try {
+    s->StartSslHandshake();
+    ADD_FAILURE() << "started without a context";
+  } catch (const ESslContextException& e) {
+    EXPECT_EQ(e.Message(), u"SSL requires a context object");
+  }
+  EXPECT_EQ(s->SslState(), TSslState::sslEstablished);
+  EXPECT_EQ(s->Session(), session) << "the session was dropped";
+  s->SetSslContext(ctx);
+
+  const auto realDescription = f_SSL_CIPHER_description;
+  f_SSL_CIPHER_description = FixedDescription;
+  handshakeErr = -1;
+  s->EndHandshake(0);
+  f_SSL_CIPHER_description = realDescription;
+  EXPECT_EQ(handshakeErr, 0);
+  EXPECT_EQ(s->SslKeyAuth(), u"");
+  const String cipher = s->SslCipher();
+  EXPECT_EQ(s->SslHandshakeRespMsg(), u"SSL Connected OK with TLSv1.3, cipher " + cipher +
+                                          u", key auth , key exchange ECDH, encryption AESGCM(256), message auth AEAD");
+
+  const struct {
+    int reason;
+    const char16_t* text;
+  } errors[] = {{155, u"Error, HTTPS proxy request, no SSL handshake"},
+                {156, u"Error, HTTP request, no SSL handshake"},
+                {252, u"Error, unknown SSL protocol"},
+                {267, u"Error, wrong SSL version"}};
+  for (const auto& e : errors) {
+    handshakeErr = -1;
+    s->EndHandshake(static_cast<int>(ERR_PACK(ERR_LIB_SSL, 0, e.reason)));
+    EXPECT_EQ(handshakeErr, e.reason);
+    EXPECT_EQ(s->SslHandshakeRespMsg(), e.text);
+    EXPECT_EQ(s->SslState(), TSslState::sslHandshakeFailed);
+  }
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+}
+
+// What a connection's set-up takes from the settings: the expected host is set only with a name and a host check
+// (flags -1: no check, so no host and no flags), and an empty name clears a host the context held.
+TEST_F(TlsSocket, TheServerNameAndHostCheckSetTheHostToVerify) {
+  const struct {
+    const char16_t* name;
+    int hostFlags;
+    const char* contextHost;
+    const char16_t* matched;
+  } cases[] = {
+      {u"localhost", 0, nullptr, u"localhost"}, {u"localhost", -1, nullptr, u""}, {u"", 0, "elsewhere.test", u""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.name) + " " + std::to_string(c.hostFlags));
+    TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) { p.received = TlsPeer::ReadExactly(ssl, 1); });
+    handshakeErr = closedWith = -1;
+    ctx->DeInitContext();
+    ctx->SetSslCheckHostFlags(c.hostFlags);
+    ctx->SetSslCAFile(U(dir + "ca.pem"));
+    ctx->InitContext();
+    if (c.contextHost) X509_VERIFY_PARAM_set1_host(SSL_CTX_get0_param(ctx->SslCtx()), c.contextHost, 0);
+    Connect(peer.Port(), U(dir + "ca.pem"), c.name);
+    ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+    EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
+    EXPECT_EQ(s->SslCertPeerName(), c.matched);
+    s->Close();
+    ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
+  }
+}
+
+// A renegotiation with a peer that has no secure renegotiation is refused, when we would start it and when it
+// starts, unless the session allows the unsafe legacy kind.
+TEST_F(TlsSocket, RenegotiationWithoutSecureRenegotiationNeedsTheLegacyOption) {
+  TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, 2);
+    TlsPeer::ReadRaw(SSL_get_fd(ssl), 1);  // until the client closes
+  });
+  int handshakes = 0;
+  s->OnSslHandshakeDone = [&](rtl::TObject*, std::uint16_t e, TX509Base*, bool&) {
+    handshakeErr = e;
+    ++handshakes;
+  };
+  ctx->SetSslMaxVersion(TSslVerMethod::sslVerTLS1_2);
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakes == 1; }));
+  ASSERT_EQ(handshakeErr, 0);
+  s->ForgetSecureRenegotiation();
+  EXPECT_FALSE(s->SslStartRenegotiation());
+  SSL_set_options(s->Session(), SSL_OP_ALLOW_UNSAFE_LEGACY_RENEGOTIATION);
+  ASSERT_TRUE(s->SslStartRenegotiation());
+  s->SendStr(AnsiString("hi"));
+  ASSERT_TRUE(PumpUntil([&] { return handshakes == 2; }));
+  EXPECT_EQ(handshakeErr, 0);
+  EXPECT_EQ(closedWith, -1);
+
+  // A later handshake start on such a session, without the option: the connection is closed, and the log says why.
+  auto* logger = new TTmxLogger(nullptr);
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslErr});
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& t) { lines.push_back(rtl::StringToUtf8(t)); });
+  s->SetTmxLogger(logger);
+  SSL_clear_options(s->Session(), SSL_OP_ALLOW_UNSAFE_LEGACY_RENEGOTIATION);
+  s->ForgetSecureRenegotiation();
+  ASSERT_GE(s->HandshakeCount(), 2);
+  SslInfoCallbackOf(s, s->Session(), SSL_CB_HANDSHAKE_START, 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.ends_with(
+                                " ICB> SSL_handshake_start: Renegotiaton not supported or not allowed. "
+                                "Connection closed delayed");
+                          }),
+            1)
+      << ::testing::PrintToString(lines);
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+  EXPECT_EQ(peer.received, "hi");
+  s->SetTmxLogger(nullptr);
+  logger->Free();
+}
+
+// Stand-ins for a library below 1.1.0 as the server-name callback meets it: a name asked for, and the session's
+// controls noted.
+const char* AskedName(const SSL*, int) { return "named.test"; }
+std::vector<int> sessionControls;
+long NotedSessionCtrl(SSL*, int Cmd, long, void*) {
+  sessionControls.push_back(Cmd);
+  return 0;
+}
+
+// Below 1.1.0 the server-name callback moves the session to the context the application picks through the
+// session's controls (77 clears the old context's options, 32 sets the new one's), as that library has no
+// functions for them.
+TEST_F(TlsSocket, TheServerNameCallbackMovesTheSessionThroughControlsBelow110) {
+  ctx->InitContext();
+  TSslContext* named = new TSslContext(nullptr);
+  named->InitContext();
+  s->OnSslServerName = [&](rtl::TObject*, TSslContext*& c, TTlsExtError&) { c = named; };
+  SSL* session = SSL_new(ctx->SslCtx());
+  const std::uint32_t running = SslLibraryVersion;
+  const auto realName = f_SSL_get_servername;
+  const auto realCtrl = f_SSL_ctrl;
+  SslLibraryVersion = 0x1000207F;
+  f_SSL_get_servername = AskedName;
+  f_SSL_ctrl = NotedSessionCtrl;
+  sessionControls.clear();
+  const int answer = SslServerNameCallbackOf(s, session);
+  SslLibraryVersion = running;
+  f_SSL_get_servername = realName;
+  f_SSL_ctrl = realCtrl;
+  EXPECT_EQ(answer, SSL_TLSEXT_ERR_OK);
+  EXPECT_EQ(SSL_get_SSL_CTX(session), named->SslCtx());
+  EXPECT_EQ(s->SslContext(), named);
+  EXPECT_EQ(sessionControls, (std::vector<int>{77, 32}));
+  SSL_free(session);
+  s->SetSslContext(nullptr);
+  named->Free();
 }
 
 TEST_F(TlsSocket, WithTlsOffTheLayerPassesThroughAndNeverLoadsTheLibrary) {

@@ -26,7 +26,7 @@ TEST_F(Dialogs, HookSeesTheLayoutAndAnswers) {
   std::vector<String> buttons;
   SetMessageDlgHook([&](TForm* dlg, const String&, TMsgDlgType, TMsgDlgButtons) {
     seen = dlg;
-    EXPECT_EQ(dlg->Caption(), u"Confirmation");
+    EXPECT_EQ(dlg->Caption(), u"Confirm");
     for (int i = 0; i < dlg->ComponentCount(); ++i)
       if (auto* c = dynamic_cast<TButton*>(dlg->Components(i))) buttons.push_back(c->Caption());
     TControl* icon = dynamic_cast<TControl*>(dlg->FindComponent(u"Image"));

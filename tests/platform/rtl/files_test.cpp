@@ -15,6 +15,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/random.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
 #include "tests/platform/rtl/support/rtl_fixture.h"
 
@@ -236,6 +237,37 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   EXPECT_EQ(GetLastError(), 183u);
   EXPECT_EQ(FileSeek(h, 0, soFromEnd), 0);
   FileClose(h);
+}
+
+// An exclusive create makes only a new file: a name taken by a file, a link to one or a link to nothing fails
+// with 80, and neither the file nor the link's target is opened, emptied or made.
+TEST_F(FilesTest, ExclusiveCreateMakesOnlyANewFile) {
+  auto read = [&](const std::string& name) {
+    std::ifstream f(dir_ + "/" + name, std::ios::binary);
+    return f ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string("(none)");
+  };
+  std::ofstream(dir_ + "/kept.txt") << "kept";
+  ASSERT_EQ(::symlink((dir_ + "/kept.txt").c_str(), (dir_ + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ + "/made").c_str(), (dir_ + "/dangling").c_str()), 0);
+  const struct {
+    const char* name;
+    bool created;
+  } cases[] = {{"new.bin", true}, {"kept.txt", false}, {"link", false}, {"dangling", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THandle h = FileCreate(base_ + Utf8ToString(c.name), fmExclusive);
+    EXPECT_EQ(h != INVALID_FILE_HANDLE, c.created);
+    if (h == INVALID_FILE_HANDLE) {
+      EXPECT_EQ(GetLastError(), 80u);
+      EXPECT_THROW(TFileStream(base_ + Utf8ToString(c.name), fmCreate | fmExclusive), EFCreateError);
+      continue;
+    }
+    EXPECT_EQ(FileWrite(h, "x", 1), 1);
+    FileClose(h);
+    EXPECT_EQ(read(c.name), "x");
+  }
+  EXPECT_EQ(read("kept.txt"), "kept");
+  EXPECT_EQ(read("made"), "(none)");
 }
 
 // A file written whole replaces the earlier one only once it is all on disk (a write that fails, past the file-size

@@ -106,7 +106,7 @@ std::atomic<unsigned long> gProgress{0};  // counts the steps a test took
 
 // Watches the test running for a hang: a loop waiting for input that was lost makes no progress (no input given, no
 // wait that ended, no step taken, no failure reported), however long it runs. A test that made none for two minutes
-// of the machine's time is stuck, and it calls stuck from its own thread. The machine's time is real time scaled by
+// of the machine's time (or five of real time) is stuck, and it calls stuck from its own thread. The machine's time is real time scaled by
 // the share of a core the load leaves a runnable process (the cores this process may use over the load average,
 // at most 1): a loaded machine slows every step of a test, but a test that keeps taking steps is never stopped,
 // however long it runs as a whole (the test program's own limit bounds that).
@@ -123,7 +123,9 @@ class Watchdog : public ::testing::EmptyTestEventListener {
   }
 
  private:
-  static constexpr double kQuietSeconds = 120;
+  // A hang is told within five minutes of real time however loaded the machine: well before the test program's own
+  // limit ends it without a word on which test hung.
+  static constexpr double kQuietSeconds = 120, kQuietRealSeconds = 300;
 
   void OnTestStart(const ::testing::TestInfo& test) override {
     std::lock_guard lock(mutex_);
@@ -165,7 +167,7 @@ class Watchdog : public ::testing::EmptyTestEventListener {
       }
       quiet += passed * Share();
       real += passed;
-      if (quiet >= kQuietSeconds) {
+      if (quiet >= kQuietSeconds || real >= kQuietRealSeconds) {
         std::fprintf(stderr,
                      "\n%s: no progress for %.0f s of real time (%.0f s of the machine's time, at a load of %.1f); "
                      "stuck, stopping the program\n",

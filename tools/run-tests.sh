@@ -3,6 +3,9 @@
 # that the sources are laid out as .clang-format says (tools/format-check.sh). Then the message core's speed beside
 # its aims, from a Release build of its benchmark, so that a slide shows in the test log (the figures never fail the
 # run; bench/aims.sh without -q gives every aim).
+# Tests run as many at a time as the cores the run may use (nproc counts only those a CPU affinity such as taskset's
+# leaves it), the X tests too: each of those runs its own server, and often a manager, beside it, and the long X
+# test programs are split into parts that each end well inside their time limit on a small or loaded machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-build}")

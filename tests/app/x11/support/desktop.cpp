@@ -1,5 +1,6 @@
 #include "tests/app/x11/support/desktop.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,16 +57,19 @@ namespace {
 win::HWND gWaker = nullptr;  // a window that only receives the message ending an idle wait
 
 // One round of the program's loop with nothing queued: its idle work (the control under the mouse hears that the
-// mouse entered, a hint is timed, OnIdle runs), then the wait for a message, which a moment later ends.
+// mouse entered, a hint is timed, OnIdle runs), then the wait for a message, which ends at once: the idle work posts
+// the message that ends it, after the loop found its queue empty. (A thread posting it a moment later cost a thread
+// and a sleep each round, which a loaded machine stretches to a scheduler's turn or more.)
 void Idle() {
   constexpr win::UINT kWake = win::WM_APP + 1;
   if (!gWaker) gWaker = forms::AllocateHWnd([](forms::TMessage&) {});
-  std::thread waker([] {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const forms::TIdleEvent own = forms::Application->OnIdle;
+  forms::Application->OnIdle = [&own](rtl::TObject* sender, bool& done) {
+    if (own) own(sender, done);
     win::PostMessageW(gWaker, kWake, 0, 0);
-  });
+  };
   forms::Application->HandleMessage();
-  waker.join();
+  forms::Application->OnIdle = own;
   win::MSG m;
   while (win::PeekMessageW(&m, gWaker, kWake, kWake, win::PM_REMOVE)) {
   }
@@ -86,6 +90,7 @@ void XdoServing(std::vector<std::string> args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
+  Progress();
   Settle();
 }
 
@@ -97,7 +102,14 @@ std::string Num(int v) { return std::to_string(v); }
 
 namespace {
 
-// Arms at each test's start and is disarmed at its end; past the limit it calls stuck from its own thread.
+std::atomic<unsigned long> gProgress{0};  // counts the steps a test took
+
+// Watches the test running for a hang: a loop waiting for input that was lost makes no progress (no input given, no
+// wait that ended, no step taken, no failure reported), however long it runs. A test that made none for two minutes
+// of the machine's time (or five of real time) is stuck, and it calls stuck from its own thread. The machine's time is real time scaled by
+// the share of a core the load leaves a runnable process (the cores this process may use over the load average,
+// at most 1): a loaded machine slows every step of a test, but a test that keeps taking steps is never stopped,
+// however long it runs as a whole (the test program's own limit bounds that).
 class Watchdog : public ::testing::EmptyTestEventListener {
  public:
   explicit Watchdog(std::function<void()> stuck) : stuck_(std::move(stuck)), thread_([this] { Watch(); }) {}
@@ -111,44 +123,76 @@ class Watchdog : public ::testing::EmptyTestEventListener {
   }
 
  private:
-  static constexpr std::chrono::minutes kLimit{4};
+  // A hang is told within five minutes of real time however loaded the machine: well before the test program's own
+  // limit ends it without a word on which test hung.
+  static constexpr double kQuietSeconds = 120, kQuietRealSeconds = 300;
 
   void OnTestStart(const ::testing::TestInfo& test) override {
     std::lock_guard lock(mutex_);
     test_ = std::string(test.test_suite_name()) + "." + test.name();
-    deadline_ = std::chrono::steady_clock::now() + kLimit;
+    Progress();
     wake_.notify_all();
   }
+  void OnTestPartResult(const ::testing::TestPartResult&) override { Progress(); }
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::lock_guard lock(mutex_);
     test_.clear();
     wake_.notify_all();
   }
+  // The share of a core a runnable process gets now: the cores it may run on over the load of the last minute.
+  static double Share() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = ::sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1 || load <= cores) return 1;
+    return cores / load;
+  }
   void Watch() {
     std::unique_lock lock(mutex_);
+    unsigned long seen = gProgress;
+    double quiet = 0, real = 0;  // seconds without progress: of the machine's time, of real time
     while (!done_) {
       if (test_.empty()) {
         wake_.wait(lock);
-      } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && !test_.empty() &&
-                 std::chrono::steady_clock::now() >= deadline_) {
-        std::fprintf(stderr, "\n%s: still running after %d minutes of real time, stuck; stopping the program\n",
-                     test_.c_str(), static_cast<int>(kLimit.count()));
+        continue;
+      }
+      auto tick = std::chrono::steady_clock::now();
+      wake_.wait_for(lock, std::chrono::seconds(1));
+      const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - tick).count();
+      if (gProgress != seen || test_.empty()) {
+        seen = gProgress;
+        quiet = real = 0;
+        continue;
+      }
+      quiet += passed * Share();
+      real += passed;
+      if (quiet >= kQuietSeconds || real >= kQuietRealSeconds) {
+        std::fprintf(stderr,
+                     "\n%s: no progress for %.0f s of real time (%.0f s of the machine's time, at a load of %.1f); "
+                     "stuck, stopping the program\n",
+                     test_.c_str(), real, quiet, LoadNow());
         stuck_();
         std::_Exit(1);
       }
     }
+  }
+  static double LoadNow() {
+    double load = 0;
+    return ::getloadavg(&load, 1) == 1 ? load : 0;
   }
 
   std::function<void()> stuck_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string test_;
-  std::chrono::steady_clock::time_point deadline_;
   bool done_ = false;
   std::thread thread_;
 };
 
 }  // namespace
+
+void Progress() { ++gProgress; }
 
 PrivateServer::PrivateServer(int width, int height, bool windowManager, Screen screen)
     : width_(width), height_(height), windowManager_(windowManager), screen_(screen) {
@@ -210,6 +254,7 @@ void Xdo(std::vector<std::string> args) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
+  Progress();
 }
 
 void Settle() {
@@ -232,14 +277,20 @@ bool SettleUntil(const std::function<bool()>& done, int rounds) {
   // On a loaded machine the server and the manager can take longer than the rounds' own sleeps: the patience is
   // some seconds of real time at the least, whatever the rounds. A wait that ends well never reaches it.
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Its end is a step, whether what it waited for came or not: a test waiting in turn for things that do not come
+  // ends by its own bounds.
   for (int i = 0; i < rounds || std::chrono::steady_clock::now() < patience; ++i) {
     Settle();
-    if (done()) return true;
+    if (done()) {
+      Progress();
+      return true;
+    }
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the server and the manager, in real time
     rtl::clock::Advance(10);
   }
   Settle();
+  Progress();
   return done();
 }
 
@@ -257,6 +308,7 @@ int WhileRunning(const std::function<void()>& open, const std::vector<Step>& ste
   const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
     if (m.Msg != win::WM_USER || next >= steps.size()) return;
     if (steps[next].ready()) {
+      Progress();
       waited = 0;
       steps[next++].act();
     } else if (opening && ++waited == kPatience) {

@@ -26,8 +26,10 @@ namespace xtest {
 
 // Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program. A screen
 // that can change its size is Xephyr's, in a window on the Xvfb: without Xephyr the program's tests are skipped.
-// A test still running after a few minutes of real time is stuck (a loop waiting for input that was lost): the
-// program then says which test it was, takes the server and the manager down and ends, instead of hanging.
+// A test that makes no progress for minutes (see Progress) is stuck, a loop waiting for input that was lost: the
+// program then says which test it was, takes the server and the manager down and ends, instead of hanging. The
+// minutes are of the machine's time, real time scaled down by the load, and a test that keeps making progress is
+// never stopped however long it runs: a slow machine is not a hang.
 class PrivateServer : public ::testing::Environment {
  public:
   enum class Screen { Fixed, Resizable };
@@ -49,6 +51,10 @@ class PrivateServer : public ::testing::Environment {
   Screen screen_;
   pid_t server_ = 0, nested_ = 0, manager_ = 0;
 };
+
+// A step of the test running: input given, a wait ended, a step of a modal loop taken. The helpers below count
+// their own; a test's own loop that waits on something else counts its steps with it.
+void Progress();
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------
 

@@ -484,6 +484,7 @@ void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheI
                     int State, const TsMaskData& M, int Opacity, const TRect* Margins) {
   if (!Bmp || (State == 0 && (M.DrawMode & 2))) return;
   const int w = D.right - D.left, h = D.bottom - D.top;
+  // An image without frames is left out too: its "last frame" would lie left of the image.
   if (w < 2 || h < 2 || !M.Manager || M.ImageCount <= 0) return;
   const bool stretch = M.DrawMode & 1;
   if (stretch) win::SetStretchBltMode(Bmp->Canvas()->Handle(), win::COLORONCOLOR);

@@ -100,6 +100,15 @@ TEST(PixelBlends, BlendColorRectHasInclusiveRightAndBottom) {
   EXPECT_EQ(Compare(part, TRect{0, 0, 6, 6}).outside, 0);
 }
 
+// A system colour (a control's own, for a disabled face) is mixed in as the colour it stands for.
+TEST(PixelBlends, BlendColorRectResolvesSystemColours) {
+  auto sys = testpx::Make(2, 2, kBack), rgb = testpx::Make(2, 2, kBack);
+  BlendColorRect(sys.get(), TRect{0, 0, 2, 2}, 100, forms::clBtnFace);
+  BlendColorRect(rgb.get(), TRect{0, 0, 2, 2}, 100, forms::ColorToRGB(forms::clBtnFace));
+  EXPECT_EQ(At(sys, 1, 1), At(rgb, 1, 1));
+  EXPECT_NE(At(sys, 1, 1), kBack);
+}
+
 TEST(PixelBlends, TintRectToColor) {
   struct Case {
     int percent, from, colour, expected;

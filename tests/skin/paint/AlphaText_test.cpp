@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/TextOutput.h"
 #include "support/bitmap32.h"
 
@@ -172,6 +173,29 @@ TEST(AlphaText, WithoutAManagerTheCanvasFontColourIsUsed) {
   PaintAlphaText(b.get(), kText, false, 0x008000, win::DT_SINGLELINE, r);
   EXPECT_TRUE(SamePixels(a.get(), b.get()));
   EXPECT_FALSE(SamePixels(a.get(), Filled(40, 22, 0xFFFFFFFF).get()));
+}
+
+// A section's text colour follows the state asked for; a state beyond the section's three takes the last one.
+TEST(AlphaText, SectionTextTakesTheColourOfItsState) {
+  auto* manager = new TsSkinManager(nullptr);
+  manager->SkinCommonInfo.Active = true;
+  manager->SkinCommonInfo.Sections.fill(-1);
+  auto* data = new TacSkinData(manager, 96);
+  data->gd.resize(1);
+  const TColor inks[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int s = 0; s < 3; ++s) data->gd[0].Props[s].FontColor.Color = inks[s];
+  manager->SkinDataArray = {data};
+  const TRect r{0, 0, 40, 22};
+  for (const auto& c : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 2}, {5, 2}}) {
+    SCOPED_TRACE(c.first);
+    Bitmap a = WithFont(Filled(40, 22, 0xFFFFFFFF));
+    PaintSkinText(a.get(), kText, false, manager, c.first, 0, win::DT_SINGLELINE, r);
+    Bitmap b = WithFont(Filled(40, 22, 0xFFFFFFFF));
+    PaintAlphaText(b.get(), kText, false, inks[c.second], win::DT_SINGLELINE, r);
+    EXPECT_TRUE(SamePixels(a.get(), b.get()));
+  }
+  manager->SkinCommonInfo.Active = false;
+  delete manager;
 }
 
 }  // namespace

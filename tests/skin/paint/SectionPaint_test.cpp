@@ -346,6 +346,28 @@ TEST(KeyedCorners, KeyFromACornerOfASkinImage) {
   EXPECT_EQ(At(dst, 0, 0), kOld);
 }
 
+TEST(KeyedCorners, EachCornerReadsItsOwnKey) {
+  // One magenta pixel near each corner of the image, each at a different place within its 2 x 2 corner: the
+  // replaced target pixel shows which corner the key was read from.
+  const struct {
+    int corner, keyX, keyY, dstX, dstY;
+  } cases[] = {{0, 1, 0, 1, 0}, {14, 4, 1, 0, 1}, {16, 1, 5, 1, 1}, {17, 4, 4, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.corner);
+    FakeSkin skin;
+    const int img = skin.AddImage(1, 6, 6, 0, 0, Px(1, 1, 1, 255));
+    auto& m = skin.data.ma[img];
+    m.WR = m.WB = 2;
+    for (const auto& k : cases) testpx::Set(skin.ImageBitmap(img), k.keyX, k.keyY, 0x00FF00FF);
+    auto dst = testpx::Make(2, 2, kOld);
+    auto src = testpx::Make(2, 2, Px(7, 8, 9, 10));
+    CopyKeyedPixels(dst.get(), src.get(), TRect{0, 0, 2, 2}, c.corner, &skin.data, img, TPoint{0, 0});
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(At(dst, x, y), x == c.dstX && y == c.dstY ? Px(7, 8, 9, 10) : kOld) << x << "," << y;
+  }
+}
+
 // ---- Sections with alpha -------------------------------------------------------------------------------------------
 
 TEST(SectionAlpha, TransparencyAndPlainColours) {

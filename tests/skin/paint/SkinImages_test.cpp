@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/sConst.h"
 #include "support/fake_skin.h"
@@ -104,6 +105,18 @@ TEST(NineSlice, CentreOnlyWithDrawModeFourTiledOrStretched) {
       EXPECT_EQ(At(dst, 7, 0), Image::Frame(0, 3, 0));  // top side stretched too
     }
   }
+}
+
+TEST(NineSlice, StretchedPiecesAreNotHalftonedWhateverTheTargetsMode) {
+  // A target left in the halftone mode would average a shrunk side; the painter picks source pixels unmixed.
+  Image img(1, 10, 6, 2, 2, 2, 2, 0, 1);
+  for (int x = 2; x < 8; ++x) testpx::Set(img.bmp, x, 0, x % 2 ? Px(255, 255, 255, 255) : Px(0, 0, 0, 255));
+  auto dst = testpx::Make(6, 6, kBack);
+  win::SetStretchBltMode(dst->Canvas()->Handle(), win::HALFTONE);
+  PaintSkinImage(dst.get(), TRect{0, 0, 6, 6}, acEmptyCacheInfo, false, 0, img.m);
+  for (int x = 2; x < 4; ++x)
+    EXPECT_TRUE(At(dst, x, 0) == Px(255, 255, 255, 255) || At(dst, x, 0) == Px(0, 0, 0, 255))
+        << std::hex << At(dst, x, 0);
 }
 
 TEST(NineSlice, StateSelectionAndEmptyTargets) {

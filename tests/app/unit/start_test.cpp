@@ -108,8 +108,13 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     ~Removed() { std::filesystem::remove_all(dir); }
   } removed{dir};
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-  const std::string earlier = "the earlier reply", reply = "a reply longer than the room";
-  constexpr rlim_t kRoom = 20;  // bytes a file may have: the earlier reply fits, the new one does not
+  // Bytes a file may have: the earlier reply fits, and so does the copy of it a save in place keeps in the user's
+  // state folder; the new reply does not.
+  constexpr rlim_t kRoom = 1024;
+  const std::string earlier = "the earlier reply", reply(2 * kRoom, 'r');
+  const std::string state = dir + "/state";  // the user's state folder, which the saving user may write
+  ASSERT_EQ(::mkdir(state.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
   const struct {
     const char* road;
     const char* folder;
@@ -136,6 +141,7 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     const pid_t child = ::fork();
     if (child == 0) {
       ::signal(SIGXFSZ, SIG_DFL);  // as the system starts a program
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       display::Headless();
       app::Initialize();
       app::CreateForms();
@@ -169,6 +175,8 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
     EXPECT_EQ(entries(), before) << "a file was left beside it";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(state))
+      EXPECT_TRUE(e.is_directory()) << e.path() << " was left in the state folder";
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";

@@ -18,9 +18,11 @@
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
+#include "platform/display/display.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "tests/app/unit/support/started_app.h"
 
 namespace {
@@ -180,6 +182,28 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A main window given a size far past the screen (as a program or a script may ask) takes one the display can show:
+// its picture stays a screen's, so a step of the program stays short and memory bounded, and nothing ends it.
+TEST_F(StartUp, TheMainWindowGivenAHugeSizeTakesOneTheDisplayCanShow) {
+  const win::SIZE screen = display::Current().ScreenSize();
+  console::Form1->Show();
+  for (const int side : {32767, 100000}) {
+    SCOPED_TRACE(side);
+    console::Form1->SetBounds(0, 0, side, side);
+    ASSERT_LE(console::Form1->Width(), 2 * screen.cx);
+    ASSERT_LE(console::Form1->Height(), 2 * screen.cy);
+    EXPECT_GT(console::Form1->Width(), screen.cx) << "the window did not keep a size past the screen";
+    // The step that paints it: the picture is the bounded window's.
+    forms::Application->ProcessMessages();
+    win::UpdateWindow(console::Form1->Handle());
+    EXPECT_EQ(win::ImageSizeOf(console::Form1->Handle()).cx, console::Form1->Width());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
 #include "ftp/TamrelixWSocket.h"
+#include "platform/rtl/files.h"
 #include "skin/engine/LibraryStartup.h"
 
 namespace app {
@@ -22,6 +23,9 @@ void Initialize() {
   // A write past the file-size limit fails as one to a full disk does, reported and undone by the code that
   // writes, instead of ending the program halfway through a save.
   ::signal(SIGXFSZ, SIG_IGN);
+  // A save a kill cut short is finished before anything is shown: a file it was writing where it is gets its
+  // earlier content back, and a file it was making beside another goes.
+  rtl::FinishInterruptedSaves();
   forms::Application->Initialize();
   forms::Application->SetTitle(kTitle);
   // The skin library's units start before the first window exists, every layer's units among them.

@@ -1,7 +1,9 @@
 #include "platform/rtl/files.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -581,16 +583,160 @@ bool RenameFile(const String& OldName, const String& NewName) {
   return false;
 }
 
+void (*WholeWriteStep)(const char* Step) = nullptr;
+
 namespace {
+void Step(const char* name) {
+  if (WholeWriteStep) WholeWriteStep(name);
+}
+
+// ---- records of saves under way ----
+// A save keeps a record of itself while it runs, in the user's state folder ($XDG_STATE_HOME/<program>/saves/, or
+// ~/.local/state/<program>/saves/), named after its process and a serial: a record whose process no longer runs is
+// of a save that was killed, which the program's next start or any later save finishes. A save by a new file beside
+// the target records that file, which goes if the save never gave it the target's name. A save written where it is
+// records the target's identity and a whole copy of its earlier content, on disk before the first byte is written
+// over, so that a save killed halfway (new bytes followed by old ones) is undone from it. The copy lives here and not
+// beside the target: the folder of a file written in place may take no new file, and the start finds every record
+// in one folder whatever folder its target is in.
+constexpr char kBeside[] = "beside", kInPlace[] = "in-place";
+std::atomic<unsigned> save_serial{0};
+
+std::string SavesFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string base;
+  if (state && state[0] == '/') {  // a relative one is to be ignored, as the base directory rules say
+    base = state;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.local/state";
+  } else {
+    return std::string();
+  }
+  const std::string program = StringToUtf8(ExtractFileName(ParamStr(0)));
+  return program.empty() ? std::string() : base + "/" + program + "/saves/";
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A new record of this process for a save with that serial, open; -1 (errno set) when none can be made.
+int MakeRecord(unsigned serial, std::string& name) {
+  const std::string folder = SavesFolder();
+  if (folder.empty()) return errno = ENOENT, -1;
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);  // the copies are the user's own
+  name = folder + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".save";
+  return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);  // read back to undo a failed write
+}
+
+// Copies size bytes from one file at an offset to another at an offset.
+bool CopyRange(int from, off_t from_at, int to, off_t to_at, off_t size) {
+  char buffer[65536];
+  for (off_t done = 0; done < size;) {
+    const ssize_t n =
+        ::pread(from, buffer, static_cast<size_t>(std::min<off_t>(size - done, sizeof buffer)), from_at + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? (errno = EIO, false) : false;
+    for (ssize_t put = 0; put < n;) {
+      const ssize_t w = ::pwrite(to, buffer + put, static_cast<size_t>(n - put), to_at + done + put);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w == 0 ? (errno = EIO, false) : false;
+      put += w;
+    }
+    done += n;
+  }
+  return true;
+}
+
+// Puts the earlier content kept in a record (size bytes from at) back into the file written in place, whole: written
+// over, on disk, cut to its size, on disk. Killed halfway, it is done again from the same record.
+bool PutBack(int record, off_t at, off_t size, int file) {
+  if (!CopyRange(record, at, file, 0, size)) return false;
+  Step("restored");
+  return ::fsync(file) == 0 && ::ftruncate(file, size) == 0 && ::fsync(file) == 0;
+}
+
+// Finishes the save a record is of. A record of a new file beside names its folder (the file's name is the record's);
+// a record of a write in place whose copy is not whole was cut short before the target was touched. A target that
+// is no longer the file written (removed, replaced) is left as it is. A record stays only when its target could not
+// be put back (no right, a fault of the disk), for a later try.
+void FinishRecord(const std::string& folder, const std::string& name, const std::string& pid_serial) {
+  const std::string record = folder + name;
+  const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char head[128] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head - 1, 0);
+  struct stat st;
+  bool done = true;
+  char kind[16] = {};
+  unsigned long long dev = 0, ino = 0, length = 0, size = 0;
+  int used = 0, more = 0;
+  std::string path;
+  const auto read_path = [&](off_t at) {
+    path.assign(length, '\0');
+    return ::pread(fd, path.data(), length, at) == static_cast<ssize_t>(length);
+  };
+  if (got > 0 && ::fstat(fd, &st) == 0 && std::sscanf(head, "%15s %llu%n", kind, &length, &used) == 2 &&
+      length <= PATH_MAX) {
+    if (std::strcmp(kind, kBeside) == 0 && head[used] == '\n') {
+      if (read_path(used + 1)) ::unlink((path + ".saving-" + pid_serial + ".tmp").c_str());
+    } else if (std::strcmp(kind, kInPlace) == 0 &&
+               std::sscanf(head + used, " %llu %llu %llu%n", &size, &dev, &ino, &more) == 3 &&
+               head[used + more] == '\n') {
+      const off_t at = used + more + 1 + static_cast<off_t>(length);
+      if (static_cast<unsigned long long>(st.st_size) == at + size && read_path(used + more + 1)) {
+        const int file = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat target;
+        if (file >= 0 && ::fstat(file, &target) == 0 && target.st_dev == dev && target.st_ino == ino)
+          done = PutBack(fd, at, static_cast<off_t>(size), file);
+        else if (file < 0 && errno != ENOENT && errno != ELOOP)
+          done = false;
+        if (file >= 0) ::close(file);
+      }
+    }
+  }
+  ::close(fd);
+  if (done) ::unlink(record.c_str());
+}
+
+// Finishes the saves of processes that no longer run; at the start, this process's too, as it has made none yet
+// and a process killed before it may have had its number.
+void FinishRecords(bool starting) {
+  const std::string folder = SavesFolder();
+  DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::pair<std::string, std::string>> left;
+  while (const dirent* e = ::readdir(d)) {
+    long long pid = 0;
+    unsigned serial = 0;
+    int used = 0;
+    // A name that is not all a record's ("12-3.save") leaves used at 0 or short of its end.
+    if (std::sscanf(e->d_name, "%lld-%u.save%n", &pid, &serial, &used) != 2 || used == 0 || e->d_name[used] != '\0' ||
+        pid <= 0)
+      continue;
+    const bool own = pid == ::getpid();
+    if (own ? !starting : (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;  // still saving
+    left.emplace_back(e->d_name, std::to_string(pid) + "-" + std::to_string(serial));
+  }
+  ::closedir(d);
+  for (const auto& [name, pid_serial] : left) FinishRecord(folder, name, pid_serial);
+}
+
 // Writes path where it is, as a file opened for writing is written: for what cannot be replaced by another file
 // (a device, a pipe) and where no file can be made beside it. A file is not cut first: the new text goes over the
-// earlier one and the file is cut to it only once it is on disk. The earlier bytes it goes over (no more than the
-// new text, however long the file) are read first and put back when it fails (no room, a fault of the disk), so
-// the file is as it was; the bytes past them are never touched. A file one may write but not read is written over
-// without that copy.
+// earlier one and the file is cut to it only once it is on disk. A whole copy of the earlier content is kept in a
+// record first, which puts it back when the write fails (no room, a fault of the disk) and, should the process be
+// killed meanwhile, at the next start or save; without room for that copy the file is not touched. A file one may
+// write but not read is written over without a copy, as nothing can read what it held.
 TWholeWrite WriteInPlace(const std::string& path, bool file, const String& FileName, const void* Data, size_t Size) {
   // A pipe opened for reading too would take the text itself, so only a file is.
   int out = ::open(path.c_str(), (file ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
+  const bool readable = out >= 0 && file;
   if (out < 0 && file && errno == EACCES) out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (out < 0) {
     SetLastErrorFromErrno(errno, FileName);
@@ -598,26 +744,59 @@ TWholeWrite WriteInPlace(const std::string& path, bool file, const String& FileN
   }
   struct stat st;
   const bool regular = ::fstat(out, &st) == 0 && S_ISREG(st.st_mode);
-  std::string earlier(regular ? std::min(Size, static_cast<size_t>(st.st_size)) : 0, '\0');
-  ssize_t got = -1;
-  while (regular && (got = ::pread(out, earlier.data(), earlier.size(), 0)) < 0 && errno == EINTR) continue;
-  const bool kept = got == static_cast<ssize_t>(earlier.size());
+  std::string record_name;
+  int record = -1;
+  off_t copy_at = 0;
+  if (regular && readable) {
+    const std::string head = std::string(kInPlace) + " " + std::to_string(path.size()) + " " +
+                             std::to_string(st.st_size) + " " + std::to_string(st.st_dev) + " " +
+                             std::to_string(st.st_ino) + "\n" + path;
+    copy_at = static_cast<off_t>(head.size());
+    record = MakeRecord(save_serial++, record_name);
+    const bool kept = record >= 0 && WriteAll(record, head.data(), head.size()) &&
+                      CopyRange(out, 0, record, copy_at, st.st_size) && ::fsync(record) == 0 &&
+                      SyncFolder(record_name.substr(0, record_name.rfind('/')));
+    if (!kept) {
+      const int err = errno;
+      if (record >= 0) ::close(record), ::unlink(record_name.c_str());
+      ::close(out);
+      SetLastErrorFromErrno(err, FileName);
+      return TWholeWrite::wwNotWritten;
+    }
+  }
+  Step("copied");
   bool ok = WriteAll(out, static_cast<const char*>(Data), Size);
-  if (regular) ok = ok && ::fsync(out) == 0 && ::ftruncate(out, static_cast<off_t>(Size)) == 0;
+  Step("written");
+  if (regular) {
+    ok = ok && ::fsync(out) == 0;
+    Step("synced");
+    ok = ok && ::ftruncate(out, static_cast<off_t>(Size)) == 0;
+    Step("cut");
+    ok = ok && ::fsync(out) == 0;
+    Step("done");
+  }
   int err = errno;
   // What the new text added is cut off first, which gives back the room the earlier bytes go into.
-  if (!ok && kept && ::ftruncate(out, st.st_size) == 0 && ::lseek(out, 0, SEEK_SET) == 0)
-    WriteAll(out, earlier.data(), earlier.size());
+  const bool undone =
+      !ok && record >= 0 && ::ftruncate(out, st.st_size) == 0 && PutBack(record, copy_at, st.st_size, out);
   if (::close(out) != 0 && ok) ok = false, err = errno;
+  if (record >= 0) {
+    ::close(record);
+    // A write that failed and could not be undone keeps its copy for the program's next start to put back.
+    if (ok || undone) ::unlink(record_name.c_str());
+  }
   if (ok) return TWholeWrite::wwWritten;
   SetLastErrorFromErrno(err, FileName);
   return TWholeWrite::wwNotWritten;
 }
 }  // namespace
 
+void FinishInterruptedSaves() { FinishRecords(true); }
+
 TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size) {
   std::string path;
   if (!PathOf(FileName, path)) return TWholeWrite::wwNotCreated;
+  FinishRecords(false);
   // A link is kept: what it points to is replaced.
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     path = real;
@@ -640,15 +819,27 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
     return WriteInPlace(path, file, FileName, Data, Size);
   // The new file is made beside the old one (a rename does not cross file systems), under a short name of its own
   // that no one uses: one made from the file's name would pass the longest name a folder takes when that name is
-  // near it already.
+  // near it already. Its record is made first, so that no kill leaves the file without one; without a state folder
+  // the save goes on unrecorded.
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  static std::atomic<unsigned> serial{0};
-  std::string temporary;
-  int out = -1;
+  const std::string head = std::string(kBeside) + " " + std::to_string(dir.size()) + "\n" + dir;
+  std::string temporary, record_name;
+  int out = -1, record = -1;
   for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-    temporary = dir + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    const unsigned serial = save_serial++;
+    if ((record = MakeRecord(serial, record_name)) >= 0) {
+      const bool written = WriteAll(record, head.data(), head.size());
+      ::close(record);
+      if (!written) ::unlink(record_name.c_str()), record = -1;
+    }
+    temporary = dir + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
     out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && record >= 0) {
+      const int err = errno;
+      ::unlink(record_name.c_str()), record = -1;
+      errno = err;
+    }
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
@@ -657,17 +848,25 @@ TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size
     SetLastErrorFromErrno(errno, FileName);
     return TWholeWrite::wwNotCreated;
   }
+  Step("made");
   bool ok = WriteAll(out, static_cast<const char*>(Data), Size);
+  Step("written");
   if (ok && replacing) {
     ::fchmod(out, old.st_mode & 07777);
     if (::fchown(out, old.st_uid, old.st_gid) != 0) ::fchmod(out, old.st_mode & 0777);
   }
   ok = ok && ::fsync(out) == 0;
+  Step("synced");
   int err = errno;
   ok = ::close(out) == 0 && ok;
-  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return TWholeWrite::wwWritten;
+  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
+    Step("renamed");
+    if (record >= 0) ::unlink(record_name.c_str());
+    return TWholeWrite::wwWritten;
+  }
   if (ok) err = errno;
   ::unlink(temporary.c_str());
+  if (record >= 0) ::unlink(record_name.c_str());
   SetLastErrorFromErrno(err, FileName);
   return TWholeWrite::wwNotWritten;
 }

@@ -118,9 +118,18 @@ bool RenameFile(const String& OldName, const String& NewName);  // never replace
 // Writes a file whole by way of a new file beside it that takes its name only once written and on disk: a failure
 // (no room, no right) leaves any file of that name as it was. The file keeps the mode and owner it had. What no file
 // can stand for (a device, a pipe), a file with other names or one may not write, a link to nothing, and a file in a
-// folder that takes no new file, are written where they are; there too a failed write leaves a file as it was.
+// folder that takes no new file, are written where they are; there too a failed write leaves a file as it was, from a
+// whole copy of it kept in the user's state folder first (no room for the copy: the file is not touched), which also
+// puts it back should the process be killed halfway (FinishInterruptedSaves). A file one may write but not read is
+// written where it is without a copy.
 enum class TWholeWrite { wwWritten, wwNotCreated, wwNotWritten };
 TWholeWrite WriteFileWhole(const String& FileName, const void* Data, size_t Size);
+// Finishes what saves of a process that was killed left: a file written where it is gets its earlier content back,
+// whole, from the copy kept before it was written over, and a file made beside another to take its name goes. Run
+// at the program's start, and by every save for what other processes that no longer run left.
+void FinishInterruptedSaves();
+// When set (by a test), called at each step of WriteFileWhole and FinishInterruptedSaves with the step's name.
+extern void (*WholeWriteStep)(const char* Step);
 Integer FileGetAttr(const String& FileName);  // -1 when absent
 Int64 FileSize(const String& FileName);       // -1 when absent
 // Last write time: the packed local date-time word pair (-1 when absent), or as TDateTime.

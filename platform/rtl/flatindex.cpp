@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "platform/rtl/charcase.h"
 
 namespace rtl {
@@ -27,15 +31,23 @@ std::uint64_t AsciiUpper4(std::uint64_t Word) {
   return Word ^ (lower >> 10);  // the top bit of a unit moved to its bit 5, the case bit of a letter
 }
 
+// Both halves of the full product, folded: every bit of either factor reaches every bit of the result.
+std::uint64_t FoldedProduct(std::uint64_t A, std::uint64_t B) {
+  const unsigned __int128 p = static_cast<unsigned __int128>(A) * B;
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
 template <bool Fold>
-std::uint32_t HashUnits(std::u16string_view Name) {
-  std::uint64_t h = Name.size() * kMul;
+std::uint32_t HashUnits(std::u16string_view Name, std::uint64_t Seed) {
+  // The seed is in every step's factor, not only in the start: a word made to cancel what the words before it left
+  // (the state they leave is known for a known seed) cancels nothing under another.
+  const std::uint64_t factor = kMul ^ Seed;
+  std::uint64_t h = FoldedProduct(Name.size() ^ Seed, factor);
   const char16_t* p = Name.data();
   std::size_t left = Name.size();
-  const auto mix = [&h](std::uint64_t word) {
+  const auto mix = [&h, factor](std::uint64_t word) {
     if constexpr (Fold) word = AsciiUpper4(word);
-    h = (h ^ word) * kMul;
-    h ^= h >> 29;
+    h = FoldedProduct(h ^ word, factor);
   };
   for (; left >= 4; p += 4, left -= 4) {
     std::uint64_t word;
@@ -60,8 +72,24 @@ bool SameName(std::u16string_view A, std::u16string_view B, NameCase Case) {
   return true;
 }
 
-std::uint32_t FlatIndex::Hash(std::u16string_view Name, NameCase Case) {
-  return Case == NameCase::Exact ? HashUnits<false>(Name) : HashUnits<true>(Name);
+std::uint32_t FlatIndex::Hash(std::u16string_view Name, NameCase Case, std::uint64_t Seed) {
+  return Case == NameCase::Exact ? HashUnits<false>(Name, Seed) : HashUnits<true>(Name, Seed);
+}
+
+std::uint64_t FlatIndex::ProcessSeed() {
+  static const std::uint64_t seed = [] {
+    std::uint64_t drawn = 0;
+    // Without the random source (an old kernel, a sandbox) the clock, the process and where its stack lies: not
+    // secret, but not known before the process starts either.
+    if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof drawn)) {
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      drawn = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+              (static_cast<std::uint64_t>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&drawn);
+    }
+    return drawn;
+  }();
+  return seed;
 }
 
 void FlatIndex::Reserve(std::size_t Count) {

@@ -7,7 +7,9 @@
 //
 // Names compare unit for unit, or with ASCII letters alike in either case (the ini file's names, as its platform
 // compares them). The hash follows the same rule: names the rule tells apart hash apart but for chance, so names
-// made to collide cost no more than names that are equal.
+// made to collide cost no more than names that are equal. Nor can names be made to collide: the hash starts from a
+// seed drawn once per process, so names that share their slots in one run (an options file made so that every
+// probe walks all the names before it) are spread in the next.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,8 +32,10 @@ class FlatIndex {
   explicit FlatIndex(NameCase Case = NameCase::Exact) : case_(Case) {}
 
   // Eight bytes at a time, the high half of a last product: every bit of the name has a part in the low bits that
-  // choose the slot. Names equal under Case hash alike.
-  static std::uint32_t Hash(std::u16string_view Name, NameCase Case);
+  // choose the slot. Names equal under Case hash alike. Seed 0 gives the same hash in every process.
+  static std::uint32_t Hash(std::u16string_view Name, NameCase Case, std::uint64_t Seed = ProcessSeed());
+  // The seed this process's indexes hash by, drawn from the system's random source at its first use.
+  static std::uint64_t ProcessSeed();
 
   NameCase Case() const { return case_; }
   // Empties the index and sets the rule its names are found by.

@@ -257,6 +257,8 @@ constexpr UINT kNoClientSize = 0x0800, kNoClientMove = 0x1000;
 // Thickness of the non-client parts (frame, caption, menu bar, scroll bars) for a style: left/top/right/bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 MINMAXINFO MinMaxInfo(Window& w);
+// Bounds the size asked for a top-level window (one whose parent is the desktop) to what the display can show.
+void BoundTopLevelSize(const Window& w, int& cx, int& cy);
 RECT WorkArea();  // the display's, unless SPI_SETWORKAREA set another
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 // The standard look (frame painting, menus, scroll bars, dialogs): installed once, before the first window.

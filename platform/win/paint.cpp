@@ -2,6 +2,7 @@
 // with the visible region, scrolling, window regions, layered windows and the display surfaces of top-levels.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "platform/gdi/icon.h"
@@ -404,10 +405,17 @@ void Push(Window& w, bool owning = false) {
   if (!w.backing && !c.visible && !w.pushedImage) return;
   const int width = std::max<int>(whole.right - whole.left, 1), height = std::max<int>(whole.bottom - whole.top, 1);
   const bool fresh = !w.backing;
-  if (fresh)
-    w.backing = std::make_unique<gdi::OwnedSurface>(width, height, gdi::kNewBitmapPixel, SharedBacking);
-  else if (w.backing->surface().width != width || w.backing->surface().height != height)
-    w.backing->Resize(width, height);
+  try {
+    if (fresh)
+      w.backing = std::make_unique<gdi::OwnedSurface>(width, height, gdi::kNewBitmapPixel, SharedBacking);
+    else if (w.backing->surface().width != width || w.backing->surface().height != height)
+      w.backing->Resize(width, height);
+  } catch (const std::bad_alloc&) {
+    // No memory for the window's picture: it shows none (its paint finds no image) until it is given a size again,
+    // rather than ending the program.
+    w.backing.reset();
+    return;
+  }
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a
   // form made layered at alpha 1 around a maximise would stay dark once the layered style goes). A window blended
   // here is blended again over what lies beneath its new place. A new image holds no picture yet, only the fill:

@@ -153,6 +153,17 @@ MINMAXINFO MinMaxInfo(Window& w) {
   return mmi;
 }
 
+void BoundTopLevelSize(const Window& w, int& cx, int& cy) {
+  if (w.parent != Desktop()) return;
+  // Twice the screen each way, as much as the display takes from a window manager: a window's picture is as large
+  // as the window, so a size far past the screen (32767 a side makes 4 GB, painted for minutes; a larger one cannot
+  // be had at all) would stall or end the program for a part nobody sees.
+  constexpr int kScreensAcross = 2;
+  const SIZE screen = display::Current().ScreenSize();
+  cx = std::min(cx, kScreensAcross * std::max<int>(screen.cx, 1));
+  cy = std::min(cy, kScreensAcross * std::max<int>(screen.cy, 1));
+}
+
 void RecalcClient(Window& w) {
   RECT r = w.rect;
   Send(w.hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
@@ -224,6 +235,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!Find(hwnd)) return FALSE;
   }
   flags = wp.flags;
+  if (!(flags & SWP_NOSIZE)) BoundTopLevelSize(*w, wp.cx, wp.cy);  // after the handlers, which may ask for more
   RECT newRect = w->rect;
   if (!(flags & SWP_NOMOVE)) newRect = Offset(newRect, wp.x - newRect.left, wp.y - newRect.top);
   if (!(flags & SWP_NOSIZE)) {

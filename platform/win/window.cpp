@@ -498,6 +498,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->id = reinterpret_cast<UINT_PTR>(menu);
     w->instance = inst;
     w->extra.assign(static_cast<std::size_t>(cls->info.cbWndExtra), 0);
+    BoundTopLevelSize(*w, width, height);
     w->rect = w->client = {x, y, x + width, y + height};
     w->normalRect = w->rect;
     w->needSize = !(style & (WS_CHILD | WS_POPUP));

@@ -18,9 +18,11 @@
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
+#include "platform/display/display.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "tests/app/unit/support/started_app.h"
 
 namespace {
@@ -108,8 +110,13 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     ~Removed() { std::filesystem::remove_all(dir); }
   } removed{dir};
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-  const std::string earlier = "the earlier reply", reply = "a reply longer than the room";
-  constexpr rlim_t kRoom = 20;  // bytes a file may have: the earlier reply fits, the new one does not
+  // Bytes a file may have: the earlier reply fits, and so does the copy of it a save in place keeps in the user's
+  // state folder; the new reply does not.
+  constexpr rlim_t kRoom = 1024;
+  const std::string earlier = "the earlier reply", reply(2 * kRoom, 'r');
+  const std::string state = dir + "/state";  // the user's state folder, which the saving user may write
+  ASSERT_EQ(::mkdir(state.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
   const struct {
     const char* road;
     const char* folder;
@@ -136,6 +143,7 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     const pid_t child = ::fork();
     if (child == 0) {
       ::signal(SIGXFSZ, SIG_DFL);  // as the system starts a program
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       display::Headless();
       app::Initialize();
       app::CreateForms();
@@ -169,9 +177,33 @@ TEST(StartUpSaving, ASavePastTheFileSizeLimitIsReportedAndLeavesTheFileAsItWas) 
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
     EXPECT_EQ(entries(), before) << "a file was left beside it";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(state))
+      EXPECT_TRUE(e.is_directory()) << e.path() << " was left in the state folder";
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A main window given a size far past the screen (as a program or a script may ask) takes one the display can show:
+// its picture stays a screen's, so a step of the program stays short and memory bounded, and nothing ends it.
+TEST_F(StartUp, TheMainWindowGivenAHugeSizeTakesOneTheDisplayCanShow) {
+  const win::SIZE screen = display::Current().ScreenSize();
+  console::Form1->Show();
+  for (const int side : {32767, 100000}) {
+    SCOPED_TRACE(side);
+    console::Form1->SetBounds(0, 0, side, side);
+    ASSERT_LE(console::Form1->Width(), 2 * screen.cx);
+    ASSERT_LE(console::Form1->Height(), 2 * screen.cy);
+    EXPECT_GT(console::Form1->Width(), screen.cx) << "the window did not keep a size past the screen";
+    // The step that paints it: the picture is the bounded window's.
+    forms::Application->ProcessMessages();
+    win::UpdateWindow(console::Form1->Handle());
+    EXPECT_EQ(win::ImageSizeOf(console::Form1->Handle()).cx, console::Form1->Width());
   }
 }
 

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -73,9 +77,24 @@ class FilesTest : public ::testing::Test {
     FindClose(sr);
     return names;
   }
+  // Saves keep their records in a state folder of the test's own, which a child saving as another user may write.
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_STATE_HOME")) old_state_ = old;
+    ::chmod(state_.c_str(), 0777);
+    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_state_.empty())
+      ::unsetenv("XDG_STATE_HOME");
+    else
+      ::setenv("XDG_STATE_HOME", old_state_.c_str(), 1);
+  }
   rtl_test::TempFolder folder_{"rtl_files"};
   const std::string dir_ = folder_.path();
   const String base_ = Utf8ToString(dir_ + "/");
+  rtl_test::TempFolder state_folder_{"rtl_state"};
+  const std::string state_ = state_folder_.path();
+  std::string old_state_;
 };
 
 TEST_F(FilesTest, FindFirstMatchesPatternsAndFiltersAttributes) {
@@ -391,6 +410,104 @@ TEST_F(FilesTest, WriteFileWholeInPlaceCutsTheFileToTheNewText) {
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, c.linked ? 2u : 1u) << "the file was parted from its other name";
+  }
+}
+
+// The step at which a child saving below is killed.
+const char* kill_at = nullptr;
+
+// A save killed at any step leaves the earlier text or the new one whole once the next save, or the program's next
+// start, has finished what it left: a file written where it is (a second name, a folder that takes no new file)
+// gets the earlier text back from the copy kept before it was written over, and a file made beside it to take its
+// name goes. A child process saves and is killed at one step; a start may itself be killed while it puts the
+// earlier text back. The child saves as a user who may not add to the locked folder even when the tests run as root.
+TEST_F(FilesTest, ASaveKilledAtAnyStepLeavesTheEarlierOrTheNewTextWhole) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  // The new text is shorter: written over the earlier one and not yet cut, the file is new bytes, then old ones.
+  const std::string earlier(40960, 'o'), fresh(4096, 'n');
+  // Runs f in a child as the saving user, killed at `step` if it reaches it.
+  enum Ended { kKilled, kRan, kNoUser };
+  auto run = [&](const char* step, auto f) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+      kill_at = step;
+      WholeWriteStep = [](const char* reached) {
+        if (kill_at && std::strcmp(reached, kill_at) == 0) ::raise(SIGKILL);
+      };
+      f();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 100) return kNoUser;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kKilled : kRan;
+  };
+  if (run(nullptr, [] {}) == kNoUser) GTEST_SKIP() << "this machine lets no test run as another user";
+  auto read = [](const std::string& file) {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  auto entries = [](const std::string& folder) {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto i = std::filesystem::recursive_directory_iterator(folder, ec); i != decltype(i)(); i.increment(ec))
+      n += !i->is_directory();
+    return n;
+  };
+  enum Road { kBeside, kLinked, kLocked };
+  const char* const roads[] = {"a new file beside", "a second name", "a locked folder"};
+  struct Case {
+    Road road;
+    const char* step;
+  };
+  const Case cases[] = {
+      {kBeside, "made"},    {kBeside, "written"}, {kBeside, "synced"}, {kBeside, "renamed"}, {kLinked, "copied"},
+      {kLinked, "written"}, {kLinked, "synced"},  {kLinked, "cut"},    {kLinked, "done"},    {kLocked, "copied"},
+      {kLocked, "written"}, {kLocked, "synced"},  {kLocked, "cut"},    {kLocked, "done"},
+  };
+  enum Finish { kNextSave, kStart, kStartKilled };
+  const char* const finishes[] = {"the next save", "the start", "a start killed putting the text back, then one"};
+  ForceDirectories(base_ + u"other");
+  ::chmod((dir_ + "/other").c_str(), 0777);
+  int round = 0;
+  for (const Case& c : cases) {
+    for (const Finish finish : {kNextSave, kStart, kStartKilled}) {
+      SCOPED_TRACE(std::string(roads[c.road]) + ", killed at " + c.step + ", finished by " + finishes[finish]);
+      const std::string folder = dir_ + "/f" + std::to_string(round++), file = folder + "/reply.txt";
+      ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+      ::chmod(folder.c_str(), 0777);
+      std::ofstream(file, std::ios::binary) << earlier;
+      ASSERT_EQ(c.road == kLinked ? ::link(file.c_str(), (folder + "/other.txt").c_str()) : 0, 0);
+      ASSERT_EQ(root ? ::chown(file.c_str(), kNobody, kNobody) : 0, 0);
+      ASSERT_EQ(c.road == kLocked ? ::chmod(folder.c_str(), 0555) : 0, 0);
+      const size_t before = entries(folder);
+      const String name = Utf8ToString(file);
+      ASSERT_EQ(run(c.step, [&] { WriteFileWhole(name, fresh.data(), fresh.size()); }), kKilled);
+      // A file replaced by another is never torn, even before anything is finished.
+      if (c.road == kBeside) {
+        EXPECT_TRUE(read(file) == earlier || read(file) == fresh);
+      }
+      switch (finish) {
+        case kNextSave: run(nullptr, [&] { WriteFileWhole(base_ + u"other/next.txt", "next", 4); }); break;
+        case kStartKilled:
+          // Only a file written where it is has its earlier text put back.
+          EXPECT_EQ(run("restored", [] { FinishInterruptedSaves(); }) == kKilled, c.road != kBeside);
+          [[fallthrough]];
+        case kStart: run(nullptr, [] { FinishInterruptedSaves(); }); break;
+      }
+      const std::string now = read(file);
+      EXPECT_TRUE(now == earlier || now == fresh)
+          << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'n') << " of them new";
+      if (c.road == kLinked) {
+        EXPECT_EQ(read(folder + "/other.txt"), now);
+      }
+      ::chmod(folder.c_str(), 0777);
+      EXPECT_EQ(entries(folder), before) << "a file was left beside";
+      EXPECT_EQ(entries(state_), 0u) << "a record of the save was left";
+    }
   }
 }
 

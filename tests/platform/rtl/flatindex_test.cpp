@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,46 @@ TEST(FlatIndex, NamesMadeToCollideCostNoMoreThanOthers) {
     for (std::size_t i = 0; i < names.held.size(); ++i) ASSERT_EQ(index.Find(names.held[i], names.At()), i);
     // One name asked for each found, and a few more where hashes agree by chance.
     EXPECT_LT(names.asked, names.held.size() + 16);
+  }
+}
+
+// Names made to collide in the hash's own steps, as one who knows the seed can make them: of two words each, the
+// second undoing what the first put in, so that after it every name leaves the same state and all hash alike under
+// seed 0, the same in every process. The index hashes by its process's seed: they spread, and adding and finding
+// them asks for about one name each, not for every name before it.
+TEST(FlatIndex, NamesMadeToCollideUnderAKnownSeedSpread) {
+  const auto step = [](std::uint64_t h, std::uint64_t word) {  // one step of the hash for seed 0
+    const unsigned __int128 p = static_cast<unsigned __int128>(h ^ word) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+  };
+  const auto after_first = [&](std::uint64_t word) { return step(step(8, 0), word); };  // for 8 units
+  const auto lower = [](std::uint64_t word) {  // whether a unit is a small ASCII letter, which the fold changes
+    for (int i = 0; i < 4; ++i)
+      if (const auto unit = word >> (16 * i) & 0xFFFF; unit >= u'a' && unit <= u'z') return true;
+    return false;
+  };
+  for (const NameCase rule : {NameCase::Exact, NameCase::AsciiAlike}) {
+    SCOPED_TRACE(rule == NameCase::Exact ? "exact" : "ASCII letters alike");
+    std::vector<std::u16string> made;
+    for (std::uint64_t n = 0; made.size() < 4000; ++n) {
+      const std::uint64_t first =
+          0x0030003000300030ull + (n % 10) + (n / 10 % 10 << 16) + (n / 100 % 10 << 32) + (n / 1000 % 10 << 48);
+      const std::uint64_t second = after_first(first) ^ 0x004B00450059005Full;
+      if (lower(second)) continue;
+      std::u16string name(8, u'\0');
+      std::memcpy(name.data(), &first, 8);
+      std::memcpy(name.data() + 4, &second, 8);
+      made.push_back(name);
+    }
+    for (const std::u16string& name : made)
+      ASSERT_EQ(FlatIndex::Hash(name, rule, 0), FlatIndex::Hash(made[0], rule, 0));
+    FlatIndex index(rule);
+    Names names;
+    for (std::size_t i = 0; i < made.size(); ++i) ASSERT_EQ(names.Add(index, made[i]), i);
+    EXPECT_LT(names.asked, made.size()) << "names asked while adding";
+    names.asked = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) ASSERT_EQ(index.Find(made[i], names.At()), i);
+    EXPECT_LT(names.asked, made.size() + 16) << "names asked while finding";
   }
 }
 

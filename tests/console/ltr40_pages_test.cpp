@@ -4,6 +4,7 @@
 
 #include "console/RedaktorSMS.h"
 #include "platform/rtl/clock.h"
+#include "tests/console/support/esc_closes.h"
 #include "tests/console/support/layout.h"
 #include "tests/console/support/ltr40_fixture.h"
 
@@ -880,43 +881,12 @@ TEST_F(Ltr40Test, EscClosesTheWindowWhereverTheFocusIs) {
   namespace clk = rtl::clock;
   clk::UseVirtualTime(true);
   clk::SetAutoAdvance(true);
-  const auto key = [](int vk) {
-    win::PostMessageW(win::GetFocus(), win::WM_KEYDOWN, win::WPARAM(vk), 1);
-    win::PostMessageW(win::GetFocus(), win::WM_KEYUP, win::WPARAM(vk), win::LPARAM(0xC0000001u));
-  };
-  const struct {
-    const char* what;
-    skin::TsTabSheet* TForm3::*page;
-    forms::TWinControl* (*field)(TForm3&);
-    bool dropped;  // the field is a list, dropped down first
-  } cases[] = {
+  const console::test::EscCase<TForm3> cases[] = {
       {"telephone", &TForm3::tsNastroiki, [](TForm3& f) -> forms::TWinControl* { return f.meTelefon[2]; }, false},
       {"water hammer", &TForm3::tsDrenazh, [](TForm3& f) -> forms::TWinControl* { return f.edGidroudar; }, false},
       {"ТОРИ-К channel", &TForm3::tsToriK, [](TForm3& f) -> forms::TWinControl* { return f.cbKanalK; }, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    int idle = 0;
-    bool stillOpen = false;
-    forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
-      done = false;
-      ++idle;
-      if (idle == 1) {
-        f->sPageControl1->SetActivePage(f->*c.page);
-        c.field(*f)->SetFocus();
-        if (c.dropped) static_cast<forms::TCustomComboBox*>(c.field(*f))->SetDroppedDown(true);
-        key(win::VK_ESCAPE);
-      } else if (idle == 2 && c.dropped) {
-        stillOpen = f->Visible();
-        key(win::VK_ESCAPE);
-      } else if (idle > 2 || !c.dropped) {
-        f->SetModalResult(forms::mrAbort);  // the key was handled and the window is still open
-      }
-    };
-    EXPECT_EQ(f->ShowModal(), forms::mrCancel);
-    forms::Application->OnIdle = nullptr;
-    EXPECT_EQ(stillOpen, c.dropped) << "the first Esc in a dropped list only closes the list";
-  }
+  console::test::ExpectEscClosesFromEach(*f, cases);
   clk::SetAutoAdvance(false);
   clk::UseVirtualTime(false);
 }

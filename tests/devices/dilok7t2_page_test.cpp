@@ -2,6 +2,7 @@
 // maps; routing of a reply by the pending request; commands, calibration and the calibration-mode keys.
 #include <gtest/gtest.h>
 
+#include "tests/console/support/esc_closes.h"
 #include "tests/console/support/layout.h"
 #include "tests/devices/support/dk72_fixture.h"
 
@@ -258,43 +259,12 @@ TEST_F(Dk72PageTest, EscClosesThePageWhereverTheFocusIs) {
   clk::SetAutoAdvance(true);
   console::zapisat_parametr(unit_id, 35, u"26", 0);
   console::vybrannoe_ustroistvo = console::spisok_ustroistv.Count() - 1;
-  const auto key = [](int vk) {
-    win::PostMessageW(win::GetFocus(), win::WM_KEYDOWN, win::WPARAM(vk), 1);
-    win::PostMessageW(win::GetFocus(), win::WM_KEYUP, win::WPARAM(vk), win::LPARAM(0xC0000001u));
-  };
-  const struct {
-    const char* what;
-    skin::TsTabSheet* TForm9::*page;
-    forms::TWinControl* (*field)(TForm9&);
-    bool dropped;  // the field is a list, dropped down first
-  } cases[] = {
+  const console::test::EscCase<TForm9> cases[] = {
       {"setting", &TForm9::tabUstavki, [](TForm9& f) -> forms::TWinControl* { return f.sEdit[1]; }, false},
       {"coefficient", &TForm9::tabYustirovka, [](TForm9& f) -> forms::TWinControl* { return f.sEdit[55]; }, false},
       {"input state", &TForm9::tabUstavki, [](TForm9& f) -> forms::TWinControl* { return f.sComboBox1; }, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    int idle = 0;
-    bool stillOpen = false;
-    forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
-      done = false;
-      ++idle;
-      if (idle == 1) {
-        form->sPageControl1->SetActivePage(form->*c.page);
-        c.field(*form)->SetFocus();
-        if (c.dropped) static_cast<forms::TCustomComboBox*>(c.field(*form))->SetDroppedDown(true);
-        key(win::VK_ESCAPE);
-      } else if (idle == 2 && c.dropped) {
-        stillOpen = form->Visible();
-        key(win::VK_ESCAPE);
-      } else if (idle > 2 || !c.dropped) {
-        form->SetModalResult(forms::mrAbort);  // the key was handled and the page is still open
-      }
-    };
-    EXPECT_EQ(form->ShowModal(), forms::mrCancel);
-    forms::Application->OnIdle = nullptr;
-    EXPECT_EQ(stillOpen, c.dropped) << "the first Esc in a dropped list only closes the list";
-  }
+  console::test::ExpectEscClosesFromEach(*form, cases);
   clk::SetAutoAdvance(false);
 
   const forms::TShiftState ctrl{forms::TShiftStateFlag::ssCtrl};

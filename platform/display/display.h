@@ -182,6 +182,10 @@ class Backend {
     bool maximized = false;
   };
   virtual std::optional<Placement> Placed(SurfaceId id) = 0;
+  // Asks the server again for the place and size of the program's last configuration: the window refuses the size a
+  // manager gave it (smaller than it may be). A configuration that leaves the place as the program had it asks
+  // nothing of it (see Placed).
+  virtual void AskPlace(SurfaceId id) = 0;
   // The rectangle (screen coordinates) a desktop panel published for the surface's taskbar button, the place a
   // minimised window is shown to go; nullopt while no panel published one.
   virtual std::optional<win::RECT> IconGeometry(SurfaceId id) = 0;

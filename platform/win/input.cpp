@@ -171,8 +171,10 @@ void PlaceByManager(HWND h, const RECT& r) {
   Place(h, place);
   if (!Find(h)) return;
   const RECT taken = ScreenRect(*w);
-  if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top)
+  if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top) {
+    if (w->surface) display::Current().AskPlace(w->surface);
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 // The window manager changed a top-level (its place, its size or its maximised state): the window takes what the

@@ -309,6 +309,15 @@ std::optional<Backend::Placement> HeadlessBackend::Placed(SurfaceId id) {
   return it->second.placed;
 }
 
+void HeadlessBackend::AskPlace(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  const SurfaceConfig& c = it->second.config;
+  Placement& p = it->second.placed;
+  p.x = c.x, p.y = c.y, p.width = c.width, p.height = c.height;
+}
+
 std::optional<win::RECT> HeadlessBackend::IconGeometry(SurfaceId id) {
   std::lock_guard lk(mu_);
   auto it = iconGeometry_.find(id);

@@ -75,6 +75,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   std::optional<Placement> Placed(SurfaceId id) override;
+  void AskPlace(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;

@@ -223,6 +223,7 @@ class X11Backend final : public Backend {
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   std::size_t HeldBytes(SurfaceId id) override;
   std::optional<Placement> Placed(SurfaceId id) override;
+  void AskPlace(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
@@ -1688,6 +1689,19 @@ std::optional<Backend::Placement> X11Backend::Placed(SurfaceId id) {
   if (!s) return std::nullopt;
   const SurfaceConfig& c = s->config;
   return Placement{c.x, c.y, c.width, c.height, c.maximized};
+}
+
+void X11Backend::AskPlace(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return;
+  SurfaceConfig& c = s->config;
+  const Placement& a = s->asked;
+  if (c.x == a.x && c.y == a.y && c.width == a.width && c.height == a.height) return;
+  if (s->pixmap && (c.width != a.width || c.height != a.height)) MakePixmap(*s, a.width, a.height);
+  c.x = a.x, c.y = a.y, c.width = a.width, c.height = a.height;
+  AskGeometry(*s);
+  Settle();
 }
 
 std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {

@@ -111,6 +111,8 @@ class ManagedMainWindow : public ::testing::TestWithParam<std::tuple<Look, Way>>
     SCOPED_TRACE(step);
     const win::RECT work = ProgramWorkArea();
     auto holds = [&] {
+      // (Under a compositing manager a window that turns translucent for a moment is made again, a new X window.)
+      if (const unsigned long now = peer.WindowOf(h)) x = now;
       if (static_cast<bool>(win::IsZoomed(h)) != zoomed || ZoomedOnServer() != zoomed) return false;
       const std::string shown = TextOf(peer.ScreenRect(x));
       return zoomed ? shown == TextOf(work) : shown == TextOf(place) && TextOf(WindowArea(h)) == TextOf(place);

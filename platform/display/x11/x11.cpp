@@ -1131,10 +1131,9 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     Remake(*s, id);
     old = c;  // the new window is made as the configuration has it
   }
-  // A manager that maximises a window keeps the place it has then for its restore, and puts it back as it restores
-  // the window: the state is asked first either way, so that the manager keeps the place the window had before it
-  // was maximised, and the place the window asks for afterwards wins.
-  const bool stateFirst = old.maximized != c.maximized;
+  // A manager that restores a window puts back the place it had before it was maximised: the state is asked
+  // first, so that the place the window asks for afterwards wins.
+  const bool stateFirst = old.maximized && !c.maximized;
   if (stateFirst) SetWmState(*s, old, false);
   const bool moved = c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height;
   // A hidden window needs neither the screen beneath it (taken anew as it shows again) nor its copy image.

@@ -20,9 +20,12 @@ namespace {
 int Density() { return DesktopDensity(96); }
 constexpr int kPanel = 40;
 
+// The screen: 1366 x 900 at 96, as much larger as the density (so that the window has room to move and size in).
+win::SIZE ScreenSize() { return DesktopScreen({1366 * Density() / 96, 900 * Density() / 96}); }
+
 class ManagedDesktop : public PrivateServer {
  public:
-  ManagedDesktop() : PrivateServer(1366, 900, true) {}
+  ManagedDesktop() : PrivateServer(ScreenSize().cx, ScreenSize().cy, true) {}
   void SetUp() override {
     PrivateServer::SetUp();
     if (::testing::Test::HasFatalFailure()) return;

@@ -38,10 +38,16 @@ inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1, bool q
   ::_exit(127);
 }
 
+// Asks the program to end and waits for it; one still there after a few seconds is killed (fluxbox was seen to hang
+// in its own handler of the request, never ending).
 inline void Stop(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+  for (int i = 0; i < 300 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
+  if (::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
   pid = 0;
 }
 

@@ -157,7 +157,8 @@ void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
     s.image.swap(image);
   }
   Placement& p = s.placed;
-  if (config.x != s.config.x || config.y != s.config.y || config.width != s.config.width ||
+  const bool unminimised = s.config.minimized && !config.minimized;  // asks for its place whatever (as under X)
+  if (unminimised || config.x != s.config.x || config.y != s.config.y || config.width != s.config.width ||
       config.height != s.config.height)
     p.x = config.x, p.y = config.y, p.width = config.width, p.height = config.height;
   if (config.maximized != s.config.maximized) p.maximized = config.maximized;

@@ -1119,9 +1119,13 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   // handled the manager's notices read already: a place or a maximised state it has not changed since its last
   // configuration is no request, and the server's (the manager's latest) stands. Asked again, the manager would go
   // back to a place it had left, and its notice of that would be older than the program's next configuration in
-  // turn: a window maximised and restored by its own buttons went to and fro between the two for good.
+  // turn: a window maximised and restored by its own buttons went to and fro between the two for good. A window
+  // shown again after it was minimised asks for its place whatever: the program follows no notice while the window
+  // is minimised (its place is its own), and one the manager sent meanwhile (a minimised window that drops its
+  // maximised state is given its restored size) would otherwise stand, the program's picture cut to it.
   const Placement asked{s->config.x, s->config.y, s->config.width, s->config.height, s->config.maximized};
-  if (asked.x == s->asked.x && asked.y == s->asked.y && asked.width == s->asked.width &&
+  const bool unminimised = old.minimized && !s->config.minimized;
+  if (!unminimised && asked.x == s->asked.x && asked.y == s->asked.y && asked.width == s->asked.width &&
       asked.height == s->asked.height)
     s->config.x = old.x, s->config.y = old.y, s->config.width = old.width, s->config.height = old.height;
   if (asked.maximized == s->asked.maximized) s->config.maximized = old.maximized;

@@ -9,7 +9,7 @@ packages=(
   fonts-font-awesome
   libx11-dev libxext-dev libxfixes-dev libxrender-dev
   xvfb xserver-xephyr xauth x11-utils x11-xserver-utils xdotool xclip x11-xkb-utils
-  openbox
+  openbox xfwm4 xfconf dbus-daemon dbus-session-bus-common fluxbox
   zlib1g-dev libjpeg-dev libpng-dev libssl-dev
   dante-server microsocks tinyproxy squid
   python3-pyftpdlib

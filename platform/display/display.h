@@ -173,6 +173,19 @@ class Backend {
   // The bytes the back end holds for the surface beside what the server keeps: the screen beneath a keepBeneath
   // surface, the image through which pictures not in shared memory are copied.
   virtual std::size_t HeldBytes(SurfaceId id) { return 0; }
+  // Where the surface is and whether it is maximised, as the display knows it now: the window manager's latest
+  // notice read, or the program's own request while none has come since. A notice handed to the program may be
+  // older than this (the display reads all that is waiting before the program handles any of it): the program
+  // follows this, never an older notice, so that it does not ask the manager again for a place it has left.
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximized = false;
+  };
+  virtual std::optional<Placement> Placed(SurfaceId id) = 0;
+  // Asks the server again for the place and size of the program's last configuration: the window refuses the size a
+  // manager gave it (smaller than it may be). A configuration that leaves the place as the program had it asks
+  // nothing of it (see Placed).
+  virtual void AskPlace(SurfaceId id) = 0;
   // The rectangle (screen coordinates) a desktop panel published for the surface's taskbar button, the place a
   // minimised window is shown to go; nullopt while no panel published one.
   virtual std::optional<win::RECT> IconGeometry(SurfaceId id) = 0;

@@ -162,7 +162,7 @@ RECT MaximisedPlace(Window& w) {
 // it paints itself whole again.
 void PlaceByManager(HWND h, const RECT& r) {
   auto w = Find(h);
-  if (!w || IsIconic(h)) return;  // a minimised window's place is its own
+  if (!w) return;
   const RECT work = WorkArea();
   const RECT shown = Intersect(r, work);
   const RECT place = IsZoomed(h) && EqualRect(&shown, &work) ? MaximisedPlace(*w) : r;
@@ -171,8 +171,29 @@ void PlaceByManager(HWND h, const RECT& r) {
   Place(h, place);
   if (!Find(h)) return;
   const RECT taken = ScreenRect(*w);
-  if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top)
+  if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top) {
+    if (w->surface) display::Current().AskPlace(w->surface);
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+}
+
+// The window manager changed a top-level (its place, its size or its maximised state): the window takes what the
+// display knows of it now, not what the event said. The display reads every event waiting before the program handles
+// any, and a manager's notices of one change come several at once, some of places it has left since: a window
+// following an older one would ask the manager for that place again, and the manager's answer, older in turn than the
+// notices read meanwhile, would start it over. The state comes first, through the window's own command, so that a
+// window the manager maximised keeps as its restored place the one it had, not the manager's maximised size.
+void FollowManager(HWND h) {
+  auto w = Find(h);
+  if (!w || !w->surface || IsIconic(h)) return;  // a minimised window's place is its own
+  auto placed = display::Current().Placed(w->surface);
+  if (placed && placed->maximized != static_cast<bool>(IsZoomed(h))) {
+    Send(h, WM_SYSCOMMAND, placed->maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
+    w = Find(h);
+    if (!w || IsIconic(h)) return;
+    placed = display::Current().Placed(w->surface);
+  }
+  if (placed) PlaceByManager(h, RECT{placed->x, placed->y, placed->x + placed->width, placed->y + placed->height});
 }
 
 // The work area changed: each maximised window takes its place on the new one (a window manager may have moved it
@@ -218,13 +239,9 @@ bool HandleWindowEvent(const display::Event& e) {
       if (h && IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
       return true;
     case display::EventKind::Maximize:
-      if (h && !IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-      return true;
     case display::EventKind::Unmaximize:
-      if (h && IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
-      return true;
     case display::EventKind::Configure:
-      if (h) PlaceByManager(h, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+      if (h) FollowManager(h);
       return true;
     case display::EventKind::Leave: CheckLeave(nullptr, false); return true;
     case display::EventKind::Enter: return true;

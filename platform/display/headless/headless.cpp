@@ -28,6 +28,17 @@ void HeadlessBackend::Inject(Event e) {
       case EventKind::Wheel:
       case EventKind::Enter:
       case EventKind::Leave: pointer_ = {e.x, e.y}; break;
+      case EventKind::Configure:
+      case EventKind::Maximize:
+      case EventKind::Unmaximize:
+        if (auto it = surfaces_.find(e.surface); it != surfaces_.end()) {
+          Placement& p = it->second.placed;
+          if (e.kind == EventKind::Configure)
+            p.x = e.x, p.y = e.y, p.width = e.width, p.height = e.height;
+          else
+            p.maximized = e.kind == EventKind::Maximize;
+        }
+        break;
       default: break;
     }
     events_.push_back(std::move(e));
@@ -114,6 +125,7 @@ SurfaceId HeadlessBackend::Create(const SurfaceConfig& config) {
   SurfaceId id = next_++;
   auto& s = surfaces_[id];
   s.config = config;
+  s.placed = {config.x, config.y, config.width, config.height, config.maximized};
   s.image.assign(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
   stack_.insert(stack_.begin(), id);
   if (config.below) Restack(id, config.below);
@@ -144,6 +156,12 @@ void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
                   s.image.data() + static_cast<std::size_t>(y) * s.config.width * 4, static_cast<std::size_t>(w) * 4);
     s.image.swap(image);
   }
+  Placement& p = s.placed;
+  const bool unminimised = s.config.minimized && !config.minimized;  // asks for its place whatever (as under X)
+  if (unminimised || config.x != s.config.x || config.y != s.config.y || config.width != s.config.width ||
+      config.height != s.config.height)
+    p.x = config.x, p.y = config.y, p.width = config.width, p.height = config.height;
+  if (config.maximized != s.config.maximized) p.maximized = config.maximized;
   bool moved = config.below != s.config.below;
   s.config = config;
   if (moved) Restack(id, config.below);
@@ -283,6 +301,22 @@ void HeadlessBackend::SetIconGeometry(SurfaceId id, std::optional<win::RECT> rec
     iconGeometry_[id] = *rect;
   else
     iconGeometry_.erase(id);
+}
+
+std::optional<Backend::Placement> HeadlessBackend::Placed(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return std::nullopt;
+  return it->second.placed;
+}
+
+void HeadlessBackend::AskPlace(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  const SurfaceConfig& c = it->second.config;
+  Placement& p = it->second.placed;
+  p.x = c.x, p.y = c.y, p.width = c.width, p.height = c.height;
 }
 
 std::optional<win::RECT> HeadlessBackend::IconGeometry(SurfaceId id) {

@@ -20,6 +20,9 @@ class HeadlessBackend : public Backend {
     bool bounded = false;  // a bounding shape is set: only its rectangles show
     std::vector<win::RECT> bounding, input;
     int presents = 0;
+    // The place and maximised state as Placed tells them: the program's configuration, or a window manager's notice
+    // injected since where the program has not changed them since (as the X back end has them).
+    Placement placed;
   };
 
   HeadlessBackend();
@@ -71,6 +74,8 @@ class HeadlessBackend : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
+  std::optional<Placement> Placed(SurfaceId id) override;
+  void AskPlace(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;

@@ -222,6 +222,8 @@ class X11Backend final : public Backend {
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   std::size_t HeldBytes(SurfaceId id) override;
+  std::optional<Placement> Placed(SurfaceId id) override;
+  void AskPlace(SurfaceId id) override;
   std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
@@ -256,7 +258,11 @@ class X11Backend final : public Backend {
   };
   struct Surface {
     Window window = 0;
+    // As the server has it: the program's configuration, its place and maximised state as the manager's latest
+    // notice says where one has come since the program last changed them (see Configure).
     SurfaceConfig config;
+    // The place and maximised state of the program's last configuration, changed or not.
+    Placement asked;
     // The presented pixels of an image that must be converted on the way (a layered window's alpha, its key
     // colour) or that lies in our own memory; made when first needed.
     XImage* image = nullptr;
@@ -939,6 +945,7 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   s.config = config;
   s.config.width = std::max(config.width, 1);
   s.config.height = std::max(config.height, 1);
+  s.asked = {s.config.x, s.config.y, s.config.width, s.config.height, s.config.maximized};
   s.translucent = Translucent(s.config);
   MakeWindow(s, id);
   if (s.config.below) Restack(s);  // created on top of the server's stack
@@ -1108,6 +1115,21 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config = config;
   s->config.width = std::max(config.width, 1);
   s->config.height = std::max(config.height, 1);
+  // The program configures a window for many reasons (a title, a style, the stacking), and may do so before it has
+  // handled the manager's notices read already: a place or a maximised state it has not changed since its last
+  // configuration is no request, and the server's (the manager's latest) stands. Asked again, the manager would go
+  // back to a place it had left, and its notice of that would be older than the program's next configuration in
+  // turn: a window maximised and restored by its own buttons went to and fro between the two for good. A window
+  // shown again after it was minimised asks for its place whatever: the program follows no notice while the window
+  // is minimised (its place is its own), and one the manager sent meanwhile (a minimised window that drops its
+  // maximised state is given its restored size) would otherwise stand, the program's picture cut to it.
+  const Placement asked{s->config.x, s->config.y, s->config.width, s->config.height, s->config.maximized};
+  const bool unminimised = old.minimized && !s->config.minimized;
+  if (!unminimised && asked.x == s->asked.x && asked.y == s->asked.y && asked.width == s->asked.width &&
+      asked.height == s->asked.height)
+    s->config.x = old.x, s->config.y = old.y, s->config.width = old.width, s->config.height = old.height;
+  if (asked.maximized == s->asked.maximized) s->config.maximized = old.maximized;
+  s->asked = asked;
   const SurfaceConfig& c = s->config;
   if (Translucent(c) && !s->translucent && looks_[1].visual != looks_[0].visual) {
     Remake(*s, id);
@@ -1664,6 +1686,27 @@ bool X11Backend::CompositionEnabled() const {
 }
 
 // Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
+std::optional<Backend::Placement> X11Backend::Placed(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  const Surface* s = Find(id);
+  if (!s) return std::nullopt;
+  const SurfaceConfig& c = s->config;
+  return Placement{c.x, c.y, c.width, c.height, c.maximized};
+}
+
+void X11Backend::AskPlace(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return;
+  SurfaceConfig& c = s->config;
+  const Placement& a = s->asked;
+  if (c.x == a.x && c.y == a.y && c.width == a.width && c.height == a.height) return;
+  if (s->pixmap && (c.width != a.width || c.height != a.height)) MakePixmap(*s, a.width, a.height);
+  c.x = a.x, c.y = a.y, c.width = a.width, c.height = a.height;
+  AskGeometry(*s);
+  Settle();
+}
+
 std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);

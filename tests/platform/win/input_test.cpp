@@ -388,9 +388,18 @@ TEST_F(Input, NonClientLeaveTrackingAndDisplayRequests) {
   Window(display::EventKind::Minimize, h);
   Pump();
   EXPECT_TRUE(IsIconic(h));
+  // A place the manager gives the minimised window is not followed, now or once the window is shown again.
+  display::Event meanwhile = cfg;
+  meanwhile.x = 0, meanwhile.y = 0, meanwhile.width = 500, meanwhile.height = 400;
+  screen().Inject(meanwhile);
+  Pump();
   Window(display::EventKind::Restore, h);
   Pump();
   EXPECT_FALSE(IsIconic(h));
+  Window(display::EventKind::Unmaximize, h);  // any later notice: the window follows the display's place
+  Pump();
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (RECT{10, 20, 310, 220}));
   Window(display::EventKind::Maximize, h);
   Pump();
   EXPECT_TRUE(IsZoomed(h));

@@ -25,27 +25,6 @@
 namespace xtest {
 namespace {
 
-// Where the window's own hit test answers `code`: the middle of that caption button on the screen, found by asking
-// the window as the platform does when the pointer moves. {-1, -1} when the caption has no such button.
-win::POINT CaptionButton(forms::TCustomForm* form, int code) {
-  const win::RECT r = WindowArea(form->Handle());
-  for (int y = r.top; y < r.top + Scaled(60); y += 2) {
-    int first = -1, last = -1;
-    for (int x = r.right - 1; x > r.right - Scaled(300) && x > r.left; --x) {
-      const win::LRESULT hit = win::SendMessageW(form->Handle(), win::WM_NCHITTEST, 0,
-                                                 win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
-      if (hit == code) {
-        if (last < 0) last = x;
-        first = x;
-      } else if (last >= 0) {
-        break;
-      }
-    }
-    if (last >= 0) return {(first + last) / 2, y + 4};
-  }
-  return {-1, -1};
-}
-
 // The caption's right end as the screen shows it, the pixel (x, y) `x` left of the window's right edge and `y` below
 // its top; only what lies on the screen (a maximised window's frame lies beyond it).
 struct CaptionEnd {

@@ -220,14 +220,16 @@ void PrivateServer::SetUp() {
     ::setenv("DISPLAY", nested.c_str(), 1);
   }
   if (!windowManager_) return;
-  ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window";
+  ASSERT_TRUE(x11test::StartManager(manager_, false, DesktopManager()))
+      << DesktopManager() << " did not take a window (tools/install-deps.sh installs it)";
 }
 
 void PrivateServer::EndManager() { x11test::Stop(manager_); }
 
 void PrivateServer::StartManager(bool replacing) {
   const pid_t before = manager_;
-  ASSERT_TRUE(x11test::StartManager(manager_, replacing)) << "openbox did not take a window";
+  ASSERT_TRUE(x11test::StartManager(manager_, replacing, DesktopManager()))
+      << DesktopManager() << " did not take a window";
   if (replacing && before > 0) ::waitpid(before, nullptr, 0);  // the old one ends once the new one has the screen
 }
 
@@ -475,6 +477,25 @@ win::RECT ShownPart(win::HWND h) {
 }
 
 }  // namespace
+
+win::POINT CaptionButton(forms::TCustomForm* form, int code) {
+  const win::RECT r = WindowArea(form->Handle());
+  for (int y = r.top; y < r.top + Scaled(60); y += 2) {
+    int first = -1, last = -1;
+    for (int x = r.right - 1; x > r.right - Scaled(300) && x > r.left; --x) {
+      const win::LRESULT hit = win::SendMessageW(form->Handle(), win::WM_NCHITTEST, 0,
+                                                 win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
+      if (hit == code) {
+        if (last < 0) last = x;
+        first = x;
+      } else if (last >= 0) {
+        break;
+      }
+    }
+    if (last >= 0) return {(first + last) / 2, y + 4};
+  }
+  return {-1, -1};
+}
 
 int DifferingFromImage(win::HWND h) {
   const win::RECT window = WindowArea(h), shown = ShownPart(h);
@@ -738,6 +759,18 @@ bool Peer::Clicked(unsigned long window) {
   return any;
 }
 
+int Peer::Configured(unsigned long window) {
+  Display* d = X(display_);
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, window, &a) && !(a.your_event_mask & StructureNotifyMask))
+    XSelectInput(d, window, a.your_event_mask | StructureNotifyMask);
+  XSync(d, False);
+  XEvent e;
+  int n = 0;
+  while (XCheckTypedWindowEvent(d, window, ConfigureNotify, &e)) n += e.xconfigure.send_event ? 0 : 1;
+  return n;
+}
+
 bool Peer::Grab(unsigned long window, bool pointer, bool keyboard) {
   Display* d = X(display_);
   bool ok = !pointer || XGrabPointer(d, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
@@ -878,6 +911,11 @@ int DesktopDensity(int Default) {
   const char* given = std::getenv("LTR_DESKTOP_PPI");
   const int ppi = given ? std::atoi(given) : 0;
   return ppi >= 96 && ppi <= 288 ? ppi : Default;
+}
+
+std::string DesktopManager() {
+  const char* given = std::getenv("LTR_DESKTOP_MANAGER");
+  return given && *given ? given : "openbox";
 }
 
 win::SIZE DesktopScreen(win::SIZE Default) {

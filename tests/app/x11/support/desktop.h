@@ -24,8 +24,9 @@ namespace xtest {
 
 // ---- The private X server -------------------------------------------------------------------------------------------
 
-// Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program. A screen
-// that can change its size is Xephyr's, in a window on the Xvfb: without Xephyr the program's tests are skipped.
+// Xvfb of the given screen, and a window manager on it when asked (the one DesktopManager names); DISPLAY names it
+// for the rest of the program. A screen that can change its size is Xephyr's, in a window on the Xvfb: without
+// Xephyr the program's tests are skipped.
 // A test that makes no progress for minutes (see Progress) is stuck, a loop waiting for input that was lost: the
 // program then says which test it was, takes the server and the manager down and ends, instead of hanging. The
 // minutes are of the machine's time, real time scaled down by the load, and a test that keeps making progress is
@@ -89,6 +90,10 @@ void TypeStatus(const std::vector<std::string>& lines);
 int Scaled(int length);
 win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen
 win::POINT Centre(forms::TControl* c);
+// Where the window's own hit test answers `code` on its caption (a button, or the title bar left of them): the middle
+// of that part on the screen, found by asking the window as the platform does when the pointer moves. {-1, -1} when
+// the caption has no such part.
+win::POINT CaptionButton(forms::TCustomForm* form, int code);
 void MoveTo(win::POINT p);
 void Click(win::POINT p, int button = 1);
 void DoubleClick(win::POINT p);
@@ -163,6 +168,9 @@ class Peer {
   void SetResources(const std::string& text);
   // Another program's window: a plain one of this client's, titled, mapped where asked; the manager takes it.
   unsigned long OpenWindow(const win::RECT& place, const std::string& title);
+  // How many times the server configured a window (its size or its place in its frame: the ConfigureNotify events
+  // the server itself sent) since the last call; the first call starts the count.
+  int Configured(unsigned long window);
   // Whether a button was pressed on a window OpenWindow made since it opened or since the last call.
   bool Clicked(unsigned long window);
   // Holds the pointer, the keyboard or both for a window OpenWindow made, as a program does while it drags or shows
@@ -236,6 +244,9 @@ std::string OpusFolder();
 // (96 to 288) and LTR_DESKTOP_SCREEN's ("1366x900"), else the program's own.
 int DesktopDensity(int Default);
 win::SIZE DesktopScreen(win::SIZE Default);
+// The window manager a test program's desktop runs: LTR_DESKTOP_MANAGER's (openbox, xfwm4, xfwm4-composited,
+// fluxbox, icewm), else openbox.
+std::string DesktopManager();
 
 // A controller's status naming one field device of each kind: five tiles besides the controller's.
 inline constexpr char16_t kStatusOfEachKind[] =

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,10 +38,16 @@ inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1, bool q
   ::_exit(127);
 }
 
+// Asks the program to end and waits for it; one still there after a few seconds is killed (fluxbox was seen to hang
+// in its own handler of the request, never ending).
 inline void Stop(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+  for (int i = 0; i < 300 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
+  if (::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
   pid = 0;
 }
 
@@ -83,10 +92,66 @@ inline std::string StartXephyr(int width, int height, pid_t& server) {
       server);
 }
 
-// openbox on the display DISPLAY names, and whether it runs: it takes a window of ours into a frame of its own
-// within ten seconds. When `replacing`, it takes the screen over from the manager running there, which then ends.
-inline bool StartManager(pid_t& manager, bool replacing = false) {
-  manager = replacing ? Spawn({"openbox", "--sm-disable", "--replace"}) : Spawn({"openbox", "--sm-disable"});
+// A session bus of the test program's own (its address), for a manager that keeps its settings behind one; empty
+// when none could be started. It ends with the test program.
+inline std::string SessionBus() {
+  static const std::string address = [] {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string();
+    const pid_t bus = Spawn(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=" + std::to_string(fds[1])}, fds[1]);
+    ::close(fds[1]);
+    std::string line;
+    char c;
+    while (bus > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(fds[0]);
+    return line;
+  }();
+  return address;
+}
+
+// The window managers the tests run under, by name: "openbox"; "xfwm4" with its compositor off, "xfwm4-composited"
+// with it on, its settings read through a session bus of its own; "fluxbox", in a home of its own whose style sets no
+// wallpaper (the wallpaper setter it calls would otherwise put up a message window); "icewm". The command that starts
+// one, taking the screen over from the manager running there when `replacing`; empty for a name not known, or for
+// fluxbox replacing another (it cannot).
+inline std::vector<std::string> ManagerCommand(const std::string& which, bool replacing) {
+  std::vector<std::string> argv;
+  if (which == "openbox") {
+    argv = {"openbox", "--sm-disable"};
+  } else if (which == "xfwm4" || which == "xfwm4-composited") {
+    argv = {"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), "NO_AT_BRIDGE=1", "xfwm4",
+            which == "xfwm4" ? "--compositor=off" : "--compositor=on"};
+  } else if (which == "fluxbox") {
+    static const std::string home = [] {
+      char dir[] = "/tmp/ltr40-fluxbox-XXXXXX";
+      if (!::mkdtemp(dir)) return std::string("/tmp");
+      const std::string rc = std::string(dir) + "/.fluxbox";
+      ::mkdir(rc.c_str(), 0700);
+      if (FILE* f = std::fopen((rc + "/overlay").c_str(), "w")) {
+        std::fputs("background: none\n", f);
+        std::fclose(f);
+      }
+      return std::string(dir);
+    }();
+    argv = {"env", "HOME=" + home, "fluxbox"};
+  } else if (which == "icewm") {
+    argv = {"icewm"};
+  } else {
+    return {};
+  }
+  if (replacing && which == "fluxbox") return {};  // it cannot take a screen over
+  if (replacing) argv.push_back("--replace");
+  return argv;
+}
+
+// The window manager named (see ManagerCommand) on the display DISPLAY names, and whether it runs: it takes a
+// window of ours into a frame of its own within ten seconds. When `replacing`, it takes the screen over from the
+// manager running there, which then ends.
+inline bool StartManager(pid_t& manager, bool replacing = false, const std::string& which = "openbox") {
+  const std::vector<std::string> command = ManagerCommand(which, replacing);
+  if (command.empty()) return false;
+  manager = Spawn(command);
   if (manager <= 0) return false;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;

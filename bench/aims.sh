@@ -208,18 +208,18 @@ if dense:
                        ("    of it the status, above the memory before (MB)", "status_mb")):
         print(f"{label:<58} {dense[key + '_96']:>10.1f}   {dense[key + '_192']:.1f}   {dense[key + '_288']:.1f}")
 # A backlog of 180 whole state files read by one FTP session through the main window: the main thread's timers keep
-# running, and the session costs no more, in wall time or in CPU, than curl and lftp fetching the same files from the
-# same server in the same run. The plain blocking client's fetch plus the one status that is finally seen is the
-# least the session could cost: printed as the limit, with no aim.
+# running, and the session costs no more CPU than curl and lftp fetching the same files from the same server in the
+# same run, and no more wall time than lftp. curl's wall time is printed with no aim: before each passive data
+# connection it idles in its own loop (up to a second; its trace shows the pause between "Connecting to" and
+# "Trying"), which is not what a transfer costs. The plain blocking client's fetch plus the one status that is
+# finally seen is the least the session could cost: printed as the limit, with no aim.
 backlog = {n: results.get(f"BacklogSession/devices:{n}") for n in (31, 99)}
 for look in ("skinned", "standard"):
     for n, b in backlog.items():
         report(f"180 state files of {n} devices: longest 25 ms timer wait, {look}",
                b[f"{look}_wait_ms"] if b else None, 1000, unit=" ms")
-        for client in ("curl", "lftp"):
-            for what, key in (("wall time", "wall"), ("CPU", "cpu")):
-                report(f"    session / {client}, {what}, {look}",
-                       b[f"{look}_{client}_{key}_ratio"] if b else None, 1.0)
+        for client, what, key in (("curl", "CPU", "cpu"), ("lftp", "wall time", "wall"), ("lftp", "CPU", "cpu")):
+            report(f"    session / {client}, {what}, {look}", b[f"{look}_{client}_{key}_ratio"] if b else None, 1.0)
         if b:
             print(f"{'      wall ms: session, curl, lftp (no aim)':<58} {b[look + '_wall_ms']:>7.1f} / "
                   f"{b[look + '_curl_wall_ms']:.1f} / {b[look + '_lftp_wall_ms']:.1f}")

@@ -5,8 +5,8 @@
 // Figures: the longest wait of a 25 ms timer of the main thread during the session, from when it was due to when
 // it fired (ms; aim: within 1000, as the modem link's timers run on the main thread); the session against two
 // command-line FTP clients of the system, curl and lftp, fetching the same listing and files from the same server
-// in the same round: its wall time and its CPU time (the whole process's, user and system) against each one's
-// (aim: within 1.0x of each); and the main thread's time for the session against the least it could be, a plain
+// in the same round: its CPU time (the whole process's, user and system) against each one's, and its wall time
+// against lftp's (aim: within 1.0x of each; curl idles before each passive data connection, see bench/aims.sh); and the main thread's time for the session against the least it could be, a plain
 // FTP client's fetch on blocking sockets plus one status of the same devices applied over its own tiles with the
 // messages it causes handled (printed as the limit, with no aim: an asynchronous client that keeps the main
 // thread's timers running pays for its messages and watches). The main thread's time is its CPU time: the server's

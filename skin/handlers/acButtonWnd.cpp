@@ -88,10 +88,10 @@ bool SiblingHasID(HWND Wnd, std::initializer_list<int> IDs) {
   return false;
 }
 
-// Whether a TButton of Btn's parent has one of the modal results. Deliberate: Btn itself counts, so that an OK or Yes button is
-// tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are. Counting only the other buttons
-// would leave the OK of every OK/Cancel pair plain while its Cancel is tinted, so the OK colour would show only on a
-// form with two OK or Yes buttons.
+// Whether a TButton of Btn's parent has one of the modal results. Deliberate: Btn itself counts, so that an OK or
+// Yes button is tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are. Counting only the
+// other buttons would leave the OK of every OK/Cancel pair plain while its Cancel is tinted, so the OK colour would
+// show only on a form with two OK or Yes buttons.
 bool HasSiblingButton(forms::TButton* Btn, std::initializer_list<forms::TModalResult> Results) {
   forms::TWinControl* parent = Btn ? Btn->Parent() : nullptr;
   if (!parent) return false;
@@ -211,8 +211,8 @@ bool TacBtnWnd::ActiveState(int& State) {
 int TacBtnWnd::CurrentState() {
   int s = 0;
   if (ActiveState(s)) return s;
-  // Deliberate: the default button by its type, not by the style's lowest bit alone: the owner-drawn type (0x000B) has that bit
-  // set too and is no default button.
+  // Deliberate: the default button by its type, not by the style's lowest bit alone: the owner-drawn type (0x000B) has
+  // that bit set too and is no default button.
   if ((BtnStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return SkinData && SkinData->FOwnerControl ? 1 : 3;
   return 0;
 }

@@ -427,8 +427,8 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
     case forms::CM_EXIT: FocusChange(Message); return;
     case WM_SETREDRAW:
       Message.Result = prev();
-      // Deliberate: the counts stay at 0 or above: a redraw switched on more often than it was switched off would leave a count
-      // below 0, and the next switch-off would then not count as updating.
+      // Deliberate: the counts stay at 0 or above: a redraw switched on more often than it was switched off would leave
+      // a count below 0, and the next switch-off would then not count as updating.
       if (Message.WParam) {
         SkinData->FUpdateCount = std::max(SkinData->FUpdateCount - 1, 0);
         if (ListSW && ListSW->SkinData)

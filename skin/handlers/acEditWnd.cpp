@@ -346,8 +346,8 @@ void TacEditWnd::NCPaintMsg(TMessage& Message) {
   GetWindowAndParentRects(this);
   HDC dc = GetWindowDC(CtrlHandle);
   if (!dc) return;
-  // Deliberate: a frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its parent for
-  // no picture to paint it over (the rule for windows out of view: skin/engine/sCommonDataCache.h).
+  // Deliberate: a frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its
+  // parent for no picture to paint it over (the rule for windows out of view: skin/engine/sCommonDataCache.h).
   if ((dc != SkinData->PrintDC && (ClipBoxEmpty(dc) || WndOutOfView(CtrlHandle))) || CheckUpdating(SkinData)) {
     ReleaseDC(CtrlHandle, dc);
     return;
@@ -559,8 +559,8 @@ void TacEditWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_KEYDOWN:
     case WM_CHAR:
-      // Deliberate: what the key changed is painted now, together with the bars: keys come in faster than a skinned edit
-      // paints, and input goes before painting, so the text would wait for the typing to stop.
+      // Deliberate: what the key changed is painted now, together with the bars: keys come in faster than a skinned
+      // edit paints, and input goes before painting, so the text would wait for the typing to stop.
       if (!DontRepaint) UpdateWindow(CtrlHandle);
       [[fallthrough]];
     case WM_SETFONT:

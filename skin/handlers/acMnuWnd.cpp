@@ -83,8 +83,8 @@ void TacMnuWnd::Show() {
 
 void TacMnuWnd::Teardown(TMessage& Message) {
   if (Destroyed) {
-    // Deliberate: once detached, the previous procedure gets the message once; sending it to the window again would let the
-    // window's own procedure tear down twice, or come back here through a procedure installed after this one.
+    // Deliberate: once detached, the previous procedure gets the message once; sending it to the window again would let
+    // the window's own procedure tear down twice, or come back here through a procedure installed after this one.
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
     return;
   }

@@ -732,8 +732,8 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
   if (SkinData->BGChanged) {
-    // Deliberate: the control's look changed: what the window shows is no longer known to match. The cache is made
-    // here only for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
+    // Deliberate: the control's look changed: what the window shows is no longer known to match. The cache is made here
+    // only for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
     // window has its size (a window being shown takes the focus before it is sized and its children aligned).
     FrameRepainted();
     const bool barShown = (sBarHorz && sBarHorz->fScrollVisible) || (sBarVert && sBarVert->fScrollVisible);
@@ -1071,9 +1071,9 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
     }
     case acFirstRepeatTimerID:
     case acRepeatTimerID: {
-      // Deliberate: the first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first
-      // timer also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after
-      // the press, where holding an arrow is meant to step again 300 ms after it.
+      // Deliberate: the first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first timer
+      // also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after the
+      // press, where holding an arrow is meant to step again 300 ms after it.
       if (Message.WParam == acFirstRepeatTimerID) {
         win::KillTimer(wnd, acFirstRepeatTimerID);
         if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
@@ -1367,8 +1367,8 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       if (Message.WParam != acHoverTimerID && !DontRepaint && !fThumbTracking) UpdateScrolls(true);
       return;
     case win::WM_CAPTURECHANGED: {
-      // Deliberate: another window took the mouse in the middle of a press (a menu, a message box): the press ends as if the
-      // button were released there, else the thumb would stay stuck to the pointer.
+      // Deliberate: another window took the mouse in the middle of a press (a menu, a message box): the press ends as
+      // if the button were released there, else the thumb would stay stuck to the pointer.
       const TacScrollTracking& t = ScrollTracking();
       if (t.TrackWnd == wnd && t.PressedPart != sbpNone && reinterpret_cast<win::HWND>(Message.LParam) != wnd)
         EndPress(false);

@@ -392,8 +392,8 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
 
 void TacSBWnd::BringControlInLine(const SCROLLINFO& Want) {
   const int oldMax = Control->Max();
-  // Deliberate: both bounds in one step: one at a time, a range lying wholly above or below the old one would pass through a
-  // maximum below the minimum, which the control refuses.
+  // Deliberate: both bounds in one step: one at a time, a range lying wholly above or below the old one would pass
+  // through a maximum below the minimum, which the control refuses.
   if (Control->Min() != Want.nMin || oldMax != Want.nMax) Control->SetParams(Control->Position(), Want.nMin, Want.nMax);
   const int page = static_cast<int>(Want.nPage);
   if (page != Control->PageSize() && page < oldMax) Control->SetPageSize(page);

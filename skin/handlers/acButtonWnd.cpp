@@ -88,10 +88,10 @@ bool SiblingHasID(HWND Wnd, std::initializer_list<int> IDs) {
   return false;
 }
 
-// Whether a TButton of Btn's parent has one of the modal results. Btn itself counts, so that an OK or Yes button is
-// tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are. Counting only the other buttons
-// would leave the OK of every OK/Cancel pair plain while its Cancel is tinted, so the OK colour would show only on a
-// form with two OK or Yes buttons.
+// Whether a TButton of Btn's parent has one of the modal results. Deliberate: Btn itself counts, so that an OK or
+// Yes button is tinted alone or beside a Cancel button, as a raw dialog's OK and Yes buttons are. Counting only the
+// other buttons would leave the OK of every OK/Cancel pair plain while its Cancel is tinted, so the OK colour would
+// show only on a form with two OK or Yes buttons.
 bool HasSiblingButton(forms::TButton* Btn, std::initializer_list<forms::TModalResult> Results) {
   forms::TWinControl* parent = Btn ? Btn->Parent() : nullptr;
   if (!parent) return false;
@@ -115,8 +115,8 @@ void FadeDisabled(TBitmap* Cache, const TCacheInfo& CI, const TPoint& Pos) {
   }
 }
 
-// A state change through the data's blended transition. The data can only invalidate an owner control, so when
-// no transition runs (animation off, or finished at once) the raw window is repainted here.
+// A state change through the data's blended transition. Deliberate: the data can only invalidate an owner control,
+// so when no transition runs (animation off, or finished at once) the raw window is repainted here.
 void AnimateWindowState(TsCommonData* Data, HWND Wnd, TacTimerState State, bool Glow, bool Fast) {
   AnimateControlState(Data, State, WindowBlendStep, Glow, Fast, true);
   if (!StateAnimationActive(Data) && !Data->FOwnerControl) {
@@ -211,8 +211,8 @@ bool TacBtnWnd::ActiveState(int& State) {
 int TacBtnWnd::CurrentState() {
   int s = 0;
   if (ActiveState(s)) return s;
-  // The default button by its type, not by the style's lowest bit alone: the owner-drawn type (0x000B) has that bit
-  // set too and is no default button.
+  // Deliberate: the default button by its type, not by the style's lowest bit alone: the owner-drawn type (0x000B) has
+  // that bit set too and is no default button.
   if ((BtnStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return SkinData && SkinData->FOwnerControl ? 1 : 3;
   return 0;
 }
@@ -313,7 +313,7 @@ void TacBtnWnd::PrepareCache() {
   const int states = g ? g->States : 1;
   const int cur = CurrentState();
   const int paintState = (cur == 3 && states < 4) ? 1 : std::max(0, std::min(cur, states - 1));
-  // The application object of this class library reads left to right: the position is never mirrored.
+  // Deliberate: the application object of this class library reads left to right: the position is never mirrored.
   const TRect all{0, 0, WndSize.cx, WndSize.cy};
   PaintControlSkin(SkinData, ci, true, cache, WndPos, all, paintState);
   const TacModalButtonColors tint = GetModalButtonColors();
@@ -638,7 +638,8 @@ int TacBitBtnWnd::MaxCaptionWidth() {
   auto* b = OwnerAs<forms::TBitBtn>();
   if (!b) return TacBtnWnd::MaxCaptionWidth();
   if (Caption.empty()) return 0;
-  // A margin of -1 means "centred": it takes no room, rather than widening the caption beyond the button.
+  // Deliberate: a margin of -1 means "centred": it takes no room, rather than widening the caption beyond the
+  // button.
   int w = b->Width() - 2 * std::max(0, b->Margin());
   const forms::TSize g = GlyphSize();
   if ((b->Layout() == forms::TButtonLayout::blGlyphLeft || b->Layout() == forms::TButtonLayout::blGlyphRight) &&

@@ -368,7 +368,9 @@ void TacComboBoxWnd::CtlColorListBox(TMessage& Message) {
       ListSW = new TacComboListWnd();
       ListSW->CreateEx(FListHandle, nullptr, SkinData->SkinManager(), u"EDIT",
                        SendMessageW(CtrlHandle, forms::CB_GETCOUNT, 0, 0) > 0, ComboStyle() == acCbsSimple);
-      DialogCtrlMode = saved;  // the mode holds only while the list handler is made
+      // Deliberate: the mode goes back to what it was, not to off: the dialog hook may be making handlers for a
+      // dialog's children right now.
+      DialogCtrlMode = saved;
     }
     int info[2] = {0, -1};
     SendMessageW(FListHandle, SM_ALPHACMD, AlphaCmdWParam(skcGetSkinIndex), reinterpret_cast<LPARAM>(info));
@@ -425,8 +427,8 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
     case forms::CM_EXIT: FocusChange(Message); return;
     case WM_SETREDRAW:
       Message.Result = prev();
-      // The counts stay at 0 or above: a redraw switched on more often than it was switched off would leave a count
-      // below 0, and the next switch-off would then not count as updating.
+      // Deliberate: the counts stay at 0 or above: a redraw switched on more often than it was switched off would leave
+      // a count below 0, and the next switch-off would then not count as updating.
       if (Message.WParam) {
         SkinData->FUpdateCount = std::max(SkinData->FUpdateCount - 1, 0);
         if (ListSW && ListSW->SkinData)
@@ -649,7 +651,8 @@ void TacComboListWnd::PaintBelowSimpleList() {
   TacBackgroundQuery q;
   q.R = TRect{0, 0, cw, ch};
   QueryWindowBackground(q, parent, false);
-  if (q.AnswerType == 3) return;  // the parent's picture is not ready: its own paint comes later
+  // Deliberate: a parent whose picture is not ready is not filled over with a colour: its own paint comes later.
+  if (q.AnswerType == 3) return;
   // A picture comes with the place of the parent's client origin in it: the combo box lies that much further on.
   if (q.AnswerType == 2) {
     q.X += pos.x;

@@ -303,6 +303,7 @@ void TacPanelWnd::DrawCaption(const TRect& Rect, forms::TCanvas* Canvas) {
   r.bottom = r.top + th;
   const UINT flags =
       Panel ? (DT_VCENTER | GetDrawTextFlags(Panel, Panel->Alignment()) | DT_WORDBREAK) : (DT_VCENTER | DT_CENTER);
+  // Deliberate: a panel inside a disabled container writes its caption disabled too, as its children look.
   WriteControlText(Canvas, text, owner ? owner->IsEnabledInParents() : true, true, nullptr, 0, SkinData, flags, r);
 }
 

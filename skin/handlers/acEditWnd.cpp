@@ -99,7 +99,8 @@ void TacEditWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
     bool off;
     if (ASkinData) {
       forms::TControl* owner = ASkinData->FOwnerControl;
-      // Lists and views whose visual styles stay on (the platform is of version 6 or later).
+      // Deliberate: the platform counts as of version 6 or later: lists and views keep their visual styles, and
+      // a window without skin data loses them only as a combo box's.
       off = ASkinData->COC != COC_ListViewHandler && ASkinData->COC != 14 &&
             !(owner && HasPublishedProp(owner, u"UseXPThemes"));
     } else {
@@ -300,7 +301,8 @@ void TacEditWnd::PaintMsg(TMessage& Message) {
     return;
   }
   if (SingleLineEdit && !IsWindowEnabled(CtrlHandle)) {
-    // The disabled edit shows its cache: frame, background and the text as the skin draws it.
+    // The disabled edit shows its cache: frame, background and the text as the skin draws it. Deliberate: a
+    // stale cache is made again first, else the edit would show the text it had before it was disabled.
     BeginPaint(CtrlHandle, &ps);
     if (SkinData->BGChanged) PrepareCtrlCache(SkinData, CtrlHandle, DlgMode);
     if (TBitmap* cache = SkinData->FCacheBmp) {
@@ -315,7 +317,8 @@ void TacEditWnd::PaintMsg(TMessage& Message) {
     validate();
     return;
   }
-  // The skin's colours come first: taking them marks the cache as changed, and the bars below build it.
+  // Deliberate: the skin's colours come before the bars: taking them marks the cache as changed, and the bars
+  // below build it; taken after, the bars would be painted over the old cache.
   if (!ParamsChanged) SetSkinParams();
   if (!(GetWindowLongW(CtrlHandle, GWL_EXSTYLE) & WS_EX_RTLREADING)) PaintScrollBars(CtrlHandle, -1, dc);
   CtrlState = CtrlState - TacCtrlState{TacCtrlStateItem::csPaintNeeded};
@@ -343,8 +346,8 @@ void TacEditWnd::NCPaintMsg(TMessage& Message) {
   GetWindowAndParentRects(this);
   HDC dc = GetWindowDC(CtrlHandle);
   if (!dc) return;
-  // A frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its parent for
-  // no picture to paint it over (the rule for windows out of view: skin/engine/sCommonDataCache.h).
+  // Deliberate: a frame nothing of which can show (scrolled out of its parent's view) is not painted, and asks its
+  // parent for no picture to paint it over (the rule for windows out of view: skin/engine/sCommonDataCache.h).
   if ((dc != SkinData->PrintDC && (ClipBoxEmpty(dc) || WndOutOfView(CtrlHandle))) || CheckUpdating(SkinData)) {
     ReleaseDC(CtrlHandle, dc);
     return;
@@ -491,8 +494,8 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     switch (AlphaCmdOf(Message)) {
       case skcIsSkinned: Message.Result = 1; return;
       case skcMouseLeave:
-        // Handled once: passed on again, the leave would be taken a second time, also while the mouse is still
-        // over the window.
+        // Deliberate: handled once: passed on again, the leave would be taken a second time, also while the
+        // mouse is still over the window.
         TacBaseWnd::acWndProc(Message);
         if (Destroyed) return;
         if (!IsMouseOverWindow(CtrlHandle)) SkinData->FMouseAbove = false;
@@ -541,7 +544,8 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcSkinApplied &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
-        // The skin is taken in once, then the colours follow it; a second pass would only repeat the work.
+        // Deliberate: the skin is taken in once, then the colours follow it; a second pass would only repeat the
+        // work.
         TacBaseWnd::acWndProc(Message);
         if (!Destroyed) SetSkinParams();
         return;
@@ -555,8 +559,8 @@ void TacEditWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_KEYDOWN:
     case WM_CHAR:
-      // What the key changed is painted now, together with the bars: keys come in faster than a skinned edit
-      // paints, and input goes before painting, so the text would wait for the typing to stop.
+      // Deliberate: what the key changed is painted now, together with the bars: keys come in faster than a skinned
+      // edit paints, and input goes before painting, so the text would wait for the typing to stop.
       if (!DontRepaint) UpdateWindow(CtrlHandle);
       [[fallthrough]];
     case WM_SETFONT:

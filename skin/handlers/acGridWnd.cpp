@@ -191,7 +191,8 @@ void TacGridWnd::RestoreStdParams() {
   if (rtl::TObject* lc = ObjectAt(o, {u"LineColors"})) {
     Put(lc, u"FixedColor", GridFixedLineColor);
     Put(lc, u"DataColor", GridLineColor);
-    // The shadow colour has its own saved value: the data line colour is not the grid's shadow colour.
+    // Deliberate: the shadow colour has its own saved value: the data line colour is not the grid's shadow
+    // colour, and putting it there would leave the grid with a colour it never had.
     Put(lc, u"ShadowColor", ShadowColor);
   }
   Put(o, u"FooterColor", FooterColor);
@@ -303,7 +304,7 @@ void TacGridEhWnd::SaveStdParams() {
   TacGridWnd::SaveStdParams();
   forms::TControl* o = SkinData ? SkinData->FOwnerControl : nullptr;
   if (!o) return;
-  // Visual styles are off on this platform, so the grid's own 3-D fixed cells stay untouched.
+  // Deliberate: visual styles are off on this platform, so the grid's own 3-D fixed cells stay untouched.
   SaveColor(o, u"EvenRowColor", EvenRowColor);
   SaveColor(o, u"OddRowColor", OddRowColor);
   if (EvenRowColor == forms::clNone) EvenRowColor = static_cast<TColor>(forms::ColorToRGB(forms::clWindow));
@@ -510,7 +511,7 @@ void TacVirtualTreeViewWnd::RestoreStdParams() {
   if (!SkinData || OwnerGone(SkinData)) return;
   forms::TControl* o = SkinData->FOwnerControl;
   for (const TreeColor& t : kTreeColors) Put(ObjectAt(o, {t.Group}), t.Name, this->*t.Field);
-  // Only the events this handler hooked are cleared: the application's own header painting stays.
+  // Deliberate: only the events this handler hooked are cleared: the application's own header painting stays.
   if (FHeaderDrawSet && Has(o, u"OnAdvancedHeaderDraw")) forms::SetMethodProp(o, u"OnAdvancedHeaderDraw", std::any());
   if (FQueryElementsSet && Has(o, u"OnHeaderDrawQueryElements"))
     forms::SetMethodProp(o, u"OnHeaderDrawQueryElements", std::any());
@@ -634,7 +635,7 @@ void TacVirtualTreeViewWnd::PrintTree(TMessage& Message) {
   const int headerHeight =
       SetPropContains(header, u"Options", u"hoVisible") ? static_cast<int>(GetOrdPropByName(header, u"Height")) : 0;
   const int saved = SaveDC(dc);
-  // The client area lies below the frame's top edge and the header.
+  // Deliberate: the client area lies below the frame's top edge and the header, not below the left edge's width.
   OffsetViewportOrgEx(dc, cxLeftEdge, cyTopEdge + headerHeight, nullptr);
   LPARAM lp = 0;
   CallPrevWndProc(CtrlHandle, WM_PRINTCLIENT, lp, Message.WParam);

@@ -70,9 +70,9 @@ void TacMDIWnd::PaintSplitters() {
   }
 }
 
-// The children move only when the thumb is let go, by the distance the thumb was dragged. The client's scroll units
-// are pixels, so the distance is nPos - LastThumbPos pixels; eight pixels a unit, one unit more, would move them eight
-// times too far, and by eight pixels on a release where the thumb came back to its place.
+// Deliberate: the children move only when the thumb is let go, by the distance the thumb was dragged. The client's
+// scroll units are pixels, so the distance is nPos - LastThumbPos pixels; eight pixels a unit, one unit more, would
+// move them eight times too far, and by eight pixels on a release where the thumb came back to its place.
 void TacMDIWnd::ThumbReleased(TMessage& Message) {
   const bool horz = Message.Msg == WM_HSCROLL;
   SCROLLINFO si;

@@ -83,8 +83,8 @@ void TacMnuWnd::Show() {
 
 void TacMnuWnd::Teardown(TMessage& Message) {
   if (Destroyed) {
-    // Once detached, the previous procedure gets the message once; sending it to the window again would let the
-    // window's own procedure tear down twice, or come back here through a procedure installed after this one.
+    // Deliberate: once detached, the previous procedure gets the message once; sending it to the window again would let
+    // the window's own procedure tear down twice, or come back here through a procedure installed after this one.
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
     return;
   }
@@ -112,7 +112,7 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
       switch (AlphaCmdOf(Message)) {
         case skcIsSkinned: Message.Result = 1; break;
         case kRgnChangedQuery:
-          // Answered as the result too: the sender of the question can read nothing else.
+          // Deliberate: answered as the result too: the sender of the question can read nothing else.
           Message.LParam = RgnChanged;
           Message.Result = RgnChanged;
           break;
@@ -127,7 +127,7 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
   }
   if (!acSkinnedMenuShowing) {
     TacScrollWnd::acWndProc(Message);
-    // A menu made see-through for its first frame paint is shown even when its items turned out not to be
+    // Deliberate: a menu made see-through for its first frame paint is shown even when its items turned out not to be
     // skinned after all; it would stay invisible otherwise.
     if (Message.Msg == WM_NCPAINT && Hidden) {
       bFlag = true;

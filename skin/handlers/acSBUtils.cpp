@@ -63,8 +63,8 @@ void UnbindHandlerEntryPoints() {
   LoadedLibraries().clear();
 }
 
-// The background brush each window class had before a handler first gave it the skin's brush. Handlers change the
-// brush of the whole class, so the class gets back what it had, not a fixed colour.
+// Deliberate: the class gets back the background brush it had before a handler first gave it the skin's brush,
+// not the button-face brush: handlers change the brush of the whole class, and other windows of the class keep it.
 std::map<String, HBRUSH>& OriginalClassBrushes() {
   static std::map<String, HBRUSH> brushes;
   return brushes;
@@ -179,8 +179,8 @@ void TacMainWnd::BeforeDestruction() {
       };
       restore = removing(SkinManager) || (services.AdapterManager && removing(services.AdapterManager(Adapter)));
     }
-    // The window's look stays while an adapter lets its windows go with the skin still on, but the window
-    // procedure never keeps pointing at a freed handler.
+    // Deliberate: the window's look stays while an adapter lets its windows go with the skin still on, but the
+    // window procedure is put back in every case, so that it never keeps pointing at a freed handler.
     RestoreWndProc();
     if (restore) RestoreStdParams();
     if (acThemeLibLoaded && acSetWindowTheme) {
@@ -199,13 +199,14 @@ void TacMainWnd::BeforeDestruction() {
   } else if (Destroyed) {
     if (owner && !IsDestroying(owner)) RestoreStdParams();
   } else {
-    // Without a manager nothing of the look is undone, but the window gets its own procedure back.
+    // Deliberate: without a manager nothing of the look is undone, but the window still gets its own procedure
+    // back: otherwise its next message would reach a freed handler.
     RestoreWndProc();
     Destroyed = true;
   }
   ForgetInstance();
   if (OwnSkinData && SkinData) {
-    // The window must not keep finding freed data through its property.
+    // Deliberate: the property "ACSDATA" goes with the own data, so the window never finds freed data through it.
     if (CtrlHandle && GetWndCommonData(CtrlHandle) == SkinData) RemovePropW(CtrlHandle, u"ACSDATA");
     delete SkinData;
   }
@@ -359,8 +360,9 @@ void DetachScrollWndHandler(HWND Wnd, bool FreeHandler, bool Repaint, TacMainWnd
     h->Destroyed = true;
   }
   if (FreeHandler) {
-    // The previous procedure goes back only where the handler's own instance is still the window's procedure;
-    // a procedure installed later stays, and the instance under it keeps passing messages on.
+    // Deliberate: the previous procedure goes back only where the handler's own instance is still the window's
+    // procedure; putting it back over a procedure installed later would cut that procedure off. The instance
+    // under it keeps passing messages on.
     if (h->NewWndProcInstance) h->RestoreWndProc();
     h->Destroyed = true;
     FreeWndHandler(Handler);

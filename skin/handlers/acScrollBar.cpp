@@ -210,6 +210,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const TacBa
   PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(half, along), S.SecondArrow, &Bar->ButtonBmp);
 }
 
+// Deliberate: a control inside a disabled container counts as disabled too: it takes no input there, so its bars
+// are drawn faded and answer no hit.
 bool OwnerEnabled(TacScrollWnd* sw) {
   forms::TControl* c = sw && sw->SkinData ? sw->SkinData->FOwnerControl : nullptr;
   return !c || c->IsEnabledInParents();
@@ -406,7 +408,8 @@ bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart,
   const TRect local{0, 0, RectWidth(BarRect), RectHeight(BarRect)};
   GetThumbRect(Bar, local, L.ThumbLength, L.ThumbStart);
   if (ThumbPos != -1) L.ThumbStart = ThumbPos - (horz ? BarRect.left : BarRect.top);
-  // The thumb shows exactly where the hit test finds one.
+  // Deliberate: the thumb shows exactly where the hit test finds one, not by a second length computed apart, which
+  // divides by zero for a range of one and lets the two disagree (a thumb shown that no click can take).
   L.ArrowLength = GetScrollBarSize(Bar, false);
   const int track = along - 2 * L.ArrowLength;
   L.ShowThumb = L.Enabled && L.ThumbLength > 0 && L.ThumbLength < track;
@@ -502,7 +505,7 @@ void SendScrollMessage(win::HWND Wnd, win::UINT Msg, int ScrollCode, int Positio
     win::SCROLLINFO si;
     si.fMask = win::SIF_ALL;
     win::GetScrollInfo(Wnd, bar, &si);
-    // The thumb's place goes into the bar before each track and before the last position: a control that
+    // Deliberate: the thumb's place goes into the bar before each track and before the last position: a control that
     // renewed its bar while the thumb was held (rows added, a resize) has put its old position back, and it reads
     // the thumb from the bar when the thumb is let go.
     if (ScrollCode == win::SB_THUMBTRACK || ScrollCode == win::SB_THUMBPOSITION) {
@@ -721,15 +724,16 @@ bool TacScrollWnd::InCorner(const win::POINT& P) {
 void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   TsSkinManager* m = ManagerOf(this);
   if (!m || !m->IsActive() || !SkinData) return;
-  // A window whose frame was never painted has no bars on the screen to bring up to date: its first frame paint
-  // draws them whole, at the size it then has (a window being shown hears of the focus before it is sized).
+  // Deliberate: a window whose frame was never painted has no bars on the screen to bring up to date: its first
+  // frame paint draws them whole, at the size it then has (a window being shown hears of the focus before it is
+  // sized).
   if ((!DC && !FramePainted()) || CheckUpdating(SkinData)) return;
   forms::TControl* owner = SkinData->FOwnerControl;
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
   if (SkinData->BGChanged) {
-    // The control's look changed: what the window shows is no longer known to match. The cache is made here only
-    // for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
+    // Deliberate: the control's look changed: what the window shows is no longer known to match. The cache is made here
+    // only for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
     // window has its size (a window being shown takes the focus before it is sized and its children aligned).
     FrameRepainted();
     const bool barShown = (sBarHorz && sBarHorz->fScrollVisible) || (sBarVert && sBarVert->fScrollVisible);
@@ -881,7 +885,7 @@ void TacScrollWnd::NCMouseMove(forms::TMessage& Message) {
   TacScrollTracking& t = ScrollTracking();
   const win::HWND wnd = CtrlHandle;
   if (t.TrackWnd != wnd && t.HoverTimer && t.TrackWnd && win::IsWindow(t.TrackWnd)) {
-    // The hover moves to another window: the old one's check stops.
+    // Deliberate: the hover moves to another window: the old one's check stops, else it would tick on there.
     win::KillTimer(t.TrackWnd, acHoverTimerID);
     t.HoverTimer = 0;
     t.HoverBar = t.HoverPart = t.LastHoverPart = -1;
@@ -917,7 +921,7 @@ void TacScrollWnd::NCLButtonDown(forms::TMessage& Message) {
     Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
     return;
   }
-  // A disabled bar takes no press at all (no scroll and no end-of-scroll message).
+  // Deliberate: a disabled bar takes no press at all (no capture, no scroll and no end-of-scroll message).
   if (!IsScrollEnabled(b) || !OwnerEnabled(this)) t.PressedPart = sbpNone;
   switch (t.PressedPart) {
     case sbpFirstArrow:
@@ -1009,7 +1013,8 @@ void TacScrollWnd::EndPress(bool ReleaseMouse) {
   const int part = t.PressedPart, bar = t.PressedBar, last = t.LastThumbPos;
   const win::UINT msg = t.ScrollMsg;
   const bool dragging = fThumbTracking;
-  // Nothing is pressed before the capture goes, so that the capture change this causes finds no press to end.
+  // Deliberate: nothing is pressed before the capture goes, so that the capture change this causes finds no press
+  // to end.
   fThumbTracking = false;
   t.PressedPart = t.HitPart = t.PressedBar = -1;
   t.RepeatTimer = 0;
@@ -1048,7 +1053,7 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
       }
       win::POINT p{};
       win::GetCursorPos(&p);
-      // A window covering part of the bar's rectangle has the pointer there, not the bar.
+      // Deliberate: a window covering part of the bar's rectangle has the pointer there, not the bar.
       if (Inside(t.HoverBarRect, p) && Bar(t.HoverBar) && win::WindowFromPoint(p) == wnd) {
         TacScrollBar* b = Bar(t.HoverBar);
         b->ReadScrollInfo();
@@ -1066,9 +1071,9 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
     }
     case acFirstRepeatTimerID:
     case acRepeatTimerID: {
-      // The first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first-repeat timer
-      // also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after
-      // the press, where holding an arrow is meant to step again 300 ms after it.
+      // Deliberate: the first repeat comes 300 ms after the press; it hands over to the 55 ms repeat. The first timer
+      // also steps at once, rather than only starting the repeat timer: that would put the second step 355 ms after the
+      // press, where holding an arrow is meant to step again 300 ms after it.
       if (Message.WParam == acFirstRepeatTimerID) {
         win::KillTimer(wnd, acFirstRepeatTimerID);
         if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
@@ -1137,7 +1142,7 @@ void TacScrollWnd::TrackThumb(int BarCode, const win::POINT& Pt) {
   thumb = std::max(trackFrom, std::min(thumb, trackTo - t.ThumbSize));
   PaintTrackedThumb(BarCode, thumb);
 
-  // The position the thumb stands for. The largest one is nMax - max(nPage - 1, 0), at the end of the track, on a
+  // Deliberate: the largest position the thumb stands for is nMax - max(nPage - 1, 0), at the end of the track, on a
   // vertical bar as on a horizontal one: one more on the vertical bar would report a position the bar cannot take,
   // and a control following the thumb would scroll one line past its end.
   const win::SCROLLINFO& si = b->ScrollInfo;
@@ -1328,8 +1333,8 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_NCPAINT:
       if (win::IsWindowVisible(wnd) && !ScrollsInitialized)
         win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
-      // The previous procedure paints the frame first; the skinned bars then cover what it drew for the
-      // standard ones.
+      // Deliberate: the previous procedure paints the frame first; the skinned bars then cover what it drew for
+      // the standard ones (painted the other way round, its frame would cover the bars).
       Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
       if (win::IsWindowVisible(wnd) && !CheckUpdating(SkinData) && !DontRepaint && ScrollsInitialized)
         PaintScrollBars(wnd, -1, nullptr);
@@ -1357,13 +1362,13 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       return;
     case win::WM_TIMER:
       Timer(Message);
-      // The hover check repaints the bar itself when the hovered part changes; repainting after each of its ticks
+      // Deliberate: the hover check repaints the bar itself when the hovered part changes; repainting after each tick
       // would redraw the bars fifty times a second for as long as the pointer rests on them.
       if (Message.WParam != acHoverTimerID && !DontRepaint && !fThumbTracking) UpdateScrolls(true);
       return;
     case win::WM_CAPTURECHANGED: {
-      // Another window took the mouse in the middle of a press (a menu, a message box): the press ends as if the
-      // button were released there, else the thumb would stay stuck to the pointer.
+      // Deliberate: another window took the mouse in the middle of a press (a menu, a message box): the press ends as
+      // if the button were released there, else the thumb would stay stuck to the pointer.
       const TacScrollTracking& t = ScrollTracking();
       if (t.TrackWnd == wnd && t.PressedPart != sbpNone && reinterpret_cast<win::HWND>(Message.LParam) != wnd)
         EndPress(false);

@@ -381,7 +381,8 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
   const std::int32_t lock = FLockCount;
   ProcessMessage(WM_SETREDRAW, 0, 0);
   TacMainWnd::acWndProc(Message);
-  // A count already at zero must not run into the negative: one release is enough then.
+  // Deliberate: redraw is switched on at least once, also with the count at zero (the control was locked just
+  // above); a count already at zero must not run into the negative: one release is enough then.
   do ProcessMessage(WM_SETREDRAW, 1, 0);
   while (FLockCount > 0);
   InvalidateRect(CtrlHandle, nullptr, TRUE);
@@ -391,8 +392,8 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
 
 void TacSBWnd::BringControlInLine(const SCROLLINFO& Want) {
   const int oldMax = Control->Max();
-  // Both bounds in one step: one at a time, a range lying wholly above or below the old one would pass through a
-  // maximum below the minimum, which the control refuses.
+  // Deliberate: both bounds in one step: one at a time, a range lying wholly above or below the old one would pass
+  // through a maximum below the minimum, which the control refuses.
   if (Control->Min() != Want.nMin || oldMax != Want.nMax) Control->SetParams(Control->Position(), Want.nMin, Want.nMax);
   const int page = static_cast<int>(Want.nPage);
   if (page != Control->PageSize() && page < oldMax) Control->SetPageSize(page);

@@ -330,7 +330,7 @@ void TacSpeedButtonHandler::WndProc(TMessage& Message) {
         case skcSkinRemoved:
           if (ownManager && Ctrl && !(Ctrl->ComponentState() & rtl::csDestroying)) {
             if (SkinData) HandleCommonMessage(Message, SkinData);
-            // The button paints itself again from now on.
+            // Deliberate: detached before the repaint, so that the repaint is already the button's own painting.
             Detach(true);
             repaint();
             return;

@@ -109,9 +109,9 @@ void TacSpinWnd::PrepareCache() {
                      TRect{0, 0, bw, bh}, states[i]);
     BitBlt(cache->Canvas()->Handle(), r.left, r.top, bw, bh, piece->Canvas()->Handle(), 0, 0, SRCCOPY);
     delete piece;
-    // An index of the image table or -1: horizontal buttons take the skin's arrow as the vertical ones do, whatever
-    // its place in the table. The index is checked against the image table it indexes, not against the number of
-    // sections, which would read past the table or pass over a good arrow. The up-down section's own glyph comes
+    // Deliberate: an index of the image table or -1: horizontal buttons take the skin's arrow as the vertical ones do,
+    // whatever its place in the table. The index is checked against the image table it indexes, not against the number
+    // of sections, which would read past the table or pass over a good arrow. The up-down section's own glyph comes
     // before the scroll buttons' one: it is the arrow the skin drew for these buttons.
     const int glyph = SpinArrowGlyph(sd, sides[i]);
     if (glyph >= 0) {

@@ -19,8 +19,8 @@ using namespace win;
 
 namespace {
 
-// With DT_TABSTOP the second byte of the flags is the tab length, so DT_NOCLIP (bit 8) cannot go with it: it
-// would make the tab 11 characters long. The text is drawn into the cache of the window's size anyway.
+// Deliberate: with DT_TABSTOP the second byte of the flags is the tab length, so DT_NOCLIP (bit 8) cannot go with
+// it: it would make the tab 11 characters long. The text is drawn into the cache of the window's size anyway.
 constexpr UINT kStaticTextFlags = DT_WORDBREAK | DT_VCENTER | DT_EXPANDTABS | DT_TABSTOP | (10 << 8);
 constexpr UINT kLinkTextFlags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
 constexpr DWORD kExStaticEdge = 0x00020000, kExRight = 0x1000;
@@ -51,8 +51,8 @@ HDC TacStaticWnd::BeginPaintWnd(TMessage& Message, bool& OwnDC, int& Saved, bool
   OwnDC = dc == nullptr;
   if (OwnDC) dc = GetWindowDC(CtrlHandle);
   Saved = dc ? SaveDC(dc) : 0;
-  // The application object of this class library has no reading order of its own: always left to right, so the
-  // layout is never mirrored here, nor is a caption ever drawn right to left (DT_RTLREADING).
+  // Deliberate: the application object of this class library has no reading order of its own: always left to
+  // right, so the layout is never mirrored here, nor is a caption ever drawn right to left (DT_RTLREADING).
   (void)ResetLayout;
   SkinData->SetBGChanged(true);
   PrepareCacheBitmap(SkinData);
@@ -170,12 +170,15 @@ void TacEdgeWnd::PaintWnd(TMessage&) {
 
 // ---- Icon and bitmap statics -------------------------------------------------------------------------------------------
 
-TacIconWnd::~TacIconWnd() {
+TacIconWnd::~TacIconWnd() { ForgetBitmap(); }
+
+void TacIconWnd::ForgetBitmap() {
   if (FBmp) {
     FBmp->ReleaseHandle();  // the image stays the static's
     delete FBmp;
     FBmp = nullptr;
   }
+  FBmpSource = nullptr;
 }
 
 void TacIconWnd::AfterCreation() {
@@ -184,8 +187,8 @@ void TacIconWnd::AfterCreation() {
   TacStaticWnd::AfterCreation();
 }
 
-// A static without a picture still shows the background under it: the cache (background only) is copied, so the
-// window never keeps the stale or blank pixels it had.
+// Deliberate: a static without a picture still shows the background under it: the cache (background only) is
+// copied, so the window never keeps the stale or blank pixels it had.
 bool TacIconWnd::PaintContent() {
   TBitmap* cache = SkinData->FCacheBmp;
   if (!IsBmp) {
@@ -194,9 +197,14 @@ bool TacIconWnd::PaintContent() {
     DrawIconEx(cache->Canvas()->Handle(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
     return true;
   }
-  if (!FBmp) {
+  // Deliberate: the static's picture is asked for at every paint and wrapped again when it changed: a picture put
+  // in later is shown, and the one it replaced, which its owner may have deleted by now, is never drawn.
+  const auto src = reinterpret_cast<HBITMAP>(SendMessageW(CtrlHandle, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (!FBmp || src != FBmpSource) {
+    ForgetBitmap();
     FBmp = new TBitmap();
-    if (auto h = reinterpret_cast<HBITMAP>(SendMessageW(CtrlHandle, STM_GETIMAGE, IMAGE_BITMAP, 0))) FBmp->SetHandle(h);
+    if (src) FBmp->SetHandle(src);
+    FBmpSource = src;
   }
   if (FBmp->Empty()) return true;
   const int w = FBmp->Width(), h = FBmp->Height();
@@ -207,6 +215,7 @@ bool TacIconWnd::PaintContent() {
     BitBlt(cache->Canvas()->Handle(), 0, 0, std::min(w, WndSize.cx), std::min(h, WndSize.cy), FBmp->Canvas()->Handle(),
            0, 0, SRCCOPY);
   }
+  FBmp->FreeImage();  // the picture is not left selected in a DC of the handler's: its owner may delete it
   return true;
 }
 

@@ -41,6 +41,10 @@ class TacIconWnd : public TacStaticWnd {
   bool IsBmp = false;
   // Wraps the static's bitmap without owning it: the static keeps using its image after the handler is gone.
   forms::TBitmap* FBmp = nullptr;
+
+ private:
+  void ForgetBitmap();
+  win::HBITMAP FBmpSource = nullptr;  // the static's picture FBmp wraps
 };
 
 class TacLinkWnd : public TacStaticWnd {

@@ -68,9 +68,9 @@ void TacToolBarVCLWnd::HookEvents() {
 
 void TacToolBarVCLWnd::GiveEventsBack() {
   if (!ToolBar) return;
-  // An event the application set meanwhile stays; the handler's own go back to what the bar had before. This holds
-  // when the skin is removed too, rather than leaving the bar's event cleared: the bar would otherwise lose for good
-  // the drawing the application had given it, though the skin that replaced it is gone.
+  // Deliberate: an event the application set meanwhile stays; the handler's own go back to what the bar had before.
+  // This holds when the skin is removed too, rather than leaving the bar's event cleared: the bar would otherwise
+  // lose for good the drawing the application had given it, though the skin that replaced it is gone.
   // The test of the handler guards only against another handler's hook (a bar whose window was made again under a
   // second handler while this one still held it): that one's stays, and the older events saved here do not come
   // back over it. The application's events are spared by the type test alone.
@@ -254,7 +254,7 @@ void TacToolBarVCLWnd::DrawButton(forms::TToolBar* Sender, forms::TToolButton* B
       State.Contains(Flag::cdsChecked))
     state = 2;
   else if (!(State - forms::TCustomDrawState{Flag::cdsDisabled, Flag::cdsGrayed}).Empty())
-    state = 1;  // a disabled button comes greyed as well: neither makes it hot
+    state = 1;  // Deliberate: a disabled button comes greyed as well: neither makes it hot
   TacSkinData* sd = SkinData->CommonSkinData();
   const int section = SkinManager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssToolButton)];
   // The bar's cache seen from the client area: the edges and the border width lie before it.
@@ -315,7 +315,8 @@ void TacToolBarVCLWnd::ButtonNotified(const forms::NMTOOLBAR* Info) {
   if (!Info || !ToolBar) return;
   if (Info->hdr.code == forms::TBN_DELETINGBUTTON) {
     if (HotButtonIndex >= ToolBar->ButtonCount()) HotButtonIndex = -1;
-    if (DroppedButton && DroppedButton->Index() < 0) DroppedButton = nullptr;  // the button that went
+    // Deliberate: a dropped button that went is forgotten, never repainted through a stale pointer.
+    if (DroppedButton && DroppedButton->Index() < 0) DroppedButton = nullptr;
   } else if (Info->hdr.code == forms::TBN_DROPDOWN) {
     // The button keeps its pressed drop-down part for as long as its menu is open.
     forms::TBBUTTON b;

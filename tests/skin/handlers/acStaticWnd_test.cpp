@@ -188,6 +188,34 @@ TEST_F(StaticWndTest, BitmapStaticDrawsItsPictureAndLeavesItToTheStatic) {
   EXPECT_EQ(info.bmWidth, 60);
 }
 
+// A picture the application puts in later is the one shown, also after it has deleted the one it replaced.
+TEST_F(StaticWndTest, BitmapStaticShowsAPicturePutInLater) {
+  StartSkinned();
+  win::HWND h = MakeStatic(u"Static", nullptr, win::SS_BITMAP, 0, 40, 40);
+  auto picture = [](TColor Colour) {
+    auto b = std::make_unique<forms::TBitmap>();
+    b->SetPixelFormat(forms::TPixelFormat::pf24bit);
+    b->SetSize(30, 10);
+    FillRectWithColor(b->Canvas()->Handle(), TRect{0, 0, 30, 10}, Colour);
+    return b;
+  };
+  auto red = picture(0x0000FF);
+  win::SendMessageW(h, win::STM_SETIMAGE, win::IMAGE_BITMAP, reinterpret_cast<win::LPARAM>(red->Handle()));
+  Attach<TacIconWnd>(h);
+  Redraw(h);
+  ASSERT_EQ(WindowPixel(h, 20, 5), 0xFF0000u);
+  auto green = picture(0x00FF00);
+  win::SendMessageW(h, win::STM_SETIMAGE, win::IMAGE_BITMAP, reinterpret_cast<win::LPARAM>(green->Handle()));
+  red.reset();
+  Redraw(h);
+  EXPECT_EQ(WindowPixel(h, 20, 5), 0x00FF00u);
+  // Taken out again: only the background.
+  win::SendMessageW(h, win::STM_SETIMAGE, win::IMAGE_BITMAP, 0);
+  green.reset();
+  Redraw(h);
+  EXPECT_EQ(WindowPixel(h, 20, 5), FormBackground());
+}
+
 TEST_F(StaticWndTest, FramedPictureTakesOnlyItsFrameFromTheCache) {
   StartSkinned();
   win::HWND h = MakeStatic(u"Static", u"Label", 0, 0x00020000, 60, 30);

@@ -907,6 +907,8 @@ void TacBorderForm::HandleShowWindow(forms::TMessage& Message) {
     return;
   }
   TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  // Deliberate: the engine keeps one flag for every window animation, a skin change's among them, so any animation
+  // that plays sends the message to the last rule below, as a skin change does.
   if (LayeredWindowsSupported() && !WindowAnimationActive && forms::Application->MainFormOnTaskBar() &&
       sp->NonClientSkinned()) {
     const bool hiding = Message.WParam == 0 &&

@@ -238,6 +238,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
     }
     case WM_ERASEBKGND:
       if (Designing() || !Frame->Showing()) break;
+      // Deliberate: no erase while any window animation plays, not only a skin change's (see PaintFrame).
       if (!WindowAnimationActive && !CheckUpdating(d) && !d->BGChanged && !d->EraseDeferred())
         PaintFrame(reinterpret_cast<HDC>(Message.WParam));
       Message.Result = 1;
@@ -367,6 +368,8 @@ void TsFrameAdapter::Print(HDC DC) {
 // ---- Painting -------------------------------------------------------------------------------------------------------
 void TsFrameAdapter::PaintFrame(HDC DC) {
   TsScrollWndData* d = FCommonData;
+  // Deliberate: the engine's one animation flag stands for every window animation, a skin change's among them. While
+  // one plays the screen shows its picture, taken through the print DC, and the window is redrawn whole at its end.
   if (!DC || (WindowAnimationActive && DC != d->PrintDC) || !Frame->HandleAllocated()) return;
   const int w = Frame->Width(), h = Frame->Height();
   const int saved = SaveDC(DC);

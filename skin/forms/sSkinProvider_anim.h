@@ -66,6 +66,8 @@ void SetFormAlpha(TsSkinProvider* Provider, std::uint8_t Alpha);
 std::optional<int> SnapOffset(int Value, int Edge, int Distance);
 // The corrections that put a window of WindowRect's size at (X, Y) on Area's edges: the left edge before the right,
 // the top before the bottom; a missing one did not snap (an edge already in place snaps by 0).
+// Deliberate: a correction of 0 counts as found. Counted as none, a form whose left (top) edge already lies on the
+// edge would have its right (bottom) edge snapped instead when that is in reach, and jump off the edge it was put on.
 struct TacSnap {
   std::optional<int> dx, dy;
 };

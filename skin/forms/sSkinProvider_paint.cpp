@@ -744,6 +744,8 @@ void TsSkinProvider::PaintFormBackground(win::HDC DC) {
 
 void TsSkinProvider::PaintFormClient(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
+  // Deliberate: the capture test is the engine's animation flag, set for the whole of a show or hide animation rather
+  // than only while its picture is taken: the animation's cover shows that picture, and it redraws the form at its end.
   if (fAnimating || (WindowAnimationActive && !Message.WParam) || Has(FForm, rtl::csDestroying)) {
     win::PAINTSTRUCT ps{};
     win::BeginPaint(h, &ps);

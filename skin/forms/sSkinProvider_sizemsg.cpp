@@ -524,7 +524,9 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
   if (!WindowAnimationActive && Showing(FForm) && !Iconic()) {
     forms::TBitmap* image = FCommonData->FCacheBmp;
     if (!FCommonData->BGChanged && image && image->Width() == FForm->Width() && image->Height() == FForm->Height()) {
-      if (FForm->FormStyle() != forms::TFormStyle::fsNormal || FForm->Parent()) {
+      // Only an MDI frame, an MDI child or a form placed in a parent renews its region here: a form that stays on
+      // top is a top-level form like any other, whose region is as it was.
+      if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm || IsMDIChild() || FForm->Parent()) {
         CalcRgnRects();
         UpdateFormRgn(true, true);
       }

@@ -175,6 +175,42 @@ TEST_F(MessagesTest, SizeWhileUpdatingOnlyMarksRegionAndImage) {
   EXPECT_TRUE(p->SkinData()->BGChanged);
 }
 
+// A size message that leaves the image as it is renews the window region only of a form placed in a parent (or an
+// MDI form): a top-level form keeps its region, also one that stays on top.
+TEST_F(MessagesTest, SizeWithTheImageUnchangedRenewsTheRegionOnlyOfAPlacedForm) {
+  const struct {
+    const char* name;
+    forms::TFormStyle style;
+    bool placed;
+    bool renewed;
+  } cases[] = {{"normal", forms::TFormStyle::fsNormal, false, false},
+               {"stays on top", forms::TFormStyle::fsStayOnTop, false, false},
+               {"in a parent", forms::TFormStyle::fsNormal, true, true}};
+  StartSkin(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::TForm* f = NewForm();
+    TsSkinProvider* p = Attach(f);
+    f->SetFormStyle(c.style);
+    if (c.placed) {
+      forms::TForm* host = NewForm(forms::TFormBorderStyle::bsSizeable, 500, 400);
+      f->SetParent(host);
+      f->SetBounds(10, 10, f->Width(), f->Height());
+    }
+    Pump();
+    const win::HWND h = f->Handle();
+    p->SkinData()->SetBGChanged(true);
+    ASSERT_TRUE(p->PaintAll());
+    ASSERT_FALSE(p->SkinData()->BGChanged);
+    ASSERT_EQ(p->SkinData()->FCacheBmp->Width(), f->Width());
+    win::SetWindowRgn(h, nullptr, win::FALSE);
+    p->ProcessMessage(win::WM_SIZE, 0, 0);
+    win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(win::GetWindowRgn(h, r) != 0, c.renewed);
+    win::DeleteObject(r);
+  }
+}
+
 TEST_F(MessagesTest, ResizedFormRebuildsItsImageAtTheNewSize) {
   TsSkinProvider* p = Skinned();
   form->SetBounds(form->Left(), form->Top(), 360, 240);

@@ -461,6 +461,9 @@ TEST_F(Binding, Asn1TimesAndStrings) {
       // Written without seconds at three hours east of UTC: the moment is 09:00 UTC.
       {V_ASN1_UTCTIME, "2301011200+0300", true, 2023, 1, 1, 9, 0, 0},
       {V_ASN1_UTCTIME, "2301011200-0130", true, 2023, 1, 1, 13, 30, 0},
+      // An offset far out of range leaves the time as written, however many digits it has.
+      {V_ASN1_UTCTIME, "2301011200+4294967596", true, 2023, 1, 1, 12, 0, 0},
+      {V_ASN1_UTCTIME, "2301011200+1400", true, 2023, 1, 1, 12, 0, 0},
       {V_ASN1_GENERALIZEDTIME, "20240229120102Z", true, 2024, 2, 29, 12, 1, 2},
       {V_ASN1_UTCTIME, "231301000000Z", false},  // month 13
       {V_ASN1_UTCTIME, "230230000000Z", false},  // 30 February

@@ -332,6 +332,8 @@ String Asn1StringToUnicode(const ASN1_STRING* Str) {
   if (!data || len <= 0) return {};
   switch (f_ASN1_STRING_type(Str)) {
     case V_ASN1_OCTET_STRING: {
+      // Deliberate: the hex pairs are written here rather than by the socket library's BytesToHexSeparated, since
+      // this library is linked below the socket library and cannot call it.
       String s;
       for (int i = 0; i < len; ++i) s += (i ? u":" : u"") + rtl::IntToHex(static_cast<rtl::Integer>(data[i]), 2);
       return s;

@@ -75,9 +75,12 @@ TCustomSslWSocket::~TCustomSslWSocket() {
   if (FSslPeerCert) FSslPeerCert->Free();
   FSslPeerCert = nullptr;
   SetSslContext(nullptr);
+  // Deliberate: the session is freed here, before the base destructor closes the plain socket, since this
+  // layer's part of the object is gone by then; a callback or set-up in progress no longer holds it back, as
+  // nothing else would free it.
   FSsl_In_CB = false;
   FSSLState = TSslState::sslNone;
-  ResetSSL();  // the base destructor closes the plain socket; the session goes first
+  ResetSSL();
   if (FSslBufList) {
     FSslBufList->DeleteAllData();
     delete FSslBufList;
@@ -214,7 +217,8 @@ void TCustomSslWSocket::ResetSSL() {
   FSslSupportsSecureRenegotiation = false;
   if (FSsl) {
     f_SSL_set_shutdown(FSsl, SSL_SENT_SHUTDOWN);
-    // The session owns the inner end (SSL_set_bio); the filter and the network end are ours.
+    // Deliberate: the inner end of the pair is not freed here: the session owns it since SSL_set_bio and frees
+    // it with itself; freeing it here as well would free it twice. The filter and the network end are ours.
     if (FSslBio) f_BIO_free(FSslBio);
     if (FNBio) f_BIO_free(FNBio);
     FSslBio = FNBio = FIBio = nullptr;
@@ -931,8 +935,9 @@ bool TCustomSslWSocket::SocketDataPending() {
   return r == 0 && count > 0;
 }
 
-// The engine's BIOs. Errors are read right after a failing call: the queue is cleared before each call so that
-// an error left behind by unrelated library use cannot be taken for a failure of this session.
+// The engine's BIOs. Deliberate: the error queue is cleared before each call, where recording what it holds
+// would take an error left behind by unrelated library use for a failure of this session; errors are read
+// right after a failing call instead.
 const char16_t* TCustomSslWSocket::BioName(BIO* Bio) const {
   return Bio == FSslBio ? u"sslbio" : Bio == FNBio ? u"nbio" : Bio == FIBio ? u"ibio" : u"bio";
 }
@@ -1176,9 +1181,9 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
         FMayTriggerDoRecv = true;
         SetLastErrorBoth(kWouldBlock);
       } else if (FSslVersNum >= 0x0300 || SslSessionComplete()) {
-        // A finished handshake counts as a known version too: a peer may close right after the handshake, before
-        // the handshake's end has been processed and its version recorded, and its close notification would then
-        // be missed, leaving the connection waiting for data that never comes.
+        // Deliberate: a finished handshake counts as a known version too: a peer may close right after the
+        // handshake, before its end has been processed and its version recorded, and its close notification
+        // would then be missed, leaving the connection waiting for data that never comes.
         if (f_SSL_get_error(FSsl, r) == SSL_ERROR_ZERO_RETURN) {
           if (FSSLState < TSslState::sslInShutdown) FSSLState = TSslState::sslInShutdown;
           if (!FSslBiShutDownFlag) {
@@ -1631,6 +1636,8 @@ void TCustomSslWSocket::DupConnected() { SslDebugLine(TLogOption::loSslInfo, u" 
 
 void TCustomSslWSocket::TriggerSessionConnected(std::uint16_t Error) {
   TCustomWSocket::TriggerSessionConnected(Error);
+  // Deliberate: no TLS start when the connected event's handler has already closed the socket: no connection
+  // is left to set a session up over.
   if (FSslEnable && Error == 0 && FSsl == nullptr && FHSocket != win::INVALID_SOCKET) StartSslOrClose();
 }
 

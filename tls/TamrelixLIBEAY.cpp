@@ -131,9 +131,10 @@ bool LoadLibCrypto() {
                          static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
   if (SslLibraryVersion >= kOssl110) {
-    // Removed in 1.1.0: the library initialises, locks and cleans up by itself. Each removed function gets a stub
-    // that does nothing, the thread-id, string-loading and random clean-up ones included, rather than being left
-    // unbound: a caller written for the older generation then runs on instead of calling through a null pointer.
+    // Removed in 1.1.0: the library initialises, locks and cleans up by itself. Deliberate: every removed
+    // function gets a stub that does nothing, the thread-id, string-loading and random clean-up ones included,
+    // rather than being left unbound: a caller written for the older generation then runs on instead of calling
+    // through a null pointer.
     f_EVP_CIPHER_CTX_init =
         reinterpret_cast<decltype(f_EVP_CIPHER_CTX_init)>(reinterpret_cast<void (*)()>(f_EVP_CIPHER_CTX_reset));
     StubRemovedFunction(f_CRYPTO_lock);
@@ -302,12 +303,16 @@ bool Asn1TimeToDateTime(const ASN1_TIME* Asn1Time, rtl::TDateTime& DT) {
     int i = len - 1;
     while (i > 0 && p[i] >= '0' && p[i] <= '9') --i;
     if (p[i] == '+' || p[i] == '-') {
-      int offset = num(i + 1, len - i - 1);
+      // Deliberate: the offset's digits are read only while the number stays in range, so that a long run of
+      // digits in a peer's certificate is out of range as written rather than wrapping into a small offset.
+      long long offset = 0;
+      for (int k = i + 1; k < len && offset <= 9999; ++k) offset = offset * 10 + (p[k] - '0');
       if (p[i] == '-') offset = -offset;
-      // The time is local to the given offset: the UTC value lies the offset before it.
+      // Deliberate: the time is local to the given offset, so the UTC value lies the offset before it; adding
+      // the offset would move every such time twice the offset away from the moment the certificate names.
       if (offset != 0 && offset >= -1200 && offset <= 1300) {
-        DT = AddHoursToDateTime(-(offset / 100), DT);
-        DT = AddMinutesToDateTime(-(offset % 100), DT);
+        DT = AddHoursToDateTime(-static_cast<int>(offset / 100), DT);
+        DT = AddMinutesToDateTime(-static_cast<int>(offset % 100), DT);
       }
     }
   }
@@ -327,6 +332,8 @@ String Asn1StringToUnicode(const ASN1_STRING* Str) {
   if (!data || len <= 0) return {};
   switch (f_ASN1_STRING_type(Str)) {
     case V_ASN1_OCTET_STRING: {
+      // Deliberate: the hex pairs are written here rather than by the socket library's BytesToHexSeparated, since
+      // this library is linked below the socket library and cannot call it.
       String s;
       for (int i = 0; i < len; ++i) s += (i ? u":" : u"") + rtl::IntToHex(static_cast<rtl::Integer>(data[i]), 2);
       return s;

@@ -60,6 +60,8 @@ constexpr std::uint32_t kOssl300 = 0x30000000;
 constexpr std::uint32_t kOssl1xLast = 0x2FFFFFFF;  // names that the 3.0 generation renamed end here
 
 // Accepted crypto library versions: the 1.0.2 and 1.1.x generations, and the 3.0 generation this system runs on.
+// Deliberate: the 3.0 generation is accepted as well, since the platform offers no earlier one; its renamed and
+// removed functions are bound through the aliases and stubs below, and the refusal text names both windows.
 constexpr std::uint32_t kSslMinVersion = 0x10002000;
 constexpr std::uint32_t kSslMaxVersion1x = 0x10101FFF;
 constexpr std::uint32_t kSslMaxVersion = 0x30FFFFFF;
@@ -766,6 +768,8 @@ extern std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints;
 // ---- library files and settings ---------------------------------------------------------------------------------
 // The crypto library files of the newer generations, tried in this order; then the older generation's file.
 // The TLS library loaded with it is its pair (see SslPairedLibraryName).
+// Deliberate: the files go by the platform's shared-object names, not by the other platform's library names,
+// and a list of newer names is tried where one newer name would find no file of the generation installed.
 extern std::vector<String> GLIBEAY_DLL_Names;
 extern String GLIBEAY_DLL_OldName;
 extern String GLIBEAY_DLL_LoadedName;  // the one of these names the crypto library was loaded by

@@ -35,6 +35,8 @@ void FreeLoaded(win::HMODULE& Handle) {
 bool LoadLibSsl() {
   if (GSSLEAY_DLL_Handle) return true;
   if (SslLibraryVersion == 0) throw ETmxSsleayException(u"Must load LIBEAY DLL before SSLEAY");
+  // Deliberate: the TLS library is the pair of the crypto file that loaded, chosen by its name rather than by
+  // the version, so that the two files always come from one generation.
   String path = SslLibraryFolder + SslPairedLibraryName(GLIBEAY_DLL_LoadedName);
   GSSLEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
   if (!GSSLEAY_DLL_Handle) {

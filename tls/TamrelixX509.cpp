@@ -186,7 +186,9 @@ void TX509Base::WriteStrBio(BIO* ABio, const AnsiString& Str, bool StripCR) {
   if (Str.empty()) return;
   AnsiString a = Str;
   if (StripCR) a.erase(std::remove(a.begin(), a.end(), '\r'), a.end());
-  if (f_BIO_write(ABio, a.data(), static_cast<int>(a.size())) == 0)
+  // Deliberate: a negative answer is a failure too (a stream that takes no writes answers -1), not only 0; it
+  // would otherwise pass for a text written.
+  if (f_BIO_write(ABio, a.data(), static_cast<int>(a.size())) <= 0)
     RaiseSslError<EX509Exception>(u"Error writing text to BIO");
 }
 
@@ -350,6 +352,9 @@ void TX509Base::LoadFromP7BFile(const String& FileName, TCertReadOpt IncludeInte
   }
   if (certs && SkNum(certs) == 0)
     RaiseSslError<EX509Exception>(u"Error no certificate found in PKCS7 file " + FileName);
+  // Deliberate: a file with no certificate list at all (another content type, or signed data without
+  // certificates) is refused like one with an empty list, rather than loaded as an empty certificate.
+  if (!certs) throw EX509Exception(u"Error no certificate found in PKCS7 file " + FileName);
   SetX509(certs ? static_cast<X509*>(SkValue(certs, 0)) : nullptr);
   DropStack(FX509Inters, FIntersOwned);
   if (IncludeInters != TCertReadOpt::croNo)
@@ -366,7 +371,7 @@ void TX509Base::LoadFromFile(const String& FileName, TCertReadOpt IncludePKey, T
   bool hexDigitExt = ext.size() == 2 && ((ext[1] >= u'0' && ext[1] <= u'9') || (ext[1] >= u'a' && ext[1] <= u'f'));
   if (ext == u".pem" || ext == u".der" || ext == u".cer" || ext == u".crt" || hexDigitExt)
     return LoadFromPemFile(FileName, IncludePKey, IncludeInters, Password);
-  // Nothing was loaded: say so instead of leaving the caller with an empty object that looks like a success.
+  // Deliberate: an unknown extension raises: nothing was loaded, and an empty object would look like a success.
   throw EX509Exception(u"Unknown certificate file extension " + FileName);
 }
 
@@ -467,8 +472,8 @@ void TX509Base::WritePkeyToBio(BIO* ABio, const String& Password, TSslPrivKeyCip
   if (PrivKeyType == TSslPrivKeyCipher::PrivKeyEncNone) {
     ok = f_PEM_write_bio_PKCS8PrivateKey(ABio, FPrivateKey, nullptr, nullptr, 0, nullptr, nullptr);
   } else {
-    // A cipher the library lacks (IDEA on this platform) would come back as the null cipher: the key would be
-    // written in the clear under an encrypted label.
+    // Deliberate: a cipher the library lacks (IDEA on this platform) is refused; it would come back as the null
+    // cipher and the key would be written in the clear under an encrypted label.
     const EVP_CIPHER* cipher = KeyCipher(PrivKeyType);
     if (!cipher || cipher == SslCipherByIndex(0))
       throw EX509Exception(u"Error writing private key to " + FName + u" - cipher not available");
@@ -540,14 +545,15 @@ void TX509Base::SaveToP12File(const String& FileName, const String& Password, bo
   if (IncludeInters && !FX509Inters) throw EX509Exception(u"Intermediate X509 not assigned");
   if (!CheckCertAndPKey()) throw EX509Exception(u"Certificate and private key do not match");
   bool encrypt = PrivKeyType != TSslPrivKeyCipher::PrivKeyEncNone;
-  // An encrypted file was asked for: without a password the key would be written in the clear.
+  // Deliberate: an encrypted file without a password is refused; it would be written with the key in the clear.
   if (encrypt && Password.empty()) throw EX509Exception(u"Password required for an encrypted PKCS12 file");
   WriteToFileBio(FileName, 3, [&](BIO* bio) {
     AnsiString pw = PasswordConvert(Password);
     AnsiString name = rtl::StringToAnsi(CrlfToCommaList(SubjectCName()));
     OPENSSL_STACK* inters = IncludeInters ? f_OPENSSL_sk_dup(FX509Inters) : nullptr;
     LegacyCiphers legacy;
-    // Without the legacy provider the certificates are encrypted like the key rather than not at all.
+    // Deliberate: without the legacy provider (no RC2) the certificates are encrypted like the key rather than
+    // not at all.
     int certNid = legacy.RC2Available() ? NID_pbe_WithSHA1And128BitRC2_CBC : NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
     PKCS12* p12 = f_PKCS12_create(
         encrypt ? pw.c_str() : nullptr, name.c_str(), FPrivateKey, FX509, reinterpret_cast<STACK_OF(X509)*>(inters),

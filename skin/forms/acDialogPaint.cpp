@@ -70,7 +70,8 @@ TRect TacDialogWnd::ShadowSize() {
   return BorderForm && sd ? sd->FormShadowSize : TRect{0, 0, 0, 0};
 }
 
-// The client area's place in the window image: where the platform put it inside the window.
+// The client area's place in the window image. Deliberate: taken from where the platform put it inside the window,
+// not worked out from half the size difference, which misplaces it when a scroll bar takes room on one side only.
 int TacDialogWnd::OffsetX() {
   win::RECT w{};
   win::GetWindowRect(CtrlHandle, &w);
@@ -117,9 +118,9 @@ TRect TacDialogWnd::IconRect() {
   return r;
 }
 
-// The room of the caption buttons at the caption's right end: their widths and, where they are laid out with the
-// skin's spacing, that spacing beside each, so that the caption text stops short of them instead of running on
-// between them.
+// The room of the caption buttons at the caption's right end. Deliberate: their widths and, where they are laid out
+// with the skin's spacing, that spacing beside each, so that the caption text stops short of them instead of running
+// on between them.
 int TacDialogWnd::ButtonsWidth() {
   if (!HasSysMenu()) return 0;
   TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;

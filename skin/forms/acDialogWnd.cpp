@@ -110,9 +110,9 @@ void TacDialogWnd::InitParams() {
   dwStyle = win::GetWindowLongW(CtrlHandle, win::GWL_STYLE);
   dwExStyle = win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE);
   const bool tool = dwExStyle & win::WS_EX_TOOLWINDOW;
-  // A tool window takes the tool-window styles, from which its small caption and small glyphs follow; a window with
-  // neither a sizing nor a modal frame has a single one: taken for a sizeable window it would get a sizing frame's
-  // width and a working "Size" item in its system menu.
+  // Deliberate: a tool window takes the tool-window styles, from which its small caption and small glyphs follow; a
+  // window with neither a sizing nor a modal frame has a single one: taken for a sizeable window it would get a sizing
+  // frame's width and a working "Size" item in its system menu.
   if ((dwStyle & (win::WS_POPUP | win::WS_CAPTION)) == win::WS_POPUP)
     BorderStyle = TacBorderStyle::acbsNone;
   else if (dwStyle & win::WS_THICKFRAME)
@@ -224,7 +224,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
         DetachWndHandler(h, false, false, self);
         Destroyed = true;
       }
-      // Without a previous procedure the window's own handling already ran; it is not asked twice.
+      // Deliberate: without a previous procedure the window's own handling already ran; it is not asked twice.
       return;
     case win::WM_SIZE: Sized(Message); return;
     case win::WM_SETFOCUS:
@@ -345,9 +345,9 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       } else if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
         const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
         const int hit = HitTest(x, y);
-        // Outside the button row the hit test has no answer and the message's own code stands: taking HTNOWHERE
-        // instead would move the dialog without its blend when the caption is grabbed above or below the buttons,
-        // and hand a press on the icon there to the platform's unskinned window menu.
+        // Deliberate: outside the button row the hit test has no answer and the message's own code stands: taking
+        // HTNOWHERE instead would move the dialog without its blend when the caption is grabbed above or below the
+        // buttons, and hand a press on the icon there to the platform's unskinned window menu.
         if (hit != win::HTNOWHERE) code = hit;
       }
       MouseDown(Message, code);
@@ -355,7 +355,8 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     }
     case win::WM_NCLBUTTONUP: MouseUp(Message, ForwardedCode(Message)); return;
     case win::WM_LBUTTONUP:
-      // A press on a caption button released over the client area does nothing.
+      // Deliberate: a press on a caption button released over the client area does nothing: this release carries
+      // key flags, not a hit code, and read as one it could minimise or close the dialog.
       if (acDlgButtonPressed && CurrentHT) {
         acDlgButtonPressed = false;
         ClearHot();
@@ -481,7 +482,7 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
   if (composition) RemoveLayeredStyle(CtrlHandle);
   if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
   TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
-  // The show animation shows the window itself when it ends; that showing is not animated again.
+  // Deliberate: the show animation shows the window itself when it ends; that showing is not animated again.
   if (Message.WParam == 1 && m && !WindowAnimationActive && m->AnimEffects()->DialogShow()->Active() &&
       m->AnimEffects()->DialogShow()->Time() != 0 && m->Effects()->AllowAnimation()) {
     Caption = GetWindowTextString(CtrlHandle);
@@ -490,7 +491,7 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
     if (NCSkinned())
       AnimShowDialog(this, m->AnimEffects()->DialogShow()->Time(), 255, m->AnimEffects()->DialogShow()->Mode());
   }
-  // A dialog that an animated hide left transparent is opaque again when it shows.
+  // Deliberate: a dialog that an animated hide left transparent is opaque again when it shows.
   if (Message.WParam == 1 && HiddenTransparent && !WindowAnimationActive) {
     HiddenTransparent = false;
     win::SetLayeredWindowAttributes(CtrlHandle, 0, 255, win::LWA_ALPHA);
@@ -518,7 +519,7 @@ void TacDialogWnd::Closing(forms::TMessage& Message) {
     }
   }
   Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
-  // A dialog that stays open after all (its procedure kept it) is not left under a frozen picture.
+  // Deliberate: a dialog that stays open after all (its procedure kept it) is not left under a frozen picture.
   if (!covered || !win::IsWindow(h) || !win::IsWindowVisible(h)) return;
   FreeClosingCover();
   // The image holds the controls' picture now: it is drawn anew.
@@ -1015,7 +1016,7 @@ void TacDialogWnd::StartBlendMove() {
   timer->BorderForm = BorderForm;
   timer->FormHandle = h;
   timer->BlendValue = static_cast<std::uint8_t>(blend);
-  // At least one step, so that a blend value close to opaque still gets there.
+  // Deliberate: at least one step, so that a blend value close to opaque still gets there.
   timer->BlendStep = std::max(1, (255 - blend) / 30);
   timer->SetInterval(12);
   if (BorderForm && BorderForm->AForm) {

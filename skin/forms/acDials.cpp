@@ -49,7 +49,9 @@ String ClassOf(win::HWND Wnd) { return GetWindowClassName(Wnd); }
 
 win::DWORD StyleOf(win::HWND Wnd) { return static_cast<win::DWORD>(win::GetWindowLongW(Wnd, win::GWL_STYLE)); }
 
-// A window inside another window; an owned top-level window (a dialog over its owner) is not one.
+// A window inside another window. Deliberate: an owned top-level window (a dialog over its owner) is not one,
+// though the platform names its owner as its parent: taken for a child, no message box or dialog with an owner
+// would ever be skinned.
 bool IsChildWindow(win::HWND Wnd) { return (StyleOf(Wnd) & win::WS_CHILD) && win::GetParent(Wnd); }
 
 std::vector<win::HWND> Children(win::HWND Wnd) {
@@ -332,8 +334,9 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
   TacMainWnd* h = nullptr;
   rtl::ScopeExit done([] { DialogCtrlMode = false; });
   {
-    // The type bits, without the flags beside them in the low byte (text on the left, icon, bitmap): a check box
-    // with its text on the left is a check box, a simple text static is no picture.
+    // Deliberate: the type bits, without the flags beside them in the low byte (text on the left, icon, bitmap),
+    // choose the handler: a check box with its text on the left is a check box, not a push button, and a frame
+    // or a text static whose type shares bits with the picture types is no picture.
     const win::DWORD btn = style & win::BS_TYPEMASK, type = style & win::SS_TYPEMASK;
     if (cls == u"static") {
       const bool picture = type == win::SS_ICON || type == win::SS_BITMAP || type == kEnhMetafile;

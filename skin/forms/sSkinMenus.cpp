@@ -677,8 +677,8 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
                                                 : StripAmpersands(item->Caption());
   if (it == TsMenuItemType::smNormal && item->ShortCut()) text += u"\t" + forms::ShortCutToText(item->ShortCut());
   const int menuIndex = SectionIndex(TacSection::ssMainMenu);
-  // A divider is measured as an item without text: its caption (the dash) is never drawn, and measured as text it
-  // would make the menu the width of a dash wider than its items need.
+  // Deliberate: a divider is measured as an item without text: its caption (the dash) is never drawn, and measured as
+  // text it would make the menu the width of a dash wider than its items need.
   if (it == TsMenuItemType::smDivider || text.empty()) {
     Width = 2 * g.cx + 3 * GetMargin() + GetSpacing();
   } else {
@@ -690,7 +690,8 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
   }
   if (info->HaveExtraLine && (InFirstColumn(item) || item == first)) Width += ExtraLineWidth(info, item);
   Height = ItemHeight(ACanvas, item);
-  // No sub-item is marked changed: the platform's menus ask for every owner-drawn item's size at each layout.
+  // Deliberate: no sub-item is marked changed: the platform's menus ask for every owner-drawn item's size at each
+  // layout.
 }
 
 void TsSkinableMenus::sMeasureLineItem(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height) {
@@ -796,9 +797,9 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   const bool selected = State.Contains(TOwnerDrawStateFlag::odSelected);
   const bool enabled = Item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = selected && enabled ? 1 : 0;
-  // The keys reach grayed items too: one that holds the selection shows it with a lit plate, its text and glyph
-  // staying grey. Lit only when enabled, the selection would vanish while it stands on a grayed item, and the next
-  // key would seem to jump over an item. The disabled blend below then keeps that plate whole.
+  // Deliberate: the keys reach grayed items too: one that holds the selection shows it with a lit plate, its text and
+  // glyph staying grey. Lit only when enabled, the selection would vanish while it stands on a grayed item, and the
+  // next key would seem to jump over an item. The disabled blend below then keeps that plate whole.
   if (IsValidSection(sd, itemIndex) && (selected || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
     PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work,
                  TPoint{E + R.left + content.left, E + R.top}, content, selected ? 1 : 0);

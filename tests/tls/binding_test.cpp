@@ -10,6 +10,7 @@
 #include "tls/TamrelixSSLEAY.h"
 #include "tls/TamrelixX509.h"
 #include "platform/rtl/clock.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
 
@@ -125,6 +126,52 @@ TEST_F(Binding, OldNameFallbackAndTheOrderOfTheTwoLoaders) {
   EXPECT_EQ(msg.rfind(u"Unsupported OpenSSL version (0x1000107F) !\r\nSupported versions are 0x10002000 - 0x", 0), 0u)
       << rtl::StringToUtf8(msg);
   EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
+}
+
+// The TLS library that pairs with the loaded crypto file is missing: the system's "not found" is told as such.
+TEST_F(Binding, AMissingTlsLibraryIsNamed) {
+  SslLibraryVersion = 0x30000130;
+  SslLibraryFolder = kFakeDir;
+  GLIBEAY_DLL_LoadedName = u"libnocrypto.so";
+  EXPECT_EQ(MessageOf<ETmxSsleayException>([] { LoadLibSsl(); }), u"File not found: " + kFakeDir + u"libnossl.so");
+  EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
+}
+
+// A library file is refused for the trust results that say it is not to be trusted; the chain's own faults only
+// in strict mode, in which the whole chain is judged, not the file's hash alone. Any other result lets it through.
+TEST_F(Binding, SignatureResultsThatRefuseALibraryFile) {
+  static std::uint32_t answer = 0;
+  static bool hashOnly = false;
+  SslSignatureCheck = [](const String&, bool HashOnly, bool, String& Text) {
+    hashOnly = HashOnly;
+    Text = u"why";
+    return static_cast<int>(answer);
+  };
+  rtl::ScopeExit restore([] { SslSignatureCheck = nullptr; });
+  struct {
+    std::uint32_t code;
+    bool refused, refusedStrict;
+  } cases[] = {
+      {0x00000000, false, false}, {0x800B0004, true, true},   {0x80096010, true, true},  {0x800B0100, true, true},
+      {0x800B0111, true, true},   {0x800B010A, false, true},  {0x800B0109, false, true}, {0x800B010D, false, true},
+      {0x800B0101, false, false}, {0xFFFFFFFF, false, false},
+  };
+  for (const auto& c : cases) {
+    for (bool strict : {false, true}) {
+      SslCheckSignatureStrict = strict;
+      answer = c.code;
+      bool refused = false;
+      try {
+        CheckSslLibrarySignature(u"/lib/x.so");
+      } catch (const ETmxSsleayException& e) {
+        refused = true;
+        EXPECT_EQ(e.Message(), u"Failed to load /lib/x.so - why");
+      }
+      EXPECT_EQ(refused, strict ? c.refusedStrict : c.refused) << std::hex << c.code << " strict " << strict;
+      EXPECT_EQ(hashOnly, !strict);
+    }
+  }
+  SslCheckSignatureStrict = false;
 }
 
 TEST_F(Binding, EntryPointRecordsApplyOnlyInsideTheirVersionWindow) {
@@ -461,6 +508,9 @@ TEST_F(Binding, Asn1TimesAndStrings) {
       // Written without seconds at three hours east of UTC: the moment is 09:00 UTC.
       {V_ASN1_UTCTIME, "2301011200+0300", true, 2023, 1, 1, 9, 0, 0},
       {V_ASN1_UTCTIME, "2301011200-0130", true, 2023, 1, 1, 13, 30, 0},
+      // An offset far out of range leaves the time as written, however many digits it has.
+      {V_ASN1_UTCTIME, "2301011200+4294967596", true, 2023, 1, 1, 12, 0, 0},
+      {V_ASN1_UTCTIME, "2301011200+1400", true, 2023, 1, 1, 12, 0, 0},
       {V_ASN1_GENERALIZEDTIME, "20240229120102Z", true, 2024, 2, 29, 12, 1, 2},
       {V_ASN1_UTCTIME, "231301000000Z", false},  // month 13
       {V_ASN1_UTCTIME, "230230000000Z", false},  // 30 February

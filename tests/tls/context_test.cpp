@@ -389,6 +389,32 @@ TEST_F(Context, AllCiphersNamesAtMostAHundred) {
 
 namespace {
 
+// A pass phrase goes to the library as UTF-8 only where the library takes it so (from 1.1.0) and the component
+// asks for it; otherwise in the workstation's 8-bit code page, so that a key saved by an older program opens.
+TEST(SslBase, PassPhraseFormByLibraryGeneration) {
+  const std::uint32_t running = SslLibraryVersion;
+  rtl::ScopeExit restore([running] { SslLibraryVersion = running; });
+  TSslEngine* c = new TSslEngine(nullptr);  // any component of the TLS layer
+  const String phrase = u"Пароль";
+  struct {
+    std::uint32_t version;
+    bool utf8;
+    AnsiString expected;
+  } cases[] = {
+      {0x30000130, true, rtl::StringToUtf8(phrase)},
+      {0x1010117F, true, rtl::StringToUtf8(phrase)},
+      {0x30000130, false, rtl::StringToAnsi(phrase)},
+      {0x1000214F, true, rtl::StringToAnsi(phrase)},
+  };
+  for (const auto& k : cases) {
+    SslLibraryVersion = k.version;
+    c->SetSslPWUtf8(k.utf8);
+    EXPECT_EQ(c->PasswordConvert(phrase), k.expected) << std::hex << k.version << " " << k.utf8;
+  }
+  EXPECT_NE(rtl::StringToUtf8(phrase), rtl::StringToAnsi(phrase));
+  c->Free();
+}
+
 TEST(Engine, OpenControlAndClose) {
   TSslEngine* e = new TSslEngine(nullptr);
   EXPECT_THROW(e->Init(), ESslEngineError);

@@ -9,6 +9,7 @@
 #include <string>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include "tests/tls/support/certs.h"
@@ -336,6 +337,36 @@ TEST_F(X509Test, FileRoutinesAndPemStacks) {
   EXPECT_EQ(LoadCertStackFromText(u"-----END CERTIFICATE-----", TInfoKind::Certificates), nullptr);
   EXPECT_EQ(MessageOf<ESslContextException>([] { LoadCertStackFromText(u"plain", TInfoKind::Certificates); }),
             u"Expected Base64 encoded PEM certificates");
+  UnloadSslLibraries();
+}
+
+// Files from outside that hold no certificate are refused, never loaded as an empty certificate; a text that
+// cannot be written is an error, not a silent loss.
+TEST_F(X509Test, NothingLoadedOrWrittenIsAnError) {
+  Pki& p = *pki;
+  LoadSslLibraries();
+  auto writeP7 = [&](const std::string& name, int type) {
+    PKCS7* p7 = PKCS7_new();
+    PKCS7_set_type(p7, type);
+    if (type == NID_pkcs7_signed) PKCS7_content_new(p7, NID_pkcs7_data);  // signed, but no certificate in it
+    unsigned char* der = nullptr;
+    int n = i2d_PKCS7(p7, &der);
+    certs::WriteFile(p.dir + name, std::string(reinterpret_cast<char*>(der), n));
+    OPENSSL_free(der);
+    PKCS7_free(p7);
+  };
+  writeP7("nocerts.p7b", NID_pkcs7_signed);
+  writeP7("data.p7b", NID_pkcs7_data);
+  for (const char* name : {"nocerts.p7b", "data.p7b"}) {
+    TX509Base x(nullptr, p.leaf.x509);
+    const String msg = MessageOf<EX509Exception>([&] { x.LoadFromFile(Path(name)); });
+    EXPECT_NE(msg.find(u"Error no certificate found in PKCS7 file " + Path(name)), String::npos) << name;
+  }
+
+  TX509Base w(nullptr, p.leaf.x509);
+  BIO* readOnly = BIO_new_mem_buf("fixed", 5);
+  EXPECT_THROW(w.WriteStrBio(readOnly, "text", false), EX509Exception);
+  BIO_free(readOnly);
   UnloadSslLibraries();
 }
 

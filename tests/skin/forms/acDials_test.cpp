@@ -299,6 +299,13 @@ TEST_F(DialogTest, CloseButtonHitCodesAndClicks) {
   Pump();
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(h->ButtonClose.cpState, 0);
+  // Pressed on it and released over the client with Shift and the middle button held: the release's key flags
+  // (4 + 16) are the close button's hit code, and still nothing happens.
+  win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTCLOSE, close);
+  win::SendMessageW(d, win::WM_LBUTTONUP, win::MK_SHIFT | win::MK_MBUTTON, win::MAKELPARAM(20, 20));
+  Pump();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(h->ButtonClose.cpState, 0);
   // Pressed and released on it: the dialog is asked to close (the dialog manager answers with Cancel).
   win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTCLOSE, close);
   win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTCLOSE, close);

@@ -578,6 +578,46 @@ TEST_F(PopupPaintTest, ItemTextTakesTheColourOfItsState) {
   }
 }
 
+// Where an item's text stands: a caption that begins with a backspace is written against the right edge (six blanks
+// in from it); the text after a Tab stands at the right while the text before it keeps the left.
+TEST_F(PopupPaintTest, BackspaceAndTabPlaceAnItemsTextRight) {
+  canvasBmp->Free();
+  menu->Free();
+  menu = NewPopup({u"Normal", u"\bNormal", u"Normal\tTail", u"An item long enough to leave room on the right"});
+  painter->HookPopupMenu(menu, true);
+  rects.clear();
+  width = 0;
+  int y = 0;
+  for (int i = 0; i < menu->Items()->Count(); ++i) {
+    const auto [w, h] = Measure(menu->Items()->Items(i));
+    width = std::max(width, w);
+    rects.push_back(TRect{0, y, 0, y + h});
+    y += h;
+  }
+  for (TRect& r : rects) r.right = width;
+  canvasBmp = NewBitmap32(width, y);
+  for (int i = 0; i < 3; ++i) Draw(i);
+  const int column = 16 + 2 + 8;
+  // The first and last column holding ink of the item's text.
+  auto ink = [&](int Index) {
+    const TRect& r = rects[static_cast<size_t>(Index)];
+    int from = width, to = -1;
+    for (int yy = r.top + 2; yy < r.bottom - 2; ++yy)
+      for (int x = column + 2; x < width - 2; ++x)
+        if (Px(canvasBmp, x, yy) != kItemRgb) {
+          from = std::min(from, x);
+          to = std::max(to, x);
+        }
+    return std::pair{from, to};
+  };
+  const auto plain = ink(0), right = ink(1), tab = ink(2);
+  ASSERT_LT(plain.first, plain.second);
+  EXPECT_GT(right.first, plain.second + 40);
+  EXPECT_EQ(right.second - right.first, plain.second - plain.first);
+  EXPECT_NEAR(tab.first, plain.first, 1);
+  EXPECT_GT(tab.second, right.second);
+}
+
 // The application may give an item another font when it is measured and painted; a colour of its own is the colour
 // its text is written in.
 TEST_F(PopupPaintTest, TheManagersItemDataHandlerMayChangeAnItemsFontAndColour) {

@@ -546,8 +546,6 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   // which file it refused and why, through this event when it is set, else in a box of its own.
   std::function<void(TObject* Sender, const TacSkinRefusal& Refusal)> OnSkinRefused;
   TacSysDlgInit OnSysDlgInit;
-  // Deliberate: the extra-line event of popup menus is one event, kept under the name the menu painter raises it by
-  // (OnGetPopupLineData), not a second one called OnGetMenuExtraLineData.
   TacGetExtraLineData OnGetPopupLineData;
   TacGetPopupItemData OnGetPopupItemData;
 

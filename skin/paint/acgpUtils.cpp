@@ -20,6 +20,8 @@ bool IsLibrary = false;
 namespace {
 
 // The entry points this unit calls, bound by name; nil when the library lacks one.
+// Deliberate: only the entry points called here are bound (and GdipDeleteEffect, so that the blur frees its effect);
+// the library's others would be pointers nothing reads.
 struct GdiPlusApi {
   decltype(&win::GdiplusStartup) Startup = nullptr;
   decltype(&win::GdiplusShutdown) Shutdown = nullptr;

@@ -397,6 +397,8 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     const int state = b->CurrentState();
     gd.Images = b->GetImages();
     gd.ImageIndex = b->CurrentImageIndex();
+    // Deliberate: the glyph's state runs 0..2; a default button (state 3) takes the last of them, so a glyph of four
+    // or more frames shows its pressed frame there rather than the frame after it.
     gd.CurrentState = std::min(state, 2);
     gd.Glyph = b->Glyph();
     gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);

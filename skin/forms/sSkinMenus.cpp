@@ -436,6 +436,8 @@ void TsSkinableMenus::QueryExtraLine(TacMenuInfo& Info, TMenuItem* FirstItem) {
   Info.HaveExtraLine = true;
   ExtraSection = kExtraSectionDefault;
   ExtraCaption = kExtraCaptionDefault;
+  // Deliberate: the manager's extra-line event of popup menus is one event, kept under the name it is raised by here
+  // (OnGetPopupLineData), not a second one called OnGetMenuExtraLineData.
   if (FOwner && FOwner->OnGetPopupLineData)
     FOwner->OnGetPopupLineData(FirstItem, ExtraSection, ExtraCaption, ExtraGlyph, Info.HaveExtraLine);
   ExtraCaption = StripAmpersands(ExtraCaption);

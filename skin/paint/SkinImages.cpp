@@ -429,11 +429,13 @@ void NineSlice::PutStretched(const Piece& p) const {
 }
 
 // Lays whole tiles of length len from start while one still ends before far, then the leading part of one more.
+// Deliberate: a piece of no length (borders that meet) lays nothing, as its stretched form does; its "leading part"
+// would be the pixels after it, the far corner and the next frame, spread over the whole strip.
 template <class F>
 void TileAlong(int start, int far, int len, F put) {
+  if (len <= 0) return;
   int pos = start;
-  if (len > 0)
-    for (; pos + len <= far; pos += len) put(pos, len);
+  for (; pos + len <= far; pos += len) put(pos, len);
   if (pos < far) put(pos, far - pos);
 }
 

@@ -739,7 +739,9 @@ bool TsAlphaImageList::ImageIconBitmap(int Index, TBitmap* Result, bool UseMask)
   const bool ok = IconBitmaps(icon, Result, UseMask ? &mask : nullptr);
   win::DestroyIcon(icon);
   if (!ok) return false;
-  // An image that carries alpha keeps it; one without takes the complement of the mask's level.
+  // Deliberate: an image that carries alpha keeps it (its mask, opaque all over, would flatten its soft edges); one
+  // without takes the complement of the mask's level. The repair of icons on systems before version 6 is left out:
+  // the platform is of a later version.
   if (UseMask && !HasAlpha(Result) && !mask.Empty() && mask.Width() == Result->Width() &&
       mask.Height() == Result->Height()) {
     for (int y = 0; y < Result->Height(); ++y) {
@@ -901,6 +903,8 @@ void PaintImageItem(forms::TCustomImageList* ImageList, TBitmap* Bmp, int X, int
   const int w = GetImageWidth(ImageList, ImageIndex, PPI), h = GetImageHeight(ImageList, ImageIndex, PPI);
   const int frames = std::max(1, ImageCount);
   const int fw = w / frames;
+  // Deliberate: a negative State draws the first frame, as a State past the last draws the last, rather than
+  // nothing (its frame would lie left of the image).
   State = std::clamp(State, 0, frames - 1);
   TRect d{X, Y, X + fw, Y + h};
   TRect s{fw * State, 0, fw * State + fw, h};

@@ -682,16 +682,19 @@ TBitmap* TsCharImageList::CreateBitmap32(int Index, int aWidth, int aHeight, int
   return CreateBitmap32Color(Index, aWidth, aHeight, ForeColor, GlyphHeight);
 }
 
+// Deliberate: false when nothing was drawn (no handle, no Image, no such item, an Image without pixels), as the
+// alpha list answers; a True there would have a caller use an Image that holds no item as if it did.
 bool TsCharImageList::GetBitmap32(int Index, TBitmap* Image, int GlyphHeight) {
-  if (!HandleAllocated() || !Image || Index < 0 || Index >= FItems.Count()) return true;
+  if (!HandleAllocated() || !Image || Index < 0 || Index >= FItems.Count()) return false;
   TacCharListItem* item = FItems.Items(Index);
   const int w = GetImageWidth(this, Index, PixelsPerInch), h = GetImageHeight(this, Index, PixelsPerInch);
   if (Image->Width() == w && Image->Height() == h) {
-    if (TBitmap* cached = item->CachedBitmap(GlyphHeight)) Image->Assign(cached);
-    return true;
+    TBitmap* cached = item->CachedBitmap(GlyphHeight);
+    if (cached) Image->Assign(cached);
+    return cached != nullptr;
   }
   MakeBitmap32(Image);
-  if (Image->Empty()) return true;
+  if (Image->Empty()) return false;
   if (GlyphHeight == 0) GlyphHeight = Image->Height();
   const int listHeight = GetImageHeight(this, -1, PixelsPerInch);
   const int offset = listHeight > 0 ? GlyphHeight * item->OffsetY() / listHeight : 0;

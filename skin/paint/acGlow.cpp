@@ -89,8 +89,11 @@ void TacGlowEffect::CreateAlphaBmp(int W, int H) {
   // its mask (premultiplied) and the rest stays transparent.
   if (const TsMaskData* image = GlowImage(SkinData, MaskIndex))
     PaintSkinImageAlpha(AlphaBmp, TRect{0, 0, W, H}, acEmptyCacheInfo, 0, *image);
-  win::LRESULT tone = SendSkinCommand(ControlWnd, skcGetGlowTone, 0);
-  SkinData->ApplyGlowColorFilters(AlphaBmp, tone ? static_cast<TColor>(tone) : forms::clNone);
+  // The control's window writes its tone into the record it is given and answers non-zero; a window that does not
+  // answer leaves the glow without a tone.
+  TacColoring coloring{forms::clNone, forms::clNone, forms::clNone};
+  const bool toned = SendSkinCommand(ControlWnd, skcGetGlowTone, reinterpret_cast<win::LPARAM>(&coloring)) != 0;
+  SkinData->ApplyGlowColorFilters(AlphaBmp, toned ? coloring.ColorToneBG : forms::clNone);
 }
 
 void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha) {

@@ -20,6 +20,8 @@ bool IsLibrary = false;
 namespace {
 
 // The entry points this unit calls, bound by name; nil when the library lacks one.
+// Deliberate: only the entry points called here are bound (and GdipDeleteEffect, so that the blur frees its effect);
+// the library's others would be pointers nothing reads.
 struct GdiPlusApi {
   decltype(&win::GdiplusStartup) Startup = nullptr;
   decltype(&win::GdiplusShutdown) Shutdown = nullptr;
@@ -234,6 +236,9 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
   PixelRows src, dst;
   if (!src.Open(Src) || !dst.Open(Dst)) return;
   const int w = src.width, h = src.height;
+  // Deliberate: the target is rescaled only after the copy was drawn; a copy that could not be made (GDI+ not
+  // started, a failing call) leaves the target as it was instead of changing every pixel with alpha in it.
+  bool drawn = false;
   WithGraphics(Dst->Canvas()->Handle(), [&](win::GpGraphics* g) {
     win::GpBitmap* image = nullptr;
     if (gApi.CreateBitmapFromScan0(w, h, w * 4, win::PixelFormat32bppARGB, nullptr, &image) != win::Ok || !image)
@@ -255,12 +260,13 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
     gApi.BitmapUnlockBits(image, &data);
     gApi.SetCompositingMode(g, win::CompositingModeSourceCopy);
     gApi.SetCompositingQuality(g, win::CompositingQualityHighSpeed);
-    gApi.DrawImageRectRect(g, reinterpret_cast<win::GpImage*>(image), float(DstRect.left), float(DstRect.top),
-                           float(DstRect.right - DstRect.left), float(DstRect.bottom - DstRect.top),
-                           float(SrcRect.left), float(SrcRect.top), float(SrcRect.right - SrcRect.left),
-                           float(SrcRect.bottom - SrcRect.top), win::UnitPixel, nullptr, nullptr, nullptr);
+    drawn = gApi.DrawImageRectRect(g, reinterpret_cast<win::GpImage*>(image), float(DstRect.left), float(DstRect.top),
+                                   float(DstRect.right - DstRect.left), float(DstRect.bottom - DstRect.top),
+                                   float(SrcRect.left), float(SrcRect.top), float(SrcRect.right - SrcRect.left),
+                                   float(SrcRect.bottom - SrcRect.top), win::UnitPixel, nullptr, nullptr,
+                                   nullptr) == win::Ok;
   });
-  if (!dst.Open(Dst)) return;
+  if (!drawn || !dst.Open(Dst)) return;
   for (int y = 0; y < dst.height; ++y) {
     std::uint32_t* row = dst.Row(y);
     for (int x = 0; x < dst.width; ++x) {

@@ -234,6 +234,8 @@ void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, 
   // clipped: cutting the source's leading part would also have to move the stretched target by a scaled amount.
   if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() || SrcY >= Src->Height())
     return;
+  // Deliberate: a target position left of or above Dst cuts the stretched picture where Dst begins (the mix below
+  // clips it) instead of moving the source origin by as many unscaled pixels, which would shift the picture.
   std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, NewHeight));
   // The filtered resampling takes a whole bitmap: it serves only a part that is the whole source, since a part
   // starting at the origin but narrower or lower would otherwise bring in the source beyond it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -85,6 +86,25 @@ TEST(NineSlice, TiledSidesLayWholePiecesThenALeadingPart) {
   PaintSkinImage(tall.get(), TRect{0, 0, 6, 25}, acEmptyCacheInfo, false, 0, col.m);
   for (int y = 2; y < 23; ++y) EXPECT_EQ(At(tall, 0, y), Image::Frame(0, 0, 2 + (y - 2) % 3)) << y;
   EXPECT_EQ(At(tall, 3, 10), kBack);
+}
+
+// An image whose borders meet has no side or centre piece: the strips between the corners are left as they were,
+// not filled from the corner and the next frame beyond the empty piece.
+TEST(NineSlice, PiecesOfNoLengthPaintNothing) {
+  Image img(2, 4, 4, 2, 2, 2, 2, 0, 4);  // corners 2 x 2, no columns or rows between them
+  const TRect margins{2, 2, 2, 2};
+  for (int painter = 0; painter < 3; ++painter) {
+    SCOPED_TRACE(painter);
+    auto dst = testpx::Make(10, 10, kBack);
+    const TRect d{0, 0, 10, 10};
+    if (painter == 0) PaintSkinImage(dst.get(), d, acEmptyCacheInfo, false, 0, img.m);
+    if (painter == 1) PaintSkinImageAlpha(dst.get(), d, acEmptyCacheInfo, 0, img.m);
+    if (painter == 2) PaintSkinImageBlended(dst.get(), d, acEmptyCacheInfo, 255, margins, 0, img.m);
+    EXPECT_EQ(At(dst, 0, 0), Image::Frame(0, 0, 0));
+    EXPECT_EQ(At(dst, 9, 9), Image::Frame(0, 3, 3));
+    for (const auto& [x, y] : {std::pair{2, 0}, {7, 1}, {0, 2}, {1, 7}, {9, 5}, {5, 9}, {5, 5}})
+      EXPECT_EQ(At(dst, x, y), kBack) << x << "," << y;
+  }
 }
 
 TEST(NineSlice, CentreOnlyWithDrawModeFourTiledOrStretched) {

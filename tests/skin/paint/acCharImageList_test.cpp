@@ -67,6 +67,26 @@ TEST(CharImageList, SizesFollowScalingOffsetAndAllowScale) {
   EXPECT_EQ(c.Item(1)->ActualWidth(false), 22);
 }
 
+// The bitmap of an item is reported made only when it was: no item, no bitmap or nothing to draw into is a failure.
+TEST(CharImageList, GetBitmap32SaysWhetherItDrewTheItem) {
+  CharList c;
+  c.list.SetHeight(16), c.list.SetWidth(16);
+  c.Add(kFullBlock, forms::clBlack);
+  TBitmap sized;
+  sized.SetSize(10, 10);
+  TBitmap empty;
+  struct Case {
+    int index;
+    TBitmap* image;
+    bool drawn;
+  } cases[] = {{0, &sized, true}, {1, &sized, false}, {-1, &sized, false}, {0, nullptr, false}, {0, &empty, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.index);
+    EXPECT_EQ(c.list.GetBitmap32(k.index, k.image, 0), k.drawn);
+  }
+  EXPECT_EQ(Pixel(&sized, 5, 5) >> 24, 255u);  // the block covers the middle
+}
+
 TEST(CharImageList, CharacterColourComesFromTheListTheItemOrBlack) {
   CharList c;
   c.Add(kFullBlock);            // no colour of its own

@@ -128,6 +128,28 @@ TEST_F(Glows, AControlWithAnOwnerGlowsJustAboveItsWindow) {
   EXPECT_EQ(win::GetWindow(glow, win::GW_HWNDPREV), upper->Handle());
 }
 
+// A control that names a tone (a coloured button) answers the glow's question by filling the record it is given.
+TEST_F(Glows, TheGlowTakesTheToneTheControlsWindowWritesIntoTheRecord) {
+  forms::TForm* below = Below();
+  forms::TWndMethod inherited = below->WindowProc;
+  int asked = 0;
+  below->WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetGlowTone) {
+      ++asked;
+      if (m.LParam) {  // as the skinned buttons answer: nothing without a record
+        reinterpret_cast<TacColoring*>(m.LParam)->ColorToneBG = forms::clRed;
+        m.Result = 1;
+      }
+      return;
+    }
+    inherited(m);
+  };
+  ASSERT_EQ(ShowGlowByIndex(TRect{10, 10, 60, 40}, 0, &control, below->Handle(), 255, 0), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(control.tones, std::vector<TColor>{forms::clRed});
+  below->WindowProc = inherited;
+}
+
 // The control's window on top of every other: the glow goes on top, not beneath it where it would never show.
 TEST_F(Glows, AControlOnTheTopWindowGlowsAboveIt) {
   forms::TForm* form = Below();

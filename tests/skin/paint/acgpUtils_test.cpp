@@ -114,6 +114,18 @@ TEST_F(GdiPlusDrawing, StretchAlphaBitmapKeepsAlphaAndLeavesTransparentPixelsAlo
   EXPECT_EQ(Alpha(At(dst.get(), 4, 1)), 0);  // any alpha of 127 or less ends at 0
 }
 
+TEST_F(GdiPlusDrawing, StretchAlphaBitmapThatCannotDrawLeavesTheTargetAsItWas) {
+  // GDI+ bound but not started: the graphics cannot be made, so nothing is drawn and nothing is rescaled.
+  StopGdiPlus(true);
+  Bitmap src = Filled(2, 2, 0xFFFF0000);
+  Bitmap dst = Filled(4, 4, 0xC8204060);
+  StretchAlphaBitmap(dst.get(), src.get(), TRect{0, 0, 4, 4}, TRect{0, 0, 2, 2});
+  EXPECT_FALSE(GdiPlusStarted());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(dst.get(), x, y), 0xC8204060u) << x << "," << y;
+  StartGdiPlus(true);
+}
+
 TEST_F(GdiPlusDrawing, StretchAlphaBitmapScalesUp) {
   Bitmap src = Filled(1, 1, 0xFF204060);
   Bitmap dst = Filled(3, 3, 0);

@@ -72,10 +72,13 @@ TTmxAsyncDnsLookup::~TTmxAsyncDnsLookup() {
   UnlockQueue();
 }
 
+// Deliberate: the minimum is not below 0 either. While the service is destroyed its workers are out of the list,
+// and an idle one that counted more than a minimum below 0 there would end and free itself before the destructor
+// frees it again. Otherwise 0 acts as any minimum below it: a listed worker always counts at least itself.
 void TTmxAsyncDnsLookup::SetMinMaxThreads(std::int32_t AMinThreads, std::int32_t AMaxThreads) {
   LockThreadList();
   FMaxThreads = AMaxThreads <= 0 ? 1 : AMaxThreads;
-  FMinThreads = std::min(AMinThreads, FMaxThreads);
+  FMinThreads = std::clamp(AMinThreads, 0, FMaxThreads);
   UnlockThreadList();
 }
 

@@ -19,6 +19,8 @@ inline Node* Extreme(Node* n, int dir) {
 
 TTmxAvlPointerTree::~TTmxAvlPointerTree() { Clear(); }
 
+// Deliberate: the whole pointer is compared as a signed integer, not its low 32 bits: on a 64-bit platform those
+// would order two addresses by a fragment of them.
 bool TTmxAvlPointerTree::IsLess(void* data1, void* data2) const {
   return reinterpret_cast<std::intptr_t>(data1) < reinterpret_cast<std::intptr_t>(data2);
 }

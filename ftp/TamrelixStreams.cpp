@@ -90,9 +90,11 @@ void TTmxBufferedFileStream::Flush() {
 }
 
 rtl::Integer TTmxBufferedFileStream::Read(void* Buffer, rtl::Integer Count) {
+  // Deliberate: a count of 0 or less, or a position at or past the end, reads nothing and answers 0, never a
+  // negative count that a caller would take for bytes read or an error.
   if (FHandle == rtl::INVALID_FILE_HANDLE || Count <= 0) return 0;
   rtl::Int64 left = FFileSize - (FFileOffset + FBufPos);
-  if (left <= 0) return 0;  // at or beyond the end
+  if (left <= 0) return 0;
   if (Count > left) Count = static_cast<rtl::Integer>(left);
   auto dst = static_cast<std::uint8_t*>(Buffer);
   if (FBufCount == 0) FillBuffer();

@@ -17,6 +17,8 @@ const char16_t kClassName[] = u"TmxWndControlWindowClass";
 std::uint16_t gMaxMsgIds = 100;
 TTmxWndHandlerPool* gPool = nullptr;
 std::once_flag gPoolOnce;
+// Deliberate: the class lock lives as long as the process instead of going with the pool at shutdown: the units
+// may be started again after a shutdown, and the next hidden window then needs the lock again.
 TTmxCriticalSection& ClassLock() {
   static auto* lock = new TTmxCriticalSection;
   return *lock;

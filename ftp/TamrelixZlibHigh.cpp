@@ -177,6 +177,8 @@ void CheckTrailer(InflateWork& w, z_stream& z) {
 
 }  // namespace
 
+// Deliberate: the version text and record size handed to zlib are those of the zlib linked in, not fixed ones: zlib
+// refuses a record size other than its own, and the record is larger in a 64-bit build.
 int DeflateInitByType(z_stream& Stream, int Level, std::uint8_t StreamType) {
   return deflateInit2_(&Stream, Level, kMethod, ZlibStreamWindowBits[StreamType & 3], kMemLevel, kStrategy,
                        ZLIB_VERSION, int(sizeof(z_stream)));

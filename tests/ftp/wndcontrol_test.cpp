@@ -176,6 +176,39 @@ TEST_F(WndControl, OwnLoopsStopAtQuitAndTimersNeedAnAttachedOwner) {
   p->Free();
 }
 
+// The blocking calls of the console's FTP client wait by a component's pump and stop when it reports itself
+// terminated: the pump is the component's own handler when one is set, else its own loop when it lives in a thread
+// of its own, else the application's; and the application ending counts as the component's end.
+TEST_F(WndControl, PumpAndEndFollowTheApplicationUnlessTheComponentHasItsOwn) {
+  int appPumps = 0;
+  bool appEnded = false;
+  SetApplicationHooks({[&] { ++appPumps; }, [&] { return appEnded; }, nullptr, nullptr});
+  rtl::ScopeExit restore([] { SetApplicationHooks({}); });
+  Probe* p = TTmxWndControl::Create<Probe>(1);
+  win::PostMessageW(p->Handle(), p->numbers[0], 0, 0);
+  p->MessagePump();
+  EXPECT_EQ(appPumps, 1);
+  EXPECT_TRUE(p->received.empty()) << "the application's pump was asked, not the component's loop";
+  p->SetMultiThreaded(true);
+  p->MessagePump();
+  EXPECT_EQ(appPumps, 1);
+  EXPECT_EQ(p->received.size(), 1u) << "its own loop took the message";
+  int ownPumps = 0;
+  p->SetOnMessagePump([&](rtl::TObject* sender) {
+    EXPECT_EQ(sender, p);
+    ++ownPumps;
+  });
+  win::PostMessageW(p->Handle(), p->numbers[0], 0, 0);
+  p->MessagePump();
+  EXPECT_EQ(ownPumps, 1);
+  EXPECT_EQ(appPumps, 1);
+  EXPECT_EQ(p->received.size(), 1u) << "the handler replaces every other pump";
+  EXPECT_FALSE(p->GetTerminated());
+  appEnded = true;
+  EXPECT_TRUE(p->GetTerminated()) << "the application ends";
+  p->Free();
+}
+
 TEST_F(WndControl, WindowTimerTicksAndGoesSilentWhenFreed) {
   Probe* owner = TTmxWndControl::Create<Probe>(0);
   auto* t = new TTmxTimer(owner);

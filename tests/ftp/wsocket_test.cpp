@@ -882,9 +882,14 @@ TEST_F(LookupService, SharedPerThreadAndOrderedByPreference) {
   EXPECT_EQ(ThreadLocalStore()->Count(), storesBefore) << "freed with its last user";
 
   TTmxAsyncDnsLookup service(4, 0, 60);
-  service.SetMinMaxThreads(3, 0);
-  EXPECT_EQ(service.MaxThreads(), 1);
-  EXPECT_EQ(service.MinThreads(), 1);
+  struct {
+    int min, max, wantMin, wantMax;
+  } limits[] = {{3, 0, 1, 1}, {-1, 3, 0, 3}};  // a minimum below 0 would let a worker end during destruction
+  for (auto& l : limits) {
+    service.SetMinMaxThreads(l.min, l.max);
+    EXPECT_EQ(service.MaxThreads(), l.wantMax) << l.min << "," << l.max;
+    EXPECT_EQ(service.MinThreads(), l.wantMin) << l.min << "," << l.max;
+  }
 }
 
 // A socket sets the limits of its thread's lookup service, registering with it first: every socket of the

@@ -99,8 +99,8 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
   if (Control->Parent()) {
     QueryControlBackground(q, Control->Parent(), false);
   } else {
-    // Deliberate: no parent to ask: the control's colour, for the radio button too. Laid over the face its cache already holds,
-    // a see-through section would keep the last caption and glyph under the new ones.
+    // Deliberate: no parent to ask: the control's colour, for the radio button too. Laid over the face its cache
+    // already holds, a see-through section would keep the last caption and glyph under the new ones.
     q.AnswerType = 1;
     q.Color = GetControlBgColor(Control);
   }

@@ -46,8 +46,8 @@ void TsRadioButton::SetByIndex(int Index, TBitmap* Value) {
 
 forms::TSize TsRadioButton::AutoSizeGlyph() {
   const TRect r = CheckRect();
-  // Deliberate: without a glyph of the skin's or its own, the platform draws the button: its circle and the gap before the
-  // caption grow with the desktop's density, as the check box's do.
+  // Deliberate: without a glyph of the skin's or its own, the platform draws the button: its circle and the gap before
+  // the caption grow with the desktop's density, as the check box's do.
   if (!HasCustomGlyph() && !FCommonData->Skinned()) {
     const int side = ScaleByCommonData(r.right - r.left, FCommonData);
     return {side, side};

@@ -532,15 +532,15 @@ void TacDropBtn::Click() {
   const TPoint at = FOwner->ClientToScreen(
       TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
   Menu->Popup(at.x, at.y);
-  // The keyboard focus stays where it was (the button itself never takes it): taken from every window, the keys
-  // typed after a page is picked would reach none.
+  // Deliberate: the keyboard focus stays where it was (the button itself never takes it): taken from every window, the
+  // keys typed after a page is picked would reach none.
 }
 
 void TacDropBtn::ItemClick(rtl::TObject* Sender) {
   auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
   if (!item) return;
-  // A page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the change
-  // notification may still refuse it, which setting the active page directly would pass over.
+  // Deliberate: a page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the
+  // change notification may still refuse it, which setting the active page directly would pass over.
   TsTabSheet* p = FOwner->GetPage(static_cast<int>(item->Tag()));
   if (p && p != FOwner->ActivePage() && FOwner->CanSelectPage(p)) FOwner->ChangeActivePage(p);
 }
@@ -580,7 +580,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     const int left = rtl ? wr.right : wr.left - size;
     r = TRect{left, static_cast<int>(wr.top), size, size};
   } else {
-    // At the client area's end: with Padding, the window's width would put the button past it, cut off.
+    // Deliberate: at the client area's end: with Padding, the window's width would put the button past it, cut off.
     const int size = 22 * GetControlPPI(FOwner) / 96;
     r = rtl ? TRect{1, 1, size, size} : TRect{FOwner->ClientWidth() - size - 1, 1, size, size};
   }
@@ -780,8 +780,8 @@ TRect TsPageControl::GetItemRect(int TabIndex) {
   if (!HandleAllocated() || TabIndex < 0) return TRect{0, 0, 0, 0};
   TRect r = TabRect(TabIndex);
   if (IsEmpty(r)) return r;
-  // Grown by the control's own density, not the main form's: the tab control measured its tabs at the control's
-  // density, so on a form of another monitor the main form's would grow them out of step with their contents.
+  // Deliberate: grown by the control's own density, not the main form's: the tab control measured its tabs at the
+  // control's density, so on a form of another monitor the main form's would grow them out of step with their contents.
   r = GrowItemRectForPPI(r, TabIndex == forms::TPageControl::TabIndex(), SideTabs(TabPosition()), CurrentPPI());
   if (BiDiMode() == forms::TBiDiMode::bdRightToLeft && !Designing() && !SideTabs(TabPosition()))
     MirrorRect(r, ClientWidth(), ClientHeight(), true);
@@ -1075,9 +1075,9 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     }
     return c;
   };
-  // Without a close button the empty rectangle stands at W + cover - 4 on vertical tabs too, not at W - 4: the
-  // content is laid out up to it, and a side tab that covers its neighbour would otherwise set its caption off centre,
-  // short of the covering at one end.
+  // Deliberate: without a close button the empty rectangle stands at W + cover - 4 on vertical tabs too, not at W - 4:
+  // the content is laid out up to it, and a side tab that covers its neighbour would otherwise set its caption off
+  // centre, short of the covering at one end.
   out.Close = shown ? close_rect(cw, ch) : TRect{W + cover - 4, 0, W + cover - 4, 0};
   out.CloseShown = shown;
   out.Arrow.left = out.Close.left - close_gap - aw - m;
@@ -1115,8 +1115,8 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     const int tl = (out.Close.left - out.TextWidth) / 2;
     out.Text = TRect{tl, out.Image.bottom + s, tl + out.TextWidth, out.Image.bottom + s + out.TextHeight};
   }
-  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the close
-  // button's gap (the tab's edge without one).
+  // Deliberate: a caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the
+  // close button's gap (the tab's edge without one).
   const int text_end = menu ? out.Arrow.left - arrow_gap : out.Close.left - close_gap;
   out.Text.left = std::max<int>(out.Text.left, 0);
   out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, text_end));
@@ -1457,8 +1457,8 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
   // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
-  // Page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside that area,
-  // so a clip to it would take the tabs away.
+  // Deliberate: page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside
+  // that area, so a clip to it would take the tabs away.
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());

@@ -352,7 +352,7 @@ void TsAlphaHints::ShowHint(forms::TControl* TheControl, const String& HintText,
     info.HintPos = FHintLocation;
     HintWindow->Text = HintText;
     AskShowHint(text, canShow, info);
-    // A handler that refuses the hint is heard: nothing is shown.
+    // Deliberate: a handler that refuses the hint is heard: nothing is shown.
     if (!canShow) {
       FreeHintFrame();
       return;
@@ -507,7 +507,7 @@ void TsAlphaHints::CheckTimerTick() {
     FreeForm(AnimWindow);
     FreeForm(NewWindow);
     FreeBitmap(OldAlphaBmp);
-    // The pause is given back only when a show animation took it: otherwise hints would come without delay.
+    // Deliberate: the pause is given back only when a show animation took it: otherwise hints would come without delay.
     if (FOldHintPause != 0 && forms::Application) forms::Application->SetHintPause(FOldHintPause);
   }
   if (CheckTimer) CheckTimer->SetEnabled(false);

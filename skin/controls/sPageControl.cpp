@@ -1641,9 +1641,9 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   TsTabSheet* sheet = GetPage(PageIndex);
   if (!sheet || !sheet->TabVisible()) return;
   if (!skinned) {
-    // The tab is painted into the cached strip and the strip is copied, not drawn straight into the window clipped to
-    // the tab: the control without a skin paints from the same cache, and a tab drawn only into the window would
-    // fall back to its old state at the next painting.
+    // Deliberate: the tab is painted into the cached strip and the strip is copied, not drawn straight into the window
+    // clipped to the tab: the control without a skin paints from the same cache, and a tab drawn only into the window
+    // would fall back to its old state at the next painting.
     if (!FCommonData->FCacheBmp || FCommonData->BGChanged) {
       PreparePageCache();
     } else {
@@ -1701,7 +1701,8 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
 // ---- Interaction ----------------------------------------------------------------------------------------------------
 
 void TsPageControl::Change() {
-  // The tab control's own keys (Up, Down, Home, End) may land on a button tab, which never becomes the active page.
+  // Deliberate: the tab control's own keys (Up, Down, Home, End) may land on a button tab, which never becomes the
+  // active page.
   const int index = forms::TPageControl::TabIndex();
   for (int i = 0; i < PageCount(); ++i)
     if (TsTabSheet* p = GetPage(i); p && index >= 0 && p->TabIndex() == index && p->TabType() != TacTabType::ttTab) {
@@ -1775,6 +1776,8 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   if (page && page->Enabled()) {
     // The control's own handling of the move (its OnMouseMove) comes first, before the tab's close button and its
     // enter and leave.
+    // Deliberate: no pending paint is taken from the queue and no messages are run inside this handler: a handler run
+    // from here could free the control or its pages while the move is still being handled.
     if (!(FCommonData->Skinned() && HandleCommonMessage(Message, FCommonData))) CallInherited(Message);
     // The close button under the mouse.
     const TRect c = CloseRectOnControl(i);
@@ -1816,14 +1819,15 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
   if (FCurItem < 0) return false;
-  // A tab left for the page area is left: without this its handler would see the next tab entered, or the same one
-  // entered again, with no leave between.
+  // Deliberate: a tab left for the page area is left: without this its handler would see the next tab entered, or the
+  // same one entered again, with no leave between.
   if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
   if (FCurItem != ActivePageIndex() || FShowCloseBtns) {
     SetCurItem(-1);
     FClosePressed = false;
   } else {
-    // The active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left hot.
+    // Deliberate: the active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left
+    // hot.
     FCurItem = -1;
   }
   return false;
@@ -1835,8 +1839,8 @@ void TsPageControl::CloseTab(int PageIndex) {
   if (OnCloseBtnClick) OnCloseBtnClick(this, PageIndex, can_close, action);
   TsTabSheet* page = GetPage(PageIndex);
   if (can_close && page) {
-    // The page that stays active: the one that was, unless it is the page that goes. Found by its former index
-    // instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
+    // Deliberate: the page that stays active is the one that was, unless it is the page that goes. Found by its former
+    // index instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
     // (the closed one among them) is passed over, or the page just closed would come back as the active one.
     TsTabSheet* was_active = ActivePage();
     int a = ActivePageIndex();
@@ -1902,7 +1906,8 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
     return true;
   }
   if (!down && DraggedItem >= 0) {
-    // Released without Ctrl: no drop.
+    // Deliberate: released without Ctrl, the drag ends without a drop; only Ctrl drops, and a drag left running
+    // would keep the floating tab and the mouse capture.
     StopTabDragging();
     Message.Result = 0;
     return true;
@@ -2016,16 +2021,17 @@ bool TsPageControl::SelectNeighbour(bool Forward, bool Wrap) {
 bool TsPageControl::HandleKeys(TMessage& Message) {
   if (Message.Msg == win::WM_KEYDOWN && ActivePage()) {
     if (Message.WParam == win::VK_LEFT || Message.WParam == win::VK_RIGHT) {
-      // The page asked about is made active here, not left to the tab control the key would go on to: that one
-      // steps from its own selection, which an active page whose tab is hidden does not have, and would land on
+      // Deliberate: the page asked about is made active here, not left to the tab control the key would go on to: that
+      // one steps from its own selection, which an active page whose tab is hidden does not have, and would land on
       // another tab than the page OnPageChanging allowed.
       SelectNeighbour(Message.WParam == win::VK_RIGHT, false);
       Message.Result = 0;
       return true;
     }
   }
-  // Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn until one
-  // takes it, so without the test the first page control of the form would switch, whichever one the operator is in.
+  // Deliberate: Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn
+  // until one takes it, so without the test the first page control of the form would switch, whichever one the operator
+  // is in.
   if (Message.Msg == forms::CM_DIALOGKEY && Message.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 &&
       HandleAllocated() && (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
     SelectNeighbour(win::GetKeyState(win::VK_SHIFT) >= 0, true);

@@ -2392,8 +2392,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       BroadcastToChildControls(this, Message);
       return true;
     case skcSkinRemoved:
-      // No test of the section here: by the time this command comes the skin's sections are gone, so such a test
-      // would leave a removed skin's handlers and colours on the control.
+      // Deliberate: no test of the section here: by the time this command comes the skin's sections are gone, so such a
+      // test would leave a removed skin's handlers and colours on the control.
       if (own) {
         FCommonData->SetBGChanged(true);
         HandleSkinCommand(Message, FCommonData);
@@ -2654,8 +2654,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_SETCURSEL:
-      // Every change of the active page comes through here: the class library has no separate step after it to
-      // hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
+      // Deliberate: every change of the active page comes through here: the class library has no separate step after it
+      // to hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
       // redrawn below shows it so, with the page it belongs to.
       StopTabAnimations();
       CallInherited(Message);

@@ -2265,7 +2265,7 @@ void TsPageControl::SetActiveIsBold(bool Value) {
 void TsPageControl::SetCloseBtnSkin(const String& Value) {
   if (FCloseBtnSkin == Value) return;
   FCloseBtnSkin = Value;
-  // The button's picture and size come from the section named: they are looked up again now.
+  // Deliberate: the button's picture and size come from the section named: they are looked up again now.
   UpdateCloseBtnSize();
   FCommonData->Invalidate();
 }
@@ -2335,7 +2335,7 @@ void TsPageControl::SetShowNextPrev(bool Value) {
 void TsPageControl::SetTabMargin(int Value) {
   if (FTabMargin == Value) return;
   FTabMargin = Value;
-  // The tabs' padding holds the margins: told again, the tabs keep room for their content.
+  // Deliberate: the tabs' padding holds the margins: told again, the tabs keep room for their content.
   UpdatePadding();
   FCommonData->Invalidate(true);
 }
@@ -2568,8 +2568,8 @@ bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
         FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
         win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
-      // The page area needs no leaving out of its own: the active page's window covers it, and the tab control's
-      // WS_CLIPCHILDREN keeps its children out of the DC.
+      // Deliberate: the page area needs no leaving out of its own: the active page's window covers it, and the tab
+      // control's WS_CLIPCHILDREN keeps its children out of the DC.
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
       bool fading = false;

@@ -382,7 +382,19 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   const std::uint32_t enabled = CachePixel(b, 30, 1);
   b->SetEnabled(false);
   ASSERT_TRUE(b->PrepareCache());
-  EXPECT_NE(CachePixel(b, 30, 1), enabled);
+  const std::uint32_t disabled = CachePixel(b, 30, 1);
+  EXPECT_NE(disabled, enabled);
+  // Enabled, but its action has nothing to run: the disabled face; given something to run, the usual one.
+  auto* action = new forms::TAction(form);
+  b->SetAction(action);
+  b->SetEnabled(true);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), disabled);
+  action->OnExecute = [](rtl::TObject*) {};
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), enabled);
+  b->SetAction(nullptr);
+  delete action;
   // Painting copies the cache to the window.
   form->Show();
   Pump();

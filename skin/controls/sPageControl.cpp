@@ -2446,7 +2446,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         default: break;
       }
       int index = m->GetSkinIndex(name);
-      // A skin without a section for this side paints the frame as for top tabs.
+      // Deliberate: a skin without a section for this side paints the frame as for top tabs, not with none.
       if (index < 0) index = m->GetSkinIndex(u"PAGECONTROL");
       Message.Result = index + 1;
       return true;
@@ -2478,8 +2478,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       StopTabAnimations();
       delete DraggedBmp;
       DraggedBmp = nullptr;
-      // Skinned, the common path hands the command to the skin data's handler; handled here as well, it would
-      // reach the children twice at every level below.
+      // Deliberate: skinned, the common path hands the command to the skin data's handler; handled here as well, it
+      // would reach the children twice at every level below.
       if (!FCommonData->Skinned()) HandleSkinCommand(Message, FCommonData);
       return false;
   }

@@ -438,7 +438,8 @@ void TsAlphaHints::KillTimer() {
 }
 
 void TsAlphaHints::HideHint() {
-  // A frame given by OnShowHint lives on the hint window: it goes first, then the window.
+  // Deliberate: a frame given by OnShowHint lives on the hint window: it is freed first, then the window, rather than
+  // only forgotten and left to a window that may already be gone.
   if (HintFrame) {
     forms::TFrame* f = HintFrame;
     HintFrame = nullptr;

@@ -755,7 +755,8 @@ int TsGroupButton::Position() const {
 }
 
 bool TsGroupButton::CanModify() {
-  if (FInClick) return true;  // asked already for this click
+  // Deliberate: the click's own handling asked the group already; asking again would run OnChanging twice per click.
+  if (FInClick) return true;
   FInModifying = true;
   const bool allowed = FGroup->CanChange(Position());
   FInModifying = false;

@@ -24,7 +24,8 @@ constexpr std::uint8_t kVersion = '1';
 constexpr std::uint8_t kKindBmp = '0', kKindPng = '1';
 // Font names are read up to this many bytes; longer names in a stream are cut.
 constexpr int kMaxFontName = 63;
-// A font size beyond this marks a damaged stream.
+// Deliberate: a font size beyond this marks a damaged stream, which is refused whole rather than giving a font no
+// window could draw.
 constexpr int kMaxFontSize = 1000;
 
 // Set while a size object notifies, so that a change made by a handler does not notify again.
@@ -164,7 +165,7 @@ void TacBorderDrawModes::AssignTo(rtl::TPersistent* Dest) {
 bool TacBorderDrawModes::LoadFromStream(rtl::TStream* Stream) {
   std::uint8_t b[5];
   if (Stream->Read(b, 5) != 5) return false;
-  // Any value but 0 stretches, as the painter reads it.
+  // Deliberate: any value but 0 stretches, as the painter reads it; a damaged byte never becomes a mode that is none.
   auto mode = [](std::uint8_t v) { return v == 0 ? TacBorderDrawMode::dmRepeat : TacBorderDrawMode::dmStretch; };
   FTop = mode(b[0]);
   FLeft = mode(b[1]);
@@ -377,7 +378,8 @@ void TacHintTemplates::AssignTo(rtl::TPersistent* Dest) {
 TacHintTemplate* TsAlphaHints::LoadFromStream(rtl::TMemoryStream* AStream) {
   AStream->Seek(0, rtl::soBeginning);
   char magic[4] = {};
-  // The template is read whole before it joins the collection: a damaged stream adds nothing.
+  // Deliberate: the template is read whole before it joins the collection: a damaged or short stream adds nothing,
+  // where a half-read template would be left in the collection.
   std::unique_ptr<TacHintTemplate> t(new TacHintTemplate(nullptr));
   if (AStream->Read(magic, 4) != 4 || std::memcmp(magic, kMagic, 4) != 0 || !ReadTemplate(AStream, t.get())) {
     ShowError(u"Unknown file format");
@@ -429,8 +431,8 @@ TacHintTemplate* TsAlphaHints::LoadFromFile(const String& FileName) {
 void TsAlphaHints::SaveToFile(const String& FileName) {
   rtl::TMemoryStream stream;
   SaveToStream(&stream);
-  // Written beside the file and renamed over it, rather than deleting the old file first: a write that fails (a full
-  // disk, a stream error) then leaves the old templates in place instead of no file at all.
+  // Deliberate: written beside the file and renamed over it, rather than deleting the old file first: a write that
+  // fails (a full disk, a stream error) then leaves the old templates in place instead of no file at all.
   const String temporary = FileName + u".new";
   stream.SaveToFile(temporary);
   if (std::rename(rtl::StringToUtf8(temporary).c_str(), rtl::StringToUtf8(FileName).c_str()) != 0) {

@@ -352,7 +352,7 @@ void TsAlphaHints::ShowHint(forms::TControl* TheControl, const String& HintText,
     info.HintPos = FHintLocation;
     HintWindow->Text = HintText;
     AskShowHint(text, canShow, info);
-    // A handler that refuses the hint is heard: nothing is shown.
+    // Deliberate: a handler that refuses the hint is heard: nothing is shown.
     if (!canShow) {
       FreeHintFrame();
       return;
@@ -438,7 +438,8 @@ void TsAlphaHints::KillTimer() {
 }
 
 void TsAlphaHints::HideHint() {
-  // A frame given by OnShowHint lives on the hint window: it goes first, then the window.
+  // Deliberate: a frame given by OnShowHint lives on the hint window: it is freed first, then the window, rather than
+  // only forgotten and left to a window that may already be gone.
   if (HintFrame) {
     forms::TFrame* f = HintFrame;
     HintFrame = nullptr;
@@ -507,7 +508,7 @@ void TsAlphaHints::CheckTimerTick() {
     FreeForm(AnimWindow);
     FreeForm(NewWindow);
     FreeBitmap(OldAlphaBmp);
-    // The pause is given back only when a show animation took it: otherwise hints would come without delay.
+    // Deliberate: the pause is given back only when a show animation took it: otherwise hints would come without delay.
     if (FOldHintPause != 0 && forms::Application) forms::Application->SetHintPause(FOldHintPause);
   }
   if (CheckTimer) CheckTimer->SetEnabled(false);

@@ -324,9 +324,9 @@ TacMousePosition TacCustomHintWindow::AdjustToMonitor(TRect& R, const TPoint& P)
   const bool single = acCurrentHintTemplate && acCurrentHintTemplate->SingleImageUsed();
   bool changed = false;
   if (R.bottom > mon.bottom) {
-    // One picture serves every corner: the hint moves up (and below, left) by exactly its overflow. Measured from
-    // the spot instead (spot + monitor edge - hint edge), a hint already turned to the other side of the spot would
-    // land off by its own size, past the monitor's edge.
+    // Deliberate: one picture serves every corner: the hint moves up (and below, left) by exactly its overflow.
+    // Measured from the spot instead (spot + monitor edge - hint edge), a hint already turned to the other side of the
+    // spot would land off by its own size, past the monitor's edge.
     R.top = skinned ? mon.bottom - h : single ? R.top - (R.bottom - mon.bottom) : P.y - h;
     top = false;
     changed = true;

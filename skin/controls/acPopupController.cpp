@@ -36,7 +36,7 @@ TacFormHandler* TsPopupController::AddForm(forms::TForm* PopupForm, forms::TForm
 void TsPopupController::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
   rtl::TComponent::Notification(AComponent, Operation);
   if (Operation != rtl::opRemove) return;
-  // A freed popup, opener or control is forgotten, so that no later query reads it.
+  // Deliberate: a freed popup, opener or control is forgotten, so that no later query reads it.
   for (TacFormHandler* h : FormHandlers) {
     if (!h) continue;
     if (h->PopupForm == AComponent) h->PopupForm = nullptr;

@@ -132,7 +132,7 @@ TacShellFolder::TacShellFolder(TacShellFolder* AParent, win::IShellFolderPtr SF,
     ShellFreeMem(desktop);
   }
   if (!FParent) FParent = DesktopShellFolder;
-  // AParent itself counts, so that a folder stands one level below its parent: counting only AParent's own
+  // Deliberate: AParent itself counts, so that a folder stands one level below its parent: counting only AParent's own
   // ancestors would give the desktop wrapper and its children the same level 0.
   for (TacShellFolder* p = AParent; p; p = p->FParent) ++FLevel;
 }
@@ -273,9 +273,9 @@ String TacShellFolder::GetDetails(int Index) {
   return FDetails->Strings(Index - 1);
 }
 
-// A line that exists, the last one too, is replaced; a line past the end is added after the others. Setting the last
-// line by inserting before it would push the old value one column on, so every later column would read the wrong
-// detail.
+// Deliberate: a line that exists, the last one too, is replaced; a line past the end is added after the others. Setting
+// the last line by inserting before it would push the old value one column on, so every later column would read the
+// wrong detail.
 void TacShellFolder::SetDetails(int Index, const String& Value) {
   if (Index < 1) return;
   if (Index <= FDetails->Count())
@@ -355,8 +355,8 @@ void TacShellChangeThread::SetDirectoryOptions(const String& Directory, bool Wat
   FDirectory = Directory;
   FWatchSubTree = WatchSubTree;
   FNotifyOptionFlags = NotifyOptionFlags;
-  // The new watch starts now, so no change made after this call is missed; the thread takes it over when woken
-  // (closing the handle it waits on would end its wait with a failure instead).
+  // Deliberate: the new watch starts now, so no change made after this call is missed; the thread takes it over when
+  // woken (closing the handle it waits on would end its wait with a failure instead).
   if (FNextHandle && FNextHandle != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(FNextHandle);
   FNextHandle = win::FindFirstChangeNotificationW(FDirectory.c_str(), FWatchSubTree, FNotifyOptionFlags);
   FWaitChanged = true;
@@ -380,8 +380,8 @@ void TacShellChangeThread::Execute() {
     const win::HANDLE handles[2] = {FWaitHandle, FWakeEvent};
     const win::DWORD r = win::WaitForMultipleObjects(2, handles, win::FALSE, win::INFINITE);
     if (r == win::WAIT_OBJECT_0) {
-      // The watch is armed again before the event: a change made while the main thread runs the event (which
-      // usually reads the folder again) then wakes the thread once more instead of being missed.
+      // Deliberate: the watch is armed again before the event: a change made while the main thread runs the event
+      // (which usually reads the folder again) then wakes the thread once more instead of being missed.
       win::FindNextChangeNotification(FWaitHandle);
       if (FChangeEvent && !Terminated()) Synchronize(FChangeEvent);
     } else if (r != win::WAIT_OBJECT_0 + 1) {
@@ -416,7 +416,7 @@ void CreateSysImageList() {
   SysImageList->SetBkColor(forms::clNone);
 }
 
-// The shell namespace here is served without OLE, so nothing is initialised for it on the GUI thread.
+// Deliberate: the shell namespace here is served without OLE, so nothing is initialised for it on the GUI thread.
 void StartShellControls() {
   if (!DesktopShellFolder) CreateDesktopFolder();
   CreateSysImageList();

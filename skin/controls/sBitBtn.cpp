@@ -27,7 +27,9 @@ namespace {
 bool focusReentry = false;
 
 // Whether the window with the keyboard focus is an owner-drawn push-type button (a skinned push or bitmap button):
-// a default button then shows the normal look, since pressing Enter goes to the focused button.
+// a default button then shows the normal look, since pressing Enter goes to the focused button. Deliberate: the
+// button type is read from the style's type bits, not from bit 0x0008 alone, which radio buttons and upper-case
+// edits carry too and which would take the default look away while they have the focus.
 bool FocusOnOwnerDrawnButton(win::HWND Focus) {
   if (!dynamic_cast<forms::TButton*>(forms::FindControl(Focus))) return false;
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(Focus, win::GWL_STYLE));
@@ -409,7 +411,8 @@ void TsBitBtn::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   TBitmap* bmp = d->FCacheBmp;
   TCanvas* canvas = bmp->Canvas();
   canvas->Font()->Assign(Font());
-  // What the face leaves uncovered (a pressed face is drawn one pixel inside) shows the parent's colour.
+  // Deliberate: what the face leaves uncovered (a pressed face is drawn one pixel inside) shows the parent's colour
+  // rather than what the cache held before.
   FillRectWithColor(canvas->Handle(), {0, 0, Width(), Height()}, Parent() ? Parent()->Color() : forms::clBtnFace);
   CalcLayout();
   const bool focused = Item.itemState & win::ODS_FOCUS;

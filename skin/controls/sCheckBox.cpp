@@ -55,6 +55,8 @@ void TsCheckBox::SetChecked(bool Value) {
   if (changed && OnValueChanged) OnValueChanged(this);
 }
 
+// Deliberate: a read-only box refuses the user's toggle in the standard look too, not only under a skin; the
+// console runs without one, and a read-only box the operator could still tick would show a state nobody set.
 void TsCheckBox::Toggle() {
   if (FReadOnly) return;
   forms::TCheckBox::Toggle();

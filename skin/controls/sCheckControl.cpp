@@ -99,8 +99,8 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
   if (Control->Parent()) {
     QueryControlBackground(q, Control->Parent(), false);
   } else {
-    // No parent to ask: the control's colour, for the radio button too. Laid over the face its cache already holds,
-    // a see-through section would keep the last caption and glyph under the new ones.
+    // Deliberate: no parent to ask: the control's colour, for the radio button too. Laid over the face its cache
+    // already holds, a see-through section would keep the last caption and glyph under the new ones.
     q.AnswerType = 1;
     q.Color = GetControlBgColor(Control);
   }
@@ -229,7 +229,8 @@ template <class Base>
 bool TacSkinnedCheck<Base>::CheckNewSize(int& NewWidth, int& NewHeight) {
   Base::CheckNewSize(NewWidth, NewHeight);
   int w = NewWidth, h = NewHeight;
-  // One placed by hand, or by its parent's OnAlignPosition, takes the size of its caption; an aligned one the room.
+  // Deliberate: one placed by hand, or by its parent's OnAlignPosition, takes the size of its caption; an aligned
+  // one the room.
   const bool byHand = this->Align() == forms::TAlign::alNone || this->Align() == forms::TAlign::alCustom;
   if (FCommonData && FAutoSize && byHand && CanAutoSize(w, h)) {
     NewWidth = w;

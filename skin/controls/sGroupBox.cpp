@@ -436,8 +436,8 @@ void TsGroupBox::PaintStandard(win::HDC DC) {
   canvas.Font()->Assign(Font());
   CalcCaptionLayout();
   const TsMargin& m = *FCaptionMargin;
-  // The classic frame: a light line inside a shadow line. The class library's controls have no flat look to switch
-  // to, so a flat box's single window-frame line is never asked for.
+  // Deliberate: the classic frame, a light line inside a shadow line. The class library's controls have no flat look to
+  // switch to, so a flat box's single window-frame line is never asked for.
   TRect r{0, m.Top() + CaptionHeight / 2 - 1, Width(), Height()};
   r.left += 1;
   r.top += 1;
@@ -452,8 +452,8 @@ void TsGroupBox::PaintStandard(win::HDC DC) {
     canvas.Brush()->SetColor(Color());
     win::UINT flags = win::DT_SINGLELINE;
     if (BiDiMode() == forms::TBiDiMode::bdRightToLeft) flags |= win::DT_RTLREADING | win::DT_RIGHT;
-    // Etched while the box or a parent is disabled, as the platform's own group box draws it: the controls in it
-    // take no input then, and they show it (see IsEnabledInParents); a plain caption would say otherwise.
+    // Deliberate: etched while the box or a parent is disabled, as the platform's own group box draws it: the controls
+    // in it take no input then, and they show it (see IsEnabledInParents); a plain caption would say otherwise.
     DrawStdControlText(&canvas, text, IsEnabledInParents(), flags, TextRect);
   }
   if (FCheckBoxVisible) {
@@ -755,7 +755,8 @@ int TsGroupButton::Position() const {
 }
 
 bool TsGroupButton::CanModify() {
-  if (FInClick) return true;  // asked already for this click
+  // Deliberate: the click's own handling asked the group already; asking again would run OnChanging twice per click.
+  if (FInClick) return true;
   FInModifying = true;
   const bool allowed = FGroup->CanChange(Position());
   FInModifying = false;
@@ -874,8 +875,8 @@ void TsRadioGroup::ArrangeButtons() {
   int t = (a % rows) / 2 + FContentVOffset + 1;
   if (!noCaptionLine) t += yy.cy;
   const bool rtl = UseRightToLeftAlignment();
-  // Each button is placed by its own SetBounds, not in one deferred window-position batch: the platform's batch
-  // moves the windows one by one all the same, and it cannot place a button whose window is not made yet. The
+  // Deliberate: each button is placed by its own SetBounds, not in one deferred window-position batch: the platform's
+  // batch moves the windows one by one all the same, and it cannot place a button whose window is not made yet. The
   // buttons' managers are not pinned either: the skin data keeps the default manager as "follow the default", so
   // pinning a button to the manager it uses would change nothing.
   for (int i = 0; i < n; ++i) {

@@ -532,15 +532,15 @@ void TacDropBtn::Click() {
   const TPoint at = FOwner->ClientToScreen(
       TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
   Menu->Popup(at.x, at.y);
-  // The keyboard focus stays where it was (the button itself never takes it): taken from every window, the keys
-  // typed after a page is picked would reach none.
+  // Deliberate: the keyboard focus stays where it was (the button itself never takes it): taken from every window, the
+  // keys typed after a page is picked would reach none.
 }
 
 void TacDropBtn::ItemClick(rtl::TObject* Sender) {
   auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
   if (!item) return;
-  // A page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the change
-  // notification may still refuse it, which setting the active page directly would pass over.
+  // Deliberate: a page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the
+  // change notification may still refuse it, which setting the active page directly would pass over.
   TsTabSheet* p = FOwner->GetPage(static_cast<int>(item->Tag()));
   if (p && p != FOwner->ActivePage() && FOwner->CanSelectPage(p)) FOwner->ChangeActivePage(p);
 }
@@ -580,7 +580,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     const int left = rtl ? wr.right : wr.left - size;
     r = TRect{left, static_cast<int>(wr.top), size, size};
   } else {
-    // At the client area's end: with Padding, the window's width would put the button past it, cut off.
+    // Deliberate: at the client area's end: with Padding, the window's width would put the button past it, cut off.
     const int size = 22 * GetControlPPI(FOwner) / 96;
     r = rtl ? TRect{1, 1, size, size} : TRect{FOwner->ClientWidth() - size - 1, 1, size, size};
   }
@@ -780,8 +780,8 @@ TRect TsPageControl::GetItemRect(int TabIndex) {
   if (!HandleAllocated() || TabIndex < 0) return TRect{0, 0, 0, 0};
   TRect r = TabRect(TabIndex);
   if (IsEmpty(r)) return r;
-  // Grown by the control's own density, not the main form's: the tab control measured its tabs at the control's
-  // density, so on a form of another monitor the main form's would grow them out of step with their contents.
+  // Deliberate: grown by the control's own density, not the main form's: the tab control measured its tabs at the
+  // control's density, so on a form of another monitor the main form's would grow them out of step with their contents.
   r = GrowItemRectForPPI(r, TabIndex == forms::TPageControl::TabIndex(), SideTabs(TabPosition()), CurrentPPI());
   if (BiDiMode() == forms::TBiDiMode::bdRightToLeft && !Designing() && !SideTabs(TabPosition()))
     MirrorRect(r, ClientWidth(), ClientHeight(), true);
@@ -1075,9 +1075,9 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     }
     return c;
   };
-  // Without a close button the empty rectangle stands at W + cover - 4 on vertical tabs too, not at W - 4: the
-  // content is laid out up to it, and a side tab that covers its neighbour would otherwise set its caption off centre,
-  // short of the covering at one end.
+  // Deliberate: without a close button the empty rectangle stands at W + cover - 4 on vertical tabs too, not at W - 4:
+  // the content is laid out up to it, and a side tab that covers its neighbour would otherwise set its caption off
+  // centre, short of the covering at one end.
   out.Close = shown ? close_rect(cw, ch) : TRect{W + cover - 4, 0, W + cover - 4, 0};
   out.CloseShown = shown;
   out.Arrow.left = out.Close.left - close_gap - aw - m;
@@ -1115,8 +1115,8 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     const int tl = (out.Close.left - out.TextWidth) / 2;
     out.Text = TRect{tl, out.Image.bottom + s, tl + out.TextWidth, out.Image.bottom + s + out.TextHeight};
   }
-  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the close
-  // button's gap (the tab's edge without one).
+  // Deliberate: a caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow, or before the
+  // close button's gap (the tab's edge without one).
   const int text_end = menu ? out.Arrow.left - arrow_gap : out.Close.left - close_gap;
   out.Text.left = std::max<int>(out.Text.left, 0);
   out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, text_end));
@@ -1457,8 +1457,8 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
   // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
-  // Page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside that area,
-  // so a clip to it would take the tabs away.
+  // Deliberate: page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside
+  // that area, so a clip to it would take the tabs away.
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());
@@ -1641,9 +1641,9 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   TsTabSheet* sheet = GetPage(PageIndex);
   if (!sheet || !sheet->TabVisible()) return;
   if (!skinned) {
-    // The tab is painted into the cached strip and the strip is copied, not drawn straight into the window clipped to
-    // the tab: the control without a skin paints from the same cache, and a tab drawn only into the window would
-    // fall back to its old state at the next painting.
+    // Deliberate: the tab is painted into the cached strip and the strip is copied, not drawn straight into the window
+    // clipped to the tab: the control without a skin paints from the same cache, and a tab drawn only into the window
+    // would fall back to its old state at the next painting.
     if (!FCommonData->FCacheBmp || FCommonData->BGChanged) {
       PreparePageCache();
     } else {
@@ -1701,7 +1701,8 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
 // ---- Interaction ----------------------------------------------------------------------------------------------------
 
 void TsPageControl::Change() {
-  // The tab control's own keys (Up, Down, Home, End) may land on a button tab, which never becomes the active page.
+  // Deliberate: the tab control's own keys (Up, Down, Home, End) may land on a button tab, which never becomes the
+  // active page.
   const int index = forms::TPageControl::TabIndex();
   for (int i = 0; i < PageCount(); ++i)
     if (TsTabSheet* p = GetPage(i); p && index >= 0 && p->TabIndex() == index && p->TabType() != TacTabType::ttTab) {
@@ -1775,6 +1776,8 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   if (page && page->Enabled()) {
     // The control's own handling of the move (its OnMouseMove) comes first, before the tab's close button and its
     // enter and leave.
+    // Deliberate: no pending paint is taken from the queue and no messages are run inside this handler: a handler run
+    // from here could free the control or its pages while the move is still being handled.
     if (!(FCommonData->Skinned() && HandleCommonMessage(Message, FCommonData))) CallInherited(Message);
     // The close button under the mouse.
     const TRect c = CloseRectOnControl(i);
@@ -1816,14 +1819,15 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
   }
   FHoveredBtnIndex = FPressedBtnIndex = -1;
   if (FCurItem < 0) return false;
-  // A tab left for the page area is left: without this its handler would see the next tab entered, or the same one
-  // entered again, with no leave between.
+  // Deliberate: a tab left for the page area is left: without this its handler would see the next tab entered, or the
+  // same one entered again, with no leave between.
   if (OnTabMouseLeave) OnTabMouseLeave(this, FCurItem);
   if (FCurItem != ActivePageIndex() || FShowCloseBtns) {
     SetCurItem(-1);
     FClosePressed = false;
   } else {
-    // The active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left hot.
+    // Deliberate: the active tab never looks hot: nothing to repaint, but no page change may make a tab the mouse left
+    // hot.
     FCurItem = -1;
   }
   return false;
@@ -1835,8 +1839,8 @@ void TsPageControl::CloseTab(int PageIndex) {
   if (OnCloseBtnClick) OnCloseBtnClick(this, PageIndex, can_close, action);
   TsTabSheet* page = GetPage(PageIndex);
   if (can_close && page) {
-    // The page that stays active: the one that was, unless it is the page that goes. Found by its former index
-    // instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
+    // Deliberate: the page that stays active is the one that was, unless it is the page that goes. Found by its former
+    // index instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
     // (the closed one among them) is passed over, or the page just closed would come back as the active one.
     TsTabSheet* was_active = ActivePage();
     int a = ActivePageIndex();
@@ -1902,7 +1906,8 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
     return true;
   }
   if (!down && DraggedItem >= 0) {
-    // Released without Ctrl: no drop.
+    // Deliberate: released without Ctrl, the drag ends without a drop; only Ctrl drops, and a drag left running
+    // would keep the floating tab and the mouse capture.
     StopTabDragging();
     Message.Result = 0;
     return true;
@@ -2016,16 +2021,17 @@ bool TsPageControl::SelectNeighbour(bool Forward, bool Wrap) {
 bool TsPageControl::HandleKeys(TMessage& Message) {
   if (Message.Msg == win::WM_KEYDOWN && ActivePage()) {
     if (Message.WParam == win::VK_LEFT || Message.WParam == win::VK_RIGHT) {
-      // The page asked about is made active here, not left to the tab control the key would go on to: that one
-      // steps from its own selection, which an active page whose tab is hidden does not have, and would land on
+      // Deliberate: the page asked about is made active here, not left to the tab control the key would go on to: that
+      // one steps from its own selection, which an active page whose tab is hidden does not have, and would land on
       // another tab than the page OnPageChanging allowed.
       SelectNeighbour(Message.WParam == win::VK_RIGHT, false);
       Message.Result = 0;
       return true;
     }
   }
-  // Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn until one
-  // takes it, so without the test the first page control of the form would switch, whichever one the operator is in.
+  // Deliberate: Ctrl+Tab only while the focus is in this control: the form hands a dialog key to its controls in turn
+  // until one takes it, so without the test the first page control of the form would switch, whichever one the operator
+  // is in.
   if (Message.Msg == forms::CM_DIALOGKEY && Message.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 &&
       HandleAllocated() && (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
     SelectNeighbour(win::GetKeyState(win::VK_SHIFT) >= 0, true);
@@ -2259,7 +2265,7 @@ void TsPageControl::SetActiveIsBold(bool Value) {
 void TsPageControl::SetCloseBtnSkin(const String& Value) {
   if (FCloseBtnSkin == Value) return;
   FCloseBtnSkin = Value;
-  // The button's picture and size come from the section named: they are looked up again now.
+  // Deliberate: the button's picture and size come from the section named: they are looked up again now.
   UpdateCloseBtnSize();
   FCommonData->Invalidate();
 }
@@ -2329,7 +2335,7 @@ void TsPageControl::SetShowNextPrev(bool Value) {
 void TsPageControl::SetTabMargin(int Value) {
   if (FTabMargin == Value) return;
   FTabMargin = Value;
-  // The tabs' padding holds the margins: told again, the tabs keep room for their content.
+  // Deliberate: the tabs' padding holds the margins: told again, the tabs keep room for their content.
   UpdatePadding();
   FCommonData->Invalidate(true);
 }
@@ -2386,8 +2392,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       BroadcastToChildControls(this, Message);
       return true;
     case skcSkinRemoved:
-      // No test of the section here: by the time this command comes the skin's sections are gone, so such a test
-      // would leave a removed skin's handlers and colours on the control.
+      // Deliberate: no test of the section here: by the time this command comes the skin's sections are gone, so such a
+      // test would leave a removed skin's handlers and colours on the control.
       if (own) {
         FCommonData->SetBGChanged(true);
         HandleSkinCommand(Message, FCommonData);
@@ -2440,7 +2446,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         default: break;
       }
       int index = m->GetSkinIndex(name);
-      // A skin without a section for this side paints the frame as for top tabs.
+      // Deliberate: a skin without a section for this side paints the frame as for top tabs, not with none.
       if (index < 0) index = m->GetSkinIndex(u"PAGECONTROL");
       Message.Result = index + 1;
       return true;
@@ -2472,8 +2478,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       StopTabAnimations();
       delete DraggedBmp;
       DraggedBmp = nullptr;
-      // Skinned, the common path hands the command to the skin data's handler; handled here as well, it would
-      // reach the children twice at every level below.
+      // Deliberate: skinned, the common path hands the command to the skin data's handler; handled here as well, it
+      // would reach the children twice at every level below.
       if (!FCommonData->Skinned()) HandleSkinCommand(Message, FCommonData);
       return false;
   }
@@ -2562,8 +2568,8 @@ bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
         FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
         win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
-      // The page area needs no leaving out of its own: the active page's window covers it, and the tab control's
-      // WS_CLIPCHILDREN keeps its children out of the DC.
+      // Deliberate: the page area needs no leaving out of its own: the active page's window covers it, and the tab
+      // control's WS_CLIPCHILDREN keeps its children out of the DC.
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
       bool fading = false;
@@ -2648,8 +2654,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_SETCURSEL:
-      // Every change of the active page comes through here: the class library has no separate step after it to
-      // hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
+      // Deliberate: every change of the active page comes through here: the class library has no separate step after it
+      // to hook, so the new active tab is not painted at once in its pressed state on its own; the face rebuilt and
       // redrawn below shows it so, with the page it belongs to.
       StopTabAnimations();
       CallInherited(Message);

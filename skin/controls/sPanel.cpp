@@ -195,9 +195,9 @@ bool TsCustomPanel::PrepareCache() {
 }
 
 void TsCustomPanel::PaintDragPanel() {
-  // The grabbers are painted where the panel's own dock tree laid its clients out, in its own style, not in the style
-  // of the process's default tree class: that class may have changed since this tree was made, and grabbers of the
-  // other height would be painted over the clients or leave a strip of the old ones.
+  // Deliberate: the grabbers are painted where the panel's own dock tree laid its clients out, in its own style, not in
+  // the style of the process's default tree class: that class may have changed since this tree was made, and grabbers
+  // of the other height would be painted over the clients or leave a strip of the old ones.
   forms::TDockTree* tree = DockManager();
   if (!DockSite() || !tree) return;
   std::vector<forms::TControl*> shown;

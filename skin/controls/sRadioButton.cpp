@@ -29,7 +29,8 @@ void TsRadioButton::SetChecked(bool Value) {
   if (OnValueChanged) OnValueChanged(this);
 }
 
-// The user's selection (click, keyboard focus, accelerator): refused while read-only or when CanModify says no.
+// Deliberate: the user's selection (click, keyboard focus, accelerator) is refused while read-only or when CanModify
+// says no in the standard look too, so that a radio group's veto and ReadOnly hold in the console, which has no skin.
 void TsRadioButton::ButtonClicked() {
   if (FReadOnly || !CanModify()) return;
   forms::TRadioButton::ButtonClicked();
@@ -45,8 +46,8 @@ void TsRadioButton::SetByIndex(int Index, TBitmap* Value) {
 
 forms::TSize TsRadioButton::AutoSizeGlyph() {
   const TRect r = CheckRect();
-  // Without a glyph of the skin's or its own, the platform draws the button: its circle and the gap before the
-  // caption grow with the desktop's density, as the check box's do.
+  // Deliberate: without a glyph of the skin's or its own, the platform draws the button: its circle and the gap before
+  // the caption grow with the desktop's density, as the check box's do.
   if (!HasCustomGlyph() && !FCommonData->Skinned()) {
     const int side = ScaleByCommonData(r.right - r.left, FCommonData);
     return {side, side};
@@ -172,7 +173,7 @@ void TsRadioButton::SkinApplied(TMessage& M) {
   HandleCommonMessage(M, FCommonData);
 }
 
-// The keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
+// Deliberate: the keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
 void TsRadioButton::SpaceReleased(bool Pressed) {
   if (Pressed && CanModify()) SetChecked(true);
   FCommonData->SetBGChanged(true);

@@ -473,8 +473,8 @@ bool TsSpeedButton::GlyphGrayed() {
   TsSkinManager* m = FCommonData->SkinManager();
   const bool resting = CurrentState() == 0;
   // GrayedMode says when Grayed holds (in every state or only at rest); without Grayed the glyph keeps its colours.
-  // gmAlways is not read as greying on its own whenever a manager exists: every button left at that mode would
-  // then be grey with Grayed off, and Grayed would mean nothing under a skin.
+  // Deliberate: gmAlways is not read as greying on its own whenever a manager exists: every button left at that mode
+  // would then be grey with Grayed off, and Grayed would mean nothing under a skin.
   bool grayed = m ? (FGrayed && (FGrayedMode == TacGrayedMode::gmAlways || resting)) ||
                         (m->Effects()->DiscoloredGlyphs() && resting)
                   : FGrayed;

@@ -147,7 +147,8 @@ TRect TsBaseSpinEdit::FormatRect(const TRect& Client) const {
 }
 
 TRect TsBaseSpinEdit::SpinTextRect() {
-  // Painted without the focus, the text stands where the edit writes it with the focus, clipped as it is there.
+  // Deliberate: painted without the focus, the text stands where the edit writes it with the focus, clipped as it is
+  // there, rather than in a rectangle of its own that would make the text jump as the focus comes and goes.
   const TRect c = ClientInWindow(), f = FormatRect(c);
   return {std::max(f.left, c.left), std::max(f.top, c.top), std::min(f.right, c.right), std::min(f.bottom, c.bottom)};
 }
@@ -256,10 +257,10 @@ void TsBaseSpinEdit::PaintSkinButton(const TRect& R, bool Up) {
       c = g->Props[static_cast<size_t>(std::min(s, 2))].FontColor.Color;
     }
   }
-  // The skin's arrow image in the button's state, centred, where the skin has one that fits the button; the drawn
-  // arrow only where it has none. A skin that gives arrow images gives them for its small buttons: the up-down
-  // controls and scroll bars beside the edit show them, and a drawn triangle here would be the one arrow of
-  // another shape in the window (the same rule as the up-down handler's, in SpinArrowGlyph).
+  // Deliberate: the skin's arrow image in the button's state, centred, where the skin has one that fits the button; the
+  // drawn arrow only where it has none. A skin that gives arrow images gives them for its small buttons: the up-down
+  // controls and scroll bars beside the edit show them, and a drawn triangle here would be the one arrow of another
+  // shape in the window (the same rule as the up-down handler's, in SpinArrowGlyph).
   const int glyph = SpinArrowGlyph(sd, Up ? TacSide::asTop : TacSide::asBottom);
   if (glyph >= 0) {
     const TsMaskData& img = sd->ma[static_cast<size_t>(glyph)];
@@ -409,7 +410,7 @@ void TsBaseSpinEdit::KeyPress(Char& Key) {
     TsEdit::KeyPress(Key);
     return;
   }
-  // A refused key is not typed either.
+  // Deliberate: a refused key is not typed either; beeped at only, it would still stand in a number field.
   Key = 0;
   if (!valid) win::MessageBeep(0);
 }
@@ -594,10 +595,10 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
 
   if (Message.Msg == win::WM_NCPAINT) {
     TsEdit::WndProc(Message);
-    // The column waits while the skin data does or its cache could not be made. A column not on the screen is not
-    // painted, and, deliberately, the parent is not asked whether it is updating: to answer, it would build its
-    // image for a window nobody sees. Printed before it is shown (a form's show animation), the edit and its parent
-    // build their pictures then, as they would after the ask.
+    // Deliberate: a column not on the screen is not painted, and the parent is not asked whether it is updating: to
+    // answer, it would build its image for a window nobody sees. Printed before it is shown (a form's show
+    // animation), the edit and its parent build their pictures then, as they would after the ask. Otherwise the
+    // column waits while the skin data does or its cache could not be made.
     if (!HandleAllocated() || !win::IsWindowVisible(Handle())) return;
     if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) return;
     if (FShowSpinButtons) {
@@ -621,8 +622,8 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
     case win::WM_MOUSEMOVE:
     case forms::CM_MOUSELEAVE: ResetButtons(); break;
     case win::WM_PRINT: {
-      // What the caller prints next (the edit's children) belongs in the client area: inside the frame, right of a
-      // button column that stands on the left.
+      // Deliberate: what the caller prints next (the edit's children) belongs in the client area: inside the frame,
+      // past the glyph and padding as well, and right of a button column that stands on the left.
       const TRect c = ClientInWindow();
       win::OffsetWindowOrgEx(reinterpret_cast<win::HDC>(Message.WParam), -c.left, -c.top, nullptr);
       break;
@@ -694,7 +695,8 @@ void TsSpinEdit::DownClick() {
 }
 
 bool TsSpinEdit::IsValidChar(Char& Key) {
-  // A whole number has no decimal separator: typed, it would make the text read as MinValue.
+  // Deliberate: a whole number has no decimal separator: typed, it would make the text read as MinValue, and the
+  // console would take a port or a period it was never given.
   if (Key == DecimalSeparator()) {
     Key = 0;
     return false;
@@ -709,9 +711,9 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case forms::WM_PASTE: {
       if (!EditorEnabled() || ReadOnly()) return;
-      // Only a whole number may be pasted; anything else gives the previous value back. Both are read as 64-bit
-      // numbers, as Value and its limits are: checked at 32 bits, a pasted 6000000000 would be refused although the
-      // box takes it typed, and a previous value that large would come back cut.
+      // Deliberate: only a whole number may be pasted; anything else gives the previous value back. Both are read as
+      // 64-bit numbers, as Value and its limits are: checked at 32 bits, a pasted 6000000000 would be refused although
+      // the box takes it typed, and a previous value that large would come back cut.
       const Int64 before = Value();
       TsBaseSpinEdit::WndProc(Message);
       Int64 v = 0;
@@ -719,8 +721,8 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
       return;
     }
     case win::WM_MOUSEWHEEL:
-      // The wheel over the edit the user works in is the control's own wheel message; over another it scrolls
-      // what holds it, so that no value changes unseen.
+      // Deliberate: the wheel over the edit the user works in is the control's own wheel message; over another it
+      // scrolls what holds it, so that no value changes unseen.
       if (!Focused()) break;
       Message.Msg = forms::CM_MOUSEWHEEL;
       [[fallthrough]];

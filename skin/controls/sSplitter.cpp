@@ -136,7 +136,8 @@ int TsSplitter::ArrowDirection() const {
 TControl* TsSplitter::FindSizedControl() {
   forms::TWinControl* p = Parent();
   if (!p) return nullptr;
-  // The class library gives controls no margins to align with: the probe and the bounds are taken as they stand.
+  // Deliberate: the class library gives controls no margins to align with: the probe and the bounds are taken as they
+  // stand.
   forms::TPoint at{Left(), Top()};
   switch (Align()) {
     case TAlign::alTop: at.y -= 1; break;
@@ -207,7 +208,8 @@ void TsSplitter::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift,
         c->SetLeft(Left());
     }
   }
-  // No key handler of the focused control is taken away: the class library's splitter hears Esc as a dialog key.
+  // Deliberate: no key handler of the focused control is taken away: the class library's splitter hears Esc as a dialog
+  // key.
   FDragStarted = !FSizingByClick || Pressed;
   if (FDragStarted) forms::TSplitter::MouseDown(Button, Shift, X, Y);
   if (FSizingByClick && FGripState == 0) return;
@@ -267,8 +269,8 @@ void TsSplitter::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, i
     }
     SetGripState(0);
   }
-  // A drag begun on the grip ends here too, although moving the mouse let go of the press: the class library's
-  // splitter hears the button come up whenever it heard it go down, or its drag would never end.
+  // Deliberate: a drag begun on the grip ends here too, although moving the mouse let go of the press: the class
+  // library's splitter hears the button come up whenever it heard it go down, or its drag would never end.
   if (!FSizingByClick || byClick || FDragStarted) {
     FDragStarted = false;
     Pressed = false;
@@ -293,6 +295,8 @@ void TsSplitter::SetState(TacSplitterState Value) {
   } else {
     newSize = FPrevSize;
     FPrevSize = 0;
+    // Deliberate: a splitter that never found a neighbour has no control to open beside; it only takes the state,
+    // where moving to a control that is not there would fail.
     if (c) {
       if (Align() == TAlign::alTop) SetTop(c->Top() + 1);
       if (Align() == TAlign::alLeft) SetLeft(c->Left() + 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/actions.h"
@@ -249,6 +250,49 @@ TEST_F(ButtonTest, SkinnedFaceFollowsTheState) {
   EXPECT_EQ(CachePixel(b, 30, 1), hot);
 }
 
+// A click on a keyed (magenta) pixel of a border image of its own (one with its bitmap) inside the corner areas goes
+// to what lies under the button: the right column and bottom row are read from the image's own right and bottom
+// edge, whatever the button's size; elsewhere, keyed or not, the button takes the click.
+TEST_F(ButtonTest, SkinnedButtonLetsClicksThroughTheKeyedPixelsOfItsCorners) {
+  LoadSkin();
+  TsButton* b = NewButton({10, 10, 110, 45});
+  ASSERT_NE(ButtonBorderImage(b->SkinData()), nullptr);
+  auto& border = const_cast<TsMaskData&>(*ButtonBorderImage(b->SkinData()));
+  const int iw = border.Width, ih = border.Height, W = b->Width(), H = b->Height();
+  ASSERT_GT(border.WL, 1);
+  ASSERT_GT(border.WB, 1);
+  // The image's corner pixels keyed, and one pixel in the middle of its top edge, outside the corner areas.
+  std::unique_ptr<forms::TBitmap> own(NewBitmap32(iw, ih));
+  FillColorRect(own.get(), {0, 0, iw, ih}, 0x808080, 255);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{iw - 1, ih - 1}, std::pair{iw / 2, 0}})
+    SetPixel32(own.get(), x, y, 0xFFFF00FF);
+  forms::TBitmap* const saved = border.Bmp;
+  const int savedCfg = border.Cfg;
+  border.Bmp = own.get();
+  border.Cfg |= 1;
+  win::RECT wr{};
+  win::GetWindowRect(b->Handle(), &wr);
+  const auto hit = [&](int x, int y) {
+    return win::SendMessageW(b->Handle(), win::WM_NCHITTEST, 0, win::MAKELPARAM(wr.left + x, wr.top + y));
+  };
+  struct Case {
+    const char* where;
+    int x, y;
+    bool through;
+  } cases[] = {
+      {"top-left keyed pixel", 0, 0, true},
+      {"bottom-right keyed pixel, at the button's own corner", W - 1, H - 1, true},
+      {"beside the keyed pixel", 1, 1, false},
+      {"the image's keyed top middle lies outside the corner areas", W / 2, 0, false},
+      {"the middle", W / 2, H / 2, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hit(c.x, c.y) == win::HTTRANSPARENT, c.through) << c.where;
+  border.Cfg &= ~1;
+  EXPECT_NE(hit(0, 0), win::HTTRANSPARENT) << "an image whose corners are not marked as keyed";
+  border.Bmp = saved;
+  border.Cfg = savedCfg;
+}
+
 TEST_F(ButtonTest, SkinnedPressCycleClicksOnceAndEndsHot) {
   LoadSkin();
   TsButton* b = NewButton();
@@ -338,7 +382,19 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   const std::uint32_t enabled = CachePixel(b, 30, 1);
   b->SetEnabled(false);
   ASSERT_TRUE(b->PrepareCache());
-  EXPECT_NE(CachePixel(b, 30, 1), enabled);
+  const std::uint32_t disabled = CachePixel(b, 30, 1);
+  EXPECT_NE(disabled, enabled);
+  // Enabled, but its action has nothing to run: the disabled face; given something to run, the usual one.
+  auto* action = new forms::TAction(form);
+  b->SetAction(action);
+  b->SetEnabled(true);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), disabled);
+  action->OnExecute = [](rtl::TObject*) {};
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 30, 1), enabled);
+  b->SetAction(nullptr);
+  delete action;
   // Painting copies the cache to the window.
   form->Show();
   Pump();

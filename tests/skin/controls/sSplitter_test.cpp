@@ -248,6 +248,20 @@ TEST_F(SkinnedSplitter, StateCollapsesAndRestoresButOnlyStoresWhileLoading) {
   EXPECT_EQ(loading->State(), TacSplitterState::ssClosed);
   EXPECT_EQ(loading->PrevSize(), 0);
   EXPECT_EQ(left->Width(), 100);
+
+  // A splitter that never had a neighbour opens and closes as a state alone: no control is moved or sized.
+  auto* alone = new forms::TPanel(form);
+  alone->SetParent(form);
+  alone->SetBounds(0, 0, 60, 60);
+  auto* lone = new skin::TsSplitter(alone);
+  lone->SetParent(alone);
+  lone->SetAlign(TAlign::alTop);
+  lone->AfterConstruction();
+  for (TacSplitterState s : {TacSplitterState::ssClosed, TacSplitterState::ssOpened}) {
+    lone->SetState(s);
+    EXPECT_EQ(lone->State(), s);
+  }
+  EXPECT_EQ(lone->PrevSize(), 0);
 }
 
 TEST_F(SkinnedSplitter, WithoutSkinPaintsTheClassLibrarysSplitterWithItsGrip) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/DeviceKinds.h"
+#include "platform/rtl/flatindex.h"
 
 namespace console {
 
@@ -20,79 +21,19 @@ namespace {
 // records, and each keeps these in step with the lists.
 //
 // Each status deletes every device and writes their rows again, some 600 to 1,800 of them, and looks each device
-// up by kind and number: both indexes are open-addressed tables in one block, which an emptying keeps, so that
-// writing them again allocates nothing.
+// up by kind and number: both indexes keep their block when they are emptied (`Forget`), so that writing them again
+// allocates nothing. The keys are the records' own, read from the lists; a key comes from at most 99 devices of a
+// status, so the plain multiplicative hash needs no seed.
 template <class Kluch>
-class OtkrytyiIndeks {
- public:
-  // A slot is taken only when it bears the table's generation: an emptying starts a new one rather than
-  // clearing every slot.
-  struct Slot {
-    Kluch kluch{};
-    rtl::Integer index = 0;
-    std::uint32_t pokolenie = 0;
-  };
-  rtl::Integer find(const Kluch& kluch) const {
-    if (slots_.empty()) return -1;
-    for (std::size_t i = mesto(kluch);; i = (i + 1) & (slots_.size() - 1)) {
-      if (!zanyat(slots_[i])) return -1;
-      if (slots_[i].kluch == kluch) return slots_[i].index;
-    }
+struct PoKlyuchu {
+  using Key = Kluch;
+  std::uint32_t Hash(const Kluch& k) const {
+    const unsigned __int128 p = static_cast<unsigned __int128>(k.smeshat()) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(p >> 64) ^ static_cast<std::uint64_t>(p) >> 32);
   }
-  bool zanyat(const Slot& s) const { return s.pokolenie == pokolenie_; }
-  // The key's slot: the one holding it, or the empty one where it goes (filled by zapolnit before the next call).
-  // One probe serves both the lookup and the insertion of a missing key.
-  Slot& slot(const Kluch& kluch) {
-    // At most half full, so that a probe meets an empty slot soon.
-    if (2 * (count_ + 1) > slots_.size()) rasshirit();
-    std::size_t i = mesto(kluch);
-    for (; zanyat(slots_[i]); i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i].kluch == kluch) break;
-    return slots_[i];
-  }
-  void zapolnit(Slot& s, const Kluch& kluch, rtl::Integer index) {
-    s = {kluch, index, pokolenie_};
-    ++count_;
-  }
-  // Room for n more keys without growing: what dobavit_novyi needs before its keys go in.
-  void rezervirovat(std::size_t n) {
-    while (2 * (count_ + n) > slots_.size()) rasshirit();
-  }
-  // A key the table is known not to hold, with room made for it: its empty slot is found without comparing keys.
-  void dobavit_novyi(const Kluch& kluch, rtl::Integer index) {
-    std::size_t i = mesto(kluch);
-    while (zanyat(slots_[i])) i = (i + 1) & (slots_.size() - 1);
-    zapolnit(slots_[i], kluch, index);
-  }
-  // Keeps the index a key already has, as the first record with it is the one found.
-  void emplace(const Kluch& kluch, rtl::Integer index) {
-    if (Slot& s = slot(kluch); !zanyat(s)) zapolnit(s, kluch, index);
-  }
-  void clear() {
-    // Slots of an old generation the counter comes round to again are cleared first.
-    if (++pokolenie_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      pokolenie_ = 1;
-    }
-    count_ = 0;
-  }
-
- private:
-  // The key's first slot: its bits mixed by a multiplication, the top ones taken (the slots are a power of two).
-  std::size_t mesto(const Kluch& kluch) const {
-    return std::size_t((kluch.smeshat() * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(slots_.size())));
-  }
-  void rasshirit() {
-    std::vector<Slot> starye(std::max<std::size_t>(64, slots_.size() * 2));
-    starye.swap(slots_);
-    count_ = 0;
-    for (const Slot& s : starye)
-      if (zanyat(s)) emplace(s.kluch, s.index);
-  }
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
-  std::uint32_t pokolenie_ = 1;  // new slots bear 0: empty
+  bool Same(const Kluch& a, const Kluch& b) const { return a == b; }
 };
+constexpr std::size_t kNet = rtl::FlatSlots::npos;
 
 // A row: its device id and row number.
 struct KluchStroki {
@@ -108,11 +49,11 @@ struct KluchUstroistva {
   std::uint64_t smeshat() const { return simvoly ^ std::rotl(tip_i_dlina, 29); }
 };
 
-OtkrytyiIndeks<KluchStroki> indeks_parametrov;  // device id and row: index in spisok_parametrov
+rtl::BasicFlatIndex<PoKlyuchu<KluchStroki>> indeks_parametrov;  // device id and row: index in spisok_parametrov
 // A device's rows added all at once stand one after another from row 0: the device id (row 0 of the key) names
 // where they start, and they are not in indeks_parametrov. A status adds some 1,800 rows so, one probe per device.
-OtkrytyiIndeks<KluchStroki> indeks_grupp;
-OtkrytyiIndeks<KluchUstroistva> indeks_nomerov;  // kind and number: index of the first such device
+rtl::BasicFlatIndex<PoKlyuchu<KluchStroki>> indeks_grupp;
+rtl::BasicFlatIndex<PoKlyuchu<KluchUstroistva>> indeks_nomerov;  // kind and number: index of the first such device
 
 // No row has an id above this one: a device made with a higher id has no rows yet. Deleting rows leaves it as it
 // is, which only sends more writes the longer way.
@@ -147,10 +88,23 @@ KluchUstroistva kluch(rtl::Integer tip, std::u16string_view nomer) {
   return k;
 }
 
+// The keys of the records at a position, for the indexes (a position past the list's end has a key no record has).
+KluchStroki kluch_stroki(std::size_t i) {
+  if (i >= std::size_t(spisok_parametrov.Count())) return {~std::uint64_t(0)};
+  const zapis_parametra& p = static_cast<const zapis_parametra*>(spisok_parametrov.First())[i];
+  return kluch(p.id, p.parametr);
+}
+KluchUstroistva kluch_ustroistva(std::size_t i) {
+  if (i >= std::size_t(spisok_ustroistv.Count())) return {~std::uint64_t(0), ~std::uint64_t(0)};
+  const zapis_ustroistva& u = static_cast<const zapis_ustroistva*>(spisok_ustroistv.First())[i];
+  return kluch(u.tip, u.nomer.str());
+}
+rtl::Integer pozitsiya(std::size_t i) { return i == kNet ? -1 : rtl::Integer(i); }
+
 // The row's record when it lies among the rows its device had added at once, else -1. The record there is checked
 // to be the row asked for (a row has one record): the rows of another device are never taken for it.
 rtl::Integer v_gruppe(rtl::Integer id, rtl::Integer nomer) {
-  const rtl::Integer nachalo = indeks_grupp.find(kluch(id, 0));
+  const rtl::Integer nachalo = pozitsiya(indeks_grupp.Find(kluch(id, 0), kluch_stroki));
   if (nachalo < 0 || nomer < 0 || nomer >= spisok_parametrov.Count() - nachalo) return -1;
   const zapis_parametra& p = static_cast<const zapis_parametra*>(spisok_parametrov.First())[nachalo + nomer];
   return p.id == id && p.parametr == nomer ? nachalo + nomer : -1;
@@ -159,15 +113,12 @@ rtl::Integer v_gruppe(rtl::Integer id, rtl::Integer nomer) {
 // After a deletion every row is indexed on its own again.
 void pereschitat_indeksy() {
   gruppa = {};
-  indeks_grupp.clear();
-  indeks_parametrov.clear();
-  indeks_nomerov.clear();
-  const auto parametry = spisok_parametrov.Items<const zapis_parametra>();
-  for (std::size_t i = 0; i < parametry.size(); ++i)
-    indeks_parametrov.emplace(kluch(parametry[i].id, parametry[i].parametr), rtl::Integer(i));
-  const auto ustroistva = spisok_ustroistv.Items<const zapis_ustroistva>();
-  for (std::size_t i = 0; i < ustroistva.size(); ++i)
-    indeks_nomerov.emplace(kluch(ustroistva[i].tip, ustroistva[i].nomer.str()), rtl::Integer(i));
+  indeks_grupp.Forget();
+  indeks_parametrov.Forget();
+  indeks_nomerov.Forget();
+  const std::size_t strok = std::size_t(spisok_parametrov.Count()), ustroistv = std::size_t(spisok_ustroistv.Count());
+  for (std::size_t i = 0; i < strok; ++i) indeks_parametrov.AddFirst(kluch_stroki(i), i, kluch_stroki);
+  for (std::size_t i = 0; i < ustroistv; ++i) indeks_nomerov.AddFirst(kluch_ustroistva(i), i, kluch_ustroistva);
 }
 
 // Orders device records and ids by id.
@@ -193,9 +144,9 @@ void ostavit_zapisi(TtdRecordList& spisok, Keep ostavit) {
 void ochistit_model() {
   spisok_ustroistv.Clear();
   spisok_parametrov.Clear();
-  indeks_parametrov.clear();
-  indeks_grupp.clear();
-  indeks_nomerov.clear();
+  indeks_parametrov.Forget();
+  indeks_grupp.Forget();
+  indeks_nomerov.Forget();
   naibolshii_id = std::numeric_limits<rtl::Integer>::min();
   gruppa = {};
 }
@@ -209,13 +160,13 @@ rtl::Integer naiti_po_id(rtl::Integer id) {
 
 rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
   if (nomer.size() > kDlinaNomera) return -1;
-  const rtl::Integer i = indeks_nomerov.find(kluch(tip, nomer));
+  const rtl::Integer i = pozitsiya(indeks_nomerov.Find(kluch(tip, nomer), kluch_ustroistva));
   return i < 0 ? -1 : ustroistvo(i).id;
 }
 
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
   const rtl::Integer i = v_gruppe(id, nomer);
-  return i >= 0 ? i : indeks_parametrov.find(kluch(id, nomer));
+  return i >= 0 ? i : pozitsiya(indeks_parametrov.Find(kluch(id, nomer), kluch_stroki));
 }
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
@@ -233,15 +184,16 @@ namespace {
 [[gnu::noinline]] void zapisat_cherez_indeks(rtl::Integer id, rtl::Integer nomer, const ShortString<20>& znachenie,
                                              rtl::Byte sostoyanie) {
   const KluchStroki k = kluch(id, nomer);
-  const rtl::Integer v_svoei = v_gruppe(id, nomer);
-  auto* slot = v_svoei < 0 ? &indeks_parametrov.slot(k) : nullptr;
-  if (!slot || indeks_parametrov.zanyat(*slot)) {
+  if (const rtl::Integer i = naiti_parametr(id, nomer); i >= 0) {
     // The indexes name only records the list holds.
-    zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[slot ? slot->index : v_svoei];
+    zapis_parametra& p = static_cast<zapis_parametra*>(spisok_parametrov.First())[i];
     p.znachenie = znachenie;
     p.sostoyanie = sostoyanie;
     return;
   }
+  // Room in the index first: a list that cannot grow then leaves the index as it was, and an index that cannot grow
+  // leaves the list so.
+  indeks_parametrov.Reserve(indeks_parametrov.Count() + 1);
   zapis_parametra p{};
   p.id = id;
   p.parametr = nomer;
@@ -249,7 +201,7 @@ namespace {
   p.sostoyanie = sostoyanie;
   // Added before the slot is taken: a list that cannot grow leaves the index as it was.
   std::memcpy(spisok_parametrov.AddSpace(), &p, sizeof p);
-  indeks_parametrov.zapolnit(*slot, k, spisok_parametrov.Count() - 1);
+  indeks_parametrov.Add(k, std::size_t(spisok_parametrov.Count() - 1));
   naibolshii_id = std::max(naibolshii_id, id);
 }
 
@@ -272,7 +224,7 @@ void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie
   // None of the rows is there: they are added at once, in the order and as zapisat_parametr adds new ones, and
   // indexed as one group. Room in the index is made before the list grows, so that neither is left ahead of the
   // other when memory runs out.
-  indeks_grupp.rezervirovat(1);
+  indeks_grupp.Reserve(indeks_grupp.Count() + 1);
   const rtl::Integer nachalo = spisok_parametrov.Count();
   auto* stroki = static_cast<zapis_parametra*>(spisok_parametrov.AddSpace(strok));
   zapis_parametra p{};
@@ -285,7 +237,7 @@ void zapisat_stroki(rtl::Integer id, int strok, const ShortString<20>& znachenie
     std::memcpy(stroki + i, &p, sizeof p);
     stroki[i].parametr = i;
   }
-  indeks_grupp.dobavit_novyi(kluch(id, 0), nachalo);
+  indeks_grupp.Add(kluch(id, 0), std::size_t(nachalo));
   naibolshii_id = id;
   gruppa = {id, nachalo, strok};
 }
@@ -299,7 +251,9 @@ void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {
   u.id = ++schetchik_ustroistv;
   u.tip = tip;
   u.nomer.set(nomer);
-  indeks_nomerov.emplace(kluch(tip, u.nomer.str()), spisok_ustroistv.Add(&u));
+  indeks_nomerov.Reserve(indeks_nomerov.Count() + 1);
+  const std::size_t i = std::size_t(spisok_ustroistv.Add(&u));
+  indeks_nomerov.AddFirst(kluch_ustroistva(i), i, kluch_ustroistva);
 }
 
 void udalit_parametry(rtl::Integer id) {

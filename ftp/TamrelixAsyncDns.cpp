@@ -59,6 +59,9 @@ TTmxAsyncDnsLookup::TTmxAsyncDnsLookup(std::int32_t AMaxThreads, std::int32_t AM
   SetMinMaxThreads(AMinThreads, AMaxThreads);
 }
 
+// Deliberate: the workers are freed after the list lock is given back. Freeing one waits until its thread ends, which
+// may be the length of a name resolution; the list is empty by then, so no worker can find itself in it, and one at
+// its idle time-out trying the lock meanwhile is not kept waiting behind those resolutions.
 TTmxAsyncDnsLookup::~TTmxAsyncDnsLookup() {
   FDestroying = true;
   LockThreadList();

@@ -72,6 +72,8 @@ bool SameName(std::u16string_view A, std::u16string_view B, NameCase Case) {
   return true;
 }
 
+std::uint32_t NameRule::Hash(Key Name) const { return FlatIndex::Hash(Name, Case); }
+
 std::uint32_t FlatIndex::Hash(std::u16string_view Name, NameCase Case, std::uint64_t Seed) {
   return Case == NameCase::Exact ? HashUnits<false>(Name, Seed) : HashUnits<true>(Name, Seed);
 }
@@ -92,26 +94,26 @@ std::uint64_t FlatIndex::ProcessSeed() {
   return seed;
 }
 
-void FlatIndex::Reserve(std::size_t Count) {
+void FlatSlots::Reserve(std::size_t Count) {
   if (Count * 2 <= size_) return;
   Renew(std::bit_ceil(std::max(kLeastSlots, Count * 2)));
 }
 
-void FlatIndex::Place(std::uint32_t Hash, std::size_t At) {
+void FlatSlots::Place(std::uint32_t Hash, std::size_t At) {
   Room();
   std::size_t i = Hash & (size_ - 1);
   while (slots_[i].at) i = (i + 1) & (size_ - 1);
   Take(i, Hash, At);
 }
 
-void FlatIndex::Take(std::size_t Slot, std::uint32_t Hash, std::size_t At) {
+void FlatSlots::Take(std::size_t Slot, std::uint32_t Hash, std::size_t At) {
   // A slot holds a position in 32 bits, the half of it that keeps slots small.
-  if (At >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("FlatIndex: position out of range");
+  if (At >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("flat index: position out of range");
   slots_[Slot] = {Hash, static_cast<std::uint32_t>(At + 1)};
   ++used_;
 }
 
-void FlatIndex::Renew(std::size_t Size) {
+void FlatSlots::Renew(std::size_t Size) {
   const std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(Size));
   const std::size_t oldSize = std::exchange(size_, Size);
   used_ = 0;

@@ -85,6 +85,13 @@ TEST(FlatIndex, FindsTheFirstOfEachNameAsItGrows) {
       ASSERT_EQ(again, rule == NameCase::Exact ? names.held.size() - 1 : i);
     }
     EXPECT_EQ(index.Find(u"Keyb", names.At()), FlatIndex::npos);
+    // Emptied with its block kept: nothing found, and a name added again is found.
+    index.Forget();
+    EXPECT_TRUE(index.Empty());
+    EXPECT_EQ(index.Find(names.held[5], names.At()), FlatIndex::npos);
+    EXPECT_EQ(index.AddFirst(names.held[5], 5, names.At()), 5u);
+    EXPECT_EQ(index.Find(names.held[5], names.At()), 5u);
+    EXPECT_EQ(index.Find(names.held[6], names.At()), FlatIndex::npos);
     index.Reset(NameCase::Exact);
     EXPECT_TRUE(index.Empty());
     EXPECT_EQ(index.Find(names.held[0], names.At()), FlatIndex::npos);

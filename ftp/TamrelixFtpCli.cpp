@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ftp/TamrelixOneTimePw.h"
+#include "ftp/auth/TamrelixOneTimePw.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/files.h"

@@ -1,8 +1,8 @@
-#include "ftp/TamrelixDigestAuth.h"
+#include "ftp/auth/TamrelixDigestAuth.h"
 
 #include <cstdio>
 
-#include "ftp/TamrelixMD5.h"
+#include "ftp/auth/TamrelixMD5.h"
 #include "ftp/TamrelixUtils.h"
 
 namespace tmx {

@@ -1,11 +1,11 @@
-#include "ftp/TamrelixNtlmMsgs.h"
+#include "ftp/auth/TamrelixNtlmMsgs.h"
 
 #include <chrono>
 #include <cstring>
 
-#include "ftp/TamrelixDES.h"
-#include "ftp/TamrelixMD4.h"
-#include "ftp/TamrelixMD5.h"
+#include "ftp/auth/TamrelixDES.h"
+#include "ftp/auth/TamrelixMD4.h"
+#include "ftp/auth/TamrelixMD5.h"
 #include "ftp/TamrelixMimeUtils.h"
 #include "ftp/TamrelixUtils.h"
 #include "platform/rtl/strings.h"

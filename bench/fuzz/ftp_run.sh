@@ -14,7 +14,7 @@ target=$1
 seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-ftp-fuzz}
 case $target in
-  ftp) sources="ftp/TamrelixFtpCli.cpp"; max_len=8192 ;;
+  ftp) sources="ftp/TamrelixFtpResponses.cpp"; max_len=8192 ;;
   proxy) sources="ftp/TamrelixSocks.cpp ftp/TamrelixHttpTunnel.cpp ftp/auth/TamrelixDigestAuth.cpp"; max_len=8192 ;;
   auth) sources="ftp/auth/TamrelixDigestAuth.cpp ftp/auth/TamrelixNtlmMsgs.cpp ftp/TamrelixMimeUtils.cpp"; max_len=4096 ;;
   mime) sources="ftp/TamrelixMimeUtils.cpp ftp/TamrelixCharsetUtils.cpp ftp/TamrelixUtils.cpp platform/rtl/codepage.cpp platform/rtl/winnls.cpp"; max_len=4096 ;;

@@ -178,7 +178,8 @@ void TCustomFtpCli::ReleaseMessageIds() {
 void TCustomFtpCli::WndProc(TMessage& MsgRec) {
   try {
     if (MsgRec.Msg == FMsgRequestDone) {
-      // The request that ended travels with the message: another may have started before it is handled.
+      // Deliberate: the request that ended travels with the message, not read from the client when it is handled:
+      // another request may have started by then.
       if (OnRequestDone) OnRequestDone(this, TFtpRequest(MsgRec.LParam), std::uint16_t(MsgRec.WParam));
     } else if (MsgRec.Msg == FMsgSendData) {
       FStartTime = rtl::clock::NowMs();
@@ -273,9 +274,9 @@ void TCustomFtpCli::SetOnBgException(TTmxBgExceptionEvent Value) {
   TTmxWndControl::SetOnBgException(std::move(Value));
 }
 
-// ShareMode and DisplayFileMode are typed enumerations, not the stored flag words: a value outside the list cannot
-// come in through the setters, so there is no out-of-range rule to keep. A value forced in by a cast still opens the
-// file exclusively, the safest of the modes, rather than reading past the table.
+// Deliberate: ShareMode and DisplayFileMode are typed enumerations, not the stored flag words: a value outside the list
+// cannot come in through the setters, so there is no out-of-range rule to keep. A value forced in by a cast still opens
+// the file exclusively, the safest of the modes, rather than reading past the table.
 rtl::Word TCustomFtpCli::ShareFlags() const {
   static const rtl::Word kFlags[] = {rtl::fmShareCompat, rtl::fmShareExclusive, rtl::fmShareDenyWrite,
                                      rtl::fmShareDenyRead, rtl::fmShareDenyNone};
@@ -312,8 +313,8 @@ bool TCustomFtpCli::CheckReady() {
   return false;
 }
 
-// The one place FState changes. A protocol dump also shows every transition: a request refused with "not ready,
-// state ..." can only be explained from the states the session went through, which no other line records.
+// The one place FState changes. Deliberate: a protocol dump also shows every transition: a request refused with "not
+// ready, state ..." can only be explained from the states the session went through, which no other line records.
 void TCustomFtpCli::StateChange(TFtpState NewState) {
   if (FState == NewState) return;
   if (LogOptionEnabled(TLogOption::loProtSpecDump))
@@ -367,7 +368,8 @@ void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd
   FRequestDoneFlag = false;
   FNext = &TCustomFtpCli::NextExecAsync;
   FDoneAsync = DoneAsync;
-  if (!FHighLevelFlag) FErrorMessage.clear();  // a chain keeps its first failure's text, past its QUIT too
+  // Deliberate: only a request of its own starts with no error text; a chain keeps its first failure's, past its QUIT.
+  if (!FHighLevelFlag) FErrorMessage.clear();
   StateChange(TFtpState::ftpWaitingResponse);
   SendCommand(Cmd);
 }
@@ -411,14 +413,15 @@ void TCustomFtpCli::SendCommand(const String& Cmd) {
 void TCustomFtpCli::TriggerRequestDone(std::uint16_t ErrCode) {
   if (FRequestDoneFlag) return;
   FRequestDoneFlag = true;
-  // A chain goes on after a failed step too: its next step sees the result and runs only QUIT.
+  // Deliberate: a chain goes on after a failed step too: its next step sees the result and runs only QUIT, as a
+  // chain that ends with QUIT must.
   if (FNextRequest && (ErrCode == 0 || FHighLevelFlag)) {
     if (FState != TFtpState::ftpAbort && FState != TFtpState::ftpPasvReady) StateChange(TFtpState::ftpInternalReady);
     (this->*FNextRequest)();
     return;
   }
   StateChange(TFtpState::ftpReady);
-  // A port step asked for on its own leaves its data socket to the transfer step asked for next.
+  // Deliberate: a port step asked for on its own leaves its data socket open for the transfer step asked for next.
   const bool portStepDone = FRequestType == TFtpRequest::ftpPortAsync && ErrCode == 0;
   if (FDataSocket->State() != TSocketState::wsClosed && !portStepDone) CloseDataSocket();
   if (FHighLevelFlag && FStatusCodeSave >= 0) {
@@ -542,8 +545,8 @@ void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
 void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Closed, error=" + Str(Error));
-  // A chain's own QUIT counts as quitting here too, not only a QuitAsync of its own: a server that closes at QUIT
-  // without its 221 has still done what was asked, and a session that did all its work would otherwise end as
+  // Deliberate: a chain's own QUIT counts as quitting here too, not only a QuitAsync of its own: a server that closes
+  // at QUIT without its 221 has still done what was asked, and a session that did all its work would otherwise end as
   // failed ("500 Control connection closed") only because the chain, not the caller, sent the QUIT.
   bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
   if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
@@ -556,7 +559,8 @@ void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
   if (FState != TFtpState::ftpAbort) StateChange(TFtpState::ftpInternalReady);
   if (FRequestType == TFtpRequest::ftpRqAbort) return;
   if (was == TFtpState::ftpAbort && !quitting && !FRequestDoneFlag) {
-    // An aborted command did not complete: report it as failed rather than with the result it had so far.
+    // Deliberate: an aborted command did not complete: it is reported as failed (426) rather than with the result
+    // it had so far, which could be a success.
     FLastResponse = u"426 Operation aborted.";
     FStatusCode = FRequestResult = 426;
     SetErrorMessage();

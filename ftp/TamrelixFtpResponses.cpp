@@ -106,7 +106,8 @@ void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mls
                                                                       {u"LANG", ftpFeatLang}};
   for (auto& [text, ext] : kEqual)
     if (t == text) extensions |= 1u << ext;
-  // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list
+  // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list. Deliberate: a LANG
+  // line counts when it begins the line, as MLST does: servers announce LANG with its list, never alone.
   if ((t.starts_with(u"MLST") || t.starts_with(u"LANG")) && t.size() > 6)
     (t[0] == u'M' ? mlstFacts : langSupport) = rtl::Trim(t.substr(5, 99));
   for (auto& [text, ext] : kBegins)
@@ -203,7 +204,8 @@ rtl::TDateTime MdtmToDateTime(const String& s) {
 
 void TCustomFtpCli::ControlSocketDataAvailable(std::uint16_t) {
   if (FReceiveLen >= kReceiveBufferSize - 1) {
-    // A line that fills the whole buffer can never end: drop it and the connection instead of spinning on it.
+    // Deliberate: a line that fills the whole buffer can never end: it and the connection are dropped instead of
+    // waiting for ever with a full buffer.
     FReceiveLen = 0;
     FLastResponse = u"500 Reply line too long";
     FStatusCode = FRequestResult = 500;
@@ -271,7 +273,9 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
           const AnsiString entry = Raw.substr(std::min<std::size_t>(4, Raw.size())) + "\r\n";
           FLocalStream->WriteBuffer(entry.data(), std::int64_t(entry.size()));
         } catch (rtl::Exception&) {
-          FLocalWriteFailed = true;  // the reply is still read to its end; the request then fails
+          // Deliberate: the reply is still read to its end, so that the next command's reply is not taken for its
+          // lines; the request then fails.
+          FLocalWriteFailed = true;
           Display(u"! Error writing local file");
         }
       }
@@ -290,8 +294,8 @@ void TCustomFtpCli::NextExecAsync() {
   Char after;
   FStatusCode = FtpReplyCode(FLastResponse, &after);
   if (after == u'-') return;
-  // A preliminary reply completes only a command that asks for one: any other (a transfer's late "150" reaching
-  // the QUIT sent after that transfer failed) is shown, and the command still waits for its own reply.
+  // Deliberate: a preliminary reply completes only a command that asks for one: any other (a transfer's late "150"
+  // reaching the QUIT sent after that transfer failed) is shown, and the command still waits for its own reply.
   if (FStatusCode >= 100 && FStatusCode <= 199 && !FOkResponses.empty() && FOkResponses[0] != 0 &&
       std::find(FOkResponses.begin(), FOkResponses.end(), FStatusCode) == FOkResponses.end())
     return;

@@ -239,7 +239,7 @@ void TCustomFtpCli::StartTransfer(TFtpRequest RqType, const char16_t* Command) {
     WriteDebugLog(TLogOption::loProtSpecInfo,
                   (upload ? u"Start command, Req=Put/Append - " : u"Start command, Req=Get - ") + FLocalFileName);
   if (upload) FRequestType = RqType;  // an upload names its own request, inside a chain too
-  // The text names the command asked for now, not the data command of the transfer before.
+  // Deliberate: the text names the command asked for now, not the data command of the transfer before.
   if (!FConnected)
     return HandleError(upload ? String(u"STOR/APPE: not connected") : Command + String(u": not connected"));
   if (FLocalFileName.empty() && !FStreamFlag && (upload || !DisplayFileFlag))

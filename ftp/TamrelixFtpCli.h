@@ -4,6 +4,9 @@
 // Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
+// Its sources by job: TamrelixFtpCli.cpp (the client's life and a request's run), TamrelixFtpCommands.cpp (the
+// requests and chains), TamrelixFtpResponses.cpp (the replies) and TamrelixFtpTransfer.cpp (the data connection).
+//
 // Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at once).
 #include <algorithm>
 #include <cstdint>
@@ -375,17 +378,17 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpProgress64 OnProgress64;
 
   // ---- requests ----
-  // Only the steps a derived client has a reason to change are virtual (opening, quitting, the port step, the
-  // abort, the progress call): a request is a chain of steps that share private fields, and an override of one
-  // step that did not keep them all right would break the ending of every request. For the same reason the other
-  // steps have no overridable routine of their own. Where a derived client would override a trigger, a caller has
-  // the event: OnDisplay, OnError, OnResponse, OnDisplayFile and OnReadyToTransmit are called where they fire, and
-  // the transfer statistics (DisplayTransferStats) reach the caller through OnDisplay and DurationMsecs. The three
-  // message handlers are inlined in WndProc; the passive data connection of uploads and downloads is made by one
-  // routine (ConnectPassiveData) in place of a preparing step for each; the resume position is read from the local
-  // file inside RestAsync; what an upload's peer sends back is read and dropped by a handler set where the data
-  // session opens; and received bytes go straight into the local stream: OnProgress64 and a caller's LocalStream
-  // already let a caller see and take every byte, with no overridable step between.
+  // Deliberate: only the steps a derived client has a reason to change are virtual (opening, quitting, the port step,
+  // the abort, the progress call): a request is a chain of steps that share private fields, and an override of one step
+  // that did not keep them all right would break the ending of every request. For the same reason the other steps have
+  // no overridable routine of their own. Where a derived client would override a trigger, a caller has the event:
+  // OnDisplay, OnError, OnResponse, OnDisplayFile and OnReadyToTransmit are called where they fire, and the transfer
+  // statistics (DisplayTransferStats) reach the caller through OnDisplay and DurationMsecs. The three message handlers
+  // are inlined in WndProc; the passive data connection of uploads and downloads is made by one routine
+  // (ConnectPassiveData) in place of a preparing step for each; the resume position is read from the local file inside
+  // RestAsync; what an upload's peer sends back is read and dropped by a handler set where the data session opens; and
+  // received bytes go straight into the local stream: OnProgress64 and a caller's LocalStream already let a caller see
+  // and take every byte, with no overridable step between.
   virtual void OpenAsync();
   void UserAsync();
   void PassAsync();
@@ -527,30 +530,25 @@ class TCustomFtpCli : public TTmxWndControl {
   void HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet);
   void HighLevelAsync();
 
-  // data connection
-  void ExecGetCommon(TFtpRequest RqType, const char16_t* Command);
-  void ExecPutCommon(bool Append);
+  // data connection: one path for both directions, FUpload telling which
+  void StartTransfer(TFtpRequest RqType, const char16_t* Command);
+  bool OpenLocalForDownload();
+  bool OpenLocalForUpload();
+  void SendDataCommand();
   bool PassiveTarget(String& Addr, String& PortText);
   bool ConnectPassiveData(int Code, TSessionEvent OnConnected);
   bool ControlIsIPv6();
-  void DataSocketGetSessionAvailable(std::uint16_t Error);
-  void BindDataSocketForGet();
-  void DataSocketGetSessionConnected(std::uint16_t Error);
-  void DataSocketGetDataAvailable(std::uint16_t Error);
-  void DataSocketGetSessionClosed(std::uint16_t Error);
-  void DataReceiveEnded(std::uint16_t Error);  // the data connection of a download is gone
-  void DataSocketPutSessionAvailable(std::uint16_t Error);
-  void DataSocketPutSessionConnected(std::uint16_t Error);
-  void DataSocketPutDataSent(std::uint16_t Error);
-  void DataSocketPutSessionClosed(std::uint16_t Error);
-  void SendPutCommand();
-  void Next1GetAsync();
-  void Next2GetAsync();
-  void Next3GetAsync();
-  void Next1PutAsync();
-  void Next2PutAsync();
-  void Next3PutAsync();
-  void NameDataConnectionError();  // a transfer whose data connection failed names the cause in its reply
+  void BindDataSocket(bool Writing);
+  void DataSocketSessionAvailable(std::uint16_t Error);  // active: the server connects
+  void DataSocketSessionConnected(std::uint16_t Error);  // passive: the connection to the server is up or failed
+  void DataSocketDataAvailable(std::uint16_t Error);     // a download's bytes arrive
+  void DataSocketDataSent(std::uint16_t Error);          // an upload's next block goes
+  void DataSocketSessionClosed(std::uint16_t Error);
+  void DataSessionEnded(std::uint16_t Error);  // the data connection of the transfer is gone
+  void TransferStarted();                      // the reply to the data command
+  void TransferReplied();                      // its final reply
+  void TransferDone();                         // ends the transfer once both its final reply and its close came
+  void NameDataConnectionError();              // a transfer whose data connection failed names the cause in its reply
   void DisplayTransferStats();
   void DestroyLocalStream();  // inflates a finished MODE Z download first; drops the temporary file
   std::int32_t FKeepAliveSecs = 0;
@@ -591,7 +589,8 @@ class TCustomFtpCli : public TTmxWndControl {
 
   char FReceiveBuffer[kReceiveBufferSize + 1] = {};
   int FReceiveLen = 0;
-  String FLastResponse, FLastResponseSave, FPasvResponse, FErrorMessage, FLastMultiResponse, FGetCommand;
+  String FLastResponse, FLastResponseSave, FPasvResponse, FErrorMessage, FLastMultiResponse;
+  String FDataCommand;  // RETR, LIST, ..., STOR or APPE: the data command of the transfer under way
   std::uint16_t FError = 0;
   bool FConnected = false;
 
@@ -599,8 +598,9 @@ class TCustomFtpCli : public TTmxWndControl {
   std::int64_t FByteCount = 0, FSizeResult = 0;
   Proc FNext = nullptr, FWhenConnected = nullptr, FDoneAsync = nullptr, FNextRequest = nullptr;
   std::vector<int> FOkResponses;
-  bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false, FStorAnswerRcvd = false,
-       FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false,
+  bool FUpload = false;  // the transfer under way (or, before its data step, the port step's guess) sends
+  bool FServerSaidDone = false, FDataClosed = false, FEofFlag = false, FStorAnswerRcvd = false,
+       FPutSessionOpened = false, FBlockSent = false,
        FLocalWriteFailed = false;  // the local target refused bytes: the request fails
   TFtpExtensions FSupportedExtensions = 0;
   std::uint64_t FStartTime = 0, FStopTime = 0, FCloseEndTick = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ftp/TamrelixMimeUtils.h"
-#include "ftp/TamrelixNtlmMsgs.h"
+#include "ftp/auth/TamrelixNtlmMsgs.h"
 #include "ftp/TamrelixProxyWSocket.h"
 #include "platform/rtl/strings.h"
 

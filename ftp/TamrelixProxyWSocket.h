@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ftp/TamrelixDigestAuth.h"
+#include "ftp/auth/TamrelixDigestAuth.h"
 #include "ftp/TamrelixWSocket.h"
 
 namespace tmx {

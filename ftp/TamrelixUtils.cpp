@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "ftp/TamrelixMD5.h"
+#include "ftp/auth/TamrelixMD5.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/strings.h"

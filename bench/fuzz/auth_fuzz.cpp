@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "bench/fuzz/fuzz_check.h"
-#include "ftp/TamrelixDigestAuth.h"
+#include "ftp/auth/TamrelixDigestAuth.h"
 #include "ftp/TamrelixMimeUtils.h"
-#include "ftp/TamrelixNtlmMsgs.h"
+#include "ftp/auth/TamrelixNtlmMsgs.h"
 #include "ftp/TamrelixUtils.h"
 
 namespace {

@@ -14,9 +14,9 @@ target=$1
 seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-ftp-fuzz}
 case $target in
-  ftp) sources="ftp/TamrelixFtpCli.cpp"; max_len=8192 ;;
-  proxy) sources="ftp/TamrelixSocks.cpp ftp/TamrelixHttpTunnel.cpp ftp/TamrelixDigestAuth.cpp"; max_len=8192 ;;
-  auth) sources="ftp/TamrelixDigestAuth.cpp ftp/TamrelixNtlmMsgs.cpp ftp/TamrelixMimeUtils.cpp"; max_len=4096 ;;
+  ftp) sources="ftp/TamrelixFtpResponses.cpp"; max_len=8192 ;;
+  proxy) sources="ftp/TamrelixSocks.cpp ftp/TamrelixHttpTunnel.cpp ftp/auth/TamrelixDigestAuth.cpp"; max_len=8192 ;;
+  auth) sources="ftp/auth/TamrelixDigestAuth.cpp ftp/auth/TamrelixNtlmMsgs.cpp ftp/TamrelixMimeUtils.cpp"; max_len=4096 ;;
   mime) sources="ftp/TamrelixMimeUtils.cpp ftp/TamrelixCharsetUtils.cpp ftp/TamrelixUtils.cpp platform/rtl/codepage.cpp platform/rtl/winnls.cpp"; max_len=4096 ;;
   *) echo "usage: $0 ftp|proxy|auth|mime [seconds]" >&2; exit 2 ;;
 esac

@@ -165,6 +165,21 @@ TEST_F(FtpCliTest, CommandRequestsSendTheirCommandAndJudgeTheReply) {
 
 TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   EXPECT_THROW(cli->CwdAsync(), FtpException);  // not connected
+  // A data step without a connection names its own command, not the one of the transfer before it.
+  cli->DisplayFileFlag = true;
+  const std::pair<void (TCustomFtpCli::*)(), const char16_t*> dataSteps[] = {
+      {&TCustomFtpCli::ExecLsAsync, u"NLST: not connected"},
+      {&TCustomFtpCli::ExecGetAsync, u"RETR: not connected"},
+      {&TCustomFtpCli::ExecPutAsync, u"STOR/APPE: not connected"}};
+  for (const auto& [step, text] : dataSteps) {
+    try {
+      (cli->*step)();
+      ADD_FAILURE() << "a data step started without a connection";
+    } catch (FtpException& e) {
+      EXPECT_EQ(e.Message(), text);
+    }
+  }
+  cli->DisplayFileFlag = false;
   Login();
   cli->HostDirName.clear();
   EXPECT_THROW(cli->CwdAsync(), FtpException);

@@ -1,7 +1,7 @@
 // One-time passwords: the standard's test vectors and challenge parsing.
 #include <gtest/gtest.h>
 
-#include "ftp/TamrelixOneTimePw.h"
+#include "ftp/auth/TamrelixOneTimePw.h"
 #include "ftp/TamrelixUtils.h"
 
 using namespace tmx;

@@ -1,4 +1,4 @@
-#include "ftp/TamrelixDES.h"
+#include "ftp/auth/TamrelixDES.h"
 
 #include <cstring>
 

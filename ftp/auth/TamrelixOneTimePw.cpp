@@ -1,11 +1,11 @@
-#include "ftp/TamrelixOneTimePw.h"
+#include "ftp/auth/TamrelixOneTimePw.h"
 
 #include <string_view>
 #include <vector>
 
-#include "ftp/TamrelixMD4.h"
-#include "ftp/TamrelixMD5.h"
-#include "ftp/TamrelixSha1.h"
+#include "ftp/auth/TamrelixMD4.h"
+#include "ftp/auth/TamrelixMD5.h"
+#include "ftp/auth/TamrelixSha1.h"
 #include "ftp/TamrelixUtils.h"
 
 namespace tmx {

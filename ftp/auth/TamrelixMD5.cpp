@@ -1,4 +1,4 @@
-#include "ftp/TamrelixMD5.h"
+#include "ftp/auth/TamrelixMD5.h"
 
 #include <algorithm>
 #include <cstring>

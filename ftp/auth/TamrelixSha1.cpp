@@ -1,4 +1,4 @@
-#include "ftp/TamrelixSha1.h"
+#include "ftp/auth/TamrelixSha1.h"
 
 #include <cstring>
 

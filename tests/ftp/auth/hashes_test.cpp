@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "ftp/TamrelixDES.h"
-#include "ftp/TamrelixMD4.h"
-#include "ftp/TamrelixMD5.h"
-#include "ftp/TamrelixSha1.h"
+#include "ftp/auth/TamrelixDES.h"
+#include "ftp/auth/TamrelixMD4.h"
+#include "ftp/auth/TamrelixMD5.h"
+#include "ftp/auth/TamrelixSha1.h"
 
 using namespace tmx;
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "ftp/TamrelixDigestAuth.h"
+#include "ftp/auth/TamrelixDigestAuth.h"
 #include "ftp/TamrelixMimeUtils.h"
-#include "ftp/TamrelixNtlmMsgs.h"
+#include "ftp/auth/TamrelixNtlmMsgs.h"
 
 using namespace tmx;
 

@@ -1,11 +1,11 @@
-#include "ftp/TamrelixNtlmMsgs.h"
+#include "ftp/auth/TamrelixNtlmMsgs.h"
 
 #include <chrono>
 #include <cstring>
 
-#include "ftp/TamrelixDES.h"
-#include "ftp/TamrelixMD4.h"
-#include "ftp/TamrelixMD5.h"
+#include "ftp/auth/TamrelixDES.h"
+#include "ftp/auth/TamrelixMD4.h"
+#include "ftp/auth/TamrelixMD5.h"
 #include "ftp/TamrelixMimeUtils.h"
 #include "ftp/TamrelixUtils.h"
 #include "platform/rtl/strings.h"
@@ -119,8 +119,8 @@ TNTLM_Msg2_Info NtlmParseMessage2(const rtl::String& base64) {
   std::size_t infoLen = Get16(m, 40), infoOff = Get32(m, 44);
   if (infoLen == 0 || infoOff > size || infoLen > size - infoOff) return info;
   info.TargetInfoBlock = m.substr(infoOff, infoLen);
-  // Attribute pairs: id, length, value; only inside the target information block, not on to the message's end:
-  // past the block lie other fields or padding, whose bytes read as pairs would give a server or domain name the
+  // Attribute pairs: id, length, value. Deliberate: only inside the target information block, not on to the message's
+  // end: past the block lie other fields or padding, whose bytes read as pairs would give a server or domain name the
   // server never sent. An empty block has no pairs.
   const rtl::AnsiString& block = info.TargetInfoBlock;
   for (std::size_t p = 0; p + 4 <= block.size();) {

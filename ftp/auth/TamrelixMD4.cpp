@@ -1,4 +1,4 @@
-#include "ftp/TamrelixMD4.h"
+#include "ftp/auth/TamrelixMD4.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/files.h"
@@ -87,16 +88,22 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
   Fonts->Clear();
   if (Packed) {
     const int count = Options ? std::min(Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0), kMaxSkinFonts) : 0;
+    // The options' font files are read once, not again for every font entry.
+    std::vector<String> files;
+    for (int i = 0; i < count; ++i)
+      files.push_back(Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String()));
     for (const skin::TacFileItem& file : Packed->Files) {
       if (file.FileType != skin::TacFileType::ftFont) continue;
+      // Deliberate: no more fonts are taken from a packed skin than a folder skin may name; a damaged or hostile
+      // file of hundreds of thousands of tiny font entries would otherwise register each and hold the load for
+      // minutes. The entries past the bound are left out.
+      if (Fonts->Count() >= kMaxSkinFonts) break;
       TacEmbeddedFont* font = Fonts->Add();
       file.Stream->SetPosition(0);
       font->FontData->LoadFromStream(file.Stream);
-      for (int i = 0; i < count; ++i)
-        if (Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String()) == file.Name) {
-          font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
-          break;
-        }
+      if (const auto named = std::find(files.begin(), files.end(), file.Name); named != files.end())
+        font->FFontName =
+            Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(int(named - files.begin())), String());
       font->FFileName = rtl::ExtractFileName(file.Name);
       font->LoadFont();
     }

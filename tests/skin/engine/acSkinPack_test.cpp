@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -294,6 +296,29 @@ TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
   EXPECT_EQ(fonts.Items(1)->FontName(), u"Packed Face");
   EXPECT_EQ(fonts.Items(1)->FileName(), u"Face.ttf");
   EXPECT_NE(fonts.Items(1)->Handle, nullptr);
+}
+
+// A packed skin of more font entries than any skin has registers no more of them than a folder skin may name, and
+// finds the names of those it takes in one pass over the options: a damaged or hostile file of hundreds of
+// thousands of tiny entries would otherwise hold the load for minutes.
+TEST(SkinFonts, APackedSkinRegistersABoundedNumberOfFonts) {
+  std::string options = "[GLOBALINFO]\r\nFontCount=1500\r\n";
+  for (int i = 0; i < 1500; ++i)
+    options += "FontFile" + std::to_string(i) + "=F" + std::to_string(i) + ".ttf\r\nFontName" + std::to_string(i) +
+               "=Face " + std::to_string(i) + "\r\n";
+  std::vector<PackEntry> entries{{"Options.dat", options}};
+  for (int i = 0; i < 1500; ++i) entries.push_back({"F" + std::to_string(i) + ".ttf", "x"});
+  Reader r(PackEntries(entries));
+  ASSERT_TRUE(r.ok);
+  rtl::TMemIniFile ini;
+  ini.SetCaseSensitive(true);
+  ini.LoadFromStream(r.convertor.Options);
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  fontstore::LoadSkinFonts(&fonts, &r.convertor, &ini);
+  ASSERT_EQ(fonts.Count(), 1024);
+  EXPECT_EQ(fonts.Items(0)->FontName(), u"Face 0");
+  EXPECT_EQ(fonts.Items(1023)->FontName(), u"Face 1023");
+  EXPECT_EQ(fonts.Items(1023)->FileName(), u"F1023.ttf");
 }
 
 TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {

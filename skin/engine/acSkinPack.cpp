@@ -134,6 +134,8 @@ TacSkinConvertor::~TacSkinConvertor() { Clear(); }
 void TacSkinConvertor::ClearEntries() {
   for (auto it = Files.rbegin(); it != Files.rend(); ++it) delete it->Stream;
   Files.clear();
+  byName_.clear();
+  indexed_ = 0;
   FileCount = 0;
   delete Options;
   Options = nullptr;
@@ -147,9 +149,13 @@ void TacSkinConvertor::Clear() {
 }
 
 rtl::TMemoryStream* TacSkinConvertor::FindFile(const String& UpperName) const {
-  for (const TacFileItem& f : Files)
-    if (rtl::UpperCase(f.Name) == UpperName) return f.Stream;
-  return nullptr;
+  for (; indexed_ < Files.size(); ++indexed_) {
+    ++LookupSteps;
+    byName_.emplace(rtl::UpperCase(Files[indexed_].Name), Files[indexed_].Stream);
+  }
+  ++LookupSteps;
+  const auto found = byName_.find(UpperName);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 TacFileType PackedFileType(const String& Name) {

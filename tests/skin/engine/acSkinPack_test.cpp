@@ -64,6 +64,19 @@ TEST(PackedSkin, NamesKeepTheirCaseAndOptionsMatchInAnyCase) {
   EXPECT_EQ(r.convertor.FindFile(u"Master.Bmp"), nullptr);  // lookups give upper-case names
 }
 
+// A load looks up a packed file for every image key of the options: the lookups cost in proportion to the entries and
+// the names asked, not to their product, so a file of many entries and options of many image keys load in steps.
+TEST(PackedSkin, LookupsByNameDoNotWalkEveryEntry) {
+  std::vector<PackEntry> entries{{"Options.dat", "[GLOBALINFO]\r\n"}};
+  for (int i = 0; i < 3000; ++i) entries.push_back({"Img" + std::to_string(i) + ".bmp", "x"});
+  Reader r(PackEntries(entries));
+  ASSERT_TRUE(r.ok);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(r.convertor.FindFile(u"MISSING" + rtl::IntToStr(i) + u".BMP"), nullptr);
+  EXPECT_EQ(Text(r.convertor.FindFile(u"IMG2999.BMP")), "x");
+  EXPECT_EQ(r.convertor.FindFile(u"Img2999.bmp"), nullptr);  // lookups give upper-case names
+  EXPECT_LT(r.convertor.LookupSteps, 4u * 6000u);
+}
+
 TEST(PackedSkin, BadMagicIsNotAPackedSkinAndLoadsNothing) {
   std::string bytes = testskin::Pack(testskin::StandardSkin());
   bytes[3] = 'x';

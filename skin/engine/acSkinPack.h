@@ -52,8 +52,8 @@ TacFileType PackedFileType(const String& Name);
 // when the file is within a skin file's size. Gives what kept it from being read whole, nothing when it was.
 std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor);
 // Reads Convertor->PackedData from its start; nothing when every entry was read. A file that is not a packed skin
-// (sfNotPacked) or that unpacks to more than any skin (sfPackTooLarge, found before the entry that passes the
-// limit is inflated) leaves nothing read. Otherwise reading stops at the first entry that runs past the end of the
+// (sfNotPacked) or that unpacks to more than any skin or holds more entries (sfPackTooLarge, found before the entry
+// that passes the limit is inflated) leaves nothing read. Otherwise reading stops at the first entry that runs past the end of the
 // data or does not inflate to its stated size (sfDamagedPack; the entries read before it stay).
 std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor);
 // Shows the message of a packed skin in the wrong format; the skin manager replaces it to show it with its own

@@ -134,8 +134,9 @@ std::string ZeroEntries(int count, std::uint32_t size, std::uint32_t statedSize)
   return bytes;
 }
 
-// A file unpacking to more than 32 times its size (beyond the first megabyte), to more than 32 MB, or with an entry
-// larger than a skin's master bitmap is refused whole before the entry that passes the limit is inflated.
+// A file unpacking to more than 32 times its size (beyond the first megabyte), to more than 32 MB, with an entry
+// larger than a skin's master bitmap, or with more entries than a skin has is refused whole before the entry that
+// passes the limit is inflated.
 TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   const std::string junk(300 * 1024, '\x5A');
   const struct {
@@ -148,6 +149,8 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
       {"garbage claiming much", "ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
                                     testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(250u << 20) +
                                     junk},
+      // Each entry costs an inflate of its own: a file of many tiny ones would hold the load.
+      {"countless entries", ZeroEntries(5000, 1, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -190,6 +190,8 @@ std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
         }
       });
   if (fault == TacSkinFault::sfPackTooLarge) Convertor->ClearEntries();
+  // Deliberate: the count of the entries in Files, not the stated count less one: a file without an options entry,
+  // with two of them, or cut short would give a count that names entries Files does not hold.
   Convertor->FileCount = static_cast<int>(Convertor->Files.size());
   packed->SetPosition(static_cast<rtl::Int64>(pos));
   return fault;

@@ -292,6 +292,29 @@ TEST(SkinFonts, FolderSkinKeepsAnEmptyItemForAMissingFile) {
   EXPECT_LE(fonts.Count(), 1024);
 }
 
+// A folder skin's fonts together are held to what a packed skin unpacks to: options naming one large file many times
+// refuse the skin at the font that passes the bound, with no more read than the bound.
+TEST(SkinFonts, AFolderSkinsFontsTogetherAreBounded) {
+  testskin::TempDir dir;
+  testskin::WriteFile(dir.path() + "Big.ttf", std::string(12u << 20, 'f'));
+  rtl::TMemIniFile options;
+  options.SetCaseSensitive(true);
+  options.WriteInteger(u"GLOBALINFO", u"FontCount", 5);
+  for (int i = 0; i < 5; ++i) options.WriteString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), u"Big.ttf");
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  const String skinPath = rtl::AnsiToString(dir.path(), rtl::CP_UTF8);
+  try {
+    fontstore::LoadSkinFonts(&fonts, nullptr, &options, skinPath);
+    ADD_FAILURE() << "the fonts were taken whole";
+  } catch (const ESkinRefused& e) {
+    EXPECT_EQ(e.Refusal.Fault, TacSkinFault::sfTooLarge);
+    EXPECT_EQ(rtl::StringToUtf8(e.Refusal.FileName), dir.path() + "Big.ttf");
+  }
+  ASSERT_EQ(fonts.Count(), 3);
+  EXPECT_EQ(fonts.Items(1)->FontData->Size(), 12 << 20);
+  EXPECT_EQ(fonts.Items(2)->FontData->Size(), 0) << "the third is not read";
+}
+
 TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
   const std::string font = testskin::ReadFile(kFontFile);
   if (font.empty()) GTEST_SKIP() << "no TrueType file";

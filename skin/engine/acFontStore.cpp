@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/files.h"
@@ -14,6 +15,8 @@ namespace skin::fontstore {
 
 namespace {
 constexpr int kMaxSkinFonts = 1024;
+// The bytes of a folder skin's fonts together: as many as a packed skin unpacks to at most.
+constexpr std::int64_t kMaxSkinFontBytes = std::int64_t{32} << 20;
 constexpr char16_t kIconFontFile[] = u"" LTR_ICON_FONT_FILE;  // where the system's package installs it
 
 // One entry, in a collection of its own so that it is made and freed like the fonts a skin brings.
@@ -87,16 +90,22 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
   Fonts->Clear();
   if (Packed) {
     const int count = Options ? std::min(Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0), kMaxSkinFonts) : 0;
+    // The options' font files are read once, not again for every font entry.
+    std::vector<String> files;
+    for (int i = 0; i < count; ++i)
+      files.push_back(Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String()));
     for (const skin::TacFileItem& file : Packed->Files) {
       if (file.FileType != skin::TacFileType::ftFont) continue;
+      // Deliberate: no more fonts are taken from a packed skin than a folder skin may name; a damaged or hostile
+      // file of hundreds of thousands of tiny font entries would otherwise register each and hold the load for
+      // minutes. The entries past the bound are left out.
+      if (Fonts->Count() >= kMaxSkinFonts) break;
       TacEmbeddedFont* font = Fonts->Add();
       file.Stream->SetPosition(0);
       font->FontData->LoadFromStream(file.Stream);
-      for (int i = 0; i < count; ++i)
-        if (Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String()) == file.Name) {
-          font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
-          break;
-        }
+      if (const auto named = std::find(files.begin(), files.end(), file.Name); named != files.end())
+        font->FFontName =
+            Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(int(named - files.begin())), String());
       font->FFileName = rtl::ExtractFileName(file.Name);
       font->LoadFont();
     }
@@ -105,6 +114,10 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
   if (!Options) return;
   // A damaged count cannot make the collection grow without end.
   const int count = std::min(Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0), kMaxSkinFonts);
+  // Deliberate: the fonts of a folder skin together are held to what a packed skin unpacks to at most; options naming
+  // one large file a thousand times would otherwise hold a thousand copies of it. The font that passes the bound
+  // refuses the skin as a file too large does.
+  std::int64_t room = kMaxSkinFontBytes;
   for (int i = 0; i < count; ++i) {
     TacEmbeddedFont* font = Fonts->Add();
     String file = Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String());
@@ -116,8 +129,10 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     font->FFileName = file;
     font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
     // A skin's font is a file of the skin, bounded as the others.
-    if (const TacFileRead read = ReadSkinFile(file, *font->FontData); read != TacFileRead::frRead)
+    if (const TacFileRead read = ReadSkinFile(file, *font->FontData, std::min(room, kMaxSkinFileSize));
+        read != TacFileRead::frRead)
       throw ESkinRefused(TacSkinRefusal{file, FaultOfRead(read), String()});
+    room -= font->FontData->Size();
     font->LoadFont();
   }
 }

@@ -30,6 +30,8 @@ constexpr std::uint32_t kMaxEntrySize = static_cast<std::uint32_t>(kMaxSkinImage
 constexpr std::uint64_t kMaxTotalSize = std::uint64_t{32} << 20;
 constexpr std::uint64_t kMaxPackingRatio = 32;
 constexpr std::uint64_t kAlwaysUnpackable = std::uint64_t{1} << 20;
+// A skin packs its options, master bitmap, a few dozen images and fonts.
+constexpr std::uint32_t kMaxEntries = 4096;
 // Output is inflated in steps of this size, so a stream that fails early has not made room for its stated size.
 constexpr size_t kInflateStep = 64u << 10;
 
@@ -98,6 +100,10 @@ std::optional<TacSkinFault> WalkEntries(const std::uint8_t* data, size_t size, r
   const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
   std::uint64_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
+    // Deliberate: a file of more entries than any skin has is refused whole, as one unpacking to more than any skin
+    // is: each entry costs an inflate of its own, and a 16 MB file of hundreds of thousands of tiny ones would hold
+    // the load (and the skin list) for half a minute.
+    if (i == kMaxEntries) return TacSkinFault::sfPackTooLarge;
     size_t at = pos;
     if (size - at < 4) return TacSkinFault::sfDamagedPack;
     const std::uint32_t nameLength = ReadLE32(data + at);
@@ -134,6 +140,8 @@ TacSkinConvertor::~TacSkinConvertor() { Clear(); }
 void TacSkinConvertor::ClearEntries() {
   for (auto it = Files.rbegin(); it != Files.rend(); ++it) delete it->Stream;
   Files.clear();
+  byName_.clear();
+  indexed_ = 0;
   FileCount = 0;
   delete Options;
   Options = nullptr;
@@ -147,9 +155,13 @@ void TacSkinConvertor::Clear() {
 }
 
 rtl::TMemoryStream* TacSkinConvertor::FindFile(const String& UpperName) const {
-  for (const TacFileItem& f : Files)
-    if (rtl::UpperCase(f.Name) == UpperName) return f.Stream;
-  return nullptr;
+  for (; indexed_ < Files.size(); ++indexed_) {
+    ++LookupSteps;
+    byName_.emplace(rtl::UpperCase(Files[indexed_].Name), Files[indexed_].Stream);
+  }
+  ++LookupSteps;
+  const auto found = byName_.find(UpperName);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 TacFileType PackedFileType(const String& Name) {
@@ -178,6 +190,8 @@ std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
         }
       });
   if (fault == TacSkinFault::sfPackTooLarge) Convertor->ClearEntries();
+  // Deliberate: the count of the entries in Files, not the stated count less one: a file without an options entry,
+  // with two of them, or cut short would give a count that names entries Files does not hold.
   Convertor->FileCount = static_cast<int>(Convertor->Files.size());
   packed->SetPosition(static_cast<rtl::Int64>(pos));
   return fault;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/streams.h"
@@ -27,6 +28,8 @@ class TacSkinConvertor : public rtl::TPersistent {
   void ClearEntries();
   // The stream of the entry whose upper-cased name equals UpperName, nil when none.
   rtl::TMemoryStream* FindFile(const String& UpperName) const;
+  // Entry names FindFile has looked at (for the tests of its cost).
+  mutable std::uint64_t LookupSteps = 0;
 
   rtl::TMemoryStream* Options = nullptr;     // the inflated "Options.dat", nil when the file has none
   rtl::TMemoryStream* PackedData = nullptr;  // the whole packed file while it is read
@@ -34,6 +37,12 @@ class TacSkinConvertor : public rtl::TPersistent {
   bool OwnsPackedData = true;                // false when the bytes belong to an internal skin
   int FileCount = 0;                         // the number of entries in Files
   std::vector<TacFileItem> Files;            // the other entries in file order
+
+ private:
+  // The entries by upper-cased name, the first of each name, made as FindFile first meets them: a load looks up a
+  // file for every image key, and a damaged or hostile file may hold hundreds of thousands of entries.
+  mutable std::unordered_map<String, rtl::TMemoryStream*> byName_;
+  mutable std::size_t indexed_ = 0;  // the entries of Files in byName_
 };
 
 // The file type by the upper-cased extension: ".BMP" bitmap, ".TTF"/".OTF" font, else other.
@@ -43,8 +52,8 @@ TacFileType PackedFileType(const String& Name);
 // when the file is within a skin file's size. Gives what kept it from being read whole, nothing when it was.
 std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor);
 // Reads Convertor->PackedData from its start; nothing when every entry was read. A file that is not a packed skin
-// (sfNotPacked) or that unpacks to more than any skin (sfPackTooLarge, found before the entry that passes the
-// limit is inflated) leaves nothing read. Otherwise reading stops at the first entry that runs past the end of the
+// (sfNotPacked) or that unpacks to more than any skin or holds more entries (sfPackTooLarge, found before the entry
+// that passes the limit is inflated) leaves nothing read. Otherwise reading stops at the first entry that runs past the end of the
 // data or does not inflate to its stated size (sfDamagedPack; the entries read before it stay).
 std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor);
 // Shows the message of a packed skin in the wrong format; the skin manager replaces it to show it with its own

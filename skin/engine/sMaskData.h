@@ -387,7 +387,7 @@ enum class TacSkinFault {
   sfUnreadable,       // cannot be read from the disk
   sfNotPacked,        // a packed skin that is not in the packed format
   sfDamagedPack,      // a packed skin whose entries are cut short or do not unpack
-  sfPackTooLarge,     // a packed skin that unpacks to more than any skin
+  sfPackTooLarge,     // a packed skin that unpacks to more than any skin, or holds more entries than any skin
   sfNoOptions,        // a packed skin without its options
   sfBadOptions,       // options without the skin-wide section, or with a value that cannot be read
   sfCutShort,         // options that end in the middle of a line

@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/forms/dialogs.h"
@@ -912,6 +913,45 @@ class StateScope {
 
 }  // namespace
 
+namespace {
+// The keyed pixels of one picture counted by rectangle: the count above and left of each pixel, one table made in a
+// pass over the picture.
+class KeyedPixels {
+ public:
+  explicit KeyedPixels(PixelRows& Rows)
+      : w_(Rows.width), sums_(std::size_t(Rows.width + 1) * std::size_t(Rows.height + 1)) {
+    for (int y = 0; y < Rows.height; ++y) {
+      const std::uint32_t* row = Rows.Row(y);
+      std::uint32_t inRow = 0;
+      for (int x = 0; x < w_; ++x) {
+        inRow += (row[x] & 0xFFFFFF) == acTransparentColor ? 1 : 0;
+        At(x + 1, y + 1) = At(x + 1, y) + inRow;
+      }
+    }
+  }
+  // Whether columns X0 .. X1 of rows Y0 .. Y1 (ends exclusive, within the picture) hold a keyed pixel.
+  bool Any(int X0, int Y0, int X1, int Y1) const {
+    return X1 > X0 && Y1 > Y0 && At(X1, Y1) - At(X0, Y1) - At(X1, Y0) + At(X0, Y0) > 0;
+  }
+
+ private:
+  std::uint32_t& At(int X, int Y) { return sums_[std::size_t(Y) * std::size_t(w_ + 1) + std::size_t(X)]; }
+  std::uint32_t At(int X, int Y) const { return sums_[std::size_t(Y) * std::size_t(w_ + 1) + std::size_t(X)]; }
+  int w_;
+  std::vector<std::uint32_t> sums_;
+};
+
+}  // namespace
+
+struct TsSkinManager::BorderScans {
+  struct Picture {
+    std::uint64_t scanned = 0;  // pixels read one by one
+    std::unique_ptr<KeyedPixels> index;
+  };
+  // By picture: the pictures a load asks of stay as they are until it ends (the cache and the master hold them).
+  std::unordered_map<const TBitmap*, Picture> pictures;
+};
+
 TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
   SkinCommonInfo.OptionsDat = new TMemIniFile;
   SkinCommonInfo.OptionsDat->SetCaseSensitive(true);
@@ -1208,6 +1248,8 @@ bool TsSkinManager::InitSkinFile() {
 
 void TsSkinManager::ReloadSkin(int PPI) {
   if (!FActive) return;
+  borderScans_ = std::make_unique<BorderScans>();
+  const rtl::ScopeExit scansDone([this] { borderScans_.reset(); });
   try {
     if (!InitSkinFile()) return;
     try {
@@ -1763,22 +1805,50 @@ int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   PixelRows rows;
   if (!rows.OpenToRead(bmp)) return 0;
   const int maxX = rows.width - 1, maxY = rows.height - 1;
+  // Deliberate: a load asks the corners of every border image of the options. Each piece of a picture is read pixel
+  // by pixel until the pieces asked of it have cost its area; from then on its keyed pixels are counted by
+  // rectangle, so that options naming thousands of large pieces of the master (a damaged or hostile skin) cost a
+  // pass over it and a few sums each, not minutes. The answers are the same.
+  BorderScans::Picture* picture = nullptr;
+  if (borderScans_) {
+    picture = &borderScans_->pictures[bmp];
+    const std::uint64_t area = std::uint64_t(rows.width) * std::uint64_t(rows.height);
+    if (!picture->index && picture->scanned >= area) {
+      picture->index = std::make_unique<KeyedPixels>(rows);
+      BorderScanSteps += area;
+    }
+  }
   // The corners of every frame: a band of rows at the top and one at the bottom, each row found once for the
   // corners of all the frames in it (the same pixels as corner by corner, read in another order).
+  const KeyedPixels* index = picture ? picture->index.get() : nullptr;
+  std::uint64_t scanned = 0;
   const auto keyedIn = [&](const std::uint32_t* Row, int X0, int X1) {
-    for (int x = std::max(X0, 0), end = std::min(X1, maxX); x < end; ++x)
+    for (int x = std::max(X0, 0), end = std::min(X1, maxX); x < end; ++x, ++scanned)
       if ((Row[x] & 0xFFFFFF) == acTransparentColor) return true;
     return false;
   };
   const auto keyed = [&](int Y0, int Y1) {
-    for (int y = std::max(Y0, 0), end = std::min(Y1, maxY); y < end; ++y) {
+    const int top = std::max(Y0, 0), bottom = std::min(Y1, maxY);
+    if (index) {
+      for (int f = 0, x = R.left; f < count; ++f, x += frameW) {
+        BorderScanSteps += 2;
+        if (index->Any(std::max(x, 0), top, std::min(x + MD.WL, maxX), bottom) ||
+            index->Any(std::max(x + frameW - MD.WR, 0), top, std::min(x + frameW, maxX), bottom))
+          return true;
+      }
+      return false;
+    }
+    for (int y = top; y < bottom; ++y) {
       const std::uint32_t* row = rows.Row(y);
       for (int f = 0, x = R.left; f < count; ++f, x += frameW)
         if (keyedIn(row, x, x + MD.WL) || keyedIn(row, x + frameW - MD.WR, x + frameW)) return true;
     }
     return false;
   };
-  return keyed(R.top, R.top + MD.WT) || keyed(R.top + frameH - MD.WB, R.top + frameH) ? 1 : 0;
+  const bool any = keyed(R.top, R.top + MD.WT) || keyed(R.top + frameH - MD.WB, R.top + frameH);
+  BorderScanSteps += scanned;
+  if (picture) picture->scanned += scanned;
+  return any ? 1 : 0;
 }
 
 void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewPPI) {

@@ -634,6 +634,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   void RefreshSkinData(bool SameFiles = false);
   bool GetExtendedBorders() const;
   int GetBorderImageFlags(const TsMaskData& MD) override;
+  // Pixels and rectangles GetBorderImageFlags has looked at (for the tests of its cost).
+  std::uint64_t BorderScanSteps = 0;
   void InitSkinParams();
   // Keeps the decoded master bitmap apart before a colour filter changes MasterBitmap.
   void KeepDecodedMaster();
@@ -725,6 +727,10 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   std::array<win::HBRUSH, 3> SysBrushes{};
 
  private:
+  // The keyed pixels of the pictures a load asks the border flags of, counted by rectangle once scanning them pixel
+  // by pixel has cost a picture's area (nil outside a load).
+  struct BorderScans;
+  std::unique_ptr<BorderScans> borderScans_;
   void LoadFonts();
   void MakeBrushes();
   void FreeBrushes();

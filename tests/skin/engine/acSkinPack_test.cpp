@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -60,6 +62,19 @@ TEST(PackedSkin, NamesKeepTheirCaseAndOptionsMatchInAnyCase) {
   EXPECT_EQ(r.convertor.Files[1].FileType, TacFileType::ftFont);
   EXPECT_EQ(Text(r.convertor.FindFile(u"MASTER.BMP")), "m");
   EXPECT_EQ(r.convertor.FindFile(u"Master.Bmp"), nullptr);  // lookups give upper-case names
+}
+
+// A load looks up a packed file for every image key of the options: the lookups cost in proportion to the entries and
+// the names asked, not to their product, so a file of many entries and options of many image keys load in steps.
+TEST(PackedSkin, LookupsByNameDoNotWalkEveryEntry) {
+  std::vector<PackEntry> entries{{"Options.dat", "[GLOBALINFO]\r\n"}};
+  for (int i = 0; i < 3000; ++i) entries.push_back({"Img" + std::to_string(i) + ".bmp", "x"});
+  Reader r(PackEntries(entries));
+  ASSERT_TRUE(r.ok);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(r.convertor.FindFile(u"MISSING" + rtl::IntToStr(i) + u".BMP"), nullptr);
+  EXPECT_EQ(Text(r.convertor.FindFile(u"IMG2999.BMP")), "x");
+  EXPECT_EQ(r.convertor.FindFile(u"Img2999.bmp"), nullptr);  // lookups give upper-case names
+  EXPECT_LT(r.convertor.LookupSteps, 4u * 6000u);
 }
 
 TEST(PackedSkin, BadMagicIsNotAPackedSkinAndLoadsNothing) {
@@ -119,8 +134,9 @@ std::string ZeroEntries(int count, std::uint32_t size, std::uint32_t statedSize)
   return bytes;
 }
 
-// A file unpacking to more than 32 times its size (beyond the first megabyte), to more than 32 MB, or with an entry
-// larger than a skin's master bitmap is refused whole before the entry that passes the limit is inflated.
+// A file unpacking to more than 32 times its size (beyond the first megabyte), to more than 32 MB, with an entry
+// larger than a skin's master bitmap, or with more entries than a skin has is refused whole before the entry that
+// passes the limit is inflated.
 TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   const std::string junk(300 * 1024, '\x5A');
   const struct {
@@ -133,6 +149,8 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
       {"garbage claiming much", "ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
                                     testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(250u << 20) +
                                     junk},
+      // Each entry costs an inflate of its own: a file of many tiny ones would hold the load.
+      {"countless entries", ZeroEntries(5000, 1, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +292,29 @@ TEST(SkinFonts, FolderSkinKeepsAnEmptyItemForAMissingFile) {
   EXPECT_LE(fonts.Count(), 1024);
 }
 
+// A folder skin's fonts together are held to what a packed skin unpacks to: options naming one large file many times
+// refuse the skin at the font that passes the bound, with no more read than the bound.
+TEST(SkinFonts, AFolderSkinsFontsTogetherAreBounded) {
+  testskin::TempDir dir;
+  testskin::WriteFile(dir.path() + "Big.ttf", std::string(12u << 20, 'f'));
+  rtl::TMemIniFile options;
+  options.SetCaseSensitive(true);
+  options.WriteInteger(u"GLOBALINFO", u"FontCount", 5);
+  for (int i = 0; i < 5; ++i) options.WriteString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), u"Big.ttf");
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  const String skinPath = rtl::AnsiToString(dir.path(), rtl::CP_UTF8);
+  try {
+    fontstore::LoadSkinFonts(&fonts, nullptr, &options, skinPath);
+    ADD_FAILURE() << "the fonts were taken whole";
+  } catch (const ESkinRefused& e) {
+    EXPECT_EQ(e.Refusal.Fault, TacSkinFault::sfTooLarge);
+    EXPECT_EQ(rtl::StringToUtf8(e.Refusal.FileName), dir.path() + "Big.ttf");
+  }
+  ASSERT_EQ(fonts.Count(), 3);
+  EXPECT_EQ(fonts.Items(1)->FontData->Size(), 12 << 20);
+  EXPECT_EQ(fonts.Items(2)->FontData->Size(), 0) << "the third is not read";
+}
+
 TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
   const std::string font = testskin::ReadFile(kFontFile);
   if (font.empty()) GTEST_SKIP() << "no TrueType file";
@@ -294,6 +335,29 @@ TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
   EXPECT_EQ(fonts.Items(1)->FontName(), u"Packed Face");
   EXPECT_EQ(fonts.Items(1)->FileName(), u"Face.ttf");
   EXPECT_NE(fonts.Items(1)->Handle, nullptr);
+}
+
+// A packed skin of more font entries than any skin has registers no more of them than a folder skin may name, and
+// finds the names of those it takes in one pass over the options: a damaged or hostile file of hundreds of
+// thousands of tiny entries would otherwise hold the load for minutes.
+TEST(SkinFonts, APackedSkinRegistersABoundedNumberOfFonts) {
+  std::string options = "[GLOBALINFO]\r\nFontCount=1500\r\n";
+  for (int i = 0; i < 1500; ++i)
+    options += "FontFile" + std::to_string(i) + "=F" + std::to_string(i) + ".ttf\r\nFontName" + std::to_string(i) +
+               "=Face " + std::to_string(i) + "\r\n";
+  std::vector<PackEntry> entries{{"Options.dat", options}};
+  for (int i = 0; i < 1500; ++i) entries.push_back({"F" + std::to_string(i) + ".ttf", "x"});
+  Reader r(PackEntries(entries));
+  ASSERT_TRUE(r.ok);
+  rtl::TMemIniFile ini;
+  ini.SetCaseSensitive(true);
+  ini.LoadFromStream(r.convertor.Options);
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  fontstore::LoadSkinFonts(&fonts, &r.convertor, &ini);
+  ASSERT_EQ(fonts.Count(), 1024);
+  EXPECT_EQ(fonts.Items(0)->FontName(), u"Face 0");
+  EXPECT_EQ(fonts.Items(1023)->FontName(), u"Face 1023");
+  EXPECT_EQ(fonts.Items(1023)->FileName(), u"F1023.ttf");
 }
 
 TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {

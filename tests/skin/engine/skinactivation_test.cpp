@@ -634,6 +634,37 @@ TEST_F(SkinActivation, BorderFlagsTellKeyedCornersOfEveryFrame) {
   EXPECT_EQ(m->GetBorderImageFlags(mask(u"BUTTON_HUG", u"BORDERSMASK")), 0);
 }
 
+// Options naming many large pieces of the master as border images (a damaged or hostile skin) load in steps of the
+// master's size, not of the pieces' sizes together; the answers stay those of a scan. The pieces reach no keyed pixel
+// (their right borders are 0 and they start past the first column), and the last one, the master whole, reaches the
+// keyed pixel in the first column.
+TEST_F(SkinActivation, BorderFlagsOfManyLargePiecesCostAPassOverTheMaster) {
+  constexpr int kSide = 256, kPieces = 200;
+  testskin::Skin skin;
+  skin.options = "[GLOBALINFO]\r\nMASTERBITMAP=MASTER.BMP\r\n[PIECES]\r\n";
+  auto piece = [](int left) {
+    char d[64];
+    std::snprintf(d, sizeof d, "&%04d000002560256999999990000999990001000000", left);
+    return std::string(d);
+  };
+  for (int i = 1; i <= kPieces; ++i) skin.options += "P" + std::to_string(i) + "=" + piece(i) + "\r\n";
+  skin.options += "WHOLE=" + piece(0) + "\r\n";
+  skin.files.push_back({"MASTER.BMP", testskin::Bmp24(kSide, kSide, [](int x, int y) {
+                          return x == 0 && y == 100 ? 0xFF00FFu : 0x808080u;
+                        })});
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const auto cfg = [m](const char16_t* Key) {
+    const int i = m->GetMaskIndex(u"PIECES", Key);
+    return i < 0 ? -1 : m->ma()[static_cast<size_t>(i)].Cfg;
+  };
+  EXPECT_EQ(cfg(u"P1"), 0);
+  EXPECT_EQ(cfg(u"P200"), 0);
+  EXPECT_EQ(cfg(u"WHOLE"), 1);
+  EXPECT_LT(m->BorderScanSteps, 20u * kSide * kSide);
+}
+
 // The lookups over hand-made tables: parents by name, visited sections stop the search.
 TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
   TsSkinManager* m = NewManager();

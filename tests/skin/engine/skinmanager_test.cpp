@@ -66,6 +66,14 @@ TEST_F(SkinManager, MissingSkinSwitchesTheManagerOffAndLeavesTheStandardLook) {
   EXPECT_EQ(m->GetSkinIndex(u"BUTTON"), -1);
   EXPECT_EQ(m->LengthOfGD(), 0);
   EXPECT_NE(m->CommonSkinData(), nullptr) << "the library's default data answers metrics";
+  // Whatever the density asked, the first default object answers: it reports that density, with the metrics of 96.
+  TacSkinData* standard = m->CommonSkinData(144);
+  EXPECT_EQ(standard, acDefaultSkinData[0]);
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->PPI, 144);
+  EXPECT_EQ(standard->ScalePercent, 150);
+  EXPECT_EQ(standard->ArrowSize, 5);
+  m->CommonSkinData(96);
 
   // Switching it on again looks again, and finds nothing again.
   form->Codes.clear();

@@ -39,6 +39,8 @@ constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50
 // keep their widths, and the size grip its room at the bar's right end.
 constexpr std::array<std::pair<int, int>, 2> kUstupayut = {{{4, 24}, {3, 24}}};
 constexpr int kRuchka = 18;
+// A lamp stands this far left of its panel's right edge (96 PPI).
+constexpr int kOtstupLampy = 22;
 // The top strip at 96 PPI: its height with one row of controls, what each further row adds (a button and the gap
 // above it).
 constexpr int kVysotaPolosy = 41, kRyadPolosy = 34;
@@ -354,7 +356,7 @@ forms::TShape* TForm1::sozdat_lampu(int panel) {
   auto* lampa = new forms::TShape(this);
   lampa->SetParent(sStatusBar1);
   lampa->SetShape(forms::TShapeType::stCircle);
-  lampa->SetBounds(left - 22, 3, 15, 15);
+  lampa->SetBounds(left - kOtstupLampy, 3, 15, 15);
   lampa->Brush()->SetColor(forms::clRed);
   lampa->SetVisible(true);
   return lampa;
@@ -371,7 +373,7 @@ std::array<int, 8> TForm1::shirinyPaneley(int shirina) const {
   return w;
 }
 
-// The lamps stand where sozdat_lampu put them in their panels: at the panel's right edge less 22 pixels at 96 PPI.
+// The lamps stand where sozdat_lampu put them in their panels: kOtstupLampy left of the panel's right edge.
 void TForm1::rasstavitPaneli() {
   const std::array<int, 8> w = shirinyPaneley(sStatusBar1->ClientWidth());
   forms::TStatusPanels* paneli = sStatusBar1->Panels();
@@ -382,7 +384,7 @@ void TForm1::rasstavitPaneli() {
   const std::array<std::pair<forms::TShape*, int>, 2> lampy = {{{lampa_svyazi, 1}, {lampa_ftp, 5}}};
   for (auto [lampa, panel] : lampy) {
     if (!lampa) continue;
-    int left = -forms::MulDiv(22, sPanel1->CurrentPPI(), 96);
+    int left = -forms::MulDiv(kOtstupLampy, sPanel1->CurrentPPI(), 96);
     for (int i = 0; i <= panel; ++i) left += w[static_cast<std::size_t>(i)];
     if (lampa->Left() != left) lampa->SetLeft(left);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/Elementy.h"
 #include "console/Hooks.h"
 #include "console/Okna.h"
 #include "console/OknaVidov.h"
@@ -132,20 +133,19 @@ std::pair<int, int> dvaSms(const std::array<skin::TsCheckBox*, N>& boxes) {
 // ---- construction ------------------------------------------------------------------------------------------
 
 template <class T>
-T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
-  T* c = rtl::CreateObject<T>(this);
-  c->SetParent(roditel);
-  c->SetBounds(l, t, w, h);
+T* TForm3::vRazmetku(forms::TWinControl* roditel, T* c) {
   if (roditel == razmetka_.stranica) razmetka_.polosy.back()[razmetka_.blok].push_back(c);
   return c;
 }
 
+template <class T>
+T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
+  return vRazmetku(roditel, console::sozdat<T>(roditel, l, t, w, h));
+}
+
 skin::TsButton* TForm3::knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f,
                                int w) {
-  auto* b = sozdat<skin::TsButton>(roditel, l, t, w, 25);
-  b->SetCaption(nadpis);
-  b->OnClick = [f = std::move(f)](rtl::TObject*) { f(); };
-  return b;
+  return vRazmetku(roditel, console::knopka(roditel, nadpis, l, t, w, kVysotaKnopki, std::move(f)));
 }
 
 skin::TsGroupBox* TForm3::gruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis) {
@@ -169,9 +169,7 @@ skin::TsRadioGroup* TForm3::radiogruppa(forms::TWinControl* roditel, int l, int 
 }
 
 skin::TsLabel* TForm3::nadpis(forms::TWinControl* roditel, int l, int t, const String& tekst) {
-  auto* m = sozdat<skin::TsLabel>(roditel, l, t, 200, 18);
-  m->SetCaption(tekst);
-  return m;
+  return vRazmetku(roditel, console::nadpis(roditel, tekst, l, t, 200));
 }
 
 skin::TsTabSheet* TForm3::stranica(const String& nadpis) {
@@ -637,8 +635,14 @@ constexpr int spisok = 66, vysotaSpiska = 70, vvod = 140, vysotaPolya = 22, knop
 namespace mestaVyhodov {
 constexpr int kraj = 8, verh = 22, shirina = 70, shag = 80, shagVniz = 26, knopki = 54, niz = 90;
 }  // namespace mestaVyhodov
-// The two buttons, reading and setting, that end each group.
-constexpr int kKnopkaGruppy = 8, kShagKnopok = 96;
+// The NTP group: its captions, and its fields in a column beside them, the widest 200 wide.
+namespace mestaNtp {
+constexpr int kraj = 8, pole = 260, shirinaPolya = 200, vysota = 110;
+constexpr int naimenshaya = pole + shirinaPolya + 2 * kraj;  // the least width that shows the fields whole
+}  // namespace mestaNtp
+// The two buttons, reading and setting, that end each group, and the least width of a group they end.
+constexpr int kKnopkaGruppy = 8, kShagKnopok = 96, kShirinaKnopki = 90;
+constexpr int kNaimenshayaGruppa = kKnopkaGruppy + kShagKnopok + kShirinaKnopki + kKnopkaGruppy;
 
 }  // namespace
 
@@ -677,11 +681,12 @@ void TForm3::sozdatSluzhebnoe() {
   const std::array<skin::TsButton*, 2> knopkiNomerov = {
       knopka(nomera, knopkaGruppy(0), mn::knopki, u"Прочитать", [this] { RazresheniyaProchitat(); }),
       knopka(nomera, knopkaGruppy(1), mn::knopki, u"Установить", [this] { RazresheniyaUstanovit(); })};
-  auto* ntp = gruppa(p, 316, 214, 660, 110, u"Параметры для синхронизации времени (для SIM800)");
-  nadpis(ntp, 8, 22, u"Адрес NTP сервера");
-  edNtpServer = sozdat<skin::TsEdit>(ntp, 260, 20, 200, 22);
-  nadpis(ntp, 8, 50, u"Часовая зона, значение от -47 до 48")->SetWidth(250);
-  edNtpZona = sozdat<skin::TsEdit>(ntp, 260, 48, 60, 22);
+  namespace mt = mestaNtp;
+  auto* ntp = gruppa(p, 316, 214, 660, mt::vysota, u"Параметры для синхронизации времени (для SIM800)");
+  nadpis(ntp, mt::kraj, 22, u"Адрес NTP сервера");
+  edNtpServer = sozdat<skin::TsEdit>(ntp, mt::pole, 20, mt::shirinaPolya, 22);
+  nadpis(ntp, mt::kraj, 50, u"Часовая зона, значение от -47 до 48")->SetWidth(250);
+  edNtpZona = sozdat<skin::TsEdit>(ntp, mt::pole, 48, 60, 22);
   knopka(ntp, 8, 78, u"Прочитать", [this] { NtpProchitat(); });
   knopka(ntp, 104, 78, u"Установить", [this] { NtpUstanovit(); });
   auto* vyhody = gruppa(p, 316, 330, 660, mv::niz, u"Выходы");
@@ -732,10 +737,10 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiVyhodov, px(mv::knopki) + rost, px, m);
     return px(mv::niz) + rost;
   };
-  razlozhit(rSluzhebnoe,
-            {{nomera, 202, raskladkaNomerov},
-             {ntp, 476, [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(110); }},
-             {vyhody, 202, raskladkaVyhodov}});
+  razlozhit(rSluzhebnoe, {{nomera, kNaimenshayaGruppa, raskladkaNomerov},
+                          {ntp, mt::naimenshaya,
+                           [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(mt::vysota); }},
+                          {vyhody, kNaimenshayaGruppa, raskladkaVyhodov}});
 }
 
 void TForm3::sozdatToriK() {

@@ -227,7 +227,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   };
   // A page's layout as its making code names it: the page's bands, each a row of blocks (see forms::TFlowLayout), each block
   // the controls made on the page while it was the current one, in the order they were made: a block's controls are
-  // made from its top down. `sozdat` puts each control made on the page in the current block.
+  // made from its top down. `sozdat`, `knopka` and `nadpis` put each control made on the page in the current block.
   struct Razmetka {
     forms::TWinControl* stranica = nullptr;
     std::vector<std::vector<std::vector<forms::TControl*>>> polosy;
@@ -236,6 +236,9 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   Razmetka razmetka_;
   // Begins the layout of page p, its first band and block begun.
   void razmetka(forms::TWinControl* p);
+  // c, made on roditel: in the current block when roditel is the page being laid out.
+  template <class T>
+  T* vRazmetku(forms::TWinControl* roditel, T* c);
   // Begins a band and its first block; a block of the current band.
   void polosa();
   void blok();

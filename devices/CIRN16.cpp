@@ -40,11 +40,11 @@ TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   ne_menshe_proekta(this);
   for (int k = 0; k < 16; ++k) {
     const int left = 8 + (k / 8) * 200, top = 8 + (k % 8) * 48;
-    metka(this, u"Канал " + rtl::IntToStr(k + 1), left, top, 180);
+    nadpis(this, u"Канал " + rtl::IntToStr(k + 1), left, top, 180);
     kanaly[k] = vybor(this, left, top + 20, 180, {u"Пассивный", u"Активный"});
   }
-  bProchitat = knopka(this, u"Прочитать", 8, 400, [this] { Prochitat(); });
-  bUstanovit = knopka(this, u"Установить", 116, 400, [this] { Ustanovit(); });
+  bProchitat = knopka(this, u"Прочитать", 8, 400, kShirinaKnopki, kVysotaKnopki, [this] { Prochitat(); });
+  bUstanovit = knopka(this, u"Установить", 116, 400, kShirinaKnopki, kVysotaKnopki, [this] { Ustanovit(); });
   bVykhod = knopka_vykhod(this, 224, 400);
   forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };

@@ -155,26 +155,26 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     return c;
   };
   // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
-  zagolovki = {mesto(metka(this, u"Уставки", kPodpis, 10, 100)), mesto(metka(this, u"Память", kPamyat, 10, 100)),
-               mesto(metka(this, u"Устройство", kUstroistvo, 10, 100))};
+  zagolovki = {mesto(nadpis(this, u"Уставки", kPodpis, 10, 100)), mesto(nadpis(this, u"Память", kPamyat, 10, 100)),
+               mesto(nadpis(this, u"Устройство", kUstroistvo, 10, 100))};
   for (int i = 0; i < kPolei; ++i) {
     const int top = kVerkh + i * kShag;
-    podpisi[i] = mesto(metka(this, kUstavki[i].podpis, kPodpis, top + 3, kPamyat - 20));
-    pamyat[i] = mesto(metka(this, u"?", kPamyat, top + 3, 100));
+    podpisi[i] = mesto(nadpis(this, kUstavki[i].podpis, kPodpis, top + 3, kPamyat - 20));
+    pamyat[i] = mesto(nadpis(this, u"?", kPamyat, top + 3, 100));
     edits[i] = mesto(pole_vvoda(this, kUstavki[i].maska, kUstroistvo, top, 100));
   }
   const int niz = kVerkh + kPolei * kShag + 8;
-  bProchitat = mesto(knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); }));
-  bUstanovit = mesto(knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); }));
-  bStatistika = mesto(knopka(this, u"Статистика", 224, niz, [this] { Statistika(); }));
+  bProchitat = mesto(knopka(this, u"Прочитать", 8, niz, kShirinaKnopki, kVysotaKnopki, [this] { Prochitat(); }));
+  bUstanovit = mesto(knopka(this, u"Установить", 116, niz, kShirinaKnopki, kVysotaKnopki, [this] { Ustanovit(); }));
+  bStatistika = mesto(knopka(this, u"Статистика", 224, niz, kShirinaKnopki, kVysotaKnopki, [this] { Statistika(); }));
   bVykhod = mesto(knopka_vykhod(this, 332, niz));
   upravlenie = mesto(new skin::TsGroupBox(this));
   upravlenie->SetParent(this);
   upravlenie->SetBounds(8, niz + 34, 654, 58);
   upravlenie->SetCaption(u"Управление");
-  bPusk = knopka(upravlenie, u"Пуск", 8, 22, [this] { Upravlenie(Komanda::Pusk); });
-  bStop = knopka(upravlenie, u"Стоп", 116, 22, [this] { Upravlenie(Komanda::Stop); });
-  bSbros = knopka(upravlenie, u"Сброс", 224, 22, [this] { Upravlenie(Komanda::Sbros); });
+  bPusk = knopka(upravlenie, u"Пуск", 8, 22, kShirinaKnopki, kVysotaKnopki, [this] { Upravlenie(Komanda::Pusk); });
+  bStop = knopka(upravlenie, u"Стоп", 116, 22, kShirinaKnopki, kVysotaKnopki, [this] { Upravlenie(Komanda::Stop); });
+  bSbros = knopka(upravlenie, u"Сброс", 224, 22, kShirinaKnopki, kVysotaKnopki, [this] { Upravlenie(Komanda::Sbros); });
   upravlenie_box = new skin::TsCheckBox(this);
   upravlenie_box->SetParent(upravlenie);
   upravlenie_box->SetBounds(340, 24, 220, 20);

@@ -528,6 +528,12 @@ const char16_t* const kOshibki[26] = {u"1. Ошибка по минимальн�
                                       u"25. Блокировка 2",
                                       u"26. Обратный ход воды (от счетчика воды)"};
 
+// The page's fields and buttons at 96 PPI: a field 80 wide where no other width is given, and 21 high; a button 90
+// wide.
+namespace razmery {
+constexpr int pole = 80, vysotaPolya = 21, knopka = 90;
+}  // namespace razmery
+
 // The pictures of the save and load buttons: a diskette and an open folder, on olive, the colour the buttons leave
 // out (the bottom-left pixel names it). Drawn on a grid of 16 into a square of `razmer` pixels, so that a window drawn
 // for a denser screen gets them as sharp and as much larger as its buttons.
@@ -568,7 +574,7 @@ void TForm9::ChangeScale(int M, int D) {
   for (std::size_t n = 1; n < sSpeedButton.size(); ++n)
     if (skin::TsSpeedButton* b = sSpeedButton[n]) {
       forms::TBitmap znachok;
-      NarisovatZnachok(&znachok, n % 2 == 1, forms::MulDiv(b->Glyph()->Width(), M, D));
+      NarisovatZnachok(&znachok, rolBystroi[n] == Bystraya::Sokhranit, forms::MulDiv(b->Glyph()->Width(), M, D));
       b->SetGlyph(&znachok);
     }
 }
@@ -628,43 +634,24 @@ skin::TsTabSheet* TForm9::sozdatStranicu(const char16_t* caption) {
   return t;
 }
 
-skin::TsLabel* TForm9::sozdatNadpis(forms::TWinControl* parent, const char16_t* text, int x, int y, int w, int h) {
-  auto* l = new skin::TsLabel(this);
-  l->SetParent(parent);
-  l->SetBounds(x, y, w, h);
-  l->SetCaption(text);
-  return l;
-}
-
-skin::TsEdit* TForm9::sozdatPole(forms::TWinControl* parent, int x, int y, int w) {
-  auto* e = new skin::TsEdit(this);
-  e->SetParent(parent);
-  e->SetBounds(x, y, w, 21);
-  return e;
-}
-
 skin::TsButton* TForm9::sozdatKnopku(forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
                                      void (TForm9::*h)(rtl::TObject*)) {
-  auto* b = new skin::TsButton(this);
-  b->SetParent(parent);
-  b->SetBounds(x, y, 90, 25);
-  b->SetCaption(caption);
-  b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
-  sButton[n] = b;
-  return b;
+  return sButton[n] =
+             knopka(parent, caption, x, y, razmery::knopka, kVysotaKnopki, [this, h, n] { (this->*h)(sButton[n]); });
 }
 
-void TForm9::sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, void (TForm9::*h)(rtl::TObject*)) {
+void TForm9::sozdatBystruyu(forms::TWinControl* parent, int n, Bystraya rol, int x, int y,
+                            void (TForm9::*h)(rtl::TObject*)) {
   auto* b = new skin::TsSpeedButton(this);
   b->SetParent(parent);
   b->SetBounds(x, y, 25, 25);
-  const bool sokhranit = n % 2 == 1;  // 1 and 3 save, 2 and 4 load
-  if (!sokhranit) b->SetHint(u"Открыть");
+  if (rol == Bystraya::Otkryt) b->SetHint(u"Открыть");
   forms::TBitmap znachok;
-  NarisovatZnachok(&znachok, sokhranit);
+  NarisovatZnachok(&znachok, rol == Bystraya::Sokhranit);
   b->SetGlyph(&znachok);
   b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
   sSpeedButton[n] = b;
+  rolBystroi[n] = rol;
 }
 
 skin::TsPanel* TForm9::sozdatPanelKnopok(forms::TWinControl* stranica) {
@@ -695,15 +682,15 @@ void blok(forms::TFlowLayout& stolbcy, const std::vector<forms::TControl*>& cont
 // wide enough (placed at every layout, see forms::TFlowLayout).
 void TForm9::postroitUstavki() {
   auto* niz = sozdatPanelKnopok(tabUstavki);
-  sozdatBystruyu(niz, 3, 8, 8, &TForm9::sSpeedButton3Click);
-  sozdatBystruyu(niz, 4, 36, 8, &TForm9::sSpeedButton4Click);
+  sozdatBystruyu(niz, 3, Bystraya::Sokhranit, 8, 8, &TForm9::sSpeedButton3Click);
+  sozdatBystruyu(niz, 4, Bystraya::Otkryt, 36, 8, &TForm9::sSpeedButton4Click);
   sozdatKnopku(niz, 1, u"Прочитать", 420, 8, &TForm9::sButton1Click);
   sozdatKnopku(niz, 2, u"Установить", 520, 8, &TForm9::sButton2Click);
   auto* box = sozdatKorobkuPolei(tabUstavki);
   int y = 4;
   for (const Ustavka& u : kUstavki) {
-    const std::u16string_view nadpis(u.nadpis);
-    const int strok = 1 + static_cast<int>(std::count(nadpis.begin(), nadpis.end(), u'\n'));
+    const std::u16string_view tekst(u.nadpis);
+    const int strok = 1 + static_cast<int>(std::count(tekst.begin(), tekst.end(), u'\n'));
     if (u.kontrol == Kontrol::Check) {
       auto* c = new skin::TsCheckBox(this);
       c->SetParent(box);
@@ -712,9 +699,9 @@ void TForm9::postroitUstavki() {
       sCheckBox[u.n] = c;
       blok(stolbcyUstavok, {c});
     } else {
-      forms::TControl* l = sozdatNadpis(box, u.nadpis, 8, y, 420, 16 * strok);
+      forms::TControl* l = nadpis(box, u.nadpis, 8, y, 420, 16 * strok);
       if (u.kontrol == Kontrol::Edit) {
-        sEdit[u.n] = sozdatPole(box, 440, y);
+        sEdit[u.n] = pole_vvoda(box, 440, y, razmery::pole, razmery::vysotaPolya);
         blok(stolbcyUstavok, {l, sEdit[u.n]});
       } else {
         auto* cb = new skin::TsComboBox(this);
@@ -737,13 +724,13 @@ void TForm9::postroitStatistiku() {
   sozdatKnopku(niz, 3, u"Прочитать", 420, 8, &TForm9::sButton3Click);
   sozdatKnopku(niz, 4, u"Очистить", 520, 8, &TForm9::sButton4Click);
   auto* box = sozdatKorobkuPolei(tabStatistika);
-  std::vector<forms::TControl*> znacheniya{sozdatNadpis(box, u"А", 260, 4, 80, 16),
-                                           sozdatNadpis(box, u"В", 350, 4, 80, 16),
-                                           sozdatNadpis(box, u"С", 440, 4, 80, 16)};
+  std::vector<forms::TControl*> znacheniya{nadpis(box, u"А", 260, 4, 80, 16), nadpis(box, u"В", 350, 4, 80, 16),
+                                           nadpis(box, u"С", 440, 4, 80, 16)};
   for (int r = 0, v = 0; r < 10; ++r) {
-    znacheniya.push_back(sozdatNadpis(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16));
+    znacheniya.push_back(nadpis(box, kStatistikaStroki[r], 8, 24 + 26 * r, 240, 16));
     for (int c = 0; c < (r < 5 ? 3 : 1); ++c, ++v)
-      znacheniya.push_back(statEdit[v] = sozdatPole(box, 260 + 90 * c, 24 + 26 * r));
+      znacheniya.push_back(statEdit[v] =
+                               pole_vvoda(box, 260 + 90 * c, 24 + 26 * r, razmery::pole, razmery::vysotaPolya));
   }
   gbOshibki = new skin::TsGroupBox(this);
   gbOshibki->SetParent(box);
@@ -757,7 +744,7 @@ void TForm9::postroitStatistiku() {
     c->SetCaption(kOshibki[k]);
     oshibkaBox[k] = c;
   }
-  forms::TControl* bufer = sozdatNadpis(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
+  forms::TControl* bufer = nadpis(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
   lbBufer = new skin::TsListBox(this);
   lbBufer->SetParent(box);
   lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
@@ -788,8 +775,8 @@ void TForm9::postroitSchetchiki() {
   for (int g = 0; g < 2; ++g) {
     const int y = 12 + 120 * g;
     for (int r = 0; r < 2; ++r) {
-      sozdatNadpis(tabSchetchiki, gruppy[g].nadpis[r], 8, y + 30 * r, 300, 16);
-      sEdit[gruppy[g].pole[r]] = sozdatPole(tabSchetchiki, 320, y - 2 + 30 * r, 120);
+      nadpis(tabSchetchiki, gruppy[g].nadpis[r], 8, y + 30 * r, 300, 16);
+      sEdit[gruppy[g].pole[r]] = pole_vvoda(tabSchetchiki, 320, y - 2 + 30 * r, 120, razmery::vysotaPolya);
     }
     sozdatKnopku(tabSchetchiki, gruppy[g].knopka[0], u"Прочитать", 320, y + 58, gruppy[g].h[0]);
     sozdatKnopku(tabSchetchiki, gruppy[g].knopka[1], u"Установить", 420, y + 58, gruppy[g].h[1]);
@@ -810,8 +797,8 @@ void TForm9::postroitUpravlenie() {
 void TForm9::postroitYustirovku() {
   sPanel4 = sozdatPanelKnopok(tabYustirovka);
   auto* box = sozdatKorobkuPolei(tabYustirovka);
-  sozdatNadpis(box, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
-  sEdit[65] = sozdatPole(box, 320, 10);
+  nadpis(box, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
+  sEdit[65] = pole_vvoda(box, 320, 10, razmery::pole, razmery::vysotaPolya);
   sozdatKnopku(box, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
   sozdatKnopku(box, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
   static constexpr const char16_t* kAvto[] = {u"Провести автоюстировку по \r\nэталонному току 0мА (оба канала)",
@@ -820,7 +807,7 @@ void TForm9::postroitYustirovku() {
   static constexpr void (TForm9::*kAvtoH[])(rtl::TObject*) = {&TForm9::sButton18Click, &TForm9::sButton19Click,
                                                               &TForm9::sButton20Click};
   for (int i = 0; i < 3; ++i) {
-    sozdatNadpis(box, kAvto[i], 8, 44 + 36 * i, 300, 32);
+    nadpis(box, kAvto[i], 8, 44 + 36 * i, 300, 32);
     sozdatKnopku(box, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
   }
   static constexpr const char16_t* kKoef[] = {u"Юстировочный коэф. Ток А",
@@ -834,11 +821,11 @@ void TForm9::postroitYustirovku() {
                                               u"Смещение нуля. Порт А. (Ток, давление)",
                                               u"Смещение нуля. Порт В.(Напряж., уровень)"};
   for (int k = 0; k < 10; ++k) {
-    sozdatNadpis(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
-    sEdit[55 + k] = sozdatPole(box, 320, 158 + 26 * k);
+    nadpis(box, kKoef[k], 8, 160 + 26 * k, 300, 16);
+    sEdit[55 + k] = pole_vvoda(box, 320, 158 + 26 * k, razmery::pole, razmery::vysotaPolya);
   }
-  sozdatBystruyu(sPanel4, 1, 8, 8, &TForm9::sSpeedButton1Click);
-  sozdatBystruyu(sPanel4, 2, 36, 8, &TForm9::sSpeedButton2Click);
+  sozdatBystruyu(sPanel4, 1, Bystraya::Sokhranit, 8, 8, &TForm9::sSpeedButton1Click);
+  sozdatBystruyu(sPanel4, 2, Bystraya::Otkryt, 36, 8, &TForm9::sSpeedButton2Click);
   sozdatKnopku(sPanel4, 14, u"Прочитать", 420, 8, &TForm9::sButton14Click);
   sozdatKnopku(sPanel4, 15, u"Установить", 520, 8, &TForm9::sButton15Click);
 }

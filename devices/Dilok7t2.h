@@ -226,12 +226,12 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   // The controls the pages are made of, at their design places (96 PPI). A button is kept as sButton[n], a speed
   // button as sSpeedButton[n].
   skin::TsTabSheet* sozdatStranicu(const char16_t* caption);
-  skin::TsLabel* sozdatNadpis(forms::TWinControl* parent, const char16_t* text, int x, int y, int w, int h);
-  skin::TsEdit* sozdatPole(forms::TWinControl* parent, int x, int y, int w = 80);
   skin::TsButton* sozdatKnopku(forms::TWinControl* parent, int n, const char16_t* caption, int x, int y,
                                void (TForm9::*h)(rtl::TObject*));
-  // Odd numbers save a reply to a file, even ones load it (these have the hint "Открыть").
-  void sozdatBystruyu(forms::TWinControl* parent, int n, int x, int y, void (TForm9::*h)(rtl::TObject*));
+  // A speed button saves its page's reply to a file or loads it from one (the hint "Открыть"); its picture says which.
+  enum class Bystraya { Sokhranit, Otkryt };
+  void sozdatBystruyu(forms::TWinControl* parent, int n, Bystraya rol, int x, int y, void (TForm9::*h)(rtl::TObject*));
+  std::array<Bystraya, 5> rolBystroi{};  // sSpeedButton[n]'s, drawn again at each density
   // A page's bar of buttons along its bottom, and the scroll box above it holding the page's fields.
   skin::TsPanel* sozdatPanelKnopok(forms::TWinControl* stranica);
   skin::TsScrollBox* sozdatKorobkuPolei(forms::TWinControl* stranica);

@@ -117,24 +117,24 @@ TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     T_Kanal = kanal->ItemIndex() < 0 ? -1 : kanal->ItemIndex() + 1;
     ochistit_analog();
   };
-  metka(analog, u"Тип датчика", 8, 60, 200);
+  nadpis(analog, u"Тип датчика", 8, 60, 200);
   tip_datchika = vybor(analog, 8, 80, 200, {u"Отключен", u"0 - 5  мА", u"4 - 20 мА "});
-  metka(analog, u"Единицы измерения", 240, 60, 200);
+  nadpis(analog, u"Единицы измерения", 240, 60, 200);
   edinitsy = vybor(analog, 240, 80, 200, {});
   for (const char16_t* e : kEdinitsy) edinitsy->Items()->Add(e);
   const char16_t* predel_podpisi[4] = {u"Верхнее значение датчика", u"Нижние значение датчика",
                                        u"Верхнее аварийное значение", u"Нижние аварийное значение"};
   for (int i = 0; i < 4; ++i) {
-    metka(analog, predel_podpisi[i], 8, 112 + i * 28, 220);
+    nadpis(analog, predel_podpisi[i], 8, 112 + i * 28, 220);
     predely[i] = pole_vvoda(analog, u"#9CCC;0;*", 240, 110 + i * 28, 80);
   }
   for (int k = 0; k < 8; ++k) {
     const int left = 8 + (k / 4) * 240, top = 8 + (k % 4) * 56;
-    metka(diskret, u"Канал " + rtl::IntToStr(k + 1), left, top, 200);
+    nadpis(diskret, u"Канал " + rtl::IntToStr(k + 1), left, top, 200);
     diskretnye[k] = vybor(diskret, left, top + 20, 200, {u"Пассивный", u"Активный"});
   }
-  bProchitat = knopka(this, u"Прочитать", 8, 320, [this] { Prochitat(); });
-  bUstanovit = knopka(this, u"Установить", 116, 320, [this] { Ustanovit(); });
+  bProchitat = knopka(this, u"Прочитать", 8, 320, kShirinaKnopki, kVysotaKnopki, [this] { Prochitat(); });
+  bUstanovit = knopka(this, u"Установить", 116, 320, kShirinaKnopki, kVysotaKnopki, [this] { Ustanovit(); });
   bVykhod = knopka_vykhod(this, 224, 320);
   forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };

@@ -116,53 +116,16 @@ String nomer_vybrannogo() {
              : String();
 }
 
-namespace {
-
-rtl::TComponent* vladelets(forms::TWinControl* parent) {
-  forms::TCustomForm* f = forms::GetParentForm(parent);
-  return f ? static_cast<rtl::TComponent*>(f) : parent;
-}
-
-template <class T>
-T* razmestit(forms::TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(vladelets(parent));
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-}  // namespace
-
-skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left, int top, int width) {
-  auto* l = razmestit<skin::TsLabel>(parent, left, top, width, 18);
-  l->SetCaption(caption);
-  return l;
-}
-
 skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
                         std::initializer_list<const char16_t*> items) {
-  auto* c = razmestit<skin::TsComboBox>(parent, left, top, width, 22);
+  auto* c = sozdat<skin::TsComboBox>(parent, left, top, width, kVysotaPolya);
   c->SetStyle(forms::TComboBoxStyle::csDropDownList);
   for (const char16_t* i : items) c->Items()->Add(i);
   return c;
 }
 
-skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width) {
-  auto* e = razmestit<skin::TsMaskEdit>(parent, left, top, width, 22);
-  e->SetEditMask(mask);
-  return e;
-}
-
-skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top,
-                       std::function<void()> click) {
-  auto* b = razmestit<skin::TsButton>(parent, left, top, 100, 25);
-  b->SetCaption(caption);
-  b->OnClick = [click = std::move(click)](rtl::TObject*) { click(); };
-  return b;
-}
-
 skin::TsButton* knopka_vykhod(forms::TCustomForm* okno, int left, int top) {
-  skin::TsButton* b = knopka(okno, u"Выход", left, top, [okno] { okno->Close(); });
+  skin::TsButton* b = knopka(okno, u"Выход", left, top, kShirinaKnopki, kVysotaKnopki, [okno] { okno->Close(); });
   b->SetCancel(true);
   return b;
 }

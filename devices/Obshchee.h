@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "console/Elementy.h"
 #include "console/LinkCodes.h"
 #include "console/Okna.h"
 #include "console/Peremennie.h"
@@ -19,6 +20,10 @@ using rtl::Integer;
 using rtl::String;
 using console::fokus_na;
 using console::ne_menshe_proekta;
+using console::knopka;
+using console::kVysotaKnopki;
+using console::nadpis;
+using console::pole_vvoda;
 
 // "!" + the inner frame of "#" + prefix + number + letters and data (sum and CR).
 String komanda(const String& prefiks, const String& nomer, const String& tekst);
@@ -70,14 +75,11 @@ std::vector<console::ShortString<20>> v_kodirovke(std::span<const char16_t* cons
 // The number of the device whose tile opened the window, "" when the index is stale.
 String nomer_vybrannogo();
 
-// Controls of the device windows, owned by the window and placed on a parent.
-skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left, int top, int width);
-// A drop-down list with the items, nothing chosen.
+// Controls of the device windows, made by console's routines: a drop-down list with the items, nothing chosen.
 skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
                         std::initializer_list<const char16_t*> items);
-skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width);
-skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top,
-                       std::function<void()> click);
+// The device windows' buttons are this wide at 96 PPI.
+constexpr int kShirinaKnopki = 100;
 // "Выход", which closes the window. The windows are modal: Esc presses it, as it does the Cancel button of any
 // dialog.
 skin::TsButton* knopka_vykhod(forms::TCustomForm* okno, int left, int top);

@@ -129,24 +129,24 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     c.edinitsy = vybor(g, 8, 20, 150, {u"Уровень в метрах", u"Давлеие в МПа", u"Давление в кг/см*3", u"Ток в мА"});
     c.edinitsy->SetHint(u"Выбирете единицы измерения");
     c.edinitsy->OnChange = [this, k](rtl::TObject*) { smena_edinits(k); };
-    metka(g, u"Память", kPamyat, 52, 76);
-    metka(g, u"Устройство", kUstroistvo, 52, 100);
-    metka(g, u"Тип датчика", 8, 76, 190);
-    c.p_tip = metka(g, u"", kPamyat, 76, 76);
+    nadpis(g, u"Память", kPamyat, 52, 76);
+    nadpis(g, u"Устройство", kUstroistvo, 52, 100);
+    nadpis(g, u"Тип датчика", 8, 76, 190);
+    c.p_tip = nadpis(g, u"", kPamyat, 76, 76);
     c.tip = vybor(g, kUstroistvo, 72, 100, {u"0 - 5  мА", u"4 - 20 мА"});
-    metka(g, u"Предельное значение датчиков", 8, 106, 190);
-    c.p_predel = metka(g, u"", kPamyat, 106, 76);
+    nadpis(g, u"Предельное значение датчиков", 8, 106, 190);
+    c.p_predel = nadpis(g, u"", kPamyat, 106, 76);
     c.predel = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 102, 60);
-    metka(g, u"МПа", kUstroistvo + 66, 106, 30);
-    metka(g, u"Максимальное значение", 8, 136, 190);
-    c.p_maks = metka(g, u"", kPamyat, 136, 76);
+    nadpis(g, u"МПа", kUstroistvo + 66, 106, 30);
+    nadpis(g, u"Максимальное значение", 8, 136, 190);
+    c.p_maks = nadpis(g, u"", kPamyat, 136, 76);
     c.maks = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 132, 60);
-    metka(g, u"Минимальное значение", 8, 166, 190);
-    c.p_min = metka(g, u"", kPamyat, 166, 76);
+    nadpis(g, u"Минимальное значение", 8, 166, 190);
+    c.p_min = nadpis(g, u"", kPamyat, 166, 76);
     c.min = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 162, 60);
   }
-  metka(this, u"Тип сигнала аварии", 16, 224, 190);
-  p_avariya = metka(this, u"", 8 + kPamyat, 224, 150);
+  nadpis(this, u"Тип сигнала аварии", 16, 224, 190);
+  p_avariya = nadpis(this, u"", 8 + kPamyat, 224, 150);
   tip_avarii = vybor(this, 8 + kPamyat + 150, 220, 150, {u"Норм. выключен", u"Норм. включен"});
   // What "Установить" writes, below the fields: made after them, so that Tab reaches it after them.
   for (int k = 0; k < 2; ++k) {
@@ -162,8 +162,8 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   vybor_avarii->SetBounds(8, 316, 200, 20);
   vybor_avarii->SetCaption(u"Тип сигнала аварии");
   vybor_avarii->SetHint(u"Установить тип сигнала аварии");
-  bUstanovit = knopka(this, u"Установить", 8, 380, [this] { Ustanovit(); });
-  bProchitat = knopka(this, u"Прочитать", 116, 380, [this] { komandaProchitat(); });
+  bUstanovit = knopka(this, u"Установить", 8, 380, kShirinaKnopki, kVysotaKnopki, [this] { Ustanovit(); });
+  bProchitat = knopka(this, u"Прочитать", 116, 380, kShirinaKnopki, kVysotaKnopki, [this] { komandaProchitat(); });
   bVykhod = knopka_vykhod(this, 224, 380);
   forms::KeepDesignCentred(this);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };

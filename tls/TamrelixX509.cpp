@@ -13,12 +13,6 @@ namespace {
 using FreeFn = void (*)(void*);
 FreeFn X509FreeFn() { return reinterpret_cast<FreeFn>(f_X509_free); }
 
-String Upper(const String& s) {
-  String u = s;
-  for (auto& c : u) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
-  return u;
-}
-
 std::vector<String> Lines(const String& s) {
   std::vector<String> out;
   std::size_t start = 0;
@@ -43,7 +37,7 @@ String BioText(BIO* bio) { return rtl::AnsiToString(ReadAllBio(bio)); }
 // Host names compare by labels: a "*" that is the whole leftmost label of the pattern stands for exactly one
 // label of the host; everything else must be equal, ignoring case.
 bool HostMatches(const String& Pattern, const String& Host) {
-  String p = Upper(Pattern), h = Upper(Host);
+  String p = rtl::UpperCase(Pattern), h = rtl::UpperCase(Host);
   if (p.size() > 2 && p[0] == u'*' && p[1] == u'.') {
     std::size_t dot = h.find(u'.');
     return dot != String::npos && dot > 0 && h.substr(dot) == p.substr(1);
@@ -868,10 +862,10 @@ TExtension TX509Base::GetExtension(int Index) const {
 }
 
 TExtension TX509Base::GetExtensionByName(const String& S) const {
-  String want = Upper(S.substr(0, 255));
+  String want = rtl::UpperCase(S.substr(0, 255));
   for (int i = 0; i < ExtensionCount(); ++i) {
     TExtension e = GetExtension(i);
-    if (Upper(e.ShortName.substr(0, 255)) == want) return e;
+    if (rtl::UpperCase(e.ShortName.substr(0, 255)) == want) return e;
   }
   return {};
 }
@@ -882,11 +876,11 @@ String TX509Base::GetExtField(const TExtension& Ext, const String& FieldName) {
   std::vector<String> out;
   // The field name is compared without case, as the extension's short name is: the library writes its field
   // names in upper case ("DNS", "IP Address"), and a caller asking for "dns" means the same field.
-  String want = Upper(FieldName);
+  String want = rtl::UpperCase(FieldName);
   for (const String& line : Lines(Ext.Value)) {
     std::size_t eq = line.find(u'=');
     if (eq == String::npos) continue;
-    if (Upper(line.substr(0, eq)).compare(0, want.size(), want) == 0) out.push_back(line.substr(eq + 1, 999));
+    if (rtl::UpperCase(line.substr(0, eq)).compare(0, want.size(), want) == 0) out.push_back(line.substr(eq + 1, 999));
   }
   return JoinLines(out);
 }
@@ -937,7 +931,7 @@ bool TX509Base::PostConnectionCheck(const String& HostOrIp) const {
   for (const String& line : Lines(SubjectAltName().Value)) {
     std::size_t eq = line.find(u'=');
     if (eq == String::npos) continue;
-    String name = Upper(line.substr(0, eq));
+    String name = rtl::UpperCase(line.substr(0, eq));
     if ((name.rfind(u"IP", 0) == 0 || name.rfind(u"DNS", 0) == 0) && HostMatches(line.substr(eq + 1), HostOrIp))
       return true;
   }

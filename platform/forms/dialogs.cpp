@@ -8,6 +8,7 @@
 #include "platform/forms/edits.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/menus.h"
+#include "platform/rtl/charcase.h"
 #include "platform/rtl/strings.h"
 
 namespace forms {
@@ -202,8 +203,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Char Fold(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : rtl::AnsiUpperCase(String(1, c))[0]; }
-
 bool MatchOne(const String& name, std::size_t n, const String& mask, std::size_t m) {
   while (m < mask.size()) {
     if (mask[m] == u'*') {
@@ -211,7 +210,7 @@ bool MatchOne(const String& name, std::size_t n, const String& mask, std::size_t
         if (MatchOne(name, k, mask, m + 1)) return true;
       return false;
     }
-    if (n >= name.size() || (mask[m] != u'?' && Fold(mask[m]) != Fold(name[n]))) return false;
+    if (n >= name.size() || (mask[m] != u'?' && rtl::UpperChar(mask[m]) != rtl::UpperChar(name[n]))) return false;
     ++n, ++m;
   }
   return n == name.size();

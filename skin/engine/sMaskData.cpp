@@ -157,7 +157,7 @@ int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
     // A piece of the master bitmap (no file) is told by its rectangle alone, without comparing names.
     if (FileName.empty() ? b.FileName.empty() && b.SrcRect.left == R.left && b.SrcRect.top == R.top &&
                                b.SrcRect.right == R.right && b.SrcRect.bottom == R.bottom
-                         : SameUnits(b.FileName, FileName))
+                         : rtl::SameName(b.FileName, FileName, rtl::NameCase::Exact))
       return static_cast<int>(i);
   }
   return -1;
@@ -399,7 +399,7 @@ class FirstImages {
       if (m.SkinIndex < 0 || static_cast<std::size_t>(m.SkinIndex) >= first_.size()) continue;
       // The kinds' properties differ: the one an image's names is the only kind it can be.
       for (int k = 0; k < ciChainImageCount; ++k)
-        if (SameUnits(m.PropertyName, kChainImages[k].property)) {
+        if (rtl::SameName(m.PropertyName, kChainImages[k].property, rtl::NameCase::Exact)) {
           if (!kChainImages[k].texture || m.ImgType == TacImgType::itisaTexture)
             Set(m.SkinIndex, static_cast<ChainImage>(k), static_cast<int>(i));
           break;
@@ -522,7 +522,7 @@ TacSkinData::LoadNames::LoadNames(const OptionSections& Sections) : sections_(Se
 
 SkinName TacSkinData::LoadNames::Other(std::u16string_view Text) {
   // Sections often write the same key one after another: the last name made is given again without a lookup.
-  if (!last_.empty() && SameUnits(last_, Text)) return last_;
+  if (!last_.empty() && rtl::SameName(last_, Text, rtl::NameCase::Exact)) return last_;
   return last_ = others_.Of(Text);
 }
 
@@ -627,7 +627,9 @@ std::size_t TacSkinData::ValueHash::operator()(std::u16string_view Value) const 
   return rtl::FlatIndex::Hash(Value, rtl::NameCase::Exact);
 }
 
-bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const { return SameUnits(A, B); }
+bool TacSkinData::SameValue::operator()(std::u16string_view A, std::u16string_view B) const {
+  return rtl::SameName(A, B, rtl::NameCase::Exact);
+}
 
 std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSections& Sections,
                                                                  Descriptors& Made) const {
@@ -680,7 +682,7 @@ std::vector<TacSkinData::ImageKey> TacSkinData::CheckedImageKeys(const OptionSec
         ImageKey& read = found.emplace_back(ImageKey{static_cast<int>(i), section, key, nullptr, PPI});
         if (const std::u16string_view* v = ScaledValue(values, key, ScaleValue, PPI, read.SourcePPI, value)) {
           // Sections written one after another often repeat a value: the last one read is known without a lookup.
-          if (last && SameUnits(last->first, *v)) {
+          if (last && rtl::SameName(last->first, *v, rtl::NameCase::Exact)) {
             read.Descriptor = &last->second;
           } else {
             auto made = Made.find(*v);
@@ -999,8 +1001,9 @@ void TacSkinData::InitMaskIndexes() {
       h.ScrollBorderOffset = -2;
     } else {
       const TsMaskData& b = ma[h.BorderIndex];
-      h.ScrollBorderOffset = (SameUnits(h.ClassName, kEdit) || SameUnits(h.ClassName, kAlphaEdit)) && b.WL == 1 &&
-                                     b.WT == 1 && b.WR == 1 && b.WB == 1
+      h.ScrollBorderOffset = (rtl::SameName(h.ClassName, kEdit, rtl::NameCase::Exact) ||
+                              rtl::SameName(h.ClassName, kAlphaEdit, rtl::NameCase::Exact)) &&
+                                     b.WL == 1 && b.WT == 1 && b.WR == 1 && b.WB == 1
                                  ? -1
                                  : 0;
     }

@@ -22,12 +22,6 @@ inline int Ord(TacPaletteColors C) { return static_cast<int>(C); }
 
 inline bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 
-// Names and values compared as bytes, many at a time (the library compares UTF-16 text unit by unit): a load
-// compares the names of all its images and sections.
-inline bool SameUnits(std::u16string_view A, std::u16string_view B) {
-  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
-}
-
 inline bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
 
 // Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as

@@ -180,7 +180,8 @@ std::uint64_t ChainBitsOf(const TMemIniFile::Section& S, const std::u16string_vi
   if (Parent) *Parent = nullptr;
   for (const auto& line : S.lines) {
     const std::u16string_view written = line.name;
-    if (Parent && !*Parent && !written.empty() && written[0] == kParentClass[0] && SameUnits(written, kParentClass))
+    if (Parent && !*Parent && !written.empty() && written[0] == kParentClass[0] &&
+        rtl::SameName(written, kParentClass, rtl::NameCase::Exact))
       *Parent = &line.value;
     if (written.empty() || written.size() > kLongest) continue;
     const char16_t initial = rtl::AsciiUpper(written[0]);
@@ -417,8 +418,9 @@ bool IsImageValue(std::u16string_view Value) {
 
 bool IsHugeButtonBorder(const TsMaskData& Mask) {
   // The names compared in place, as the options match them: every border image of a load is asked.
-  return SameUnits(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)]) &&
-         SameUnits(Mask.PropertyName, kBordersMask);
+  return rtl::SameName(Mask.ClassName, SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)],
+                       rtl::NameCase::Exact) &&
+         rtl::SameName(Mask.PropertyName, kBordersMask, rtl::NameCase::Exact);
 }
 
 namespace maskdata {
@@ -539,7 +541,7 @@ void TacSkinData::LoadGeneralData(const OptionSections& Sections, LoadNames& Nam
     // record of a section is the one of its name (the options hold each name once).
     const std::size_t p = chain.parentSection ? static_cast<std::size_t>(chain.parentSection - Sections.front()) : i;
     if (chain.parentSection && p < Sections.size() && Sections[p] == chain.parentSection &&
-        SameUnits(chain.parentSection->name, *parent)) {
+        rtl::SameName(chain.parentSection->name, *parent, rtl::NameCase::Exact)) {
       g.ParentClass = Names.Section(chain.parentSection);
       parentOf_[i] = static_cast<int>(p);
     } else {

@@ -72,6 +72,8 @@ int PlatformMajorVersion() {
 
 TColor Rgb(TColor C) { return static_cast<TColor>(forms::ColorToRGB(C)); }
 
+// The skin's palette colours, mixed as they stand. acGridWnd's Mix resolves a control's system colours first
+// (ColorToRGB), which would read any colour with its top bit set as a system colour: not one routine.
 TColor Mix(TColor A, TColor B, int W) {
   return static_cast<TColor>(
       MixColorsWeighted(static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B), static_cast<std::uint8_t>(W)));

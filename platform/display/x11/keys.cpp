@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "platform/rtl/charcase.h"
+
 namespace display::x11 {
 namespace {
 
@@ -120,8 +122,6 @@ constexpr char16_t kCyrillicLower[] = {0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0
                                        0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432,
                                        0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A};
 
-char16_t Upper(char16_t c) { return c == 0x044E || (c >= 0x0430 && c <= 0x044F) ? static_cast<char16_t>(c - 0x20) : c; }
-
 }  // namespace
 
 int VirtualKeyOfKeysym(unsigned long s) {
@@ -155,7 +155,7 @@ std::u16string TextOfKeysym(unsigned long s) {
   else if (s >= 0x6c0 && s <= 0x6df)
     c = kCyrillicLower[s - 0x6c0];
   else if (s >= 0x6e0 && s <= 0x6ff)
-    c = Upper(kCyrillicLower[s - 0x6e0]);
+    c = rtl::UpperChar(kCyrillicLower[s - 0x6e0]);
   else if (s >= XK_KP_0 && s <= XK_KP_9)
     c = static_cast<char32_t>('0' + s - XK_KP_0);
   else if (s == XK_EuroSign)

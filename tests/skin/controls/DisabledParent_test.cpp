@@ -68,6 +68,7 @@ void DisabledParentTest::CheckEveryKind() {
     EXPECT_NE(disabled, enabled) << "a disabled control shows it";
     group->SetEnabled(false);
     const auto both = Picture(c);
+    EXPECT_EQ(both, disabled) << "in a disabled group as when disabled alone";
     c->SetEnabled(true);
     c->Perform(forms::CM_MOUSEENTER);
     EXPECT_EQ(Picture(c), both) << "enabled itself in a disabled group";

@@ -348,19 +348,40 @@ void MouseWhileDropped(ComboWnd& c, UINT msg, LPARAM lp) {
   }
 }
 
-LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  ComboWnd* cp = stdctl::StateOf<ComboWnd>(hwnd);
-  if (!cp) {
-    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
-    auto c = std::make_unique<ComboWnd>();
-    c->hwnd = hwnd;
-    stdctl::States<ComboWnd>()[hwnd] = std::move(c);
-    // The scroll bar styles are the list's: the box itself shows none.
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-    SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
-    return DefWindowProcW(hwnd, msg, wp, lp);
+using Job = Answer(ComboWnd&, UINT, WPARAM, LPARAM);
+
+// The window's own state: dialog keys, size, font, enabling, painting.
+Answer WindowState(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_SIZE:
+      Layout(c);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    case WM_SETFONT:
+      c.font = reinterpret_cast<HFONT>(wp);
+      SendMessageW(c.list, WM_SETFONT, wp, lp);
+      if (c.edit) SendMessageW(c.edit, WM_SETFONT, wp, lp);
+      Layout(c);
+      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c.font);
+    case WM_ENABLE:
+      if (c.edit) EnableWindow(c.edit, wp != 0);
+      if (!wp) Close(c, false);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(c, dc); });
   }
-  ComboWnd& c = *cp;
+  return std::nullopt;
+}
+
+// The list (a popup, or a child of a simple combo box) and the edit of a box that has one.
+Answer MakeChildren(ComboWnd& c, UINT msg, WPARAM, LPARAM) {
+  const HWND hwnd = c.hwnd;
   switch (msg) {
     case WM_CREATE: {
       const DWORD style = c.Style();
@@ -389,76 +410,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Layout(c);
       return 0;
     }
-    case WM_NCDESTROY: {
-      if (c.list) DestroyWindow(c.list);
-      stdctl::States<ComboWnd>().erase(hwnd);
-      return DefWindowProcW(hwnd, msg, wp, lp);
-    }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_SIZE:
-      Layout(c);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      break;
-    case WM_SETFONT:
-      c.font = reinterpret_cast<HFONT>(wp);
-      SendMessageW(c.list, WM_SETFONT, wp, lp);
-      if (c.edit) SendMessageW(c.edit, WM_SETFONT, wp, lp);
-      Layout(c);
-      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(c.font);
-    case WM_ENABLE:
-      if (c.edit) EnableWindow(c.edit, wp != 0);
-      if (!wp) Close(c, false);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(c, dc); });
-    case WM_SETTEXT: {
-      const String text = lp ? reinterpret_cast<const Char*>(lp) : u"";
-      if (c.edit) {
-        c.settingText = true;
-        SetWindowTextW(c.edit, text.c_str());
-        c.settingText = false;
-        return TRUE;
-      }
-      // A drop-down list shows only its items: the text selects the item that has it.
-      const auto i = c.L(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-      c.L(LB_SETCURSEL, static_cast<WPARAM>(i));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i >= 0 ? TRUE : CB_ERR;
-    }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-      if (c.edit) return SendMessageW(c.edit, msg, wp, lp);
-      const int cur = c.Cur();
-      const String text = cur >= 0 ? ItemText(c, cur) : String();
-      if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
-      auto* out = reinterpret_cast<Char*>(lp);
-      if (!out || wp == 0) return 0;
-      const std::size_t n = std::min<std::size_t>(text.size(), wp - 1);
-      std::copy_n(text.data(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    case WM_SETFOCUS:
-      if (c.edit) {
-        SetFocus(c.edit);
-        SendMessageW(c.edit, EM_SETSEL, 0, -1);
-        return 0;
-      }
-      c.focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(c, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (c.edit) return 0;
-      Close(c, true);
-      c.focused = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(c, CBN_KILLFOCUS);
-      return 0;
+  }
+  return std::nullopt;
+}
+
+// What the children send: the simple list's choices, the edit's focus and text, their colours and owner-drawn items.
+Answer FromChildren(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
     case WM_COMMAND:
       // The list of a simple combo box: a choice there is the combo box's choice.
       if (reinterpret_cast<HWND>(lp) == c.list && c.Simple()) {
@@ -506,6 +465,75 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (HWND parent = GetParent(hwnd)) return SendMessageW(parent, msg, dis->CtlID, lp);
       return 0;
     }
+  }
+  return std::nullopt;
+}
+
+// The text: the edit's, or the selected item's in a drop-down list; the edit's limit and selection.
+Answer Text(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
+    case WM_SETTEXT: {
+      const String text = lp ? reinterpret_cast<const Char*>(lp) : u"";
+      if (c.edit) {
+        c.settingText = true;
+        SetWindowTextW(c.edit, text.c_str());
+        c.settingText = false;
+        return TRUE;
+      }
+      // A drop-down list shows only its items: the text selects the item that has it.
+      const auto i = c.L(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+      c.L(LB_SETCURSEL, static_cast<WPARAM>(i));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return i >= 0 ? TRUE : CB_ERR;
+    }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      if (c.edit) return SendMessageW(c.edit, msg, wp, lp);
+      const int cur = c.Cur();
+      const String text = cur >= 0 ? ItemText(c, cur) : String();
+      if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+      auto* out = reinterpret_cast<Char*>(lp);
+      if (!out || wp == 0) return 0;
+      const std::size_t n = std::min<std::size_t>(text.size(), wp - 1);
+      std::copy_n(text.data(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case CB_LIMITTEXT:
+      if (c.edit) SendMessageW(c.edit, EM_LIMITTEXT, wp, 0);
+      return TRUE;
+    case CB_GETEDITSEL: return c.edit ? SendMessageW(c.edit, EM_GETSEL, wp, lp) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!c.edit) return CB_ERR;
+      SendMessageW(c.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)))),
+                   static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
+      return TRUE;
+  }
+  return std::nullopt;
+}
+
+// The focus, keys and type-ahead.
+Answer Keyboard(ComboWnd& c, UINT msg, WPARAM wp, LPARAM) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
+    case WM_SETFOCUS:
+      if (c.edit) {
+        SetFocus(c.edit);
+        SendMessageW(c.edit, EM_SETSEL, 0, -1);
+        return 0;
+      }
+      c.focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(c, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (c.edit) return 0;
+      Close(c, true);
+      c.focused = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(c, CBN_KILLFOCUS);
+      return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (HandleKey(c, wp)) return 0;
@@ -513,6 +541,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
       if (!c.edit && wp > u' ') TypeAhead(c, static_cast<Char>(wp));
       return 0;
+  }
+  return std::nullopt;
+}
+
+// A press that drops the list, the mouse while it is dropped, the wheel.
+Answer Mouse(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (c.dropped) {
@@ -547,8 +583,13 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (c.dropped && reinterpret_cast<HWND>(lp) != hwnd) Close(c, false);
       c.pressed = false;
       return 0;
+  }
+  return std::nullopt;
+}
 
-    // ---- CB_ messages: the items are the list's ----
+// The items and the selection: the items are the list's.
+Answer Items(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case CB_ADDSTRING: return c.L(LB_ADDSTRING, wp, lp);
     case CB_INSERTSTRING: return c.L(LB_INSERTSTRING, wp, lp);
     case CB_DELETESTRING: {
@@ -584,6 +625,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ShowSelection(c);
       return i;
     }
+  }
+  return std::nullopt;
+}
+
+// The dropped list: showing it, its rectangle, item heights, how many items it shows.
+Answer DropDown(ComboWnd& c, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = c.hwnd;
+  switch (msg) {
     case CB_SHOWDROPDOWN:
       if (wp)
         Open(c);
@@ -605,21 +654,34 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return CB_OKAY;
     case CB_GETITEMHEIGHT:
       return static_cast<int>(static_cast<LONG_PTR>(wp)) == -1 ? FieldHeight(c) : c.L(LB_GETITEMHEIGHT, wp);
-    case CB_LIMITTEXT:
-      if (c.edit) SendMessageW(c.edit, EM_LIMITTEXT, wp, 0);
-      return TRUE;
-    case CB_GETEDITSEL: return c.edit ? SendMessageW(c.edit, EM_GETSEL, wp, lp) : CB_ERR;
-    case CB_SETEDITSEL:
-      if (!c.edit) return CB_ERR;
-      SendMessageW(c.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)))),
-                   static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
-      return TRUE;
     case CB_SETMINVISIBLE:
       if (static_cast<int>(wp) <= 0) return FALSE;
       c.minVisible = static_cast<int>(wp);
       return TRUE;
     case CB_GETMINVISIBLE: return c.minVisible;
   }
+  return std::nullopt;
+}
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  ComboWnd* cp = stdctl::StateOf<ComboWnd>(hwnd);
+  if (!cp) {
+    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
+    auto c = std::make_unique<ComboWnd>();
+    c->hwnd = hwnd;
+    stdctl::States<ComboWnd>()[hwnd] = std::move(c);
+    // The scroll bar styles are the list's: the box itself shows none.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (msg == WM_NCDESTROY) {
+    if (cp->list) DestroyWindow(cp->list);
+    stdctl::States<ComboWnd>().erase(hwnd);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  for (Job* job : {WindowState, MakeChildren, FromChildren, Text, Keyboard, Mouse, Items, DropDown})
+    if (Answer answer = job(*cp, msg, wp, lp)) return *answer;
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -409,8 +409,11 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
 
 namespace {
 
-win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  int count = static_cast<int>(s.items.size());
+using Job = Answer(win::HWND, TabState&, win::UINT, win::WPARAM, win::LPARAM);
+
+// The tabs: counting, inserting, deleting, reading and writing one.
+Answer Items(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  const int count = static_cast<int>(s.items.size());
   switch (msg) {
     case TCM_GETITEMCOUNT: return count;
     case TCM_INSERTITEMW: {
@@ -458,6 +461,14 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       }
       return win::TRUE;
     }
+  }
+  return std::nullopt;
+}
+
+// The selected tab and the focused one.
+Answer Selection(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM) {
+  const int count = static_cast<int>(s.items.size());
+  switch (msg) {
     case TCM_GETCURSEL: return s.sel;
     case TCM_SETCURSEL: {
       int old = s.sel, at = static_cast<int>(wp);
@@ -472,6 +483,14 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
     case TCM_SETCURFOCUS:
       if (static_cast<int>(wp) >= 0 && static_cast<int>(wp) < count) UserSelect(h, s, static_cast<int>(wp));
       return 0;
+  }
+  return std::nullopt;
+}
+
+// Where the tabs stand: their rectangles and rows, hit tests, the page area a window rectangle leaves.
+Answer Geometry(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  const int count = static_cast<int>(s.items.size());
+  switch (msg) {
     case TCM_GETITEMRECT: {
       int at = static_cast<int>(wp);
       auto* out = reinterpret_cast<win::RECT*>(lp);
@@ -503,6 +522,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       r->bottom -= sign * (kTabFrameInset + under);
       return 0;
     }
+  }
+  return std::nullopt;
+}
+
+// The tabs' sizes and padding, the least width, the room at the row's end and what the row shows.
+Answer Sizes(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  switch (msg) {
     case TCM_SETITEMSIZE: {
       win::LRESULT old = (s.fixed_w & 0xFFFF) | (TabHeight(s) << 16);
       s.fixed_w = LoWord(lp);
@@ -542,6 +568,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       s.min_w = static_cast<int>(lp);
       return old;
     }
+  }
+  return std::nullopt;
+}
+
+// The window's own state: images, font, dialog keys, size, focus and enabling, painting.
+Answer WindowState(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  switch (msg) {
     case TCM_SETIMAGELIST: {
       auto old = s.images;
       s.images = reinterpret_cast<win::HIMAGELIST>(lp);
@@ -563,6 +596,17 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
     case win::WM_ENABLE: win::InvalidateRect(h, nullptr, win::TRUE); break;
+    case win::WM_ERASEBKGND: return 1;
+    case win::WM_PAINT:
+    case win::WM_PRINTCLIENT: return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
+  }
+  return std::nullopt;
+}
+
+// The mouse (a press selects, hot tracking) and the keys; the arrows scrolling the row.
+Answer Input(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  const int count = static_cast<int>(s.items.size());
+  switch (msg) {
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: {
       int x = win::GET_X_LPARAM(lp), y = win::GET_Y_LPARAM(lp);
@@ -607,10 +651,13 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
         win::InvalidateRect(h, nullptr, win::TRUE);
       }
       return 0;
-    case win::WM_ERASEBKGND: return 1;
-    case win::WM_PAINT:
-    case win::WM_PRINTCLIENT: return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
+  return std::nullopt;
+}
+
+win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  for (Job* job : {Items, Selection, Geometry, Sizes, WindowState, Input})
+    if (Answer answer = job(h, s, msg, wp, lp)) return *answer;
   return win::DefWindowProcW(h, msg, wp, lp);
 }
 

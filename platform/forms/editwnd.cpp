@@ -559,49 +559,17 @@ void TypeChar(EditWnd& e, Char ch) {
   Replace(e, s, true, true);
 }
 
-LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
-  EditWnd* ep = stdctl::StateOf<EditWnd>(hwnd);
-  if (!ep) {
-    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
-    auto owned = std::make_unique<EditWnd>(hwnd, breaks);
-    ep = owned.get();
-    stdctl::States<EditWnd>()[hwnd] = std::move(owned);
-    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    if (!(cs->style & ES_MULTILINE) && breaks == LineBreaks::CrLf) ep->buf = TextBuffer(LineBreaks::None);
-    if (cs->lpszName) ep->buf.SetText(cs->lpszName);
-    if (cs->style & ES_PASSWORD) ep->password = u'*';
-    ep->vscroll = (cs->style & WS_VSCROLL) != 0;
-    ep->hscroll = (cs->style & WS_HSCROLL) != 0;
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  EditWnd& e = *ep;
+using Job = Answer(EditWnd&, UINT, WPARAM, LPARAM);
+
+// The window's own state: dialog keys, font, redraw, size, enabling, painting.
+Answer WindowState(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = e.hwnd;
   switch (msg) {
-    case WM_NCDESTROY: {
-      if (e.focused) DestroyCaret();
-      stdctl::States<EditWnd>().erase(hwnd);
-      return DefWindowProcW(hwnd, msg, wp, lp);
-    }
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if (e.Multi()) code |= DLGC_WANTALLKEYS;
       return code;
     }
-    case WM_SETTEXT:
-      e.buf.SetText(lp ? reinterpret_cast<const Char*>(lp) : u"");
-      e.modified = false;
-      e.topLine = 0;
-      e.xOffset = 0;
-      Changed(e, false);
-      return TRUE;
-    case WM_GETTEXT: {
-      auto* out = reinterpret_cast<Char*>(lp);
-      if (!out || wp == 0) return 0;
-      const std::size_t n = std::min<std::size_t>(e.buf.Text().size(), wp - 1);
-      std::copy_n(e.buf.Text().data(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: return e.buf.Length();
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
       Reflow(e);
@@ -627,6 +595,51 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(e, dc); });
+  }
+  return std::nullopt;
+}
+
+// The text as a whole: setting and reading it, replacing the selection, the modified flag, the limit.
+Answer Text(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SETTEXT:
+      e.buf.SetText(lp ? reinterpret_cast<const Char*>(lp) : u"");
+      e.modified = false;
+      e.topLine = 0;
+      e.xOffset = 0;
+      Changed(e, false);
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<Char*>(lp);
+      if (!out || wp == 0) return 0;
+      const std::size_t n = std::min<std::size_t>(e.buf.Text().size(), wp - 1);
+      std::copy_n(e.buf.Text().data(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return e.buf.Length();
+    case EM_REPLACESEL:
+      Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false, wp != 0);
+      if (!wp) e.buf.EmptyUndo();
+      return 0;
+    case EM_GETMODIFY: return e.modified;
+    case EM_SETMODIFY: e.modified = wp != 0; return 0;
+    case EM_LIMITTEXT: e.buf.SetMaxLength(static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE))); return 0;
+    case EM_EXLIMITTEXT:
+      e.buf.SetMaxLength(static_cast<int>(std::min<LPARAM>(std::max<LPARAM>(lp, 0), 0x7FFFFFFE)));
+      return 0;
+    case EM_GETLIMITTEXT:
+      return e.buf.MaxLength() > 0 ? e.buf.MaxLength() : (e.buf.Breaks() == LineBreaks::Any ? 0x7FFFFFF0 : 0x7FFFFFFE);
+    case EM_SETEVENTMASK:
+    case EM_GETEVENTMASK: return 0;
+  }
+  return std::nullopt;
+}
+
+// The focus and the caret, keys and typed characters.
+Answer Keyboard(EditWnd& e, UINT msg, WPARAM wp, LPARAM) {
+  const HWND hwnd = e.hwnd;
+  switch (msg) {
     case WM_SETFOCUS:
       e.focused = true;
       Layout(e);
@@ -659,6 +672,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return 0;
     }
     case WM_CHAR: TypeChar(e, static_cast<Char>(wp)); return 0;
+  }
+  return std::nullopt;
+}
+
+// Selecting with the mouse: a press, a drag, a double click on a word; the context menu.
+Answer Mouse(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = e.hwnd;
+  switch (msg) {
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       e.buf.MoveTo(PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), (wp & MK_SHIFT) != 0);
@@ -696,6 +717,15 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Redraw(e);
       return 0;
     }
+    case WM_CONTEXTMENU: ContextMenu(e, lp); return 0;
+  }
+  return std::nullopt;
+}
+
+// The wheel, the scroll bars and the scrolling messages.
+Answer Scrolling(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = e.hwnd;
+  switch (msg) {
     case WM_MOUSEWHEEL:  // a one-line edit has nothing to scroll: its parent may
       if (!e.Multi()) return DefWindowProcW(hwnd, msg, wp, lp);
       SetTopLine(e, e.topLine - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
@@ -738,7 +768,20 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Notify(e, EN_HSCROLL);
       return 0;
     }
-    case WM_CONTEXTMENU: ContextMenu(e, lp); return 0;
+    case EM_GETFIRSTVISIBLELINE:
+      if (!e.Multi()) return PosFromPoint(e, FormatRect(e).left, 0);
+      return e.topLine;
+    case EM_LINESCROLL:
+      if (e.Multi()) SetTopLine(e, e.topLine + static_cast<int>(lp));
+      return TRUE;
+    case EM_SCROLLCARET: ScrollToCaret(e); return TRUE;
+  }
+  return std::nullopt;
+}
+
+// The clipboard, undo and the selection.
+Answer Editing(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case WM_CUT:
       if (e.ReadOnly()) return 0;
       Copy(e);
@@ -776,33 +819,13 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
         Redraw(e);
       }
       return e.buf.SelEnd();
-    case EM_REPLACESEL:
-      Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false, wp != 0);
-      if (!wp) e.buf.EmptyUndo();
-      return 0;
-    case EM_GETMODIFY: return e.modified;
-    case EM_SETMODIFY: e.modified = wp != 0; return 0;
-    case EM_LIMITTEXT: e.buf.SetMaxLength(static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE))); return 0;
-    case EM_EXLIMITTEXT:
-      e.buf.SetMaxLength(static_cast<int>(std::min<LPARAM>(std::max<LPARAM>(lp, 0), 0x7FFFFFFE)));
-      return 0;
-    case EM_GETLIMITTEXT:
-      return e.buf.MaxLength() > 0 ? e.buf.MaxLength() : (breaks == LineBreaks::Any ? 0x7FFFFFF0 : 0x7FFFFFFE);
-    case EM_SETREADONLY: {
-      const DWORD style = e.Style();
-      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_READONLY : style & ~ES_READONLY));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_SETPASSWORDCHAR: {
-      e.password = static_cast<Char>(wp);
-      const DWORD style = e.Style();
-      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_PASSWORD : style & ~ES_PASSWORD));
-      e.layoutDirty = true;
-      Redraw(e);
-      return 0;
-    }
-    case EM_GETPASSWORDCHAR: return e.password;
+  }
+  return std::nullopt;
+}
+
+// The lines as laid out: counting, indexing, reading them, positions and characters, printing a range.
+Answer Lines(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case EM_GETLINECOUNT: Layout(e); return static_cast<LRESULT>(e.lines.size());
     case EM_LINEINDEX: {
       Layout(e);
@@ -829,13 +852,40 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       std::copy_n(e.buf.Text().data() + l.start, n, out);
       return static_cast<LRESULT>(n);
     }
-    case EM_GETFIRSTVISIBLELINE:
-      if (!e.Multi()) return PosFromPoint(e, FormatRect(e).left, 0);
-      return e.topLine;
-    case EM_LINESCROLL:
-      if (e.Multi()) SetTopLine(e, e.topLine + static_cast<int>(lp));
+    case EM_POSFROMCHAR: {
+      const POINT p = PosToPoint(e, std::clamp(static_cast<int>(wp), 0, e.buf.Length()));
+      return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+    }
+    case EM_CHARFROMPOS: {
+      const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(e, pos)));
+    }
+    case EM_FORMATRANGE:
+      // This edit keeps no formatting data between calls: a release has nothing to free.
+      return lp ? FormatRange(e, *reinterpret_cast<const FORMATRANGE*>(lp), wp != 0) : 0;
+  }
+  return std::nullopt;
+}
+
+// How the text is shown: read-only, the password character, the cue, the background, the formatting rectangle and margins.
+Answer Appearance(EditWnd& e, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = e.hwnd;
+  switch (msg) {
+    case EM_SETREADONLY: {
+      const DWORD style = e.Style();
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_READONLY : style & ~ES_READONLY));
+      InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
-    case EM_SCROLLCARET: ScrollToCaret(e); return TRUE;
+    }
+    case EM_SETPASSWORDCHAR: {
+      e.password = static_cast<Char>(wp);
+      const DWORD style = e.Style();
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_PASSWORD : style & ~ES_PASSWORD));
+      e.layoutDirty = true;
+      Redraw(e);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR: return e.password;
     case EM_GETRECT:
       if (auto* r = reinterpret_cast<RECT*>(lp)) *r = FormatRect(e);
       return 0;
@@ -857,17 +907,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Redraw(e);
       return 0;
     case EM_GETMARGINS: return MAKELONG(static_cast<WORD>(e.leftMargin), static_cast<WORD>(e.rightMargin));
-    case EM_POSFROMCHAR: {
-      const POINT p = PosToPoint(e, std::clamp(static_cast<int>(wp), 0, e.buf.Length()));
-      return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-    }
-    case EM_CHARFROMPOS: {
-      const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(e, pos)));
-    }
-    case EM_FORMATRANGE:
-      // This edit keeps no formatting data between calls: a release has nothing to free.
-      return lp ? FormatRange(e, *reinterpret_cast<const FORMATRANGE*>(lp), wp != 0) : 0;
     case EM_SETBKGNDCOLOR: {
       const COLORREF old = e.richBack == EditWnd::CLR_INVALID_COLOR ? GetSysColor(COLOR_WINDOW) : e.richBack;
       e.richBack = wp ? EditWnd::CLR_INVALID_COLOR : static_cast<COLORREF>(lp);
@@ -887,9 +926,32 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       out[n] = 0;
       return TRUE;
     }
-    case EM_SETEVENTMASK:
-    case EM_GETEVENTMASK: return 0;
   }
+  return std::nullopt;
+}
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
+  EditWnd* ep = stdctl::StateOf<EditWnd>(hwnd);
+  if (!ep) {
+    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
+    auto owned = std::make_unique<EditWnd>(hwnd, breaks);
+    ep = owned.get();
+    stdctl::States<EditWnd>()[hwnd] = std::move(owned);
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    if (!(cs->style & ES_MULTILINE) && breaks == LineBreaks::CrLf) ep->buf = TextBuffer(LineBreaks::None);
+    if (cs->lpszName) ep->buf.SetText(cs->lpszName);
+    if (cs->style & ES_PASSWORD) ep->password = u'*';
+    ep->vscroll = (cs->style & WS_VSCROLL) != 0;
+    ep->hscroll = (cs->style & WS_HSCROLL) != 0;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (msg == WM_NCDESTROY) {
+    if (ep->focused) DestroyCaret();
+    stdctl::States<EditWnd>().erase(hwnd);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  for (Job* job : {WindowState, Text, Keyboard, Mouse, Scrolling, Editing, Lines, Appearance})
+    if (Answer answer = job(*ep, msg, wp, lp)) return *answer;
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -403,23 +403,11 @@ LRESULT CopyText(const String& text, LPARAM lp) {
   return static_cast<LRESULT>(text.size());
 }
 
-LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto it = stdctl::States<ListWnd>().find(hwnd);
-  if (it == stdctl::States<ListWnd>().end()) {
-    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
-    auto l = std::make_unique<ListWnd>();
-    l->hwnd = hwnd;
-    l->popup = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_POPUP) != 0;
-    l->vscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
-    l->hscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_HSCROLL) != 0;
-    if (l->popup) l->combo = static_cast<HWND>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
-    stdctl::States<ListWnd>()[hwnd] = std::move(l);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  ListWnd& l = *it->second;
-  const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
+using Job = Answer(ListWnd&, UINT, WPARAM, LPARAM);
+
+// The window's own state: font, redraw, size, enabling.
+Answer WindowState(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCDESTROY: stdctl::States<ListWnd>().erase(it); return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       l.font = reinterpret_cast<HFONT>(wp);
@@ -434,14 +422,21 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // would never be drawn (or rubbed out). The bar is set once redraw is back, for the items the list then holds,
       // and its frame is painted with it.
       l.redrawHeld = !wp;
-      DefWindowProcW(hwnd, msg, wp, lp);
+      DefWindowProcW(l.hwnd, msg, wp, lp);
       UpdateScrollBar(l);
       return 0;
     case WM_SIZE: SetTop(l, l.top); break;
     case WM_ENABLE: Invalidate(l); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(l, dc); });
+    case WM_PRINTCLIENT: return PaintMessage(l.hwnd, wp, [&](HDC dc) { Paint(l, dc); });
+  }
+  return std::nullopt;
+}
+
+// The focus, keyboard moves and type-ahead.
+Answer Keyboard(ListWnd& l, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
     case WM_SETFOCUS:
       l.focused = true;
       Invalidate(l);
@@ -453,89 +448,102 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Invalidate(l);
       Notify(l, LBN_KILLFOCUS);
       return 0;
-    case WM_KEYDOWN: {
-      const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-      const int from = l.Multi() ? l.caret : std::max(l.cur, 0);
-      switch (wp) {
-        case VK_LEFT:
-        case VK_RIGHT:
-          // Across the columns of a multi-column list; a single column takes them as Up and Down.
-          MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + (wp == VK_LEFT ? -1 : 1) * (l.MultiColumn() ? Rows(l) : 1),
-                 shift, ctrl);
-          break;
-        case VK_UP: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from - 1, shift, ctrl); break;
-        case VK_DOWN: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + 1, shift, ctrl); break;
-        case VK_PRIOR: MoveTo(l, from - PageSize(l) + 1, shift, ctrl); break;
-        case VK_NEXT: MoveTo(l, from + PageSize(l) - 1, shift, ctrl); break;
-        case VK_HOME: MoveTo(l, 0, shift, ctrl); break;
-        case VK_END: MoveTo(l, l.Count() - 1, shift, ctrl); break;
-        case VK_SPACE:
-          if (l.Multi() && l.Valid(l.caret) && (!l.Extended() || ctrl)) {
-            l.items[static_cast<std::size_t>(l.caret)].selected = !l.items[static_cast<std::size_t>(l.caret)].selected;
-            l.anchor = l.caret;
-            Invalidate(l);
-            Notify(l, LBN_SELCHANGE);
-          }
-          break;
-      }
-      return 0;
-    }
     case WM_CHAR:
       if (wp > u' ' && l.HasStrings()) TypeAhead(l, static_cast<Char>(wp));
       return 0;
+    case WM_KEYDOWN: break;
+    default: return std::nullopt;
+  }
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  const int from = l.Multi() ? l.caret : std::max(l.cur, 0);
+  switch (wp) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      // Across the columns of a multi-column list; a single column takes them as Up and Down.
+      MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + (wp == VK_LEFT ? -1 : 1) * (l.MultiColumn() ? Rows(l) : 1), shift,
+             ctrl);
+      break;
+    case VK_UP: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from - 1, shift, ctrl); break;
+    case VK_DOWN: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + 1, shift, ctrl); break;
+    case VK_PRIOR: MoveTo(l, from - PageSize(l) + 1, shift, ctrl); break;
+    case VK_NEXT: MoveTo(l, from + PageSize(l) - 1, shift, ctrl); break;
+    case VK_HOME: MoveTo(l, 0, shift, ctrl); break;
+    case VK_END: MoveTo(l, l.Count() - 1, shift, ctrl); break;
+    case VK_SPACE:
+      if (l.Multi() && l.Valid(l.caret) && (!l.Extended() || ctrl)) {
+        l.items[static_cast<std::size_t>(l.caret)].selected = !l.items[static_cast<std::size_t>(l.caret)].selected;
+        l.anchor = l.caret;
+        Invalidate(l);
+        Notify(l, LBN_SELCHANGE);
+      }
+      break;
+  }
+  return 0;
+}
+
+// A press of the left button (or a double click) on an item: select by the list's kind of selection and the keys
+// held, and start tracking the mouse.
+LRESULT Click(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  const HWND hwnd = l.hwnd;
+  // The list of a simple combo box leaves the focus with the combo box (its edit).
+  if (l.Style() & LBS_COMBOBOX) {
+    if (!l.popup && !IsChild(GetParent(hwnd), GetFocus())) SetFocus(GetParent(hwnd));
+  } else if (GetFocus() != hwnd) {
+    SetFocus(hwnd);
+  }
+  bool outside = false;
+  const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
+  if (outside || !l.Valid(i)) return 0;
+  bool changed = false;
+  if (l.Style() & LBS_MULTIPLESEL) {
+    l.items[static_cast<std::size_t>(i)].selected = !l.items[static_cast<std::size_t>(i)].selected;
+    l.caret = l.anchor = i;
+    changed = true;
+    Invalidate(l);
+  } else if (l.Extended() && (wp & MK_SHIFT)) {
+    changed = SelectRange(l, l.anchor, i, (wp & MK_CONTROL) != 0);
+    l.caret = i;
+  } else if (l.Extended() && (wp & MK_CONTROL)) {
+    l.items[static_cast<std::size_t>(i)].selected = !l.items[static_cast<std::size_t>(i)].selected;
+    l.caret = l.anchor = i;
+    changed = true;
+    Invalidate(l);
+  } else {
+    changed = SelectOnly(l, i);
+    l.anchor = i;
+  }
+  if (!(l.Style() & LBS_MULTIPLESEL)) {
+    l.tracking = true;
+    SetCapture(hwnd);
+  }
+  if (changed) Notify(l, LBN_SELCHANGE);
+  if (msg == WM_LBUTTONDBLCLK) Notify(l, LBN_DBLCLK);
+  return 0;
+}
+
+// The mouse moving with the button held: the selection follows it, scrolling the item under it into view.
+LRESULT Track(ListWnd& l, LPARAM lp) {
+  bool outside = false;
+  const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
+  if (!l.tracking || !l.Valid(i)) return 0;
+  const int target = std::clamp(i, l.top, l.top + PageSize(l) - 1);
+  bool changed = false;
+  if (l.Extended()) {
+    changed = SelectRange(l, l.anchor, target, false);
+    l.caret = target;
+  } else if (!l.Multi()) {
+    changed = SelectOnly(l, target);
+  }
+  ShowItem(l, target);
+  if (changed) Notify(l, LBN_SELCHANGE);
+  return 0;
+}
+
+Answer Mouse(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      // The list of a simple combo box leaves the focus with the combo box (its edit).
-      if (l.Style() & LBS_COMBOBOX) {
-        if (!l.popup && !IsChild(GetParent(hwnd), GetFocus())) SetFocus(GetParent(hwnd));
-      } else if (GetFocus() != hwnd) {
-        SetFocus(hwnd);
-      }
-      bool outside = false;
-      const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
-      if (outside || !l.Valid(i)) return 0;
-      bool changed = false;
-      if (l.Style() & LBS_MULTIPLESEL) {
-        l.items[static_cast<std::size_t>(i)].selected = !l.items[static_cast<std::size_t>(i)].selected;
-        l.caret = l.anchor = i;
-        changed = true;
-        Invalidate(l);
-      } else if (l.Extended() && (wp & MK_SHIFT)) {
-        changed = SelectRange(l, l.anchor, i, (wp & MK_CONTROL) != 0);
-        l.caret = i;
-      } else if (l.Extended() && (wp & MK_CONTROL)) {
-        l.items[static_cast<std::size_t>(i)].selected = !l.items[static_cast<std::size_t>(i)].selected;
-        l.caret = l.anchor = i;
-        changed = true;
-        Invalidate(l);
-      } else {
-        changed = SelectOnly(l, i);
-        l.anchor = i;
-      }
-      if (!(l.Style() & LBS_MULTIPLESEL)) {
-        l.tracking = true;
-        SetCapture(hwnd);
-      }
-      if (changed) Notify(l, LBN_SELCHANGE);
-      if (msg == WM_LBUTTONDBLCLK) Notify(l, LBN_DBLCLK);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      bool outside = false;
-      const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
-      if (!l.tracking || !l.Valid(i)) return 0;
-      const int target = std::clamp(i, l.top, l.top + PageSize(l) - 1);
-      bool changed = false;
-      if (l.Extended()) {
-        changed = SelectRange(l, l.anchor, target, false);
-        l.caret = target;
-      } else if (!l.Multi()) {
-        changed = SelectOnly(l, target);
-      }
-      ShowItem(l, target);
-      if (changed) Notify(l, LBN_SELCHANGE);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return Click(l, msg, wp, lp);
+    case WM_MOUSEMOVE: return Track(l, lp);
     case WM_LBUTTONUP:
       if (l.tracking) {
         l.tracking = false;
@@ -546,6 +554,13 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEACTIVATE:
       if (l.popup) return MA_NOACTIVATE;
       break;
+  }
+  return std::nullopt;
+}
+
+// The wheel and the scroll bars: columns of a multi-column list, rows of any other.
+Answer Scrolling(ListWnd& l, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
     case WM_MOUSEWHEEL: SetTop(l, l.top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
     case WM_HSCROLL: {
       if (!l.MultiColumn()) return 0;
@@ -580,8 +595,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetTop(l, top);
       return 0;
     }
+  }
+  return std::nullopt;
+}
 
-    // ---- LB_ messages ----
+// The items: adding, removing, their texts and data, finding one by its text.
+Answer Items(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
+  switch (msg) {
     case LB_ADDSTRING: {
       const Item item = NewItem(l, lp);
       const bool sorted = (l.Style() & LBS_SORT) && l.HasStrings();
@@ -621,6 +642,24 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
       return l.HasStrings() ? static_cast<LRESULT>(l.items[static_cast<std::size_t>(index)].text.size())
                             : static_cast<LRESULT>(sizeof(ULONG_PTR));
+    case LB_GETITEMDATA:
+      return l.Valid(index) ? static_cast<LRESULT>(l.items[static_cast<std::size_t>(index)].data)
+                            : static_cast<LRESULT>(LB_ERR);
+    case LB_SETITEMDATA:
+      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
+      l.items[static_cast<std::size_t>(index)].data = static_cast<ULONG_PTR>(lp);
+      return 0;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return Find(l, index, lp ? reinterpret_cast<const Char*>(lp) : u"", msg == LB_FINDSTRINGEXACT);
+  }
+  return std::nullopt;
+}
+
+// The selection: the current item, or the items of a multiple-selection list.
+Answer Selection(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
+  switch (msg) {
     case LB_SETCURSEL:
       if (l.Multi()) return static_cast<LRESULT>(LB_ERR);
       SelectOnly(l, l.Valid(index) ? index : -1);
@@ -671,18 +710,50 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (l.items[static_cast<std::size_t>(k)].selected) out[n++] = k;
       return n;
     }
+  }
+  return std::nullopt;
+}
+
+// The caret item and the anchor, and selecting an item by its text.
+Answer Caret(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
+  switch (msg) {
+    case LB_SELECTSTRING: {
+      const int i = Find(l, index, lp ? reinterpret_cast<const Char*>(lp) : u"", false);
+      if (i >= 0) {
+        if (l.Multi())
+          l.caret = i;
+        else
+          SelectOnly(l, i);
+        ShowItem(l, i);
+      }
+      return i;
+    }
+    case LB_SETCARETINDEX:
+      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
+      l.caret = index;
+      ShowItem(l, index);
+      Invalidate(l);
+      return 0;
+    case LB_GETCARETINDEX: return l.Multi() ? l.caret : (l.cur >= 0 ? l.cur : 0);
+    case LB_SETANCHORINDEX:
+      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
+      l.anchor = index;
+      return 0;
+    case LB_GETANCHORINDEX: return l.anchor;
+  }
+  return std::nullopt;
+}
+
+// Where the items stand: the top item, column width, item heights and rectangles, the item at a point.
+Answer Geometry(ListWnd& l, UINT msg, WPARAM wp, LPARAM lp) {
+  const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
+  switch (msg) {
     case LB_SETTOPINDEX:
       if (!l.Valid(index) && !(index == 0 && l.Count() == 0)) return static_cast<LRESULT>(LB_ERR);
       SetTop(l, index);
       return 0;
     case LB_GETTOPINDEX: return l.top;
-    case LB_GETITEMDATA:
-      return l.Valid(index) ? static_cast<LRESULT>(l.items[static_cast<std::size_t>(index)].data)
-                            : static_cast<LRESULT>(LB_ERR);
-    case LB_SETITEMDATA:
-      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
-      l.items[static_cast<std::size_t>(index)].data = static_cast<ULONG_PTR>(lp);
-      return 0;
     case LB_SETCOLUMNWIDTH:
       l.columnWidth = std::max(static_cast<int>(wp), 1);
       SetTop(l, l.top);
@@ -709,33 +780,30 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
       return MAKELONG(static_cast<WORD>(i), outside ? 1 : 0);
     }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(l, index, lp ? reinterpret_cast<const Char*>(lp) : u"", msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      const int i = Find(l, index, lp ? reinterpret_cast<const Char*>(lp) : u"", false);
-      if (i >= 0) {
-        if (l.Multi())
-          l.caret = i;
-        else
-          SelectOnly(l, i);
-        ShowItem(l, i);
-      }
-      return i;
-    }
-    case LB_SETCARETINDEX:
-      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
-      l.caret = index;
-      ShowItem(l, index);
-      Invalidate(l);
-      return 0;
-    case LB_GETCARETINDEX: return l.Multi() ? l.caret : (l.cur >= 0 ? l.cur : 0);
-    case LB_SETANCHORINDEX:
-      if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
-      l.anchor = index;
-      return 0;
-    case LB_GETANCHORINDEX: return l.anchor;
   }
+  return std::nullopt;
+}
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto it = stdctl::States<ListWnd>().find(hwnd);
+  if (it == stdctl::States<ListWnd>().end()) {
+    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    auto l = std::make_unique<ListWnd>();
+    l->hwnd = hwnd;
+    l->popup = (cs->style & WS_POPUP) != 0;
+    l->vscroll = (cs->style & WS_VSCROLL) != 0;
+    l->hscroll = (cs->style & WS_HSCROLL) != 0;
+    if (l->popup) l->combo = static_cast<HWND>(cs->lpCreateParams);
+    stdctl::States<ListWnd>()[hwnd] = std::move(l);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (msg == WM_NCDESTROY) {
+    stdctl::States<ListWnd>().erase(it);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  for (Job* job : {WindowState, Keyboard, Mouse, Scrolling, Items, Selection, Caret, Geometry})
+    if (Answer answer = job(*it->second, msg, wp, lp)) return *answer;
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

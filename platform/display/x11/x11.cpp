@@ -341,6 +341,13 @@ class X11Backend final : public Backend {
   void Translate(XEvent& ev);
   bool TranslateDesktop(XEvent& ev);
   void TranslateWindow(SurfaceId id, Surface& s, XEvent& ev);
+  bool TranslateButton(const XButtonEvent& b, Event& e);
+  void TranslateWindowKey(Surface& s, XKeyEvent& k);
+  bool TranslateCrossing(Surface& s, const XCrossingEvent& c, Event& e);
+  bool TranslateFocus(Surface& s, const XFocusChangeEvent& f, Event& e);
+  void OnReparent(Surface& s, const XReparentEvent& r);
+  bool TranslateProtocol(const XEvent& ev, Event& e);
+  bool TranslateWindowState(Surface& s, const XPropertyEvent& p, Event& e);
   void TranslateKey(XKeyEvent& k);
   void OnConfigure(Surface& s, const XConfigureEvent& c);
   bool FocusInPending();
@@ -2235,141 +2242,162 @@ bool X11Backend::TranslateDesktop(XEvent& ev) {
   return false;
 }
 
-// The events of one of our windows, told to the program as its events.
+// The events of one of our windows, told to the program as its events: each kind of event to the routine that
+// reads it, which fills the program's event and says whether there is one to tell.
 void X11Backend::TranslateWindow(SurfaceId id, Surface& s, XEvent& ev) {
   Event e;
   e.surface = id;
+  bool tell = false;
   switch (ev.type) {
     case MotionNotify:
       e.kind = EventKind::MouseMove;
       e.x = ev.xmotion.x_root, e.y = ev.xmotion.y_root;
       e.modifiers = ModifiersOf(ev.xmotion.state);
+      tell = true;
       break;
     case ButtonPress:
-    case ButtonRelease: {
-      const XButtonEvent& b = ev.xbutton;
-      e.x = b.x_root, e.y = b.y_root;
-      e.modifiers = ModifiersOf(b.state);
-      if (b.button == Button4 || b.button == Button5) {
-        if (ev.type == ButtonRelease) return;
-        e.kind = EventKind::Wheel;
-        e.wheel = b.button == Button4 ? 1 : -1;
-      } else if (b.button >= Button1 && b.button <= Button3) {
-        e.kind = ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
-        e.button = b.button == Button1 ? Button::Left : b.button == Button2 ? Button::Middle : Button::Right;
-        const unsigned mask = Button1Mask << (b.button - Button1),
-                       held = b.state & (Button1Mask | Button2Mask | Button3Mask);
-        buttons_ = ev.type == ButtonPress ? held | mask : held & ~mask;
-        if (pointerGrab_ && !buttons_) ApplyGrabs();  // the capture's grab ends with the release
-      } else {
-        return;  // horizontal wheel and extra buttons
-      }
-      break;
-    }
+    case ButtonRelease: tell = TranslateButton(ev.xbutton, e); break;
     case KeyPress:
-    case KeyRelease:
-      // Typed into a window of ours while none holds the focus (the pointer was there before its focus followed
-      // it): the keys follow the pointer.
-      if (ev.type == KeyPress && !keys_.window && Focusable(s) && KeysFollowPointer()) HoldKeysByPointer(s);
-      if (ev.type == KeyPress && keys_.HeldByPointer(s.window)) TellKeysByPointer(s);
-      return TranslateKey(ev.xkey);
+    case KeyRelease: return TranslateWindowKey(s, ev.xkey);
     case EnterNotify:
-    case LeaveNotify:
-      if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
-      // The server's focus follows the pointer (the event says the window lies within the focus) and none of ours
-      // holds it otherwise; a grab of ours keeps the keys where they are.
-      if (!grabbedPointer_ && !grabbedKeyboard_) {
-        if (ev.type == EnterNotify && ev.xcrossing.focus && !keys_.window && Focusable(s))
-          HoldKeysByPointer(s);
-        else if (ev.type == LeaveNotify && keys_.HeldByPointer(s.window))
-          LoseKeysByPointer(s);
-      }
-      e.kind = ev.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
-      e.x = ev.xcrossing.x_root, e.y = ev.xcrossing.y_root;
-      break;
+    case LeaveNotify: tell = TranslateCrossing(s, ev.xcrossing, e); break;
     case FocusIn:
-    case FocusOut: {
-      const XFocusChangeEvent& f = ev.xfocus;
-      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return;
-      const bool byPointer = f.detail == NotifyPointer;
-      if (ev.type == FocusIn) {
-        // The focus went to the root or PointerRoot (a manager ended, the focused window went) with the pointer in
-        // this window: it holds the keys.
-        if (byPointer) {
-          if (!keys_.window && Focusable(s)) HoldKeysByPointer(s);
-          return;
-        }
-        SetKeyOwner(KeyOwner::Way::Focus, s.window, keys_.leftByPointer);
-        e.kind = kFocusInEvent;
-      } else {
-        if (byPointer && !keys_.HeldByPointer(s.window)) return;
-        DropKeyOwner(s.window);
-        keysDown_.clear();             // releases now go elsewhere: the next press is no repeat
-        if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
-        e.kind = kFocusOutEvent;
-      }
-      break;
-    }
+    case FocusOut: tell = TranslateFocus(s, ev.xfocus, e); break;
     case ConfigureNotify: return OnConfigure(s, ev.xconfigure);
-    case ReparentNotify:  // only the server's own: any client can send one naming any window as the parent
-      if (!ev.xreparent.send_event) {
-        s.parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
-        s.newlyFramed = s.parent != 0;
-        s.askAgain = false;
-        s.asksLeft = kAsksAgain;
-      }
-      return;
-    case Expose:  // the server showed the background image already
-      return;
-    case ClientMessage:
-      if (ev.xclient.message_type != atoms_[kWmProtocols]) return;
-      if (static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kNetWmPing]) {
-        XEvent pong = ev;
-        pong.xclient.window = root_;
-        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &pong);
-        return;
-      }
-      if (static_cast<Atom>(ev.xclient.data.l[0]) != atoms_[kWmDeleteWindow]) return;
-      e.kind = EventKind::CloseRequest;
-      break;
-    case PropertyNotify: {
-      if (ev.xproperty.atom == atoms_[kNetWmState]) {
-        // The state we set on hidden windows comes back as notices: what it says matters only for our own request
-        // or a window on the screen, and reading it costs a round trip.
-        if (!s.maximizeAsked && (!s.mapped || s.iconic)) return;
-        bool vert = false, horz = false;
-        for (const long item : ReadLongs(s.window, atoms_[kNetWmState], XA_ATOM, 64)) {
-          const Atom a = static_cast<Atom>(item);
-          vert = vert || a == atoms_[kStateMaxVert];
-          horz = horz || a == atoms_[kStateMaxHorz];
-        }
-        const bool maximized = vert && horz;
-        if (s.maximizeAsked) {  // our own request: done once the manager shows the state asked
-          if (maximized == *s.maximizeAsked) s.maximizeAsked.reset();
-          return;
-        }
-        if (!s.mapped || s.iconic || maximized == s.config.maximized) return;
-        s.config.maximized = maximized;
-        e.kind = maximized ? EventKind::Maximize : EventKind::Unmaximize;
-        break;
-      }
-      if (ev.xproperty.atom != atoms_[kWmState]) return;
-      const std::vector<long> wmState = ReadLongs(s.window, atoms_[kWmState], atoms_[kWmState], 2);
-      const long state = wmState.empty() ? -1 : wmState[0];
-      if (state == IconicState && !s.iconic) {
-        s.iconic = true;
-        e.kind = EventKind::Minimize;
-      } else if (state == NormalState && s.iconic) {
-        s.iconic = false;
-        e.kind = EventKind::Restore;
-      } else {
-        return;
-      }
-      break;
-    }
-    default: return;
+    case ReparentNotify: return OnReparent(s, ev.xreparent);
+    case Expose: return;  // the server showed the background image already
+    case ClientMessage: tell = TranslateProtocol(ev, e); break;
+    case PropertyNotify: tell = TranslateWindowState(s, ev.xproperty, e); break;
   }
-  ready_.push_back(std::move(e));
+  if (tell) ready_.push_back(std::move(e));
+}
+
+// A press or release of a button, or a turn of the wheel (its press). The buttons held are kept, and a capture's
+// grab ends with the last release.
+bool X11Backend::TranslateButton(const XButtonEvent& b, Event& e) {
+  e.x = b.x_root, e.y = b.y_root;
+  e.modifiers = ModifiersOf(b.state);
+  if (b.button == Button4 || b.button == Button5) {
+    if (b.type == ButtonRelease) return false;
+    e.kind = EventKind::Wheel;
+    e.wheel = b.button == Button4 ? 1 : -1;
+    return true;
+  }
+  if (b.button < Button1 || b.button > Button3) return false;  // horizontal wheel and extra buttons
+  e.kind = b.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
+  e.button = b.button == Button1 ? Button::Left : b.button == Button2 ? Button::Middle : Button::Right;
+  const unsigned mask = Button1Mask << (b.button - Button1), held = b.state & (Button1Mask | Button2Mask | Button3Mask);
+  buttons_ = b.type == ButtonPress ? held | mask : held & ~mask;
+  if (pointerGrab_ && !buttons_) ApplyGrabs();  // the capture's grab ends with the release
+  return true;
+}
+
+void X11Backend::TranslateWindowKey(Surface& s, XKeyEvent& k) {
+  // Typed into a window of ours while none holds the focus (the pointer was there before its focus followed it): the
+  // keys follow the pointer.
+  if (k.type == KeyPress && !keys_.window && Focusable(s) && KeysFollowPointer()) HoldKeysByPointer(s);
+  if (k.type == KeyPress && keys_.HeldByPointer(s.window)) TellKeysByPointer(s);
+  TranslateKey(k);
+}
+
+// The pointer coming into the window or leaving it; the keys may follow it.
+bool X11Backend::TranslateCrossing(Surface& s, const XCrossingEvent& c, Event& e) {
+  if (c.mode != NotifyNormal || c.detail == NotifyInferior) return false;
+  // The server's focus follows the pointer (the event says the window lies within the focus) and none of ours holds
+  // it otherwise; a grab of ours keeps the keys where they are.
+  if (!grabbedPointer_ && !grabbedKeyboard_) {
+    if (c.type == EnterNotify && c.focus && !keys_.window && Focusable(s))
+      HoldKeysByPointer(s);
+    else if (c.type == LeaveNotify && keys_.HeldByPointer(s.window))
+      LoseKeysByPointer(s);
+  }
+  e.kind = c.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
+  e.x = c.x_root, e.y = c.y_root;
+  return true;
+}
+
+// The window gaining or losing the server's focus: who owns the keys.
+bool X11Backend::TranslateFocus(Surface& s, const XFocusChangeEvent& f, Event& e) {
+  if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return false;
+  const bool byPointer = f.detail == NotifyPointer;
+  if (f.type == FocusIn) {
+    // The focus went to the root or PointerRoot (a manager ended, the focused window went) with the pointer in this
+    // window: it holds the keys.
+    if (byPointer) {
+      if (!keys_.window && Focusable(s)) HoldKeysByPointer(s);
+      return false;
+    }
+    SetKeyOwner(KeyOwner::Way::Focus, s.window, keys_.leftByPointer);
+    e.kind = kFocusInEvent;
+    return true;
+  }
+  if (byPointer && !keys_.HeldByPointer(s.window)) return false;
+  DropKeyOwner(s.window);
+  keysDown_.clear();                   // releases now go elsewhere: the next press is no repeat
+  if (FocusInPending()) return false;  // the focus stays with us: no deactivation in between
+  e.kind = kFocusOutEvent;
+  return true;
+}
+
+// Only the server's own: any client can send one naming any window as the parent.
+void X11Backend::OnReparent(Surface& s, const XReparentEvent& r) {
+  if (r.send_event) return;
+  s.parent = r.parent == root_ ? 0 : r.parent;
+  s.newlyFramed = s.parent != 0;
+  s.askAgain = false;
+  s.asksLeft = kAsksAgain;
+}
+
+// The window manager's protocols: a ping is answered at once, a request to close told.
+bool X11Backend::TranslateProtocol(const XEvent& ev, Event& e) {
+  if (ev.xclient.message_type != atoms_[kWmProtocols]) return false;
+  if (static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kNetWmPing]) {
+    XEvent pong = ev;
+    pong.xclient.window = root_;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &pong);
+    return false;
+  }
+  if (static_cast<Atom>(ev.xclient.data.l[0]) != atoms_[kWmDeleteWindow]) return false;
+  e.kind = EventKind::CloseRequest;
+  return true;
+}
+
+// The window's state as the manager keeps it: maximized, minimized or restored.
+bool X11Backend::TranslateWindowState(Surface& s, const XPropertyEvent& p, Event& e) {
+  if (p.atom == atoms_[kNetWmState]) {
+    // The state we set on hidden windows comes back as notices: what it says matters only for our own request or a
+    // window on the screen, and reading it costs a round trip.
+    if (!s.maximizeAsked && (!s.mapped || s.iconic)) return false;
+    bool vert = false, horz = false;
+    for (const long item : ReadLongs(s.window, atoms_[kNetWmState], XA_ATOM, 64)) {
+      const Atom a = static_cast<Atom>(item);
+      vert = vert || a == atoms_[kStateMaxVert];
+      horz = horz || a == atoms_[kStateMaxHorz];
+    }
+    const bool maximized = vert && horz;
+    if (s.maximizeAsked) {  // our own request: done once the manager shows the state asked
+      if (maximized == *s.maximizeAsked) s.maximizeAsked.reset();
+      return false;
+    }
+    if (!s.mapped || s.iconic || maximized == s.config.maximized) return false;
+    s.config.maximized = maximized;
+    e.kind = maximized ? EventKind::Maximize : EventKind::Unmaximize;
+    return true;
+  }
+  if (p.atom != atoms_[kWmState]) return false;
+  const std::vector<long> wmState = ReadLongs(s.window, atoms_[kWmState], atoms_[kWmState], 2);
+  const long state = wmState.empty() ? -1 : wmState[0];
+  if (state == IconicState && !s.iconic) {
+    s.iconic = true;
+    e.kind = EventKind::Minimize;
+    return true;
+  }
+  if (state == NormalState && s.iconic) {
+    s.iconic = false;
+    e.kind = EventKind::Restore;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ void CreateSysImageList() {
   SysImageList->SetBkColor(forms::clNone);
 }
 
-// The shell namespace here is served without OLE, so nothing is initialised for it on the GUI thread.
+// Deliberate: the shell namespace here is served without OLE, so nothing is initialised for it on the GUI thread.
 void StartShellControls() {
   if (!DesktopShellFolder) CreateDesktopFolder();
   CreateSysImageList();

@@ -131,9 +131,9 @@ void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
   if (StateAnimationActive(d)) {
     StopStateAnimation(d);
     d->SetBGChanged(true);
-    // The pressed face is shown for a moment even after a very short click: only when a fade is cut short here,
-    // since without one the pressed face has been on the screen since the press. Pausing every click as well would
-    // hold the UI thread 30 ms for a face already seen.
+    // Deliberate: the pressed face is shown for a moment even after a very short click: only when a fade is cut short
+    // here, since without one the pressed face has been on the screen since the press. Pausing every click as well
+    // would hold the UI thread 30 ms for a face already seen.
     acPressRedraw = true;
     if (Wnd) win::RedrawWindow(Wnd, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
     acPressRedraw = false;

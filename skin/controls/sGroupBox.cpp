@@ -436,8 +436,8 @@ void TsGroupBox::PaintStandard(win::HDC DC) {
   canvas.Font()->Assign(Font());
   CalcCaptionLayout();
   const TsMargin& m = *FCaptionMargin;
-  // The classic frame: a light line inside a shadow line. The class library's controls have no flat look to switch
-  // to, so a flat box's single window-frame line is never asked for.
+  // The classic frame: a light line inside a shadow line. Deliberate: the class library's controls have no flat look to
+  // switch to, so a flat box's single window-frame line is never asked for.
   TRect r{0, m.Top() + CaptionHeight / 2 - 1, Width(), Height()};
   r.left += 1;
   r.top += 1;

@@ -46,8 +46,8 @@ class TsCustomLabel : public forms::TLabel {
   void DoDrawText(TRect& Rect, win::UINT Flags) override;
   bool ManagerActive() const;
   // Whether a disabled caption is etched as the class library etches it rather than drawn in CurrentFontColor.
-  // Without a skin the manager has no palette to mix a disabled colour with (zeros, or the colours of a skin no
-  // longer shown), so the caption is etched instead.
+  // Deliberate: without a skin the manager has no palette to mix a disabled colour with (zeros, or the colours of a
+  // skin no longer shown), so the caption is etched instead.
   virtual bool EtchesDisabledText() const { return !ManagerActive(); }
 
  private:

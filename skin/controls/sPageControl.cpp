@@ -532,15 +532,15 @@ void TacDropBtn::Click() {
   const TPoint at = FOwner->ClientToScreen(
       TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
   Menu->Popup(at.x, at.y);
-  // The keyboard focus stays where it was (the button itself never takes it): taken from every window, the keys
-  // typed after a page is picked would reach none.
+  // Deliberate: the keyboard focus stays where it was (the button itself never takes it): taken from every window, the
+  // keys typed after a page is picked would reach none.
 }
 
 void TacDropBtn::ItemClick(rtl::TObject* Sender) {
   auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
   if (!item) return;
-  // A page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the change
-  // notification may still refuse it, which setting the active page directly would pass over.
+  // Deliberate: a page picked from the list changes as a click on its tab does: the owner's OnPageChanging and the
+  // change notification may still refuse it, which setting the active page directly would pass over.
   TsTabSheet* p = FOwner->GetPage(static_cast<int>(item->Tag()));
   if (p && p != FOwner->ActivePage() && FOwner->CanSelectPage(p)) FOwner->ChangeActivePage(p);
 }
@@ -580,7 +580,7 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     const int left = rtl ? wr.right : wr.left - size;
     r = TRect{left, static_cast<int>(wr.top), size, size};
   } else {
-    // At the client area's end: with Padding, the window's width would put the button past it, cut off.
+    // Deliberate: at the client area's end: with Padding, the window's width would put the button past it, cut off.
     const int size = 22 * GetControlPPI(FOwner) / 96;
     r = rtl ? TRect{1, 1, size, size} : TRect{FOwner->ClientWidth() - size - 1, 1, size, size};
   }
@@ -962,8 +962,8 @@ bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
       ControlState().Contains(forms::TControlStateFlag::csAlignmentNeeded))
     return false;
-  // The row says itself whether it scrolls: it gives no place to a tab that would reach past its end, so where the
-  // first and last tabs lie cannot tell.
+  // Deliberate: the row says itself whether it scrolls: it gives no place to a tab that would reach past its end, so
+  // where the first and last tabs lie cannot tell.
   return TabRow().scrolls;
 }
 
@@ -1457,8 +1457,8 @@ void TsPageControl::PaintTabs(TBitmap* Bmp) {
     FillAlphaRect(TabsBG, TRect{0, 0, TabsBG->Width(), TabsBG->Height()}, 255);
   }
   // A tab reaching past the client area (scrolled, enlarged or covering its neighbour) stays out of the padding.
-  // Page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside that area,
-  // so a clip to it would take the tabs away.
+  // Deliberate: page margins clip nothing here: they place the page area inside its frame, and the tabs lie outside
+  // that area, so a clip to it would take the tabs away.
   const int saved = win::SaveDC(dc);
   win::IntersectClipRect(dc, FAddedPadding.left, FAddedPadding.top, FAddedPadding.left + ClientWidth(),
                          FAddedPadding.top + ClientHeight());
@@ -1539,7 +1539,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   FCommonData->HalfVisible = RectWidth(clip) < Width() || RectHeight(clip) < Height();
   if (rebuild) PreparePageCache();
   const int saved = win::SaveDC(dc);
-  // The scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
+  // Deliberate: the scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
   if (DroppedDownItem >= 0)
     if (TsTabSheet* p = GetPage(DroppedDownItem)) {
       const TRect r = MovedRect(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
@@ -1550,7 +1550,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   PaintGraphicChildren(dc, this, true, TPoint{FAddedPadding.left, FAddedPadding.top});
   win::RestoreDC(dc, saved);
   if (!PrintDC) win::ReleaseDC(Handle(), dc);
-  // No designer runs here, so the active page is never redrawn at once for one.
+  // Deliberate: no designer runs here, so the active page is never redrawn at once for one.
   if (TsTabSheet* p = ActivePage()) {
     if (p->BorderWidth() && p->HandleAllocated()) p->Perform(win::WM_NCPAINT, 0, 0);
     if (FCommonData->Skinned()) RefreshChildControls(p);
@@ -1657,7 +1657,8 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     win::ReleaseDC(Handle(), dc);
     return;
   }
-  // A stale face is built anew, and then already shows the tab in its new state: there is nothing to fade from.
+  // Deliberate: a stale face is built anew, and then already shows the tab in its new state: there is nothing to fade
+  // from.
   if (FCommonData->BGChanged || !FCommonData->FCacheBmp) {
     PreparePageCache();
     Animate = false;
@@ -1666,9 +1667,9 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   const TRect R = MovedRect(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
   TBitmap* cache = FCommonData->FCacheBmp;
   std::unique_ptr<TBitmap> before(CopyPart(cache, R));
-  // The strip with every tab in its present state, painted into the cache itself rather than a copy of it: the
-  // window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state
-  // at the next painting.
+  // Deliberate: the strip with every tab in its present state, painted into the cache itself rather than a copy of it:
+  // the window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state at
+  // the next painting.
   PaintTabs(cache);
   TsSkinManager* m = FCommonData->SkinManager();
   if (m && m->Effects()->AllowAnimation() && Animate && !IsEmpty(R)) {
@@ -1835,8 +1836,8 @@ void TsPageControl::CloseTab(int PageIndex) {
   if (OnCloseBtnClick) OnCloseBtnClick(this, PageIndex, can_close, action);
   TsTabSheet* page = GetPage(PageIndex);
   if (can_close && page) {
-    // The page that stays active: the one that was, unless it is the page that goes. Found by its former index
-    // instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
+    // Deliberate: the page that stays active is the one that was, unless it is the page that goes. Found by its former
+    // index instead, the page after it would take its place when a tab before it closes; and a page whose tab is hidden
     // (the closed one among them) is passed over, or the page just closed would come back as the active one.
     TsTabSheet* was_active = ActivePage();
     int a = ActivePageIndex();
@@ -2016,8 +2017,8 @@ bool TsPageControl::SelectNeighbour(bool Forward, bool Wrap) {
 bool TsPageControl::HandleKeys(TMessage& Message) {
   if (Message.Msg == win::WM_KEYDOWN && ActivePage()) {
     if (Message.WParam == win::VK_LEFT || Message.WParam == win::VK_RIGHT) {
-      // The page asked about is made active here, not left to the tab control the key would go on to: that one
-      // steps from its own selection, which an active page whose tab is hidden does not have, and would land on
+      // Deliberate: the page asked about is made active here, not left to the tab control the key would go on to: that
+      // one steps from its own selection, which an active page whose tab is hidden does not have, and would land on
       // another tab than the page OnPageChanging allowed.
       SelectNeighbour(Message.WParam == win::VK_RIGHT, false);
       Message.Result = 0;
@@ -2472,8 +2473,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       StopTabAnimations();
       delete DraggedBmp;
       DraggedBmp = nullptr;
-      // Skinned, the common path hands the command to the skin data's handler; handled here as well, it would
-      // reach the children twice at every level below.
+      // Deliberate: skinned, the common path hands the command to the skin data's handler; handled here as well, it
+      // would reach the children twice at every level below.
       if (!FCommonData->Skinned()) HandleSkinCommand(Message, FCommonData);
       return false;
   }
@@ -2562,8 +2563,8 @@ bool TsPageControl::HandlePainting(TMessage& Message, bool Skinned) {
         FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
         win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
-      // The page area needs no leaving out of its own: the active page's window covers it, and the tab control's
-      // WS_CLIPCHILDREN keeps its children out of the DC.
+      // Deliberate: the page area needs no leaving out of its own: the active page's window covers it, and the tab
+      // control's WS_CLIPCHILDREN keeps its children out of the DC.
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
       bool fading = false;
@@ -2626,8 +2627,8 @@ bool TsPageControl::HandleInput(TMessage& Message, bool Skinned) {
     case forms::CM_MOUSELEAVE:
       if (!Skinned && FCurItem < 0) return false;
       HandleMouseLeave();
-      // The class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells the
-      // parent, which would otherwise never learn that the mouse left.
+      // Deliberate: the class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells
+      // the parent, which would otherwise never learn that the mouse left.
       return Skinned && Message.Msg == win::WM_MOUSELEAVE;
   }
   return false;
@@ -2660,8 +2661,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_ADJUSTRECT:
-      // Only the page area asked from a window rectangle: the margins are offsets from this control's client area,
-      // so the reverse question (the window for a given page area) would get the client area back instead.
+      // Deliberate: only the page area asked from a window rectangle: the margins are offsets from this control's
+      // client area, so the reverse question (the window for a given page area) would get the client area back instead.
       if (Message.WParam == 0 && Message.LParam) {
         auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
         r->left = FPageMargins->OffsetLeft();
@@ -2701,8 +2702,8 @@ bool TsPageControl::HandlePageChangeNotify(TMessage& Message) {
     FPageFrozen = false;
     StopTabAnimations();
     CallInherited(Message);
-    // Not left waiting through the fade: the new look is printed for it (printing paints whatever the flag), and
-    // when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
+    // Deliberate: not left waiting through the fade: the new look is printed for it (printing paints whatever the
+    // flag), and when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
     FCommonData->SetUpdating(false);
     FCommonData->SetBGChanged(true);
     AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);

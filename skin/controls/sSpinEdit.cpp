@@ -256,10 +256,10 @@ void TsBaseSpinEdit::PaintSkinButton(const TRect& R, bool Up) {
       c = g->Props[static_cast<size_t>(std::min(s, 2))].FontColor.Color;
     }
   }
-  // The skin's arrow image in the button's state, centred, where the skin has one that fits the button; the drawn
-  // arrow only where it has none. A skin that gives arrow images gives them for its small buttons: the up-down
-  // controls and scroll bars beside the edit show them, and a drawn triangle here would be the one arrow of
-  // another shape in the window (the same rule as the up-down handler's, in SpinArrowGlyph).
+  // Deliberate: the skin's arrow image in the button's state, centred, where the skin has one that fits the button; the
+  // drawn arrow only where it has none. A skin that gives arrow images gives them for its small buttons: the up-down
+  // controls and scroll bars beside the edit show them, and a drawn triangle here would be the one arrow of another
+  // shape in the window (the same rule as the up-down handler's, in SpinArrowGlyph).
   const int glyph = SpinArrowGlyph(sd, Up ? TacSide::asTop : TacSide::asBottom);
   if (glyph >= 0) {
     const TsMaskData& img = sd->ma[static_cast<size_t>(glyph)];
@@ -594,10 +594,10 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
 
   if (Message.Msg == win::WM_NCPAINT) {
     TsEdit::WndProc(Message);
-    // The column waits while the skin data does or its cache could not be made. A column not on the screen is not
-    // painted, and, deliberately, the parent is not asked whether it is updating: to answer, it would build its
-    // image for a window nobody sees. Printed before it is shown (a form's show animation), the edit and its parent
-    // build their pictures then, as they would after the ask.
+    // The column waits while the skin data does or its cache could not be made. Deliberate: a column not on the screen
+    // is not painted, and the parent is not asked whether it is updating: to answer, it would build its image for a
+    // window nobody sees. Printed before it is shown (a form's show animation), the edit and its parent build their
+    // pictures then, as they would after the ask.
     if (!HandleAllocated() || !win::IsWindowVisible(Handle())) return;
     if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) return;
     if (FShowSpinButtons) {
@@ -709,9 +709,9 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case forms::WM_PASTE: {
       if (!EditorEnabled() || ReadOnly()) return;
-      // Only a whole number may be pasted; anything else gives the previous value back. Both are read as 64-bit
-      // numbers, as Value and its limits are: checked at 32 bits, a pasted 6000000000 would be refused although the
-      // box takes it typed, and a previous value that large would come back cut.
+      // Deliberate: only a whole number may be pasted; anything else gives the previous value back. Both are read as
+      // 64-bit numbers, as Value and its limits are: checked at 32 bits, a pasted 6000000000 would be refused although
+      // the box takes it typed, and a previous value that large would come back cut.
       const Int64 before = Value();
       TsBaseSpinEdit::WndProc(Message);
       Int64 v = 0;

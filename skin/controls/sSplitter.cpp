@@ -136,7 +136,8 @@ int TsSplitter::ArrowDirection() const {
 TControl* TsSplitter::FindSizedControl() {
   forms::TWinControl* p = Parent();
   if (!p) return nullptr;
-  // The class library gives controls no margins to align with: the probe and the bounds are taken as they stand.
+  // Deliberate: the class library gives controls no margins to align with: the probe and the bounds are taken as they
+  // stand.
   forms::TPoint at{Left(), Top()};
   switch (Align()) {
     case TAlign::alTop: at.y -= 1; break;
@@ -207,7 +208,8 @@ void TsSplitter::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift,
         c->SetLeft(Left());
     }
   }
-  // No key handler of the focused control is taken away: the class library's splitter hears Esc as a dialog key.
+  // Deliberate: no key handler of the focused control is taken away: the class library's splitter hears Esc as a dialog
+  // key.
   FDragStarted = !FSizingByClick || Pressed;
   if (FDragStarted) forms::TSplitter::MouseDown(Button, Shift, X, Y);
   if (FSizingByClick && FGripState == 0) return;
@@ -335,8 +337,8 @@ void TsSplitter::DrawGlyph(forms::TBitmap* Dst, win::HDC DC, const TRect& R) {
 
 void TsSplitter::PaintDottedGrip(forms::TCanvas* Canvas, const TRect& R) {
   TsSkinManager* m = FCommonData->SkinManager();
-  // A manager without a skin has no palette of its own (zeros, or the colours of a skin no longer shown): the dots
-  // then take the splitter's colour.
+  // Deliberate: a manager without a skin has no palette of its own (zeros, or the colours of a skin no longer shown):
+  // the dots then take the splitter's colour.
   const std::uint32_t c = forms::ColorToRGB(m && m->Active() ? m->GetGlobalColor() : Color());
   const auto light = static_cast<win::COLORREF>(MixColorsWeighted(c, 0xFFFFFF, 127));
   const auto dark = static_cast<win::COLORREF>(MixColorsWeighted(c, 0, 127));

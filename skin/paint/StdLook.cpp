@@ -224,7 +224,7 @@ void CalcButtonContentLayout(const TRect& CR, const forms::TSize& GlyphSize, con
     }
   }
   if (Flags & kLayoutRightToLeft) {
-    // Mirrored within CR itself, where TR and GP lie by now.
+    // Deliberate: mirrored within CR itself, where TR and GP lie by now.
     MirrorRectIn(TR, CR, true);
     GP.x = CR.left + CR.right - GP.x - gw;
   }

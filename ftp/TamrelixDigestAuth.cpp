@@ -55,7 +55,7 @@ void DigestParseChallenge(const rtl::String& challenge, TAuthDigestResponseInfo&
   info.Qop = ValueOf(challenge, u"qop=", false);
 }
 
-// Algorithm and protection names are compared without case, and the parts of a list and unquoted values are
+// Deliberate: algorithm and protection names are compared without case, and the parts of a list and unquoted values are
 // trimmed: the Digest scheme's tokens are case-insensitive and may be written with blanks around the commas, so a
 // proxy that sends "md5" or "auth, auth-int" is answered rather than refused.
 bool DigestCheckChallenge(TAuthDigestResponseInfo& info, TAuthDigestMethod preferredAlgorithm,

@@ -461,9 +461,9 @@ void TCustomFtpCli::SetOnBgException(TTmxBgExceptionEvent Value) {
   TTmxWndControl::SetOnBgException(std::move(Value));
 }
 
-// ShareMode and DisplayFileMode are typed enumerations, not the stored flag words: a value outside the list cannot
-// come in through the setters, so there is no out-of-range rule to keep. A value forced in by a cast still opens the
-// file exclusively, the safest of the modes, rather than reading past the table.
+// Deliberate: ShareMode and DisplayFileMode are typed enumerations, not the stored flag words: a value outside the list
+// cannot come in through the setters, so there is no out-of-range rule to keep. A value forced in by a cast still opens
+// the file exclusively, the safest of the modes, rather than reading past the table.
 rtl::Word TCustomFtpCli::ShareFlags() const {
   static const rtl::Word kFlags[] = {rtl::fmShareCompat, rtl::fmShareExclusive, rtl::fmShareDenyWrite,
                                      rtl::fmShareDenyRead, rtl::fmShareDenyNone};
@@ -500,8 +500,8 @@ bool TCustomFtpCli::CheckReady() {
   return false;
 }
 
-// The one place FState changes. A protocol dump also shows every transition: a request refused with "not ready,
-// state ..." can only be explained from the states the session went through, which no other line records.
+// The one place FState changes. Deliberate: a protocol dump also shows every transition: a request refused with "not
+// ready, state ..." can only be explained from the states the session went through, which no other line records.
 void TCustomFtpCli::StateChange(TFtpState NewState) {
   if (FState == NewState) return;
   if (LogOptionEnabled(TLogOption::loProtSpecDump))
@@ -890,8 +890,8 @@ void TCustomFtpCli::InterpretResponse() {
 void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Closed, error=" + Str(Error));
-  // A chain's own QUIT counts as quitting here too, not only a QuitAsync of its own: a server that closes at QUIT
-  // without its 221 has still done what was asked, and a session that did all its work would otherwise end as
+  // Deliberate: a chain's own QUIT counts as quitting here too, not only a QuitAsync of its own: a server that closes
+  // at QUIT without its 221 has still done what was asked, and a session that did all its work would otherwise end as
   // failed ("500 Control connection closed") only because the chain, not the caller, sent the QUIT.
   bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
   if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
@@ -1066,15 +1066,15 @@ void TCustomFtpCli::SitePaswdAsync() {
 }
 void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
                                       std::initializer_list<int> OkResponses) {
-  // Into a caller's stream no file is opened: LocalStream empties LocalFileName, and opening that empty name would
-  // fail a listing that has somewhere to go.
+  // Deliberate: into a caller's stream no file is opened: LocalStream empties LocalFileName, and opening that empty
+  // name would fail a listing that has somewhere to go.
   if (FConnected && Ready() && !FStreamFlag) {
     try {
       DestroyLocalStream();
       FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
     } catch (rtl::Exception& E) {
-      // Nothing is sent: the request ends here, with this one notification. Sending the command anyway would
-      // bring a second ending for the same request once its reply came, and the listing would have nowhere to go.
+      // Deliberate: nothing is sent: the request ends here, with this one notification. Sending the command anyway
+      // would bring a second ending for the same request once its reply came, and the listing would have nowhere to go.
       if (!FHighLevelFlag) FRequestType = RqType;
       FRequestDoneFlag = false;
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
@@ -1103,7 +1103,7 @@ void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX
 void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
 void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
 void TCustomFtpCli::CccAsync() { throw FtpException(u"CCC require TMX-SSL version"); }
-// Raised at once rather than run as the chain open, AUTH, QUIT: with the AUTH step passed over (TLS is not
+// Deliberate: raised at once rather than run as the chain open, AUTH, QUIT: with the AUTH step passed over (TLS is not
 // carried), that chain would connect, quit and report success for a secured session that never existed.
 void TCustomFtpCli::AuthenticateSslAsync() { AuthAsync(); }
 
@@ -1115,7 +1115,8 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   const bool upload = FRequestType == TFtpRequest::ftpRestPutAsync || FRequestType == TFtpRequest::ftpRestartPutAsync;
-  // A download into the caller's stream has no local file to take the position from: the caller's ResumeAt stays.
+  // Deliberate: a download into the caller's stream has no local file to take the position from: the caller's ResumeAt
+  // stays.
   if (!upload && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) {
@@ -1145,7 +1146,8 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
   }
-  // No restart flag is kept and cleared here: no step reads one, a resumed transfer is told by its REST step.
+  // Deliberate: no restart flag is kept and cleared here: no step reads one, a resumed transfer is told by its REST
+  // step.
   FLastResponseSave = FLastResponse;
   FStatusCodeSave = -1;
   FRequestType = RqType;
@@ -1173,8 +1175,8 @@ void TCustomFtpCli::HighLevelAsync() {
   }
   FNextRequest = &TCustomFtpCli::HighLevelAsync;
   if (FRequestResult != 0) {
-    // The chain's result is its first failing step's code, not each step's in turn: the QUIT that still runs after
-    // a failure succeeds, and taking its result would report the failed chain as done.
+    // Deliberate: the chain's result is its first failing step's code, not each step's in turn: the QUIT that still
+    // runs after a failure succeeds, and taking its result would report the failed chain as done.
     if (FHighLevelResult == 0) FHighLevelResult = FRequestResult;
     FFctSet = (FFctSet & Bit(TFtpFct::ftpFctQuit)) && FFctPrv != TFtpFct::ftpFctQuit ? Bit(TFtpFct::ftpFctQuit) : 0;
   }
@@ -1183,8 +1185,8 @@ void TCustomFtpCli::HighLevelAsync() {
     TFtpFct fct;
     Proc start;
   };
-  // No chain holds AUTH, PBSZ, PROT or CCC, and the order has no place for them: TLS is not carried, the four
-  // requests raise at once, and a chain that passed over its AUTH step (which always found the security off) ends
+  // Deliberate: no chain holds AUTH, PBSZ, PROT or CCC, and the order has no place for them: TLS is not carried, the
+  // four requests raise at once, and a chain that passed over its AUTH step (which always found the security off) ends
   // the same without it.
   static const Step kOrder[] = {{TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},
                                 {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},
@@ -1412,10 +1414,10 @@ void TCustomFtpCli::PortAsync() {
   FDataSocket->SetPort(u"0");
   FByteCount = 0;
   String cmd = v6 ? u"EPSV" : u"PASV";
-  // Every active port step sets an accept handler, not only an upload's: a server may connect as soon as it has
-  // the PORT, before the data step runs, and a connection with no handler would go unaccepted. Every listing
-  // takes the download's; anything else, a port step asked for on its own included, the upload's. The data step
-  // sets its own handler in any case, so this guess matters only for a connection that comes early.
+  // Deliberate: every active port step sets an accept handler, not only an upload's: a server may connect as soon as it
+  // has the PORT, before the data step runs, and a connection with no handler would go unaccepted. Every listing takes
+  // the download's; anything else, a port step asked for on its own included, the upload's. The data step sets its own
+  // handler in any case, so this guess matters only for a connection that comes early.
   if (!FPassive) {
     bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd) |
                           Bit(F::ftpFctSiteDmlsd) | Bit(F::ftpFctXDmlsd));
@@ -1784,9 +1786,9 @@ void TCustomFtpCli::Next3GetAsync() {
   TriggerRequestDone(FError);
 }
 
-// A data connection cut by an error fails the transfer even when the server has already answered 226. Left at
-// that reply, the last response would say the transfer completed and the error message would be empty: the log
-// of a failed transfer would show a success and no reason. The cause is named instead.
+// Deliberate: a data connection cut by an error fails the transfer even when the server has already answered 226. Left
+// at that reply, the last response would say the transfer completed and the error message would be empty: the log of a
+// failed transfer would show a success and no reason. The cause is named instead.
 void TCustomFtpCli::NameDataConnectionError() {
   if (!FError) return;
   FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
@@ -1818,8 +1820,8 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     Display(u"! " + FErrorMessage);
     return TriggerRequestDone(426);
   }
-  // The port step has already chosen this handler for every upload; it is set again so that each transfer, like a
-  // download, names its own handler rather than relying on the port step's guess.
+  // Deliberate: the port step has already chosen this handler for every upload; it is set again so that each transfer,
+  // like a download, names its own handler rather than relying on the port step's guess.
   FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionAvailable(e); };
   try {
     DestroyLocalStream();
@@ -1844,8 +1846,8 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
       DeflateStreamToStream(FLocalStream, FModeZStream, 1, ZlibProgress(), this, false, zsZLib);
       FModeZStream->Seek(0, rtl::soBeginning);
     } catch (rtl::Exception& E) {
-      // The upload fails rather than raising: this step runs in the event of the port step's reply, where a raise
-      // would abort the whole session instead.
+      // Deliberate: the upload fails rather than raising: this step runs in the event of the port step's reply, where a
+      // raise would abort the whole session instead.
       FZStreamState = TZStreamState::ftpZStateNone;
       DestroyLocalStream();
       CloseDataSocket();
@@ -1996,10 +1998,11 @@ bool TCustomFtpCli::TriggerProgress() {
 
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
-  // No start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
+  // Deliberate: no start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
   if (!OnDisplay) return;
-  // The count and the rate are written as the compressed-transfer lines write them: number, unit letter, "bytes".
+  // Deliberate: the count and the rate are written as the compressed-transfer lines write them: number, unit letter,
+  // "bytes".
   String text = FormatByteCount(false, FByteCount) + u"bytes received/sent in ";
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";

@@ -375,17 +375,17 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpProgress64 OnProgress64;
 
   // ---- requests ----
-  // Only the steps a derived client has a reason to change are virtual (opening, quitting, the port step, the
-  // abort, the progress call): a request is a chain of steps that share private fields, and an override of one
-  // step that did not keep them all right would break the ending of every request. For the same reason the other
-  // steps have no overridable routine of their own. Where a derived client would override a trigger, a caller has
-  // the event: OnDisplay, OnError, OnResponse, OnDisplayFile and OnReadyToTransmit are called where they fire, and
-  // the transfer statistics (DisplayTransferStats) reach the caller through OnDisplay and DurationMsecs. The three
-  // message handlers are inlined in WndProc; the passive data connection of uploads and downloads is made by one
-  // routine (ConnectPassiveData) in place of a preparing step for each; the resume position is read from the local
-  // file inside RestAsync; what an upload's peer sends back is read and dropped by a handler set where the data
-  // session opens; and received bytes go straight into the local stream: OnProgress64 and a caller's LocalStream
-  // already let a caller see and take every byte, with no overridable step between.
+  // Deliberate: only the steps a derived client has a reason to change are virtual (opening, quitting, the port step,
+  // the abort, the progress call): a request is a chain of steps that share private fields, and an override of one step
+  // that did not keep them all right would break the ending of every request. For the same reason the other steps have
+  // no overridable routine of their own. Where a derived client would override a trigger, a caller has the event:
+  // OnDisplay, OnError, OnResponse, OnDisplayFile and OnReadyToTransmit are called where they fire, and the transfer
+  // statistics (DisplayTransferStats) reach the caller through OnDisplay and DurationMsecs. The three message handlers
+  // are inlined in WndProc; the passive data connection of uploads and downloads is made by one routine
+  // (ConnectPassiveData) in place of a preparing step for each; the resume position is read from the local file inside
+  // RestAsync; what an upload's peer sends back is read and dropped by a handler set where the data session opens; and
+  // received bytes go straight into the local stream: OnProgress64 and a caller's LocalStream already let a caller see
+  // and take every byte, with no overridable step between.
   virtual void OpenAsync();
   void UserAsync();
   void PassAsync();

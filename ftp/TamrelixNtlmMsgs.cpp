@@ -119,8 +119,8 @@ TNTLM_Msg2_Info NtlmParseMessage2(const rtl::String& base64) {
   std::size_t infoLen = Get16(m, 40), infoOff = Get32(m, 44);
   if (infoLen == 0 || infoOff > size || infoLen > size - infoOff) return info;
   info.TargetInfoBlock = m.substr(infoOff, infoLen);
-  // Attribute pairs: id, length, value; only inside the target information block, not on to the message's end:
-  // past the block lie other fields or padding, whose bytes read as pairs would give a server or domain name the
+  // Deliberate: attribute pairs (id, length, value) only inside the target information block, not on to the message's
+  // end: past the block lie other fields or padding, whose bytes read as pairs would give a server or domain name the
   // server never sent. An empty block has no pairs.
   const rtl::AnsiString& block = info.TargetInfoBlock;
   for (std::size_t p = 0; p + 4 <= block.size();) {

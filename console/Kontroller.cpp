@@ -89,7 +89,7 @@ void SostoiynLTR40_LEE(const rtl::String& stroka, const rtl::String&) {
 
 void SostoiynLTR40_URPVEN(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const rtl::String s = bez_cr(stroka);  // the line's end is no part of the level
+  const rtl::String s = bez_cr(stroka);  // Deliberate: the line's end is no part of the level
   int p = rtl::Pos(rtl::String(u"u"), s);
   zapisat(7, p ? rtl::Copy(s, p + 1, 2) : rtl::String());
 }

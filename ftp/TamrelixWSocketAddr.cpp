@@ -379,7 +379,7 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   hints.ai_family = family == TSocketFamily::sfIPv4   ? win::AF_INET
                     : family == TSocketFamily::sfIPv6 ? win::AF_INET6
                                                       : 0;
-  hints.ai_protocol = protocol;  // one entry per address instead of one per socket type; the same addresses
+  hints.ai_protocol = protocol;  // Deliberate: one entry per address instead of one per socket type; the same addresses
   win::ADDRINFOW* res = nullptr;
   int rc = WinsockGetAddrInfoW(text.c_str(), static_cast<const win::WCHAR*>(nullptr), &hints, &res);
   if (rc != 0)

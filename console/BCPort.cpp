@@ -116,8 +116,8 @@ void TComTimeouts::AssignTo(rtl::TPersistent* Dest) {
   to->FReadTotalC = FReadTotalC;
   to->FWriteTotalM = FWriteTotalM;
   to->FWriteTotalC = FWriteTotalC;
-  // Applied at once, as each setter does: copied alone, the values would stand in the object while the target's
-  // open port went on with its old time-outs until some later change happened to apply them.
+  // Deliberate: applied at once, as each setter does: copied alone, the values would stand in the object while the
+  // target's open port went on with its old time-outs until some later change happened to apply them.
   if (to->FComPort) to->FComPort->ApplyTimeouts();
 }
 

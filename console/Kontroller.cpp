@@ -20,8 +20,8 @@ void zapisat(rtl::Integer stroka, std::u16string_view tekst, rtl::Byte sostoyani
   zapisat_parametr(kId, stroka, tekst, sostoyanie);
 }
 
-// Seconds as hours:minutes:seconds without leading zeros; false for a text that is no count of seconds. A negative
-// number is none either (it would show as "-1:-2:-5"): it empties the rows as a damaged one does.
+// Seconds as hours:minutes:seconds without leading zeros; false for a text that is no count of seconds. Deliberate: a
+// negative number is none either (it would show as "-1:-2:-5"): it empties the rows as a damaged one does.
 bool motochasy(const rtl::String& tekst, rtl::String& vyhod) {
   rtl::Integer s;
   if (!rtl::TryStrToInt(tekst, s) || s < 0) return false;
@@ -81,14 +81,15 @@ void SostoiynLTR40_CTRL(const rtl::String& stroka, const rtl::String&) {
 
 void SostoiynLTR40_LEE(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  // A line cut before its flag says nothing about the transmission, as a cut status line says nothing of power.
+  // Deliberate: a line cut before its flag says nothing about the transmission, as a cut status line says nothing of
+  // power.
   const char16_t c = simvol(bez_cr(stroka), 4);
   zapisat(5, c == 0 ? u"" : c == u'0' ? u"Разрешена" : u"Запрещена");
 }
 
 void SostoiynLTR40_URPVEN(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const rtl::String s = bez_cr(stroka);  // the line's end is no part of the level
+  const rtl::String s = bez_cr(stroka);  // Deliberate: the line's end is no part of the level
   int p = rtl::Pos(rtl::String(u"u"), s);
   zapisat(7, p ? rtl::Copy(s, p + 1, 2) : rtl::String());
 }

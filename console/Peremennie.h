@@ -81,8 +81,8 @@ struct zapis_ustroistva {
 static_assert(sizeof(zapis_ustroistva) == 124);
 
 // Tile row (element of spisok_plitki). The caption points into a constant caption table of the device kind:
-// the list copies records bytewise, so it cannot hold an owned string. The pointer makes the record 32 bytes
-// long here (28 with a 32-bit pointer); nothing but the list reads its size.
+// the list copies records bytewise, so it cannot hold an owned string. Deliberate: the pointer makes the record 32
+// bytes long here (28 with a 32-bit pointer); nothing but the list reads its size.
 struct Pr_par {
   const char16_t* nazvanie;
   ShortString<20> data;
@@ -99,11 +99,11 @@ extern rtl::Integer schetchik_ustroistv;   // id of the last device added
 extern rtl::Integer vybrannoe_ustroistvo;  // index of the device whose tile was double-clicked, -1 none
 
 // ---- routing and settings ---------------------------------------------------------------------------------
-// The link's action code and the Дилок 7Т sequence's texts, the controller's page code and the ГЕЛТА decimal point
-// belong to the link and the controller window, but are kept here with the rest of the routing: the device windows
-// and the file editor set or read them too, and resetProcessState brings all of it back to its start at once.
-// Nobody resets kod_stranitsy or tip_adresata after an exchange: they keep the value of the last window that
-// set them, and the link's reply assembly and dispatch rely on that.
+// Deliberate: the link's action code and the Дилок 7Т sequence's texts, the controller's page code and the ГЕЛТА
+// decimal point belong to the link and the controller window, but are kept here with the rest of the routing: the
+// device windows and the file editor set or read them too, and resetProcessState brings all of it back to its start at
+// once. Nobody resets kod_stranitsy or tip_adresata after an exchange: they keep the value of the last window that set
+// them, and the link's reply assembly and dispatch rely on that.
 extern ShortString<6> imya_porta;
 extern rtl::String tekst_ustroistva;
 extern rtl::Integer shag_nomerov;

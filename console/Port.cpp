@@ -458,8 +458,8 @@ void TForm2::oshibka_summy() {
     otboi();
     return;
   }
-  // The telephone transfer advances on every call of its step; going back one re-sends the slot that failed. Moving
-  // on would leave that slot unwritten while the end of the transfer still logs the numbers as set.
+  // Deliberate: the telephone transfer advances on every call of its step; going back one re-sends the slot that
+  // failed. Moving on would leave that slot unwritten while the end of the transfer still logs the numbers as set.
   if (kod_deistviya == deistviya::Nomera && shag_nomerov > 0) --shag_nomerov;
   deistvie();
 }
@@ -763,7 +763,7 @@ void TForm2::po_stranice(char bukva, const AnsiString& otvet) {
         okna().Form7->RasTexSMS(o);
         otboi();
       } else {
-        // An empty tag names no file: every reply would hold it and count as the file written.
+        // Deliberate: an empty tag names no file: every reply would hold it and count as the file written.
         if (!teg_faila.empty() && holds(o, teg_faila)) {
           okna().Form7->RasTexSMS(o);
           v_zhurnal(S("Файл изменён"));

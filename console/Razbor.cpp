@@ -61,8 +61,8 @@ void strokaSostoyaniya(const rtl::String& stroka) {
   if (int tip = tipStroki(stroka); tip >= 0) {
     const DeviceKind& k = *deviceKind(tip);
     const rtl::String nomer = nomerIzStroki(tip, stroka);
-    // One device per number even when the message lists it twice: a second record of the same kind and number
-    // would get a tile of its own that nothing ever fills, as every line, reply and window finds a device by its
+    // Deliberate: one device per number even when the message lists it twice: a second record of the same kind and
+    // number would get a tile of its own that nothing ever fills, as every line, reply and window finds a device by its
     // number and takes the first; the operator would see a second unit that does not exist, stuck at "н/д".
     if (naiti_ustroistvo(nomer, tip) < 0 && k.Sozdat) k.Sozdat(nomer);
     if (k.Sostoyanie) k.Sostoyanie(stroka, u"");

@@ -4,7 +4,7 @@
 // Each line goes to the line parser of its device kind; the tiles are rebuilt afterwards.
 //
 // A line that a parser cannot convert is skipped with a line in the event log and the rest of the text is
-// still parsed, so the tiles are always rebuilt against the device list they show. CR LF counts as one line
+// still parsed, so the tiles are always rebuilt against the device list they show. Deliberate: CR LF counts as one line
 // end: in a file written with those line ends every line after the first would otherwise start with its LF and
 // name no device, and the status would show none.
 #include "platform/rtl/types.h"

@@ -117,7 +117,7 @@ void TtdRecordList::Expand() {
 
 void TtdRecordList::SetCapacity(rtl::Integer v) {
   if (v == capacity_) return;
-  // A negative capacity is none a block can have: refused as one above the maximum is.
+  // Deliberate: a negative capacity is none a block can have: refused as one above the maximum is.
   if (v < 0 || v > maxElemCount_) Fail(Error::CapacityTooLarge, "rlSetCapacity", 0);
   if (v == 0) {
     std::free(array_);
@@ -133,7 +133,8 @@ void TtdRecordList::SetCapacity(rtl::Integer v) {
 
 void TtdRecordList::SetCount(rtl::Integer v) {
   if (v == count_) return;
-  // A negative count is none a list can have: refused as an index out of its range, before anything changes.
+  // Deliberate: a negative count is none a list can have: refused as an index out of its range, before anything
+  // changes.
   if (v < 0) Fail(Error::IndexOutOfBounds, "SetCount", v);
   if (v > capacity_) SetCapacity(v);
   if (v > count_) {

@@ -302,8 +302,8 @@ void TForm1::sozdatZhurnaly() {
     m->SetParent(sPanel2);
     m->SetAlign(align);
     m->SetScrollBars(forms::TScrollStyle::ssVertical);
-    // The logs show only what the program logged: text typed into one would pass for a line it wrote, and would
-    // count among the lines it keeps.
+    // Deliberate: the logs show only what the program logged: text typed into one would pass for a line it wrote, and
+    // would count among the lines it keeps.
     m->SetReadOnly(true);
   };
   memo(sMemo1, TAlign::alLeft);
@@ -328,8 +328,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  // The three logs are the window's only text boxes: it holds no rich edits to clear. The Дилок 7Т2 page's state
-  // (its calibration-mode flag, its settings texts "0" and values 0) is set up with that page's own unit, as the
+  // Deliberate: the three logs are the window's only text boxes: it holds no rich edits to clear. The Дилок 7Т2 page's
+  // state (its calibration-mode flag, its settings texts "0" and values 0) is set up with that page's own unit, as the
   // program starts (devices::sbrosit_DK72): the console, which the device pages build on, does not reach it.
   sMemo1->Clear();
   sMemo2->Clear();

@@ -49,9 +49,9 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void dobavit_plitku();
   void udalit_plitki();
   // Places the tiles again, in their order, in as many columns as the box's width now holds (the box was resized).
-  // Tiles are otherwise placed only when they are rebuilt: a window made narrower would then hide the right-hand
-  // tiles behind a sideways bar, and one made wider leave room unused, until the next status. Only the places
-  // change; the tiles and what they show stay.
+  // Deliberate: tiles would otherwise be placed only when they are rebuilt: a window made narrower would then hide the
+  // right-hand tiles behind a sideways bar, and one made wider leave room unused, until the next status. Only the
+  // places change; the tiles and what they show stay.
   void rasstavit_plitki();
   void razmetka();
 

@@ -60,7 +60,7 @@ std::optional<String> teg(const String& otvet, const String& t) {
   return otvet.substr(p, e == String::npos ? String::npos : e - p);
 }
 String padL(const String& s, std::size_t n) { return s.size() >= n ? s : String(n - s.size(), u'0') + s; }
-// s in a field of n digits with leading zeros; false when it does not fit or holds anything but digits: the
+// s in a field of n digits with leading zeros. Deliberate: false when it does not fit or holds anything but digits: the
 // controller reads its settings texts by position, so a sign, a comma or a letter would set a value nobody typed.
 bool vPole(const String& s, std::size_t n, String& out) {
   if (s.size() > n || !tolko_cifry(s)) return false;
@@ -1012,7 +1012,7 @@ void TForm3::NtpProchitat() {
   edNtpServer->Clear();
   edNtpZona->Clear();
   v_zhurnal(u"Запрос \"Параметры для синхронизации времени\"");
-  // The read command, not the write one with an empty block, which may leave the controller with no server.
+  // Deliberate: the read command, not the write one with an empty block, which may leave the controller with no server.
   zaprosit(u"!LTVf<ntp>");
 }
 
@@ -1098,8 +1098,8 @@ void TForm3::telefonyNaMetki(const String& otvet, std::array<skin::TsLabel*, 5>&
   // A slot this reply does not carry labels its box with nothing: the slot may still hold the settings page's
   // slot command or its read, whose characters 2 to 11 are no telephone number.
   for (int k = 1; k <= 5; ++k) T_nomer[k].clear();
-  // The controller separates its slots by CR, so the fifth has none after it: it is taken as the others are.
-  // Taking only slots that a CR closes would label the fifth box with nothing though the reply held its number.
+  // Deliberate: the controller separates its slots by CR, so the fifth has none after it: it is taken as the others
+  // are. Taking only slots that a CR closes would label the fifth box with nothing though the reply held its number.
   for (int k = 1; k <= 5 && !ost.empty(); ++k) {
     const std::size_t p = ost.find(CR);
     T_nomer[k] = ost.substr(0, p);
@@ -1131,13 +1131,13 @@ void TForm3::obrabotka_konf(const String& otvet) {
     for (int c = 0; c < 4; ++c) sgKonfig->SetCells(c, r, u"");
   temp_kol_prib = 0;
   praviloOhrany();
-  // A count that is no number stops here with the platform's conversion error (so a write's reply is not logged as
-  // set), leaving the grid empty and no count: a count kept from before over the emptied rows would have
+  // Deliberate: a count that is no number stops here with the platform's conversion error (so a write's reply is not
+  // logged as set), leaving the grid empty and no count: a count kept from before over the emptied rows would have
   // "Установить" send rows with no kind or speed.
   const Integer n = rtl::StrToInt(rtl::Copy(otvet, 6, 2));
   if (n < 0) return;
-  // Only whole entries count, whatever the count says: rows beyond the reply's text would hold no kind, number or
-  // speed, and "Установить" would send them back to the controller as devices. The grid grows to hold them.
+  // Deliberate: only whole entries count, whatever the count says: rows beyond the reply's text would hold no kind,
+  // number or speed, and "Установить" would send them back to the controller as devices. The grid grows to hold them.
   const Integer vsego = std::min<Integer>(n, Integer(otvet.size() >= 7 ? (otvet.size() - 7) / 5 : 0));
   if (sgKonfig->RowCount() < vsego + 1) sgKonfig->SetRowCount(vsego + 1);
   for (Integer r = 1; r <= vsego; ++r) {
@@ -1270,8 +1270,8 @@ void TForm3::Blokirovka(bool zablokirovat) {
   int t = -1;
   for (int i = 0; i < 7; ++i)
     if (tip == kTipy[i]) t = i;
-  // A row read with a kind the list does not know has no digit to name it by: without one the command's positions
-  // shift, and the controller would read the number's first digit as the kind and block some other device.
+  // Deliberate: a row read with a kind the list does not know has no digit to name it by: without one the command's
+  // positions shift, and the controller would read the number's first digit as the kind and block some other device.
   if (t < 0) return oshibka(u"Не выбран тип устройства");
   tekst_ustroistva = tip + u" № " + nomer;
   zaprosit(u"!LTRb" + flag(zablokirovat) + IntToStr(t) + nomer);
@@ -1595,8 +1595,8 @@ void TForm3::ToriKZapisat() {
   k += rbAnalog->Checked() ? u"0" : u"1";
   k += IntToStr(rgRezhimUpr->ItemIndex()) + IntToStr(cbKanalK->ItemIndex() + 1) + flag(cbUpravlenieK->Checked());
   String zad, maks;
-  // A delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would set the
-  // controller to a number nobody typed. So is one that is not digits (vPole).
+  // Deliberate: a delay or a maximum longer than its field is refused, not cut to its last digits: a cut value would
+  // set the controller to a number nobody typed. So is one that is not digits (vPole).
   if (!vPole(edZaderzhka->Text(), 3, zad)) return oshibkaZapisi(edZaderzhka);
   if (!vPole(edMaksK->Text(), 2, maks)) return oshibkaZapisi(edMaksK);
   k += zad;
@@ -1784,8 +1784,8 @@ void TForm3::OchistitVSE() {
   OchistitUpr6();
   OchistitToriK();
   OchistitToriPC();
-  // The SMS boxes of both pages show no numbers until a read brings the controller's telephone list again: a number
-  // kept from another controller would name a telephone this one does not hold.
+  // Deliberate: the SMS boxes of both pages show no numbers until a read brings the controller's telephone list again:
+  // a number kept from another controller would name a telephone this one does not hold.
   for (int k = 0; k < 5; ++k) {
     lblSkv[k]->SetCaption(u"");
     lblDrn[k]->SetCaption(u"");

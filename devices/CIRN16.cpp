@@ -97,7 +97,7 @@ void TF_CIRN16::Ustanovit() {
       zapisi.push_back(
           kontr_summa_cr(u"#CRN" + nomer_ + u"U" + (k < 10 ? u"0" : u"") + rtl::IntToStr(k) + rtl::IntToStr(i)));
   if (zapisi.empty()) return;  // nothing chosen: no call for an empty queue
-  // With no telephone nothing is sent: the queue and the routing stay as the last call left them.
+  // Deliberate: with no telephone nothing is sent: the queue and the routing stay as the last call left them.
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
   // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.

@@ -75,7 +75,7 @@ const char16_t* barbotazh(unsigned char kod) {
     case 145: return u"Выкл, д сухой. ";
     case 160: return u"Выкл, авария, д сухой.";
     case 173: return u"Вкл, без аварии, д сухой.";
-    // Any other code shows nothing, rather than a text left over from another row.
+    // Deliberate: any other code shows nothing, rather than a text left over from another row.
     default: return u"";
   }
 }
@@ -317,9 +317,9 @@ void TForm5::Ustanovit() {
   }
   // Nothing changed: no call is placed for an empty queue.
   if (polya.empty()) return;
-  // With no telephone nothing is sent, so the typed values stay in their edits rather than being cleared as if
-  // queued: the operator's input would be lost. The queue and tip_adresata are left too: every dial that reads
-  // them sets them first.
+  // Deliberate: with no telephone nothing is sent, so the typed values stay in their edits rather than being cleared as
+  // if queued: the operator's input would be lost. The queue and tip_adresata are left too: every dial that reads them
+  // sets them first.
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
   // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.

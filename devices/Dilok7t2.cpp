@@ -418,8 +418,9 @@ Svyaz7t2 svyaz_po_umolchaniyu;
 Svyaz7t2* tekushchaya_svyaz = &svyaz_po_umolchaniyu;
 Svyaz7t2& svyaz() { return *tekushchaya_svyaz; }
 
-// Whether v fits one 16-bit register, read as signed or unsigned. A typed value that does not is refused with the
-// field's error rather than sent cut to its low 16 bits: 70000 would reach the unit as 4464, a setting nobody typed.
+// Whether v fits one 16-bit register, read as signed or unsigned. Deliberate: a typed value that does not is refused
+// with the field's error rather than sent cut to its low 16 bits: 70000 would reach the unit as 4464, a setting nobody
+// typed.
 bool v_registr(rtl::Int64 v) { return v >= -32768 && v <= 65535; }
 
 const String kImyaStroki = u"Дилок 7т2";
@@ -861,8 +862,8 @@ void TForm9::FormShow(rtl::TObject*) {
   nomer.clear();
   versia_DK72 = 0;
   const Integer i = console::vybrannoe_ustroistvo;
-  // A selection that no longer names a record (a status has replaced the devices since) shows the page with no
-  // number and the old map rather than raising out of the show, which would leave the page half emptied.
+  // Deliberate: a selection that no longer names a record (a status has replaced the devices since) shows the page with
+  // no number and the old map rather than raising out of the show, which would leave the page half emptied.
   if (i >= 0 && i < console::spisok_ustroistv.Count()) {
     const console::zapis_ustroistva& u = console::ustroistvo(i);
     nomer = u.nomer.str();
@@ -934,9 +935,9 @@ void TForm9::komanda_upravleniya(Integer kod, int registr_star, int registr_nov,
   otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), console::deistviya::Komanda,
            true);
 }
-// Clearing the statistics is a one-register write like the commands below, so it sets its request code before the
-// telephone test as they do; the rule for the press names neither group for it, and without a telephone nothing is
-// sent and no reply comes to route, so either reading shows the same.
+// Deliberate: clearing the statistics is a one-register write like the commands below, so it sets its request code
+// before the telephone test as they do; the rule for the press names neither group for it, and without a telephone
+// nothing is sent and no reply comes to route, so either reading shows the same.
 void TForm9::sButton4Click(rtl::TObject*) { komanda_upravleniya(zapros::OchistkaStatistiki, 58, 58, 1); }
 void TForm9::sButton7Click(rtl::TObject*) { komanda_upravleniya(zapros::Avto, 57, 81, 0); }
 void TForm9::sButton8Click(rtl::TObject*) { komanda_upravleniya(zapros::Pusk, 57, 81, 3); }
@@ -1060,7 +1061,7 @@ void TForm9::sButton2Click(rtl::TObject*) {
       case Vid::Sotye:
       case Vid::Desyatye: {
         double d = 0;
-        // Bounded before it is scaled and rounded, so that the rounding stays within a whole number.
+        // Deliberate: bounded before it is scaled and rounded, so that the rounding stays within a whole number.
         ok = rtl::TryStrToFloat(zamenit_razdelitel(rtl::Trim(sEdit[u->n]->Text())), d) && std::abs(d) < 1e9;
         if (ok) v = rtl::Round(d * (u->vid == Vid::Sotye ? 100 : 10));
         break;
@@ -1182,8 +1183,8 @@ void TForm9::sButton13Click(rtl::TObject*) {
 
 void TForm9::Peredacha_ustavok_DK7_2() {
   const Integer i = console::nomer_v_ocheredi;
-  // The index is shared with the other windows' queues, which run longer than this one's four entries: past them
-  // there is nothing of this page's to send, and reading on would leave the array.
+  // Deliberate: the index is shared with the other windows' queues, which run longer than this one's four entries: past
+  // them there is nothing of this page's to send, and reading on would leave the array.
   if (i < 0 || i >= static_cast<Integer>(ochered_DK72.size())) return;
   console::tekushchaya_stroka = rtl::StringToAnsi(ochered_DK72[i]);
   svyaz().pered_com();

@@ -244,8 +244,8 @@ void TForm4::poluchili_otvet_GELTA(const String& s) {
     for (int i = 1; i <= 8; ++i) diskretnye[i - 1]->SetItemIndex(bukva(s, 6 + i) == u'0' ? 0 : 1);
     return;
   }
-  // Channel, type and unit must be digits; a reply that is not stops here with the conversion error, before any
-  // control changes: the page stays as it was rather than half filled.
+  // Deliberate: channel, type and unit must be digits; a reply that is not stops here with the conversion error, before
+  // any control changes: the page stays as it was rather than half filled.
   const int kanal_n = rtl::StrToInt(pole(s, 6, 1));
   const int tip = rtl::StrToInt(pole(s, 7, 1));
   const int edinica = rtl::StrToInt(pole(s, 8, 2));

@@ -26,9 +26,9 @@ class TForm4 : public forms::TForm, public console::OknoGELTA {
   ~TForm4() override;
 
   void poluchili_otvet_GELTA(const String& s) override;
-  // Sends the read command of the channel or group last written, in the open call; with none the call ends. A write
-  // is read back after the block's acknowledgement, as the Дилок 7Т and ЦИРН16 writes are, so that the window then
-  // shows the settings as the block holds them rather than as they were typed.
+  // Sends the read command of the channel or group last written, in the open call; with none the call ends. Deliberate:
+  // a write is read back after the block's acknowledgement, as the Дилок 7Т and ЦИРН16 writes are, so that the window
+  // then shows the settings as the block holds them rather than as they were typed.
   void Povtor() override;
 
   void FormShow(rtl::TObject* Sender);

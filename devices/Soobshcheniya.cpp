@@ -90,7 +90,7 @@ void polozhit(forms::TForm* d) {
   if (f && f->Visible()) {
     left = f->Left() + f->Width() / 2 - d->Width() / 2;
     top = f->Top() + f->Height() / 2 - d->Height() / 2;
-    // Clamped at 0 last: a box taller than the screen keeps its caption on it.
+    // Deliberate: clamped at 0 last: a box taller than the screen keeps its caption on it.
     top = std::max(0, std::min(top, sh - d->Height()));
     left = std::max(0, std::min(left, sw - d->Width()));
   } else {

@@ -209,8 +209,8 @@ void TForm8::FormShow(rtl::TObject*) {
     for (auto* e : {c.predel, c.maks, c.min}) e->Clear();
     const int e = idx < 0 ? -1 : k == 0 ? ustroistvo(idx).edinitsa1 : ustroistvo(idx).edinitsa2;
     c.edinitsy->SetItemIndex(e >= 0 && e < c.edinitsy->Items()->Count() ? e : -1);
-    // The limits' masks follow the unit shown, not the one last chosen (perhaps for another unit): under the
-    // other mask a limit read in would show a digit shifted (81,6 m as 8,16) and be written back tenfold wrong.
+    // Deliberate: the limits' masks follow the unit shown, not the one last chosen (perhaps for another unit): under
+    // the other mask a limit read in would show a digit shifted (81,6 m as 8,16) and be written back tenfold wrong.
     ustanovit_masku(k);
   }
   vybor_avarii->SetChecked(false);

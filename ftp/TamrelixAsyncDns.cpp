@@ -309,8 +309,8 @@ void TCustomWSocket::UnregisterTmxAsyncDnsLookup() {
   gStore->Lock();
   void* back = gStore->UnregisterStore(FLookupThreadID);
   gStore->Unlock();
-  // Freed after the store's lock is let go: freeing waits for the service's workers, one of which may be inside a
-  // name lookup for seconds, and every other thread's sockets would wait that long to register or unregister.
+  // Deliberate: freed after the store's lock is let go: freeing waits for the service's workers, one of which may be
+  // inside a name lookup for seconds, and every other thread's sockets would wait that long to register or unregister.
   // Taken out of the store, the service can no longer be found by anyone else.
   if (back && back == FAsyncLookupPtr) delete FAsyncLookupPtr;
   FAsyncLookupPtr = nullptr;
@@ -360,8 +360,8 @@ void StartSocketLibrary() {
   if (!gSsl) gSsl = new SslUnitState;
 }
 
-// The hash and cipher units (MD5, MD4, SHA-1, DES, Base64) need no start or stop. There is no CRC unit: nothing
-// in the library computes a CRC, so none is made and none is stopped here.
+// Deliberate: the hash and cipher units (MD5, MD4, SHA-1, DES, Base64) need no start or stop. There is no CRC unit:
+// nothing in the library computes a CRC, so none is made and none is stopped here.
 void StopSocketLibrary() {
   delete gSsl;
   gSsl = nullptr;

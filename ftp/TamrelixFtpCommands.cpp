@@ -154,15 +154,15 @@ void TCustomFtpCli::SitePaswdAsync() {
 }
 void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
                                       std::initializer_list<int> OkResponses) {
-  // Into a caller's stream no file is opened: LocalStream empties LocalFileName, and opening that empty name would
-  // fail a listing that has somewhere to go.
+  // Deliberate: into a caller's stream no file is opened: LocalStream empties LocalFileName, and opening that empty
+  // name would fail a listing that has somewhere to go.
   if (FConnected && Ready() && !FStreamFlag) {
     try {
       DestroyLocalStream();
       FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
     } catch (rtl::Exception& E) {
-      // Nothing is sent: the request ends here, with this one notification. Sending the command anyway would
-      // bring a second ending for the same request once its reply came, and the listing would have nowhere to go.
+      // Deliberate: nothing is sent: the request ends here, with this one notification. Sending the command anyway
+      // would bring a second ending for the same request once its reply came, and the listing would have nowhere to go.
       if (!FHighLevelFlag) FRequestType = RqType;
       FRequestDoneFlag = false;
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
@@ -191,7 +191,7 @@ void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX
 void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
 void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
 void TCustomFtpCli::CccAsync() { throw FtpException(u"CCC require TMX-SSL version"); }
-// Raised at once rather than run as the chain open, AUTH, QUIT: with the AUTH step passed over (TLS is not
+// Deliberate: raised at once rather than run as the chain open, AUTH, QUIT: with the AUTH step passed over (TLS is not
 // carried), that chain would connect, quit and report success for a secured session that never existed.
 void TCustomFtpCli::AuthenticateSslAsync() { AuthAsync(); }
 
@@ -203,7 +203,8 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   const bool upload = FRequestType == TFtpRequest::ftpRestPutAsync || FRequestType == TFtpRequest::ftpRestartPutAsync;
-  // A download into the caller's stream has no local file to take the position from: the caller's ResumeAt stays.
+  // Deliberate: a download into the caller's stream has no local file to take the position from: the caller's ResumeAt
+  // stays.
   if (!upload && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) {
@@ -233,7 +234,8 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
   }
-  // No restart flag is kept and cleared here: no step reads one, a resumed transfer is told by its REST step.
+  // Deliberate: no restart flag is kept and cleared here: no step reads one, a resumed transfer is told by its REST
+  // step.
   FLastResponseSave = FLastResponse;
   FStatusCodeSave = -1;
   FRequestType = RqType;
@@ -261,8 +263,8 @@ void TCustomFtpCli::HighLevelAsync() {
   }
   FNextRequest = &TCustomFtpCli::HighLevelAsync;
   if (FRequestResult != 0) {
-    // The chain's result is its first failing step's code, not each step's in turn: the QUIT that still runs after
-    // a failure succeeds, and taking its result would report the failed chain as done.
+    // Deliberate: the chain's result is its first failing step's code, not each step's in turn: the QUIT that still
+    // runs after a failure succeeds, and taking its result would report the failed chain as done.
     if (FHighLevelResult == 0) FHighLevelResult = FRequestResult;
     FFctSet = (FFctSet & Bit(TFtpFct::ftpFctQuit)) && FFctPrv != TFtpFct::ftpFctQuit ? Bit(TFtpFct::ftpFctQuit) : 0;
   }
@@ -271,8 +273,8 @@ void TCustomFtpCli::HighLevelAsync() {
     TFtpFct fct;
     Proc start;
   };
-  // No chain holds AUTH, PBSZ, PROT or CCC, and the order has no place for them: TLS is not carried, the four
-  // requests raise at once, and a chain that passed over its AUTH step (which always found the security off) ends
+  // Deliberate: no chain holds AUTH, PBSZ, PROT or CCC, and the order has no place for them: TLS is not carried, the
+  // four requests raise at once, and a chain that passed over its AUTH step (which always found the security off) ends
   // the same without it.
   static const Step kOrder[] = {{TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},
                                 {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},

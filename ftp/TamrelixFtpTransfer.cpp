@@ -67,10 +67,10 @@ void TCustomFtpCli::PortAsync() {
   FDataSocket->SetPort(u"0");
   FByteCount = 0;
   String cmd = v6 ? u"EPSV" : u"PASV";
-  // Every active port step sets an accept handler: a server may connect as soon as it has the PORT, before the data
-  // step runs, and a connection with no handler would go unaccepted. Every listing is taken for a download;
-  // anything else, a port step asked for on its own included, for an upload. The data step names its own direction
-  // in any case, so this guess matters only for a connection that comes early.
+  // Deliberate: every active port step sets an accept handler: a server may connect as soon as it has the PORT, before
+  // the data step runs, and a connection with no handler would go unaccepted. Every listing is taken for a download;
+  // anything else, a port step asked for on its own included, for an upload. The data step names its own direction in
+  // any case, so this guess matters only for a connection that comes early.
   if (!FPassive) {
     FUpload = !(FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd) |
                            Bit(F::ftpFctSiteDmlsd) | Bit(F::ftpFctXDmlsd)));
@@ -348,8 +348,8 @@ bool TCustomFtpCli::OpenLocalForUpload() {
     DeflateStreamToStream(FLocalStream, FModeZStream, 1, ZlibProgress(), this, false, zsZLib);
     FModeZStream->Seek(0, rtl::soBeginning);
   } catch (rtl::Exception& E) {
-    // The upload fails rather than raising: this step runs in the event of the port step's reply, where a raise
-    // would abort the whole session instead.
+    // Deliberate: the upload fails rather than raising: this step runs in the event of the port step's reply, where a
+    // raise would abort the whole session instead.
     FZStreamState = TZStreamState::ftpZStateNone;
     DestroyLocalStream();
     CloseDataSocket();
@@ -559,9 +559,9 @@ void TCustomFtpCli::TransferDone() {
   TriggerRequestDone(FError);
 }
 
-// A data connection cut by an error fails the transfer even when the server has already answered 226. Left at
-// that reply, the last response would say the transfer completed and the error message would be empty: the log
-// of a failed transfer would show a success and no reason. The cause is named instead.
+// Deliberate: a data connection cut by an error fails the transfer even when the server has already answered 226. Left
+// at that reply, the last response would say the transfer completed and the error message would be empty: the log of a
+// failed transfer would show a success and no reason. The cause is named instead.
 void TCustomFtpCli::NameDataConnectionError() {
   if (!FError) return;
   FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
@@ -608,10 +608,11 @@ bool TCustomFtpCli::TriggerProgress() {
 
 void TCustomFtpCli::DisplayTransferStats() {
   FStopTime = rtl::clock::NowMs();
-  // No start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
+  // Deliberate: no start time taken (no data began to move): the duration is 0, not the clock's whole reading so far.
   FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
   if (!OnDisplay) return;
-  // The count and the rate are written as the compressed-transfer lines write them: number, unit letter, "bytes".
+  // Deliberate: the count and the rate are written as the compressed-transfer lines write them: number, unit letter,
+  // "bytes".
   String text = FormatByteCount(false, FByteCount) + u"bytes received/sent in ";
   if (FDurationMsecs < 5000) {
     text += Str(FDurationMsecs) + u" milliseconds";

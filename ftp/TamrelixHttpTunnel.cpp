@@ -326,8 +326,8 @@ bool TCustomHttpTunnelWSocket::TriggerDataAvailable(std::uint16_t Error) {
   FHttpTunnelRcvdCnt += n;
 
   // A handler called for a reply line (an error, a session event) may close the socket or open a new connection.
-  // The reading then stops: the bytes still held belong to the connection that is gone, and read on they would be
-  // taken for the new connection's reply, or read from a buffer the close has emptied.
+  // Deliberate: the reading then stops: the bytes still held belong to the connection that is gone, and read on they
+  // would be taken for the new connection's reply, or read from a buffer the close has emptied.
   win::SOCKET handle = FHSocket;
   auto gone = [&] { return FHSocket != handle || FHSocket == win::INVALID_SOCKET; };
   std::int32_t pos = 0;
@@ -413,8 +413,8 @@ THttpTunnelReply::TLine THttpTunnelReply::ReadLine(const AnsiString& Line, THttp
     else if (StartsWithNoCase(v, "close"))
       KeepsAlive = false;
   } else if (Line.size() > 15 && StartsWithNoCase(Line, "Content-Length:")) {
-    // The header's value replaces the length: a repeated header does not add up. A value past the 32-bit range
-    // is taken as the largest length, not wrapped round into a small or negative one that would end the body
+    // Deliberate: the header's value replaces the length: a repeated header does not add up. A value past the 32-bit
+    // range is taken as the largest length, not wrapped round into a small or negative one that would end the body
     // early and read the rest of it as reply lines.
     AnsiString v = HeaderValue(Line, 15);
     std::int32_t len = 0;

@@ -85,8 +85,8 @@ bool TCustomLineWSocket::HandOutLine() {
       FLineLength = 0;
       break;
     }
-    // A handler that took nothing from the line is not offered it again at once: it would be called without end,
-    // holding the thread, for as long as it reads nothing. The line stays for the next notification.
+    // Deliberate: a handler that took nothing from the line is not offered it again at once: it would be called without
+    // end, holding the thread, for as long as it reads nothing. The line stays for the next notification.
     if (FLineMode && FLineLength == before) return false;
   }
   if (!FLineMode) FLineLength = 0;  // the unread rest stays at the front of the held bytes, handed out raw

@@ -50,8 +50,8 @@ rtl::AnsiString Base64DecodeBytes(const rtl::String& text) {
   rtl::AnsiString out;
   std::size_t i = 0, n = text.size();
   while (i < n) {
-    // Any run of CR and LF between groups is passed over, not one character: a line break is CR LF, and skipping
-    // only its CR would start the next group at the LF and decode every group after it shifted by one.
+    // Deliberate: any run of CR and LF between groups is passed over, not one character: a line break is CR LF, and
+    // skipping only its CR would start the next group at the LF and decode every group after it shifted by one.
     if (text[i] == u'\r' || text[i] == u'\n') {
       ++i;
       continue;

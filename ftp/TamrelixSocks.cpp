@@ -20,8 +20,8 @@ void PutPort(AnsiString& req, int port) {
 
 TCustomSocksWSocket::TCustomSocksWSocket(rtl::TComponent* AOwner) : TCustomHttpTunnelWSocket(AOwner) {}
 
-// The lower layers are reset first, as every layer of the chain does: no layer's reset reads another's fields, so
-// setting the SOCKS defaults before or after theirs gives the same socket.
+// Deliberate: the lower layers are reset first, as every layer of the chain does: no layer's reset reads another's
+// fields, so setting the SOCKS defaults before or after theirs gives the same socket.
 void TCustomSocksWSocket::ResetToDefaults() {
   TCustomHttpTunnelWSocket::ResetToDefaults();
   FSocksState = TSocksState::socksData;

@@ -964,8 +964,8 @@ int TCustomSslWSocket::BioStartRead() {
   f_ERR_clear_error();
   std::size_t got = 0;
   const int r = f_BIO_read_ex(FSslBio, &dummy, 0, &got) && got > 0 ? static_cast<int>(got) : -1;
-  // The line names the function really called, BIO_read_ex, not BIO_read: a dump read beside the library's own
-  // trace would otherwise show a call that was never made.
+  // Deliberate: the line names the function really called, BIO_read_ex, not BIO_read: a dump read beside the library's
+  // own trace would otherwise show a call that was never made.
   LogBioTransfer(u"BIO_read_ex", FSslBio, &dummy, 0, r);
   return r;
 }
@@ -1303,7 +1303,7 @@ void TCustomSslWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
     }
     if (SocketDataPending()) return;
     if (FLastError > 10000) FNetworkError = FLastError;
-    // A connection found broken here is closed at once below: a TLS shutdown would only write to it.
+    // Deliberate: a connection found broken here is closed at once below: a TLS shutdown would only write to it.
     if (FNetworkError == 0 && complete && FSslIntShutDown < 2) {
       FSslBiShutDownFlag = false;
       SslInternalShutdown(1);

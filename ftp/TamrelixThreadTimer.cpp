@@ -32,8 +32,8 @@ void ThreadTimerUnitStartup() {
   ThreadTimerMessage() = msg;
 }
 
-// The pool goes, its lock stays to the process's end: a thread timer freed after the shutdown (its owner freed
-// later) still gives its clock back under the lock, and freeing it here would leave that call a freed lock, or
+// Deliberate: the pool goes, its lock stays to the process's end: a thread timer freed after the shutdown (its owner
+// freed later) still gives its clock back under the lock, and freeing it here would leave that call a freed lock, or
 // one made anew while another thread may hold the old.
 void ThreadTimerUnitShutdown() {
   PoolLock().Enter();

@@ -112,9 +112,9 @@ const Char* SkipBlanksW(const Char* p) {
   return p;
 }
 
-// A NUL separator writes none, where 3 x len - 1 characters would always be written: a NUL inside the text would cut
-// it short for anything that reads it as a C string (log lines, the platform's text calls), and this way plain hex
-// (BytesToHex) is the same routine rather than a copy of it.
+// Deliberate: a NUL separator writes none, where 3 x len - 1 characters would always be written: a NUL inside the text
+// would cut it short for anything that reads it as a C string (log lines, the platform's text calls), and this way
+// plain hex (BytesToHex) is the same routine rather than a copy of it.
 String BytesToHexSeparated(const void* data, int len, Char separator) {
   static const char16_t hex[] = u"0123456789ABCDEF";
   String s;

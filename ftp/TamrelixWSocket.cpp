@@ -61,8 +61,8 @@ void TCustomWSocket::BeforeDestruction() {
     ReleaseWinsockUse();
     FState = TSocketState::wsInvalidState;  // the use is given back: the destructor must not give it back again
   }
-  // The logger is unlinked here, while the whole object still stands, not after the queue, list and counter are
-  // freed in the destructor: a logger that logs the removal or calls back meets a complete socket, and a logger
+  // Deliberate: the logger is unlinked here, while the whole object still stands, not after the queue, list and counter
+  // are freed in the destructor: a logger that logs the removal or calls back meets a complete socket, and a logger
   // that outlives the socket keeps no link to one being torn down.
   SetTmxLogger(nullptr);
   TTmxWndControl::BeforeDestruction();
@@ -166,8 +166,8 @@ void TCustomWSocket::SetAddr(const String& Value) {
 
 void TCustomWSocket::SetPort(const String& Value) {
   String v = TrimUnicode(Value);
-  // The text it already holds is no change, so it is taken before the state is looked at: a caller may assign the
-  // port a connected socket holds without being refused. Proto below does the same.
+  // Deliberate: the text it already holds is no change, so it is taken before the state is looked at: a caller may
+  // assign the port a connected socket holds without being refused. Proto below does the same.
   if (FPortAssigned && v == FPortStr) return;
   if (FState != TSocketState::wsClosed) {
     RaiseMessageException(u"Cannot change Port if not closed");
@@ -889,7 +889,7 @@ void TCustomWSocket::ReportSocketError(const String& sockfunc, int LastError, co
                                                    : u" (#" + rtl::IntToStr(LastError) + u" in " + sockfunc + u")";
   bool session = FState == TSocketState::wsConnected || FState == TSocketState::wsSocksConnected;
   if (session && (LastError == win::WSAECONNRESET || LastError == win::WSAENOTCONN)) {
-    // The connection is gone: the handle goes and the session ends, once (a call that fails inside the
+    // Deliberate: the connection is gone, so the handle goes and the session ends, once (a call that fails inside the
     // OnSessionClosed handler of a peer close does not raise the event a second time); a connect still under way
     // is left alone (a Send before the connection exists must not tear it down).
     if (FHSocket != win::INVALID_SOCKET) {

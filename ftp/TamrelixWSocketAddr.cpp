@@ -160,8 +160,8 @@ bool IsIPv4TextA(const AnsiString& text) {
       part = 0;
       digitSeen = false;
     } else if (c == ' ') {
-      // Trailing blanks end the address, but only blanks may follow them: "1.2.3.4 x" is a text with more in it,
-      // and taking its first word as the address would connect somewhere the text does not name.
+      // Deliberate: trailing blanks end the address, but only blanks may follow them: "1.2.3.4 x" is a text with more
+      // in it, and taking its first word as the address would connect somewhere the text does not name.
       for (; i < n; ++i)
         if (text[i] != ' ') return false;
       break;
@@ -262,8 +262,8 @@ win::in6_addr ParseIPv6TextWithScope(const String& text, bool& success, std::uin
   }
   std::vector<std::uint16_t> head, tail;
   std::uint16_t groups[8] = {};
-  // Only one "::" may stand for the zero groups: a second one, or an empty group, leaves open which groups are
-  // meant ("1::2::3"), and reading it as some one address would connect to a host the text does not name.
+  // Deliberate: only one "::" may stand for the zero groups: a second one, or an empty group, leaves open which groups
+  // are meant ("1::2::3"), and reading it as some one address would connect to a host the text does not name.
   if (dbl != String::npos && dbl < addr.size()) {
     if (!ParseGroups(addr.substr(0, dbl), head) || !ParseGroups(addr.substr(dbl + 2), tail)) return out;
     if (head.size() + tail.size() > 7) return out;
@@ -338,8 +338,8 @@ std::uint32_t ResolveHostIPv4(const AnsiString& text) {
   if (text.empty()) throw ESocketException(u"Winsock Resolve Host: '" + t + u"' Invalid Hostname.");
   if (IsIPv4TextA(text)) {
     auto addr = static_cast<std::uint32_t>(WinsockInetAddr(text.c_str()));
-    // The test above lets blanks stand around the address, so the broadcast address, whose value is the same as
-    // "no address", is recognised without them too rather than refused as invalid.
+    // Deliberate: the test above lets blanks stand around the address, so the broadcast address, whose value is the
+    // same as "no address", is recognised without them too rather than refused as invalid.
     if (addr == win::INADDR_NONE && TrimA(text) != "255.255.255.255")
       throw ESocketException(u"Winsock Resolve Host: '" + t + u"' Invalid IP address.");
     return addr;
@@ -379,7 +379,7 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   hints.ai_family = family == TSocketFamily::sfIPv4   ? win::AF_INET
                     : family == TSocketFamily::sfIPv6 ? win::AF_INET6
                                                       : 0;
-  hints.ai_protocol = protocol;  // one entry per address instead of one per socket type; the same addresses
+  hints.ai_protocol = protocol;  // Deliberate: one entry per address instead of one per socket type; the same addresses
   win::ADDRINFOW* res = nullptr;
   int rc = WinsockGetAddrInfoW(text.c_str(), static_cast<const win::WCHAR*>(nullptr), &hints, &res);
   if (rc != 0)
@@ -600,7 +600,7 @@ void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr, int AProtocol)
     RaiseInvalidHost(this, u"Reverse DNS Lookup: Invalid host name.");
     return;
   }
-  // The pending lookup is cancelled without an error raised, but its owner still hears that it ended
+  // Deliberate: the pending lookup is cancelled without an error raised, but its owner still hears that it ended
   // (OnDnsLookupDone with 10004): one waiting for it would otherwise wait for ever.
   CancelPendingDnsLookup(true);
   FDnsResult.clear();

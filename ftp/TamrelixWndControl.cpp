@@ -456,8 +456,8 @@ TTmxTimer::~TTmxTimer() {
     LiveTimers().erase(this);
   }
   FUID = 0;
-  // A thread timer has stopped its clock before it comes here (its BeforeDestruction and destructor): the window
-  // timer killed below was never set for it, and killing it does nothing.
+  // Deliberate: a thread timer has stopped its clock before it comes here (its BeforeDestruction and destructor): the
+  // window timer killed below was never set for it, and killing it does nothing.
   if (FTmxWndControl && FTmxWndControl->ThreadID() != 0) {
     FEnabled = false;
     TTmxTimer::Rearm();

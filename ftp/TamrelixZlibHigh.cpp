@@ -230,8 +230,8 @@ std::uint8_t* StreamDirectMemory(rtl::TStream* Stream, std::int64_t& Count) {
   return static_cast<std::uint8_t*>(m->Memory()) + pos;
 }
 
-// Only a growable memory stream counts, not every memory stream: one laid over a fixed block cannot take more
-// bytes, and writing the output straight into it would run past its end.
+// Deliberate: only a growable memory stream counts, not every memory stream: one laid over a fixed block cannot take
+// more bytes, and writing the output straight into it would run past its end.
 bool StreamCanGrowInPlace(rtl::TStream* Stream) { return dynamic_cast<rtl::TMemoryStream*>(Stream) != nullptr; }
 
 void GrowMemoryStream(rtl::TStream* Stream, std::int64_t NewSize) {

@@ -74,10 +74,10 @@ struct TSslEntryPoint {
 
 // Entry points of the crypto library: X(name, lowest version, highest version). A name that changed between
 // generations has one record per name with disjoint windows, both filling the variable of the first name.
-// A window opens with the release that brought the name. Eight names came only with 1.1.1, though they sit among
-// the 1.1.0 families: EC_GROUP_get_curve, EC_POINT_get_affine_coordinates, EC_POINT_set_affine_coordinates,
-// EVP_sha512_224, EVP_sha512_256, OBJ_length, OBJ_get0_data and RAND_priv_bytes. A 1.1.0 file does not export
-// them, so bound from 1.1.0 they would be reported missing and the whole file refused.
+// A window opens with the release that brought the name. Deliberate: eight names came only with 1.1.1, though they sit
+// among the 1.1.0 families: EC_GROUP_get_curve, EC_POINT_get_affine_coordinates, EC_POINT_set_affine_coordinates,
+// EVP_sha512_224, EVP_sha512_256, OBJ_length, OBJ_get0_data and RAND_priv_bytes. A 1.1.0 file does not export them, so
+// bound from 1.1.0 they would be reported missing and the whole file refused.
 #define TMX_CRYPTO_ENTRIES(X, A)                                  \
   X(OpenSSL_version_num, kOssl110, kOsslMax)                      \
   X(OpenSSL_version, kOssl110, kOsslMax)                          \
@@ -701,8 +701,8 @@ using TSslThreadIdCallback = void (*)(void* id);
 
 // Functions of the 1.0.2 generation only, with their prototypes there (the later headers no longer declare
 // them): P(name, result, parameters). From 1.1.0 they are stubbed or aliased after binding.
-// ERR_remove_thread_state is one of them although later files still export it: from 1.1.0 the library frees each
-// thread's error state by itself and the function does nothing, so only the 1.0.2 generation's unload calls it,
+// Deliberate: ERR_remove_thread_state is one of them although later files still export it: from 1.1.0 the library frees
+// each thread's error state by itself and the function does nothing, so only the 1.0.2 generation's unload calls it,
 // and a later file built without its deprecated functions lacks it; bound there, it would refuse that file.
 #define TMX_CRYPTO_102_ONLY(P)                                                              \
   P(CRYPTO_lock, void, (int mode, int type, const char* file, int line))                    \

@@ -78,10 +78,10 @@ void LoadSslLibraries() {
   if (SslLoadCount == 0) {
     LoadLibCrypto();
     LoadLibSsl();
-    // Called before the guard below: a C function raises nothing, so only its result can fail the load, and that
-    // failure frees both files where a failure inside the guard leaves them loaded.
+    // Deliberate: called before the guard below: a C function raises nothing, so only its result can fail the load, and
+    // that failure frees both files where a failure inside the guard leaves them loaded.
     if (SslLibraryVersion < kOssl110 && f_SSL_library_init() != 1) {
-      FreeLoaded(GSSLEAY_DLL_Handle);  // the TLS library first: it is the one that uses the other
+      FreeLoaded(GSSLEAY_DLL_Handle);  // Deliberate: the TLS library first: it is the one that uses the other
       FreeLoaded(GLIBEAY_DLL_Handle);
       throw ETmxSsleayException(u"Unable to initialise OpenSSL");
     }

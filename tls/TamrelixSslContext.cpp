@@ -769,8 +769,8 @@ void TSslContext::LoadPKeyFromEngine(TSslEngine* Engine) {
   if (!ok) RaiseSslError<ESslContextException>(u"Can't use private key");
 }
 
-// An empty name loads nothing, as it does for the certificate, key and authority files: a context set up without
-// a parameter file is valid, and reporting "File not found" for a name never given would refuse it.
+// Deliberate: an empty name loads nothing, as it does for the certificate, key and authority files: a context set up
+// without a parameter file is valid, and reporting "File not found" for a name never given would refuse it.
 void TSslContext::LoadDHParamsFromFile(const String& FileName) {
   if (FSslVersionMethod <= TSslVersionMethod::sslV2_SERVER || FileName.empty()) return;
   RequireCtx();

@@ -238,8 +238,8 @@ class TSslContext : public TSslBaseComponent {
   void SetSslVerifyPeer(bool Value);
   int SslVerifyDepth() const { return FSslVerifyDepth; }
   void SetSslVerifyDepth(int Value) { FSslVerifyDepth = Value; }
-  // The verification and host-check flags are the library's own words, given and read back as they are: a set of
-  // named members would only restate the library's bits, one name for each. So the issuer-check bit (0x1, which
+  // Deliberate: the verification and host-check flags are the library's own words, given and read back as they are: a
+  // set of named members would only restate the library's bits, one name for each. So the issuer-check bit (0x1, which
   // libraries from 1.1.0 ignore) also reaches a library that still reads it, rather than being dropped.
   int SslVerifyFlags() const { return FSslVerifyFlags; }
   void SetSslVerifyFlags(int Value) { FSslVerifyFlags = Value; }  // the library's X509_V_FLAG_ word

@@ -874,7 +874,7 @@ String TX509Base::GetExtField(const TExtension& Ext, const String& FieldName) {
   if (Ext.ShortName.empty()) return {};
   if (FieldName.empty()) return Ext.Value;
   std::vector<String> out;
-  // The field name is compared without case, as the extension's short name is: the library writes its field
+  // Deliberate: the field name is compared without case, as the extension's short name is: the library writes its field
   // names in upper case ("DNS", "IP Address"), and a caller asking for "dns" means the same field.
   String want = rtl::UpperCase(FieldName);
   for (const String& line : Lines(Ext.Value)) {

@@ -862,9 +862,9 @@ void TCustomForm::FitExtentToWorkArea(const Extent& e, std::optional<TSize> fits
   // A window shown maximised or minimised keeps these bounds to be restored to; they are made to fit all the same.
   const int w = f ? f->window.cx : fits->cx, h = f ? f->window.cy : fits->cy;
   unfitted_ = f ? e.window : TSize{0, 0};
-  // The form's least size is lowered to the fitted one, for good: SetBounds keeps a window at its least size, which
-  // would hold it off the screen again, and the least size is also what the user may drag the window down to. The
-  // window then keeps that least size when the work area grows later.
+  // Deliberate: the form's least size is lowered to the fitted one, for good: SetBounds keeps a window at its least
+  // size, which would hold it off the screen again, and the least size is also what the user may drag the window down
+  // to. The window then keeps that least size when the work area grows later.
   TSizeConstraints* c = Constraints();
   if (c->MinWidth() > w) c->SetMinWidth(w);
   if (c->MinHeight() > h) c->SetMinHeight(h);

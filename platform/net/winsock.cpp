@@ -889,8 +889,8 @@ int WSAIoctl(SOCKET h, DWORD code, void* inBuf, DWORD inLen, void*, DWORD, DWORD
       (code == SIO_ADDRESS_LIST_CHANGE ? s->addressListArmed : s->routeArmed) = true;
       net::OpenChangeListener();
       return Fail(WSAEWOULDBLOCK);
-    // Taking every packet that reaches an interface needs a packet socket and the privilege to open one, which a
-    // desktop program runs without: the option is refused as unsupported.
+    // Deliberate: taking every packet that reaches an interface needs a packet socket and the privilege to open one,
+    // which a desktop program runs without: the option is refused as unsupported.
     case SIO_RCVALL: return Fail(WSAEOPNOTSUPP);
     default: return Fail(WSAEINVAL);
   }

@@ -242,8 +242,8 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
 // posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no system
 // call. The one exception is a call of this thread that may have made one ready (a send to a socket whose other end
 // it serves): they are looked at before the next posted message, so that the event comes after the messages posted
-// until then and not after every message those post in turn, as the platform posts it when it happens. Posted
-// messages are looked at again after each step that can post more (the descriptors' callbacks, the display's own
+// until then and not after every message those post in turn, as the platform posts it when it happens. Deliberate:
+// posted messages are looked at again after each step that can post more (the descriptors' callbacks, the display's own
 // events), so what those post comes before input, paints and timers.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;

@@ -56,7 +56,8 @@ void TsPopupController::ClearHandlers() {
 
 void TsPopupController::KillAllForms(rtl::TComponent* ExceptChild) {
   forms::TCustomForm* owner = ExceptChild ? GetOwnerForm(ExceptChild) : nullptr;
-  // Closing runs the popups' own handlers, which may open or free popups: walk the list by index, read afresh.
+  // Deliberate: closing runs the popups' own handlers, which may open or free popups: walk the list by index, read
+  // afresh.
   for (size_t i = 0; i < FormHandlers.size(); ++i) {
     TacFormHandler* h = FormHandlers[i];
     if (h && h->PopupForm && h->PopupForm != owner && h->PopupForm->Visible()) h->PopupForm->Close();

@@ -47,7 +47,7 @@ class TsPopupController : public rtl::TComponent {
   int PopupCount(forms::TCustomForm* ExceptForm) const;
   // Handlers whose popup is visible and was opened by Form.
   int PopupChildCount(forms::TCustomForm* Form) const;
-  // The first handler of Form, or -1; -1 for nil too, as a handler whose popup was freed is no popup's.
+  // The first handler of Form, or -1. Deliberate: -1 for nil too, as a handler whose popup was freed is no popup's.
   int GetFormIndex(forms::TCustomForm* Form) const;
   void ClosingAllow(forms::TCustomForm* AForm) { SetClosingForbidden(AForm, false); }
   void ClosingForbide(forms::TCustomForm* AForm) { SetClosingForbidden(AForm, true); }

@@ -251,8 +251,8 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       return true;
     case win::WM_KEYDOWN: return SkinnedSpaceDown(M);
     case win::WM_KEYUP: return SkinnedSpaceUp(M);
-    // Swallowed: the skinned face draws its own focus frame. No themed drawing needs switching off first, the
-    // platform's check boxes having none.
+    // Swallowed: the skinned face draws its own focus frame. Deliberate: no themed drawing needs switching off first,
+    // the platform's check boxes having none.
     case win::WM_UPDATEUISTATE: return true;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: return SkinnedButtonDown(M, true);

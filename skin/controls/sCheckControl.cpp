@@ -314,7 +314,7 @@ bool TacSkinnedCheck<Base>::HandleOwnCommand(TMessage& M) {
     case skcSkinRemoved:
       if (!ownManager) return false;
       HandleSkinCommand(M, d);
-      // The platform's own check mark is put right again. Its look needs no window theme handed back: the
+      // The platform's own check mark is put right again. Deliberate: its look needs no window theme handed back: the
       // platform's check boxes draw no themed parts.
       if (this->HandleAllocated()) win::SendMessageW(this->Handle(), win::BM_SETCHECK, PlatformCheckState(), 0);
       this->Repaint();

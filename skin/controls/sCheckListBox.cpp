@@ -380,8 +380,8 @@ void TsCheckListBox::DrawCheck(int Index, const TRect& Rect) {
     return;
   }
   const int x = rtl ? Rect.right - cw : Rect.left;
-  // The column is filled with the list's colour first: the list draws the item past the column only, so what was
-  // there before (a selection bar, an item scrolled away) would stay around the glyph.
+  // Deliberate: the column is filled with the list's colour first: the list draws the item past the column only, so
+  // what was there before (a selection bar, an item scrolled away) would stay around the glyph.
   FillRectWithColor(cv->Handle(), TRect{x, Rect.top, x + cw + (rtl ? 0 : 2), Rect.bottom}, forms::ColorToRGB(Color()));
   const int gw = std::min(GetCheckBoxWidth(nullptr, true), cw), gh = std::min(GetCheckBoxHeight(nullptr, true), h);
   win::RECT g{x + (cw - gw) / 2, Rect.top + (h - gh) / 2, 0, 0};
@@ -393,9 +393,9 @@ void TsCheckListBox::DrawCheck(int Index, const TRect& Rect) {
   else if (state == static_cast<int>(TCheckBoxState::cbGrayed))
     flags |= win::DFCS_CHECKED | win::DFCS_BUTTON3STATE;
   if (!enabled) flags |= win::DFCS_INACTIVE;
-  // The glyph's outer line keeps the list's colour: the flat box, whose frame is a single line, is drawn 1 px
-  // inside it, so that its frame shows at every density. Drawn at full size and clipped 1 px in instead, the
-  // clip would take away that one frame line and leave a box without an outline.
+  // Deliberate: the glyph's outer line keeps the list's colour: the flat box, whose frame is a single line, is drawn 1
+  // px inside it, so that its frame shows at every density. Drawn at full size and clipped 1 px in instead, the clip
+  // would take away that one frame line and leave a box without an outline.
   win::InflateRect(&g, -1, -1);
   win::DrawFrameControl(cv->Handle(), &g, win::DFC_BUTTON, flags);
 }

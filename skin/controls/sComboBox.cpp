@@ -575,7 +575,7 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
       const bool centred = edit && FVerticalAlignment == forms::TVerticalAlignment::taAlignTop;
       TRect r{2, centred ? std::max(0, (h - GetItemHeight()) / 2) : 0, w - 2, h};
       const String text = Items()->Strings(Index);
-      // Only a selected item takes the selection section's text colours: that section's normal state is the
+      // Deliberate: only a selected item takes the selection section's text colours: that section's normal state is the
       // selected look, and an item not selected written in it would vanish against the list's background.
       if (selected && selSection) {
         GetItemDrawData(cv->Font(), Index, State);
@@ -772,7 +772,7 @@ void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd
         default: break;
       }
     }
-    // Only a combo box on the screen has a redraw to hold back. One not shown deliberately does not ask its
+    // Only a combo box on the screen has a redraw to hold back. Deliberate: one not shown does not ask its
     // parent, which would build its image to answer, for a window nobody sees; printed before it is shown (a
     // form's show animation), the box and its parent build their pictures then, as they would after the ask.
     if (Message.Msg == forms::EM_SETSEL && Showing() && CheckUpdating(FCommonData)) {
@@ -1010,9 +1010,9 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
           case forms::CBN_CLOSEUP:
             FDropDown = false;
             d->SetBGChanged(true);
-            // A list closed while its drop-down fade still runs ends the fade, and the closed look is painted now:
-            // left running, the fade's next steps would put the dropped look back over a closed box, and the box
-            // paints nothing of its own while a fade runs.
+            // Deliberate: a list closed while its drop-down fade still runs ends the fade, and the closed look is
+            // painted now: left running, the fade's next steps would put the dropped look back over a closed box, and
+            // the box paints nothing of its own while a fade runs.
             if (StateAnimationActive(d)) StopStateAnimation(d);
             if (d->AnimTimer) d->AnimTimer->ValueStep = d->AnimTimer->GlowStep = 0;
             PaintHandler(nullptr);

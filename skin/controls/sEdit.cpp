@@ -373,7 +373,7 @@ void TacSkinnedEdit<Base>::PaintFrame(win::HDC DC, int Width) {
 template class TacSkinnedEdit<forms::TEdit>;
 template class TacSkinnedEdit<forms::TMaskEdit>;
 
-// The platform's edits are always three-dimensional and have no bevels: a frame of two pixels.
+// Deliberate: the platform's edits are always three-dimensional and have no bevels: a frame of two pixels.
 TsEdit::TsEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TEdit>(AOwner, 2) {}
 
 TRect TsEdit::TextRect() {

@@ -73,15 +73,16 @@ const Entity* FindEntity(const String& name) {
 
 bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; }
 
-// An opening tag "<NAME" followed by a space or '>'. FONT and A too are taken only by their whole name: a tag that
-// merely holds the letters (TABLE) is shown as text, not taken as a link.
+// An opening tag "<NAME" followed by a space or '>'. Deliberate: FONT and A too are taken only by their whole name: a
+// tag that merely holds the letters (TABLE) is shown as text, not taken as a link.
 bool IsTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 2 || tag.compare(1, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 1];
   return next == u'>' || IsSpaceChar(next);
 }
 
-// A closing tag "</NAME" followed by a space or '>': the whole name, so that "</BIG>" does not end a bold run.
+// A closing tag "</NAME" followed by a space or '>'. Deliberate: the whole name, so that "</BIG>" does not end a bold
+// run.
 bool IsCloseTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 3 || tag.compare(2, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 2];
@@ -130,10 +131,10 @@ std::vector<String> SplitAttributes(const String& tag) {
 
 }  // namespace
 
-// The address after HREF: what follows '=' and any blanks, without quotes, '>' and trailing blanks. Only blanks are
-// skipped after '=', not one character whatever it is: that would take the first character of an unquoted address
-// (HREF=x.org giving ".org"), and leave a blank in front of a quoted one written HREF = "...". The trailing blanks
-// go for the same reason: <A HREF= "x" > would otherwise link "x ", which no address is.
+// The address after HREF: what follows '=' and any blanks, without quotes, '>' and trailing blanks. Deliberate: only
+// blanks are skipped after '=', not one character whatever it is: that would take the first character of an unquoted
+// address (HREF=x.org giving ".org"), and leave a blank in front of a quoted one written HREF = "...". The trailing
+// blanks go for the same reason: <A HREF= "x" > would otherwise link "x ", which no address is.
 String ExtractHref(const String& Text) {
   String s = Text;
   const size_t href = rtl::UpperCase(s).find(u"HREF");
@@ -521,8 +522,8 @@ void TsHtml::ApplyFontAttributes(TFont* Font, const String& Tag) {
         Font->SetSize(rtl::TryStrToInt(value, n) ? FontSize(n) : 8);
       }
     } else if (word == u"COLOR" && hasValue) {
-      // A value that is not hexadecimal (#GGGGGG, a misspelt name) leaves the colour as it was rather than reading
-      // as 0: a typing slip should not turn the text black.
+      // Deliberate: a value that is not hexadecimal (#GGGGGG, a misspelt name) leaves the colour as it was rather than
+      // reading as 0: a typing slip should not turn the text black.
       const String value = words[++i];
       TColor color;
       if (value[0] == u'#') {

@@ -116,8 +116,8 @@ void TsCustomListBox::SetDisabledKind(TsDisabledKind Value) {
   FCommonData->Invalidate(false);
 }
 
-// The virtual styles take the text from the window too: the platform's list box keeps every item itself and has no
-// event that hands out the data of a virtual list, so there is nothing else to ask.
+// Deliberate: the virtual styles take the text from the window too: the platform's list box keeps every item itself and
+// has no event that hands out the data of a virtual list, so there is nothing else to ask.
 String TsCustomListBox::GetItemText(int Index) {
   if (!HandleAllocated()) return items_->Strings(Index);
   const auto len = SendMessageDirect(Handle(), forms::LB_GETTEXTLEN, static_cast<win::WPARAM>(Index), 0);
@@ -217,8 +217,8 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
     if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) flags |= win::DT_RTLREADING | win::DT_RIGHT;
     const String text = GetItemText(Index);
     cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-    // Only a selected item is written in the selection section's colours: that section's normal state is the
-    // selected look, and an item not selected written in it would vanish against the list's background.
+    // Deliberate: only a selected item is written in the selection section's colours: that section's normal state is
+    // the selected look, and an item not selected written in it would vanish against the list's background.
     if (selected && selSection) {
       if (OnBeforeItemDraw) {
         cv->Font()->SetColor(selSection->Props[static_cast<std::size_t>(std::min(GetCtrlState(d), 1))].FontColor.Color);
@@ -344,7 +344,8 @@ void TsCustomListBox::PaintFull(win::HDC DC) {
   TsCommonData* d = FCommonData;
   const bool skinned = Skinned();
   if (!skinned && Style() != forms::TListBoxStyle::lbOwnerDrawFixed) return;
-  // A print paints into the DC it is given only: no BeginPaint, which would take from the window's own pending paint.
+  // Deliberate: a print paints into the DC it is given only: no BeginPaint, which would take from the window's own
+  // pending paint.
   if (!HandleAllocated() || CheckUpdating(d)) return;
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;
@@ -423,7 +424,7 @@ bool TsCustomListBox::SkinCommand(TMessage& Message) {
       return true;
     case skcGetBGColor:
       if (Skinned()) break;
-      // Answered here: passed on, the platform list's procedure would answer 0 over it.
+      // Deliberate: answered here: passed on, the platform list's procedure would answer 0 over it.
       Message.Result = static_cast<win::LRESULT>(forms::ColorToRGB(Color()));
       return true;
     case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
@@ -482,8 +483,8 @@ void TsCustomListBox::WndProc(TMessage& Message) {
         }
         break;
       case win::WM_SETREDRAW:
-        // Only redraw turned back on marks the face stale and repaints: while it is off the list paints nothing,
-        // and the scrolls below turn it off and on around every step, which would rebuild the face twice.
+        // Deliberate: only redraw turned back on marks the face stale and repaints: while it is off the list paints
+        // nothing, and the scrolls below turn it off and on around every step, which would rebuild the face twice.
         if (live && Message.WParam) {
           d->SetBGChanged(true);
           if (onScreen) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);

@@ -227,7 +227,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       if (!FCommonData->Updating()) forms::TMaskEdit::WndProc(Message);
       return;
     case win::WM_NCPAINT:
-      // A frame not on the screen is not painted, and, deliberately, its parent is not asked whether it is
+      // Deliberate: a frame not on the screen is not painted, and its parent is not asked whether it is
       // updating: to answer, the parent would build its image for a window nobody sees. Printed before it is shown
       // (a form's show animation), the edit and its parent build their pictures then, as they would after the ask.
       if (!animating && win::IsWindowVisible(Handle()) && !FCommonData->Updating()) PaintBorder(nullptr);

@@ -231,7 +231,7 @@ void TsRichEdit::Dispatch(TMessage& Message) {
     PrintFormatted(Message);
     return;
   }
-  // Without a skin the platform's own printing answers: left unanswered, the print would come out empty.
+  // Deliberate: without a skin the platform's own printing answers: left unanswered, the print would come out empty.
   forms::TRichEdit::Dispatch(Message);
 }
 

@@ -49,8 +49,8 @@ class TsMemo : public TacSkinnedMemo<forms::TMemo> {
   void FollowStateColors();
 };
 
-// No scaling of its own: the platform's scaling already scales a font that is not the parent's, and the skin data
-// reads its density from the control.
+// Deliberate: no scaling of its own: the platform's scaling already scales a font that is not the parent's, and the
+// skin data reads its density from the control.
 class TsRichEdit : public TacSkinnedMemo<forms::TRichEdit> {
  public:
   explicit TsRichEdit(rtl::TComponent* AOwner);

@@ -962,8 +962,8 @@ bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
       ControlState().Contains(forms::TControlStateFlag::csAlignmentNeeded))
     return false;
-  // The row says itself whether it scrolls: it gives no place to a tab that would reach past its end, so where the
-  // first and last tabs lie cannot tell.
+  // Deliberate: the row says itself whether it scrolls: it gives no place to a tab that would reach past its end, so
+  // where the first and last tabs lie cannot tell.
   return TabRow().scrolls;
 }
 
@@ -1539,7 +1539,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   FCommonData->HalfVisible = RectWidth(clip) < Width() || RectHeight(clip) < Height();
   if (rebuild) PreparePageCache();
   const int saved = win::SaveDC(dc);
-  // The scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
+  // Deliberate: the scroll arrows, a child window, are kept out of the DC's clip by the tab control's WS_CLIPCHILDREN.
   if (DroppedDownItem >= 0)
     if (TsTabSheet* p = GetPage(DroppedDownItem)) {
       const TRect r = MovedRect(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
@@ -1550,7 +1550,7 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
   PaintGraphicChildren(dc, this, true, TPoint{FAddedPadding.left, FAddedPadding.top});
   win::RestoreDC(dc, saved);
   if (!PrintDC) win::ReleaseDC(Handle(), dc);
-  // No designer runs here, so the active page is never redrawn at once for one.
+  // Deliberate: no designer runs here, so the active page is never redrawn at once for one.
   if (TsTabSheet* p = ActivePage()) {
     if (p->BorderWidth() && p->HandleAllocated()) p->Perform(win::WM_NCPAINT, 0, 0);
     if (FCommonData->Skinned()) RefreshChildControls(p);
@@ -1657,7 +1657,8 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     win::ReleaseDC(Handle(), dc);
     return;
   }
-  // A stale face is built anew, and then already shows the tab in its new state: there is nothing to fade from.
+  // Deliberate: a stale face is built anew, and then already shows the tab in its new state: there is nothing to fade
+  // from.
   if (FCommonData->BGChanged || !FCommonData->FCacheBmp) {
     PreparePageCache();
     Animate = false;
@@ -1666,9 +1667,9 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   const TRect R = MovedRect(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
   TBitmap* cache = FCommonData->FCacheBmp;
   std::unique_ptr<TBitmap> before(CopyPart(cache, R));
-  // The strip with every tab in its present state, painted into the cache itself rather than a copy of it: the
-  // window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state
-  // at the next painting.
+  // Deliberate: the strip with every tab in its present state, painted into the cache itself rather than a copy of it:
+  // the window is painted from the cache, and a copy thrown away after the fade would leave the tab in its old state at
+  // the next painting.
   PaintTabs(cache);
   TsSkinManager* m = FCommonData->SkinManager();
   if (m && m->Effects()->AllowAnimation() && Animate && !IsEmpty(R)) {
@@ -2632,8 +2633,8 @@ bool TsPageControl::HandleInput(TMessage& Message, bool Skinned) {
     case forms::CM_MOUSELEAVE:
       if (!Skinned && FCurItem < 0) return false;
       HandleMouseLeave();
-      // The class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells the
-      // parent, which would otherwise never learn that the mouse left.
+      // Deliberate: the class library's leave goes on while skinned too: it brings the control's OnMouseLeave and tells
+      // the parent, which would otherwise never learn that the mouse left.
       return Skinned && Message.Msg == win::WM_MOUSELEAVE;
   }
   return false;
@@ -2666,8 +2667,8 @@ bool TsPageControl::HandleTabRowMessage(TMessage& Message, bool Skinned) {
       CheckUpDown();
       return true;
     case forms::TCM_ADJUSTRECT:
-      // Only the page area asked from a window rectangle: the margins are offsets from this control's client area,
-      // so the reverse question (the window for a given page area) would get the client area back instead.
+      // Deliberate: only the page area asked from a window rectangle: the margins are offsets from this control's
+      // client area, so the reverse question (the window for a given page area) would get the client area back instead.
       if (Message.WParam == 0 && Message.LParam) {
         auto* r = reinterpret_cast<win::RECT*>(Message.LParam);
         r->left = FPageMargins->OffsetLeft();
@@ -2707,8 +2708,8 @@ bool TsPageControl::HandlePageChangeNotify(TMessage& Message) {
     FPageFrozen = false;
     StopTabAnimations();
     CallInherited(Message);
-    // Not left waiting through the fade: the new look is printed for it (printing paints whatever the flag), and
-    // when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
+    // Deliberate: not left waiting through the fade: the new look is printed for it (printing paints whatever the
+    // flag), and when there is nothing to animate no print comes, so a control left waiting would stay unpainted.
     FCommonData->SetUpdating(false);
     FCommonData->SetBGChanged(true);
     AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);

@@ -76,8 +76,9 @@ void TsScrollBox::CreateParams(forms::TCreateParams& Params) {
 
 int TsScrollBox::EdgeWidth() const { return ListSW ? ListSW->cxLeftEdge : 2; }
 
-// The frame is the client edge alone, and the background answer moves by it alone: the platform's scroll box has
-// no BorderWidth to add, and no Ctl3D setting (so no CM_CTL3DCHANGED to follow); it is always three-dimensional.
+// Deliberate: the frame is the client edge alone, and the background answer moves by it alone: the platform's scroll
+// box has no BorderWidth to add, and no Ctl3D setting (so no CM_CTL3DCHANGED to follow); it is always
+// three-dimensional.
 int TsScrollBox::FrameWidth() const { return BorderStyle() == forms::TBorderStyle::bsSingle ? EdgeWidth() : 0; }
 
 bool TsScrollBox::PrepareCache() {
@@ -320,8 +321,8 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
           win::RedrawWindow(Handle(), nullptr, nullptr, flags);
           acTrackPos -= bar->Position();
         }
-        // What the scroll took out of view keeps no face; what it brought in has just been painted (the rule for
-        // windows out of view: skin/engine/sCommonDataCache.h).
+        // Deliberate: what the scroll took out of view keeps no face; what it brought in has just been painted (the
+        // rule for windows out of view: skin/engine/sCommonDataCache.h).
         DropCachesOutOfView(Handle());
       }
       if (OnAfterScroll) OnAfterScroll(this);

@@ -339,8 +339,8 @@ void TsSplitter::DrawGlyph(forms::TBitmap* Dst, win::HDC DC, const TRect& R) {
 
 void TsSplitter::PaintDottedGrip(forms::TCanvas* Canvas, const TRect& R) {
   TsSkinManager* m = FCommonData->SkinManager();
-  // A manager without a skin has no palette of its own (zeros, or the colours of a skin no longer shown): the dots
-  // then take the splitter's colour.
+  // Deliberate: a manager without a skin has no palette of its own (zeros, or the colours of a skin no longer shown):
+  // the dots then take the splitter's colour.
   const std::uint32_t c = forms::ColorToRGB(m && m->Active() ? m->GetGlobalColor() : Color());
   const auto light = static_cast<win::COLORREF>(MixColorsWeighted(c, 0xFFFFFF, 127));
   const auto dark = static_cast<win::COLORREF>(MixColorsWeighted(c, 0, 127));

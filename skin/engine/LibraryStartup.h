@@ -11,10 +11,10 @@ namespace skin {
 // Registering while the library runs has no effect until it is started again.
 void RegisterSkinUnit(int Position, std::function<void()> Start, std::function<void()> Stop);
 
-// Places of the units of the higher layers in the order. Places 4, 12, 14, 27, 29 and 33 of the library's order
-// hold no shutdown code of their own: the arrays and tables they would free are objects that free themselves at
-// exit; the unit after the popup controller would free two process-wide objects that nothing here creates; and the
-// two captions the bitmap button's unit would load (strings 905 and 900) are read by nothing.
+// Places of the units of the higher layers in the order. Deliberate: places 4, 12, 14, 27, 29 and 33 of the library's
+// order hold no shutdown code of their own: the arrays and tables they would free are objects that free themselves at
+// exit; the unit after the popup controller would free two process-wide objects that nothing here creates; and the two
+// captions the bitmap button's unit would load (strings 905 and 900) are read by nothing.
 enum TacSkinUnitPosition {
   supMaskEdit = 9,
   supPanel = 10,

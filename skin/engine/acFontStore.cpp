@@ -122,8 +122,8 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     TacEmbeddedFont* font = Fonts->Add();
     String file = Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String());
     if (file.empty()) continue;
-    // A folder skin names its fonts as it names its images, relative to its own folder; the process's current
-    // folder is not the skin's, so a name found only there would leave every such skin without its fonts.
+    // Deliberate: a folder skin names its fonts as it names its images, relative to its own folder; the process's
+    // current folder is not the skin's, so a name found only there would leave every such skin without its fonts.
     if (!rtl::FileExists(file)) file = FindSkinFile(SkinPath + file);
     if (!rtl::FileExists(file)) continue;
     font->FFileName = file;

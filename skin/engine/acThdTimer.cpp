@@ -456,8 +456,8 @@ void FinishTimerAnimation(TacThreadedTimer* Timer) {
 bool StateAnimationActive(TsCommonData* Data) { return Data && Data->AnimTimer && Data->AnimTimer->Enabled(); }
 
 bool FadeOutHoverGlow(TsCommonData* Data, int Index) {
-  // Only the control's own glow fades: the fade steps lower and finally hide Data->GlowID, so a fade started for
-  // another index would take the control's glow away and leave that one shown for good.
+  // Deliberate: only the control's own glow fades: the fade steps lower and finally hide Data->GlowID, so a fade
+  // started for another index would take the control's glow away and leave that one shown for good.
   if (!Data || Index != Data->GlowID) return false;
   if (Data->AnimTimer && Data->AnimTimer->ThreadType != 1) return false;
   const int start = PrepareAnimTimer(Data->AnimTimer, Data->FOwnerControl, tsFadeOut);

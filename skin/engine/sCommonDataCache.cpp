@@ -104,8 +104,9 @@ void PrepareCacheBitmap(TsCommonData* Data) {
     const int w = std::max(0, c->Width()), h = std::max(0, c->Height());
     if (Data->FCacheBmp->Width() != w || Data->FCacheBmp->Height() != h) Data->FCacheBmp->SetSize(w, h);
   }
-  // The picture of a window wholly out of view (a tile scrolled out of its box) serves what asks for it now and goes,
-  // with those of the window's children, before the next paint (the rule for windows out of view: sCommonDataCache.h).
+  // Deliberate: the picture of a window wholly out of view (a tile scrolled out of its box) serves what asks for it now
+  // and goes, with those of the window's children, before the next paint (the rule for windows out of view:
+  // sCommonDataCache.h).
   if (win::HWND h = Data->OwnerHandle(); h && WndOutOfView(h))
     win::PostMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcDropCache), 0);
 }
@@ -206,7 +207,7 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
                   static_cast<int>(forms::ColorToRGB(ResolveSkinColor(tone, Data->SkinManager()))));
   if (Data->FHUEOffset) FilterUnkeyed(Bitmap, HuePixelFilter, Data->FHUEOffset);
   if (Data->FSaturation) FilterUnkeyed(Bitmap, SaturationPixelFilter, SaturationAmount(Data->FSaturation));
-  // The corners repaired are the cache's: a bitmap apart from it (a part of a face) is left as filtered.
+  // Deliberate: the corners repaired are the cache's: a bitmap apart from it (a part of a face) is left as filtered.
   if (Bitmap == Data->FCacheBmp) PaintTransparentCorners(Data, CornerState, 1 | 2 | 4 | 8);
 }
 

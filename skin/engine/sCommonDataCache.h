@@ -37,13 +37,13 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
 // Whether the cursor is really inside the control (not over another window covering it).
 bool MouseInControlArea(TsCommonData* Data);
 
-// Windows out of view, one rule for every skinned window: a window wholly out of view keeps no picture and paints
-// nothing, where keeping each picture and painting whenever asked would be the plain course. The console's tile box
-// holds a tile for each device the controller relays (up to 99), and one tile's three pictures (frame, caption
-// strip, grid) take 0.85 MB at 96 PPI: kept for every tile they would come to about 84 MB, and four times that at
-// 192 PPI, for pictures nobody sees. With the rule skinned memory grows with what shows. Nothing visible changes:
-// what comes into view is painted then. Applied by PrepareCacheBitmap, the scroll box's scroll (sScrollBox.cpp), the
-// frame's paint (sFrameAdapter.cpp) and the edit handler's frame (acEditWnd.cpp).
+// Deliberate: windows out of view, one rule for every skinned window: a window wholly out of view keeps no picture and
+// paints nothing, where keeping each picture and painting whenever asked would be the plain course. The console's tile
+// box holds a tile for each device the controller relays (up to 99), and one tile's three pictures (frame, caption
+// strip, grid) take 0.85 MB at 96 PPI: kept for every tile they would come to about 84 MB, and four times that at 192
+// PPI, for pictures nobody sees. With the rule skinned memory grows with what shows. Nothing visible changes: what
+// comes into view is painted then. Applied by PrepareCacheBitmap, the scroll box's scroll (sScrollBox.cpp), the frame's
+// paint (sFrameAdapter.cpp) and the edit handler's frame (acEditWnd.cpp).
 //
 // Drops the cached faces of the window and of every window in it that lies wholly out of view (scrolled out of
 // the client area of a window it is in): a face nobody can see is made again when it is next painted or asked for

@@ -168,7 +168,7 @@ void TsBoundLabel::AlignLabel() {
       if (fc->Align() == forms::TAlign::alLeft) {
         l->SetAlign(forms::TAlign::alLeft);
         l->SetLayout(forms::TTextLayout::tlCenter);
-        // Controls have no margins here: the label still comes before the control in the left-aligned row.
+        // Deliberate: controls have no margins here: the label still comes before the control in the left-aligned row.
         left = fc->Left() - l->Width();
       } else {
         left = fc->Left() - l->Width() - S - Ind;
@@ -242,8 +242,8 @@ void TsBoundLabel::AlignLabel() {
 }
 
 void TsBoundLabel::UpdateScale(int NewValue) {
-  // A label whose density was never taken (its font follows the parent's) has nothing to scale from: the width
-  // limit would be divided by zero.
+  // Deliberate: a label whose density was never taken (its font follows the parent's) has nothing to scale from: the
+  // width limit would be divided by zero.
   if (NewValue == CurrentPPI || CurrentPPI == 0) return;
   SetMaxWidth(NewValue * FMaxWidth / CurrentPPI);
   if (FActive) AlignLabel();

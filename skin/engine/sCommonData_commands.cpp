@@ -87,11 +87,11 @@ bool SetStateColors(TsCommonData* d, int State) {
 
 void HideHoverGlow(TsCommonData* d, bool Animate) { HideGlow(d->GlowID, Animate); }
 
-// The parent's image is renewed around a moved or resized control that has an outer effect. A parent not on the
-// screen (its form not shown yet) only learns that its image is stale, and, deliberately, is not asked whether it
-// is updating either: to answer, it would build its image, and the windows made at start and not shown would hold
-// megabytes of pictures nobody sees. It builds the image when it is painted, asked about it or printed (a form's
-// show animation prints the form before it is on the screen), and that picture is the one the ask would have left.
+// The parent's image is renewed around a moved or resized control that has an outer effect. Deliberate: a parent not on
+// the screen (its form not shown yet) only learns that its image is stale, and is not asked whether it is updating
+// either: to answer, it would build its image, and the windows made at start and not shown would hold megabytes of
+// pictures nobody sees. It builds the image when it is painted, asked about it or printed (a form's show animation
+// prints the form before it is on the screen), and that picture is the one the ask would have left.
 void RefreshParentImage(TsCommonData* d) {
   auto* w = d->OwnerWinControl();
   if (!OuterEffectsAllowed(d) || !w || !w->Visible() || !w->Parent() || !w->Parent()->HandleAllocated()) return;
@@ -556,7 +556,8 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       // The control's menu pops up after this (in the inherited handling) and is painted by the skin.
       if (owner && m) HookControlMenu(owner->PopupMenu(), m);
       return false;
-    // Unskinned, it goes on: no visual style is ever in use here, so there is no theme to take off the window.
+    // Deliberate: unskinned, it goes on: no visual style is ever in use here, so there is no theme to take off the
+    // window.
     case win::WM_UPDATEUISTATE: return d->Skinned();
     case win::WM_PARENTNOTIFY:
       if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w, true);

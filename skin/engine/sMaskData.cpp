@@ -809,8 +809,8 @@ void TacSkinData::LoadGlobalMetrics() {
   // The size and offset also pad the window for its shadow.
   WndShadowOffset = std::clamp(scaled(u"WSHOFFS", 2), -kMaxShadowExtent, kMaxShadowExtent);
   WndShadowSize = ShadowExtent(scaled(u"WSHSIZE", 13));
-  // Colours with alpha in the top byte are read as 64-bit numbers: one of alpha 0x80 or more written as a positive
-  // number (as its default is) lies past the largest 32-bit integer and would read as the default.
+  // Deliberate: colours with alpha in the top byte are read as 64-bit numbers: one of alpha 0x80 or more written as a
+  // positive number (as its default is) lies past the largest 32-bit integer and would read as the default.
   WndShadowColorN = ReadColor64(*ini, kGlobalInfo, u"WSHCOLN", static_cast<TColor>(0x44000000));
   WndShadowColorA = ReadColor64(*ini, kGlobalInfo, u"WSHCOLA", static_cast<TColor>(0x99000000u));
   BISpacing = scaled(u"BISPACE", 0);

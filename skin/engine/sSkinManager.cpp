@@ -112,8 +112,8 @@ void ClearGlows() {
   if (ManagerServices().ClearGlows) ManagerServices().ClearGlows();
 }
 
-// The system routines answer with skin colours only through the default manager with a loaded skin, not whenever a
-// default manager exists: without a loaded skin its palette is not what any window is drawn in (left from an
+// Deliberate: the system routines answer with skin colours only through the default manager with a loaded skin, not
+// whenever a default manager exists: without a loaded skin its palette is not what any window is drawn in (left from an
 // earlier skin, or never read), and a window of the standard look asking then would be drawn in it instead of the
 // system's colours.
 TsSkinManager* ColourSource() {
@@ -1367,8 +1367,8 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);
-  // A number past the four styles is the first: painters choose their arrow tables by it. The last ordinal means
-  // "as the skin says" in the manager's own setting, which a skin cannot mean of itself.
+  // Deliberate: a number past the four styles is the first: painters choose their arrow tables by it. The last ordinal
+  // means "as the skin says" in the manager's own setting, which a skin cannot mean of itself.
   const int arrows = ini.ReadInteger(g, u"ARROWSTYLE", 0);
   SkinCommonInfo.ArrowStyle = arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault)
                                   ? static_cast<TacArrowsStyle>(arrows)
@@ -1593,9 +1593,9 @@ int TsSkinManager::GetSkinIndex(const String& SkinSection, TacSkinData* SkinData
   return d ? d->SectionIndex(SkinSection) : -1;
 }
 
-// The section's name is not needed: the walk along the parents starts at the section itself and stops where a
-// section comes back (one naming itself among them), which is what comparing each parent with the name asked was
-// for; a name other than the section's own would only cut the walk short at a parent of that name.
+// Deliberate: the section's name is not needed: the walk along the parents starts at the section itself and stops where
+// a section comes back (one naming itself among them), which is what comparing each parent with the name asked was for;
+// a name other than the section's own would only cut the walk short at a parent of that name.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, const String& Mask,
                                 TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
@@ -1607,8 +1607,8 @@ int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, T
   return d ? d->MaskIndex(SkinSection, Mask) : -1;
 }
 
-// The parents are found in the data asked, not in the current data: both are loaded from one options text, so
-// a parent's index is the same in each, and a data object without that section table answers none.
+// Deliberate: the parents are found in the data asked, not in the current data: both are loaded from one options text,
+// so a parent's index is the same in each, and a data object without that section table answers none.
 int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
   if (!d || SkinIndex < 0 || SkinIndex >= static_cast<int>(d->gd.size())) return -1;
@@ -1666,7 +1666,7 @@ int TsSkinManager::GetScale() const {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smOldMode: return 0;
     case TacScaleMode::smAuto: return std::clamp(SysFontScale, 0, 3);
-    // The density step of that PPI, not the mode's ordinal: callers index the step tables with it.
+    // Deliberate: the density step of that PPI, not the mode's ordinal: callers index the step tables with it.
     case TacScaleMode::smCustomPPI: return ScaleStepOfPPI(FOptions->PixelsPerInch());
     default: return static_cast<int>(FOptions->ScaleMode());
   }
@@ -1685,8 +1685,8 @@ int TsSkinManager::ScaleInt(int Value, int SysScale) {
   switch (FOptions->ScaleMode()) {
     case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
     case TacScaleMode::smOldMode: return Value;
-    // By the step's density: the same as ScaleByStep of the step, and a screen denser than the last step scales
-    // by its own density (AutoPPI).
+    // Deliberate: by the step's density: the same as ScaleByStep of the step, and a screen denser than the last step
+    // scales by its own density (AutoPPI).
     default: return SysScale < 0 ? Value * StepPPI() / 96 : ScaleByStep(Value, SysScale);
   }
 }
@@ -1743,7 +1743,7 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderTop));
     md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderRight));
     md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderBottom));
-    // At least one frame: the frame width below divides by it.
+    // Deliberate: at least one frame: the frame width below divides by it.
     md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, kDescImageCount)));
     md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, kDescMaskType));
     md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, kDescImgType), 0, 4));
@@ -1761,8 +1761,8 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
       }
       if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
     } else {
-      // A piece of no area (or with no master to cut it from) is answered as no image rather than as an empty
-      // picture: painters skip an empty one, so the caller is told at once that there is nothing to draw.
+      // Deliberate: a piece of no area (or with no master to cut it from) is answered as no image rather than as an
+      // empty picture: painters skip an empty one, so the caller is told at once that there is nothing to draw.
       if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
       if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
         // The copy holds only the part of the rectangle that lies in the master, as a rescaled piece does: a
@@ -1999,9 +1999,9 @@ void TsSkinManager::InitSkinParams() {
   ApplyHueOffset(FHueOffset);
   ApplySaturation(FSaturation);
   ApplyBrightness(FBrightness);
-  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette: made
-  // before the filters, they would erase windows and answer the system's window brush in colours the skin no longer
-  // has.
+  // Deliberate: the brushes stand for the colours the skin is painted with, so they are made from the filtered palette:
+  // made before the filters, they would erase windows and answer the system's window brush in colours the skin no
+  // longer has.
   MakeBrushes();
 }
 

@@ -495,8 +495,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   void AfterConstruction() override;
   void Loaded() override;
 
-  // Published properties. The manager does not write or read them through a filer as its stored skins do: no form
-  // of this system is read from a stream (every form is built in code), so nothing would ever call that.
+  // Published properties. Deliberate: the manager does not write or read them through a filer as its stored skins do:
+  // no form of this system is read from a stream (every form is built in code), so nothing would ever call that.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   const String& SkinName() const { return FSkinName; }

@@ -106,9 +106,9 @@ TColor ResolveSkinColor(TColor Color, TsSkinManager* Manager) {
   const auto v = static_cast<std::uint32_t>(Color);
   switch (v) {
     case 0xF1000001u: return pc(P::pcMainColor);
-    // The menu bar colour stands in the colour table twice, with the main colour and with the focused selection
-    // colour; the first row is taken, as a lookup in table order answers: the bar is part of the form's frame and is
-    // drawn in the form's colour, not in that of a selected item.
+    // Deliberate: the menu bar colour stands in the colour table twice, with the main colour and with the focused
+    // selection colour; the first row is taken, as a lookup in table order answers: the bar is part of the form's frame
+    // and is drawn in the form's colour, not in that of a selected item.
     case 0xFF00001Eu: return pc(P::pcMainColor);
     case 0xFF00006Cu: return pc(P::pcEditText_Alert);
     case 0xFF0000A2u: return pc(P::pcBtnRedTextActive);
@@ -347,8 +347,8 @@ void PaintMDIChildrenFirst(TBitmap* Bitmap, forms::TCustomForm* Frame, int X, in
 void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y, TacSkinnedFormProvider* Provider,
                           bool Flag) {
   if (!Bitmap || !Control) return;
-  // A form with extended borders is painted with them by its provider (ExBorderImage), not here: a provider given
-  // here lets its form be painted even while it is hidden.
+  // Deliberate: a form with extended borders is painted with them by its provider (ExBorderImage), not here: a provider
+  // given here lets its form be painted even while it is hidden.
   if (!(Control->Visible() || Designing(Control) || !Control->Parent() || Provider)) {
     // A hidden control: what its parent shows there, the part of the answered image at the control's place.
     if (forms::TWinControl* parent = Control->Parent()) {
@@ -443,8 +443,8 @@ void PaintOverlappingSiblings(forms::TControl* Control, TBitmap* Bitmap) {
 void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref) {
   forms::TWinControl* parent = Control ? Control->Parent() : nullptr;
   if (!parent || !Ref || Ref->Parent() != parent) return;
-  // Just above Ref in the Z order: the control is painted over it. Only the window order changes, not the place in
-  // the parent's child list: the class library here has no call that moves a control within that list, and the
+  // Just above Ref in the Z order: the control is painted over it. Deliberate: only the window order changes, not the
+  // place in the parent's child list: the class library here has no call that moves a control within that list, and the
   // windows placed here (the animation's output window) are neither aligned nor painted through the list.
   if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
     if (auto* r = dynamic_cast<forms::TWinControl*>(Ref); r && r->HandleAllocated()) {

@@ -53,8 +53,8 @@ bool IsPaintableGraphicChild(forms::TControl* Child, win::HDC DC);
 void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, const TPoint& Offset);
 
 // ---- Densities, areas and small questions ---------------------------------------------------------------------
-// No question whether the class library's style services are on: this platform's class library has none (its standard
-// look is always the classic one), so nothing here would ask.
+// Deliberate: no question whether the class library's style services are on: this platform's class library has none
+// (its standard look is always the classic one), so nothing here would ask.
 TRect GetFormWorkArea(forms::TCustomForm* Form);
 // The work area of the first monitor that contains P; empty when none does.
 TRect GetWorkAreaAtPoint(const TPoint& P);

@@ -204,9 +204,9 @@ void FreezeWindowImage(forms::TControl* Control, int) {
   win::GetWindowRect(w->Handle(), &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (!frozenImage) frozenImage = NewBitmap32(width, height);
-  // What the screen shows there: the control's top-level image under its window rectangle. Copied from the top-level
-  // window rather than from the screen: a window covering the control would otherwise be frozen into its picture
-  // and shown over it for the whole animation.
+  // What the screen shows there: the control's top-level image under its window rectangle. Deliberate: copied from the
+  // top-level window rather than from the screen: a window covering the control would otherwise be frozen into its
+  // picture and shown over it for the whole animation.
   win::HWND top = TopLevelParentWindow(w->Handle());
   TRect tr{};
   win::GetWindowRect(top, &tr);
@@ -225,9 +225,9 @@ void FreezeWindowImage(forms::TControl* Control, int) {
     outputWindow->SetParent(nullptr);
     outputWindow->SetBoundsRect(r);
     outputWindow->HandleNeeded();
-    // Right above the control's window: without the flag that keeps the Z order (the four other flags, 0x53), as
-    // placing it there requires; with that flag the place named would be ignored and the window stay wherever it
-    // stands in the Z order.
+    // Deliberate: right above the control's window: without the flag that keeps the Z order (the four other flags,
+    // 0x53), as placing it there requires; with that flag the place named would be ignored and the window stay wherever
+    // it stands in the Z order.
     win::HWND above = win::GetWindow(w->Handle(), win::GW_HWNDPREV);
     win::SetWindowPos(outputWindow->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, win::swpShowInPlace);
   }
@@ -470,8 +470,8 @@ void AnimHideForm(TacSkinnedFormProvider* Provider) {
     cover = new TacGlowForm;
     cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
   }
-  // The platform blends layered windows itself where no compositing manager runs: the form goes invisible at alpha
-  // 1 in every case, also with an extended border window.
+  // Deliberate: the platform blends layered windows itself where no compositing manager runs: the form goes invisible
+  // at alpha 1 in every case, also with an extended border window.
   SetWindowLayered(fw, true, 1);
   const int time = m ? m->AnimEffects()->FormHide()->Time() : 0;
   const TacAnimType mode = m ? m->AnimEffects()->FormHide()->Mode() : TacAnimType::atFading;

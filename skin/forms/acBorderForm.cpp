@@ -276,8 +276,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
   if (Locked || ExBorderShowing || (forms::Application && forms::Application->Terminated())) return;
   const win::HWND owner = OwnerHandle();
   win::RECT WR{};
-  // Not only a skin change's animation keeps the border window where it is: every window animation (a form shown,
-  // hidden or changed, a dialog shown) plays on it or over it, and placing and painting it now would show the
+  // Deliberate: not only a skin change's animation keeps the border window where it is: every window animation (a form
+  // shown, hidden or changed, a dialog shown) plays on it or over it, and placing and painting it now would show the
   // frame in the middle of the animation.
   if (!owner || !win::GetWindowRect(owner, &WR) || !SkinData || SkinData->PrintDC || WindowAnimationActive) return;
   const bool iconic = win::IsIconic(owner) != 0;
@@ -375,8 +375,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       AForm->SetBounds(P.x, P.y, w, h);
       if (sp && win::IsZoomed(owner)) AForm->SetHeight(h);
     }
-    // Blur behind the shadow is not asked for: the desktop offers it only in versions older than the one this
-    // platform presents, so the request would change nothing.
+    // Deliberate: blur behind the shadow is not asked for: the desktop offers it only in versions older than the one
+    // this platform presents, so the request would change nothing.
     if (S & fsBlendMoving)
       win::SetWindowRgn(bw, MakeRgn(0, 0), win::FALSE);
     else if (!(S & fsResizing))
@@ -1042,8 +1042,8 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, int 
   // Where the frame's corners are cut round (the key colour in the skin's border image: the title's for the top
   // corners when it has one), the shadow under the window shows through: those pixels take the template's own
   // pixels there, from its matching corner. A border the skin draws itself (extended drawing) has its corners.
-  // A title without an image of its own leaves the top corners to the frame's border image, taken whole as for a
-  // form: cut to 8 x 8 pixels, a wider corner would keep the key colour in its outer pixels on the right.
+  // Deliberate: a title without an image of its own leaves the top corners to the frame's border image, taken whole as
+  // for a form: cut to 8 x 8 pixels, a wider corner would keep the key colour in its outer pixels on the right.
   if (sd->ExDrawMode == 1) return;
   auto borderImage = [&](int Section) {
     if (Section < 0 || Section >= static_cast<int>(sd->gd.size())) return -1;

@@ -393,7 +393,8 @@ void TacDialogWnd::PaintCaptionButtons() {
     place(ButtonClose, ButtonClose.cpGlyphType, CloseEnabled());
   else
     ButtonClose.cpState = -1;
-  // Maximised, the button restores the dialog (its hit test answers for it): it is drawn enabled, not faded.
+  // Deliberate: maximised, the button restores the dialog (its hit test answers for it): it is drawn enabled, not
+  // faded.
   if (HasMaxBox())
     place(ButtonMax, ButtonMax.cpGlyphType, MaxEnabled() || RestoreEnabled());
   else

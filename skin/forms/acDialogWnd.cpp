@@ -684,7 +684,7 @@ int TacDialogWnd::HitTest(int X, int Y) {
     if (HasSysMenu()) shown.push_back({&ButtonClose, CloseEnabled() ? win::HTCLOSE : win::HTNOWHERE});
     if (HasMaxBox())
       shown.push_back({&ButtonMax, MaxEnabled() || RestoreEnabled() ? win::HTMAXBUTTON : win::HTCAPTION});
-    // Wherever it stands, the minimise button of an iconic window restores it.
+    // Deliberate: wherever it stands, the minimise button of an iconic window restores it.
     if (minShown) shown.push_back({&ButtonMin, Iconic() || MinEnabled() ? win::HTMINBUTTON : win::HTCAPTION});
     if (HasHelp()) shown.push_back({&ButtonHelp, win::HTHELP});
     for (auto& [b, code] : shown)

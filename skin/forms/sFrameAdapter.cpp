@@ -224,9 +224,9 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
       const HDC painting = Message.WParam ? BeginPaint(Frame->Handle(), &ps) : d->BeginOwnPaint(Frame->Handle(), ps);
       const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : painting;
       const bool eraseOwed = d->TakeDeferredErase();
-      // Wholly out of view (scrolled out of its box), the frame would make its picture to show none of it: it is
-      // painted when it comes into view, and its children wait for that (skcIsUpdating; the rule for windows out of
-      // view: skin/engine/sCommonDataCache.h).
+      // Deliberate: wholly out of view (scrolled out of its box), the frame would make its picture to show none of it:
+      // it is painted when it comes into view, and its children wait for that (skcIsUpdating; the rule for windows out
+      // of view: skin/engine/sCommonDataCache.h).
       const bool seen = Message.WParam || !WndOutOfView(Frame->Handle());
       if (seen && !CheckUpdating(d))
         PaintFrame(dc);

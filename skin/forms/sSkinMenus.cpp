@@ -574,8 +574,8 @@ bool TsSkinableMenus::DrawPopupBorder(HWND Wnd, void* Item) {
     forms::TMenu* menu = first ? first->GetParentMenu() : nullptr;
     HMENU h = !parent ? nullptr : parent->Parent() ? parent->Handle() : menu ? menu->Handle() : nullptr;
     RECT r{};
-    // One try is enough: the platform answers for an item of any open popup whatever window is named, so a second
-    // one on the popup list's window would give the same answer.
+    // Deliberate: one try is enough: the platform answers for an item of any open popup whatever window is named, so a
+    // second one on the popup list's window would give the same answer.
     if (!h || !GetMenuItemRect(nullptr, h, 0, &r)) return false;
     wnd = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     info = GetMenuInfo(item, nullptr, nullptr);

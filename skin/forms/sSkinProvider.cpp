@@ -338,7 +338,7 @@ void TsSkinProvider::UpdateSkinIndexes() {
   // every section index is -1 anyway.
   if (!m) return;
   const auto& sections = m->SkinCommonInfo.Sections;
-  // The section TitleSkin names, else (also when the skin lacks it) the skin's form title.
+  // Deliberate: the section TitleSkin names, else (also when the skin lacks it) the skin's form title.
   if (!FTitleSkin.empty()) FTitleSkinIndex = m->GetSkinIndex(FTitleSkin);
   if (FTitleSkinIndex < 0) FTitleSkinIndex = sections[static_cast<size_t>(TacSection::ssFormTitle)];
   FCaptionSkinIndex = sections[static_cast<size_t>(TacSection::ssCaption)];

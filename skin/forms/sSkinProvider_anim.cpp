@@ -291,7 +291,7 @@ bool StartRestoreAnimation(TsSkinProvider* Provider) {
 // ---- Translucent drag -------------------------------------------------------------------------------------------------
 void TacMoveTimer::TimeHandler() {
   if (!FEnabled) return;
-  // The last step may go below the target, and below 0 for a target near it: the opacity shown stops at 0.
+  // Deliberate: the last step may go below the target, and below 0 for a target near it: the opacity shown stops at 0.
   const auto alpha = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(CurrentBlendValue)), 0, 255));
   auto* p = dynamic_cast<TsSkinProvider*>(FOwner);
   if (BorderForm) {

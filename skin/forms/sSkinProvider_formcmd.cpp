@@ -155,8 +155,8 @@ bool TsSkinProvider::CommonCommand(forms::TMessage& Message) {
       if (!FCommonData->Skinned() || !Message.LParam) return false;
       return BackgroundQuery(*reinterpret_cast<TacBackgroundQuery*>(Message.LParam));
     case skcFontChanged: {
-      // The old and new names come from a manager; sent without one, the form's own gives them rather than none
-      // being read through a nil pointer.
+      // Deliberate: the old and new names come from a manager; sent without one, the form's own gives them rather than
+      // none being read through a nil pointer.
       TsSkinManager* m = Message.LParam ? reinterpret_cast<TsSkinManager*>(Message.LParam) : SkinManager();
       if (m) {
         if (AddedTitle && AddedTitle->Font->Name() == m->DefOldFontName) AddedTitle->Font->SetName(m->DefNewFontName);

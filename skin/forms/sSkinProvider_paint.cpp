@@ -283,7 +283,7 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
     icon = reinterpret_cast<win::HICON>(
         win::SendMessageW(forms::Application->Handle(), win::WM_GETICON, h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
-  // The library carries no default icons of its own: the system's application icon stands in for them.
+  // Deliberate: the library carries no default icons of its own: the system's application icon stands in for them.
   if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
   DrawIconOpaque(Image, r, icon);
 }
@@ -693,8 +693,8 @@ void TsSkinProvider::PaintNonClient() {
       win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(),
                   OffsetX() - FForm->BorderWidth(), OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
     }
-    // No strips of the form's own BorderWidth are copied here: the platform's form has no non-client border of
-    // that width, so such strips would lie outside this window's region, which begins at the client area
+    // Deliberate: no strips of the form's own BorderWidth are copied here: the platform's form has no non-client border
+    // of that width, so such strips would lie outside this window's region, which begins at the client area
     // (UpdateFormRgn), and nothing copied there would show.
   } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
     PaintNonClientFromCache(dc);

@@ -262,7 +262,8 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     FCommonData->SetUpdating((FFormState & fsShowingChange) && !FForm->Parent() && SizeUntold());
   }
   if (Showing(FForm) && win::IsWindowVisible(h)) {
-    // No caption cover is put up: the platform paints a caption only in WM_NCPAINT, which paints the skinned one.
+    // Deliberate: no caption cover is put up: the platform paints a caption only in WM_NCPAINT, which paints the
+    // skinned one.
     if (active != FormActive) FCommonData->SetBGChanged(true);
     const bool composition = IsDwmCompositionEnabled();
     // With composition the platform's caption would be seen for a moment: the border window's picture is put

@@ -100,8 +100,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
     case win::WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
       if (RgnChanging || (FForm->ComponentState() & rtl::csLoading) || IsMDIChild() || !wp) {
-        // The border window is not fitted to the new size here: an MDI child never has one, and for the other
-        // two cases the WM_SIZE that follows every size change refits its region and puts it right behind the
+        // Deliberate: the border window is not fitted to the new size here: an MDI child never has one, and for the
+        // other two cases the WM_SIZE that follows every size change refits its region and puts it right behind the
         // form before anything is shown, so cutting the hole ahead of it would be work nobody sees.
         FFormState &= ~fsSnapshot;
         PassOn(Message);
@@ -139,8 +139,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         const forms::TBitmap* cache = FCommonData->FCacheBmp;
         if (!cache || cache->Width() != w || cache->Height() != h) win::PrepareBitmapStorage(w, h);
       }
-      // A border object whose window went meanwhile gets it back for the show. A form already visible is not
-      // touched with a SetWindowPos of its own here: with no size, place, order or frame to change, it would only
+      // A border object whose window went meanwhile gets it back for the show. Deliberate: a form already visible is
+      // not touched with a SetWindowPos of its own here: with no size, place, order or frame to change, it would only
       // send the window a second WM_WINDOWPOSCHANGED inside the move that is under way.
       if ((wp->flags & win::SWP_SHOWWINDOW) && BorderForm && !BorderForm->AForm && SkinManager() &&
           NonClientSkinned() && !SkipAnimation) {

@@ -156,8 +156,8 @@ void TacPageWnd::PaintPage(TMessage& Message) {
     FillRectWithColor(dc, TRect{0, 0, w, h}, q.Color);
     auto* pc = Page->PageControl();
     if (q.Bmp && pc && pc->PageCount() > 0) {
-      // The page frame's edge along the tabs shows on the page's own edge. Every side reads the bitmap at the
-      // page's place plus the answered offset, so the strip comes from under the page whatever side the tabs take.
+      // The page frame's edge along the tabs shows on the page's own edge. Deliberate: every side reads the bitmap at
+      // the page's place plus the answered offset, so the strip comes from under the page whatever side the tabs take.
       const HDC src = q.Bmp->Canvas()->Handle();
       const int x = WndPos.x + q.X, y = WndPos.y + q.Y;
       switch (PageSide()) {

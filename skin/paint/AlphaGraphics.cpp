@@ -134,8 +134,8 @@ void CopyKeyedPixels(TBitmap* Dst, TBitmap* Src, const TRect& R, int Corner, rtl
                      const TPoint& P) {
   PixelRows d, s;
   if (!d.Open(Dst) || !s.OpenToRead(Src) || P.x < 0 || P.y < 0) return;
-  // The block is limited by the source and, unlike a plain read of R, by the destination too; a block starting
-  // left of or above either bitmap is not copied at all, since it would address pixels outside them.
+  // Deliberate: the block is limited by the source and, unlike a plain read of R, by the destination too; a block
+  // starting left of or above either bitmap is not copied at all, since it would address pixels outside them.
   int cols = std::min({int(R.right - R.left), s.width - int(P.x), d.width - int(R.left)});
   int rows = std::min({int(R.bottom - R.top), s.height - int(P.y), d.height - int(R.top)});
   if (R.left < 0 || R.top < 0 || cols <= 0 || rows <= 0) return;
@@ -160,8 +160,8 @@ void CopyKeyedPixels(TBitmap* Dst, TBitmap* Src, const TRect& R, int Corner, rtl
   int kx = m.R.left, ky = m.R.top;
   if (Corner == 14 || Corner == 17) kx = m.R.left + w - m.WR;
   if (Corner == 16 || Corner == 17) ky = m.R.top + h - m.WB;
-  // A corner outside the key bitmap, or a block wider than what is right of it, would read past its rows: the key is
-  // clipped on both sides, not only below the corner.
+  // Deliberate: a corner outside the key bitmap, or a block wider than what is right of it, would read past its rows:
+  // the key is clipped on both sides, not only below the corner.
   if (kx < 0 || ky < 0 || kx >= k.width || ky >= k.height) return;
   rows = std::min(rows, k.height - ky);
   cols = std::min(cols, k.width - kx);

@@ -88,8 +88,8 @@ void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManag
     PaintAlphaText(Bmp, Text, AlphaMode, Bmp->Canvas()->Font()->Color(), Flags, R);
     return;
   }
-  // States beyond the three a section has read the last one: a section keeps colours for three states only, and a
-  // caller's state 3 (a default button, a selected item) taken as it stands would read past them.
+  // Deliberate: states beyond the three a section has read the last one: a section keeps colours for three states only,
+  // and a caller's state 3 (a default button, a selected item) taken as it stands would read past them.
   PaintSkinTextColors(Bmp, Text, AlphaMode, data->gd[SkinIndex].Props[std::clamp(State, 0, 2)].FontColor, Flags, R);
 }
 

@@ -261,8 +261,8 @@ void PaintArrowTriangle(TBitmap* Bitmap, std::uint32_t Color, const TRect& Rect,
   const bool vertical = Direction == adUp || Direction == adDown;
   const int boxW = vertical ? s : e, boxH = vertical ? e : s;
   const int x0 = Rect.left + (rw - boxW) / 2, y0 = Rect.top + (rh - boxH) / 2;
-  // The box must lie inside the bitmap; one that ends on the last column or row still fits. Refusing that box too
-  // would leave out an arrow that fits whole: every arrow in a cache just its size, at the cache's edge.
+  // Deliberate: the box must lie inside the bitmap; one that ends on the last column or row still fits. Refusing that
+  // box too would leave out an arrow that fits whole: every arrow in a cache just its size, at the cache's edge.
   if (s <= 0 || x0 < 0 || y0 < 0 || x0 + boxW > Bitmap->Width() || y0 + boxH > Bitmap->Height()) return;
   PixelRows rows;
   if (!rows.Open(Bitmap)) return;
@@ -280,8 +280,9 @@ void PaintArrowTriangle(TBitmap* Bitmap, std::uint32_t Color, const TRect& Rect,
       for (int j = 0; j < s; ++j) span(y0 + j, x0, x0 + std::min(j, s - 1 - j));
       break;
     case adLeft:
-      // The mirror image of the right-pointing one. Read literally ("from x0 + e - j" for j < e), the rule gives rows
-      // of 0, 1, 2, 3, 2 pixels for s = 5: the tip row empty and the arrow lopsided against its right-pointing twin.
+      // Deliberate: the mirror image of the right-pointing one. Read literally ("from x0 + e - j" for j < e), the rule
+      // gives rows of 0, 1, 2, 3, 2 pixels for s = 5: the tip row empty and the arrow lopsided against its
+      // right-pointing twin.
       for (int j = 0; j < s; ++j) span(y0 + j, x0 + e - 1 - std::min(j, s - 1 - j), x0 + e - 1);
       break;
     default: break;

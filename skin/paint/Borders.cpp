@@ -215,14 +215,14 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
     return;
   const bool bitmapAnswer = Answer.AnswerType == 2 && parent.OpenToRead(Answer.Bmp);
   const bool colourAnswer = Answer.AnswerType == 1 && (m.MaskType != 0 || (Answer.Color & 0xFFFFFF) != 0xFF00FF);
-  // An answer of neither kind (the parent could not tell) carries no colour: its Color is only what the query
-  // started with, so the corners stay as they were painted rather than take that.
+  // Deliberate: an answer of neither kind (the parent could not tell) carries no colour: its Color is only what the
+  // query started with, so the corners stay as they were painted rather than take that.
   if (!bitmapAnswer && !colourAnswer) return;
   const std::uint32_t colour = SwapRedBlue(forms::ColorToRGB(Answer.Color) & 0xFFFFFF) | 0xFF000000u;
   const int fx = m.R.left + std::min<int>(std::max(State, 0), m.ImageCount - 1) * m.Width, fy = m.R.top;
-  // The corners are placed at the cache's edges rather than the control's size: the handlers' windows repair a cache
-  // with no control behind it, and a cache of another size than its control would otherwise be written past its
-  // edges or have its corners left as they were.
+  // Deliberate: the corners are placed at the cache's edges rather than the control's size: the handlers' windows
+  // repair a cache with no control behind it, and a cache of another size than its control would otherwise be written
+  // past its edges or have its corners left as they were.
   const int W = Cache->Width(), H = Cache->Height();
   struct Corner {
     int flag, cx, cy, w, h, ix, iy;
@@ -248,8 +248,9 @@ void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int Stat
           value = parent.At(Answer.X + x, Answer.Y + y);
         }
         if (!row) row = win::BitmapRowToWrite(Cache->Handle(), y);
-        // The parent's pixel goes in whole, its alpha too: the corner is the parent's there, and the handlers copy
-        // their caches to their windows opaque, so no alpha of the cache's own that anything shows is lost.
+        // Deliberate: the parent's pixel goes in whole, its alpha too: the corner is the parent's there, and the
+        // handlers copy their caches to their windows opaque, so no alpha of the cache's own that anything shows is
+        // lost.
         row[x] = value;
       }
     }

@@ -119,9 +119,9 @@ void ExcludeChildrenClip(win::HDC DC, forms::TWinControl* Container, int X, int 
   const bool graphicsSeeThrough = !manager || manager->Options()->StdImgTransparency();
   for (int i = 0; i < Container->ControlCount(); ++i) {
     forms::TControl* c = Container->Controls(i);
-    // Every splitter is skipped, not only the skinned one (which derives from the platform's): this layer lies below
-    // the skinned controls and cannot name their classes, and a plain splitter is a graphic control that paints
-    // itself over whatever the container painted under it, so leaving it in the clip hides nothing.
+    // Deliberate: every splitter is skipped, not only the skinned one (which derives from the platform's): this layer
+    // lies below the skinned controls and cannot name their classes, and a plain splitter is a graphic control that
+    // paints itself over whatever the container painted under it, so leaving it in the clip hides nothing.
     if (!c || !c->Visible() || dynamic_cast<forms::TSplitter*>(c)) continue;
     if (graphicsSeeThrough && dynamic_cast<forms::TGraphicControl*>(c)) continue;
     win::ExcludeClipRect(DC, X + c->Left(), Y + c->Top(), X + c->Left() + c->Width(), Y + c->Top() + c->Height());
@@ -162,8 +162,9 @@ void DrawDottedFocusFrame(TCanvas* Canvas, const TRect& Rect, TColor Color1, TCo
   auto put = [Canvas](int x, int y, TColor c) {
     if (c != forms::clNone) Canvas->SetPixels(x, y, c);
   };
-  // Pairs of pixels along each side. For an even extent the last pair's second pixel would lie on Right (or Bottom),
-  // one past the rectangle, on what a neighbour painted: it is left out, so the frame stays inside its rectangle.
+  // Pairs of pixels along each side. Deliberate: for an even extent the last pair's second pixel would lie on Right (or
+  // Bottom), one past the rectangle, on what a neighbour painted: it is left out, so the frame stays inside its
+  // rectangle.
   int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   for (int k = 1; k <= w / 2; ++k) {
     int x = Rect.left + 2 * k;
@@ -295,9 +296,9 @@ win::DWORD CallGetLayout(win::HDC DC) {
   return gGetLayout ? reinterpret_cast<win::DWORD (*)(win::HDC)>(gGetLayout)(DC) : 0;
 }
 
-// The system libraries are the platform's own modules, built into the program: their entry points stay valid after
-// FreeLibrary, so they are released at once rather than at shutdown. SetLayeredWindowAttributes is always there and
-// is called directly; only UpdateLayeredWindow is looked up.
+// Deliberate: the system libraries are the platform's own modules, built into the program: their entry points stay
+// valid after FreeLibrary, so they are released at once rather than at shutdown. SetLayeredWindowAttributes is always
+// there and is called directly; only UpdateLayeredWindow is looked up.
 void StartDCUtils() {
   if (win::HMODULE gdi = win::LoadLibraryW(u"gdi32.dll")) {
     gSetLayout = win::GetProcAddress(gdi, "SetLayout");

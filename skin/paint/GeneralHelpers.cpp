@@ -487,8 +487,8 @@ bool DirectoryExistsEx(const String& Path, bool FollowLink) {
   return targetIsDir || !Opens(path);
 }
 
-// Quiet as it stands: this system shows no box for a drive that is not ready, so there is no error mode to switch
-// off around the test.
+// Deliberate: quiet as it stands: this system shows no box for a drive that is not ready, so there is no error mode to
+// switch off around the test.
 bool DirectoryExistsQuiet(const String& Path) { return DirectoryExistsEx(Path, true); }
 
 int FileSearchFirst(const String& Path, int Attr, rtl::TSearchRec& F) { return rtl::FindFirst(Path, Attr, F); }

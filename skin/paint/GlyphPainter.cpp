@@ -87,9 +87,10 @@ std::unique_ptr<TBitmap> GlyphFrame(TBitmap* Glyph, int Count, int Index, bool K
 }
 
 // A glyph bitmap without alpha: the frame of the state, its bottom-left pixel the key, into Target's rectangle R.
-// The strip painter is given one frame already cut, greyed here, and kind 0: its own parameters have no room for
-// the state, the down flag and the enabled flag together (the call with all of them does not match it), and this
-// way the frame is the state's up to the last one, greyed when disabled with dgGrayed or grayed in the normal state.
+// Deliberate: the strip painter is given one frame already cut, greyed here, and kind 0: its own parameters have no
+// room for the state, the down flag and the enabled flag together (the call with all of them does not match it), and
+// this way the frame is the state's up to the last one, greyed when disabled with dgGrayed or grayed in the normal
+// state.
 void PaintKeyedGlyph(const TacGlyphPaintData& D, TBitmap* Target, const TRect& R, int Blend) {
   const int count = std::max(1, D.ImageCount);
   const int frame = std::clamp(D.CurrentState, 0, count - 1);
@@ -256,8 +257,9 @@ void PaintToolButtonGlyph(forms::TToolBar* ToolBar, forms::TToolButton* Button, 
         d.SkinIndex = q.SkinIndex;
     }
   }
-  // The skin data's density only while the bar is skinned: a bar that answers without a skin (the skin removed)
-  // holds the density its data had under the last skin, and its glyphs would be sized for a skin no longer shown.
+  // Deliberate: the skin data's density only while the bar is skinned: a bar that answers without a skin (the skin
+  // removed) holds the density its data had under the last skin, and its glyphs would be sized for a skin no longer
+  // shown.
   d.PPI = skinned ? GetSkinDataPPI(data) : GetControlPPI(ToolBar);
 
   forms::TCustomImageList* images = ToolBar->Images();

@@ -23,9 +23,9 @@ win::HMODULE gMsImg = nullptr;
 TColor PointColor(const TsGradPoint& P) { return TColor(P.Color.I); }
 bool UsesAlpha(const TsGradPoint& P) { return (P.Mode & gmUseAlpha) != 0; }
 
-// A gradient text split at ";" into numbers; false when a field is not a number. Such a text gives no points, so
-// its state is painted in its colour, rather than raising the conversion error that would refuse the whole skin:
-// skins in use load with such texts today, and a gradient is only a colour ramp, where a field misread can do no
+// A gradient text split at ";" into numbers; false when a field is not a number. Deliberate: such a text gives no
+// points, so its state is painted in its colour, rather than raising the conversion error that would refuse the whole
+// skin: skins in use load with such texts today, and a gradient is only a colour ramp, where a field misread can do no
 // harm beyond the look of that one state.
 bool ReadFields(const String& Text, std::size_t Count, std::vector<int>& Out) {
   Out.clear();
@@ -85,8 +85,8 @@ void ForEachRowSegment(const TsGradArray& Points, const TRect& R, F f) {
   }
 }
 
-// The inclusive column ranges of the horizontal segments; the last one reaches the last column of R (not the column
-// after it, which lies outside the rectangle asked for).
+// The inclusive column ranges of the horizontal segments. Deliberate: the last one reaches the last column of R (not
+// the column after it, which lies outside the rectangle asked for).
 template <class F>
 void ForEachColumnSegment(const TsGradArray& Points, const TRect& R, F f) {
   const int width = R.right - R.left, last = R.right - 1;

@@ -214,8 +214,8 @@ Look StateLook(const TsGenState& p, int TextureIndex) {
   Look k;
   k.color = p.Color;
   k.transparency = p.Transparency;
-  // The gradient over everything belongs to a state that paints something, as the image and the texture do: a
-  // wholly see-through state shows its parent, and a gradient laid over it for every state would hide the parent.
+  // Deliberate: the gradient over everything belongs to a state that paints something, as the image and the texture do:
+  // a wholly see-through state shows its parent, and a gradient laid over it for every state would hide the parent.
   if (p.Transparency < 100) {
     k.image = p.ImagePercent;
     const bool onTop = GradientOnTop(p.GradientArray);

@@ -486,7 +486,7 @@ void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheI
                     int State, const TsMaskData& M, int Opacity, const TRect* Margins) {
   if (!Bmp || (State == 0 && (M.DrawMode & 2))) return;
   const int w = D.right - D.left, h = D.bottom - D.top;
-  // An image without frames is left out too: its "last frame" would lie left of the image.
+  // Deliberate: an image without frames is left out too: its "last frame" would lie left of the image.
   if (w < 2 || h < 2 || !M.Manager || M.ImageCount <= 0) return;
   const bool stretch = M.DrawMode & 1;
   if (stretch) win::SetStretchBltMode(Bmp->Canvas()->Handle(), win::COLORONCOLOR);
@@ -650,8 +650,8 @@ void CopyMaskedTile(TBitmap* Dst, const TRect& DstRect, const TPoint& Src, const
   const TRect sr{Src.x, Src.y, Src.x + (DstRect.right - DstRect.left), Src.y + (DstRect.bottom - DstRect.top)};
   if (!ClipRun(DstRect, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
   const bool parent = CacheInfo.Ready && c.OpenToRead(CacheInfo.Bmp);
-  // Only a cache not ready fills: a ready one is made with the magenta FillColor (BitmapToCacheInfo), which is never
-  // filled, so past its bitmap the target keeps its pixels whichever colour the record carries.
+  // Deliberate: only a cache not ready fills: a ready one is made with the magenta FillColor (BitmapToCacheInfo), which
+  // is never filled, so past its bitmap the target keeps its pixels whichever colour the record carries.
   const bool fill = !CacheInfo.Ready && (CacheInfo.FillColor & 0xFFFFFF) != 0xFF00FF;
   const std::uint32_t fillPixel = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | 0xFF000000u;
   for (int j = 0; j < r.h; ++j)

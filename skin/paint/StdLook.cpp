@@ -159,7 +159,8 @@ void CalcButtonContentLayout(const TRect& CR, const forms::TSize& GlyphSize, con
         } else {
           GP.x = Margin;
           b = Margin + gw + Spacing;
-          TR.right = W - Margin - b;  // the text ends at the right margin (of CR's width: TR moves by CR's corner)
+          // Deliberate: the text ends at the right margin (of CR's width: TR moves by CR's corner)
+          TR.right = W - Margin - b;
         }
       } else if (Alignment == 1) {
         b = W - Margin - tw;
@@ -224,7 +225,7 @@ void CalcButtonContentLayout(const TRect& CR, const forms::TSize& GlyphSize, con
     }
   }
   if (Flags & kLayoutRightToLeft) {
-    // Mirrored within CR itself, where TR and GP lie by now.
+    // Deliberate: mirrored within CR itself, where TR and GP lie by now.
     MirrorRectIn(TR, CR, true);
     GP.x = CR.left + CR.right - GP.x - gw;
   }

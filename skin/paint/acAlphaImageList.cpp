@@ -166,8 +166,8 @@ void TacImageList::AddBitmap32(TBitmap* Bmp, int Index) {
     }
     image = work.get();
   }
-  // Always the alpha icon: the other way (the bitmap over an empty mask) is for the class library's visual styles,
-  // which are off on this platform.
+  // Deliberate: always the alpha icon: the other way (the bitmap over an empty mask) is for the class library's visual
+  // styles, which are off on this platform.
   const win::HICON icon = CreateIconFromBitmap32(image);
   if (!icon) return;
   win::ImageList_ReplaceIcon(Handle(), Index, icon);
@@ -286,8 +286,8 @@ void TsAlphaImageList::SetDimension(int Which, int Value) {
     forms::TImageList::SetWidth(Value);
     if (FLoaded) SavedWidth = Value;
   }
-  // Generated again from the items only when they hold every image: a new size empties the platform's list, and
-  // the items (Count first rebuilds them from the images when they are fewer) put the images back; the same size
+  // Deliberate: generated again from the items only when they hold every image: a new size empties the platform's list,
+  // and the items (Count first rebuilds them from the images when they are fewer) put the images back; the same size
   // leaves the images in place, and a list that keeps no items (DoubleData off) would lose them all if generated.
   const int items = FItems.Count();
   if (!Loading() && FLoaded && HandleAllocated() && !AcChanging && items >= Count()) {
@@ -359,8 +359,8 @@ bool TsAlphaImageList::DecodeItem(TsImgListItem* Item, TBitmap* Bmp) {
       LoadBitmapFromPngStream(Bmp, &Item->ImgData);
     } else {
       Bmp->LoadFromStream(&Item->ImgData);
-      // Keyed by its bottom-left colour, as it was when its file was added: a list generated again (at another size)
-      // would otherwise show the key colour it did not show before.
+      // Deliberate: keyed by its bottom-left colour, as it was when its file was added: a list generated again (at
+      // another size) would otherwise show the key colour it did not show before.
       MakeBitmap32WithCornerKey(Bmp);
     }
   } catch (const rtl::Exception&) {
@@ -653,8 +653,8 @@ int TsAlphaImageList::AddImage(forms::TCustomImageList* Value, int Index) {
   FItems.Add()->Assign(source->FItems.Items(Index));
   ItemsUpdating = false;
   AcEndUpdate(true);
-  // The new image's index, not the new count: another source goes to the platform's AddImage above, which answers
-  // the index, and one call answering in two units by its source would send a caller one image off.
+  // Deliberate: the new image's index, not the new count: another source goes to the platform's AddImage above, which
+  // answers the index, and one call answering in two units by its source would send a caller one image off.
   return FItems.Count() - 1;
 }
 
@@ -761,8 +761,8 @@ TBitmap* TsAlphaImageList::CreateBitmap32(int Index, int aWidth, int aHeight, in
   TsImgListItem* item = FItems.Items(Index);
   if (item->ImageFormat == TsImageFormat::ifICO)
     return ImageIconBitmap(Index, result.get(), false) ? result.release() : nullptr;
-  // No picture of no size: a resampling to 0 pixels would make a bitmap the platform refuses, handed to a caller
-  // that draws it.
+  // Deliberate: no picture of no size: a resampling to 0 pixels would make a bitmap the platform refuses, handed to a
+  // caller that draws it.
   if (aWidth <= 0 || aHeight <= 0) return nullptr;
   if (item->CacheBmp && item->CacheBmp->Width() == aWidth && item->CacheBmp->Height() == aHeight) {
     result->Assign(item->CacheBmp.get());
@@ -789,7 +789,7 @@ bool TsAlphaImageList::GetBitmap32(int Index, TBitmap* Image, int) {
   if (!kept) return ImageIconBitmap(Index, Image, true);
   TsImgListItem* item = FItems.Items(Index);
   if (item->ImageFormat == TsImageFormat::ifICO) return ImageIconBitmap(Index, Image, false);
-  // An empty Image gives the size to render at, none: there is nothing to render into.
+  // Deliberate: an empty Image gives the size to render at, none: there is nothing to render into.
   if (Image->Empty()) return false;
   const int w = Image->Width(), h = Image->Height();
   if (item->CacheBmp && item->CacheBmp->Width() == w && item->CacheBmp->Height() == h) {

@@ -105,10 +105,10 @@ class TsAlphaImageList : public TacImageList {
   ~TsAlphaImageList() override;
   void AfterConstruction() override;
   void Loaded() override;
-  // No AssignTo of its own: a list is asked to assign itself to a destination only by a destination's Assign that
-  // does not know it. An alpha list destination takes an alpha list source in its own Assign first, and every other
-  // image list takes any image list in the platform's Assign (a copy of the platform list); what is left, the
-  // destinations that are no image list, gets the platform's answer, the conversion error.
+  // Deliberate: no AssignTo of its own: a list is asked to assign itself to a destination only by a destination's
+  // Assign that does not know it. An alpha list destination takes an alpha list source in its own Assign first, and
+  // every other image list takes any image list in the platform's Assign (a copy of the platform list); what is left,
+  // the destinations that are no image list, gets the platform's answer, the conversion error.
   void Assign(rtl::TPersistent* Source) override;
 
   // Adds one image from a PNG, ICO or BMP file; false for a file that is none of these. A file of one of them that
@@ -374,9 +374,9 @@ class TsCharImageList : public TacImageList {
   ~TsCharImageList() override;
   void AfterConstruction() override;
   void Loaded() override;
-  // No AssignTo of its own, as for the alpha list: a character list destination takes a character list source in its
-  // own Assign first, any other image list copies it through the platform's Assign, and a destination that is no
-  // image list gets the platform's conversion error.
+  // Deliberate: no AssignTo of its own, as for the alpha list: a character list destination takes a character list
+  // source in its own Assign first, any other image list copies it through the platform's Assign, and a destination
+  // that is no image list gets the platform's conversion error.
   void Assign(rtl::TPersistent* Source) override;
 
   int AddItem(const TacCharItemData& ItemData);

@@ -221,9 +221,9 @@ void DrawCharContour(forms::TCanvas* Canvas, std::uint16_t Char, TRect& Rect, bo
     Rect = TRect{0, 0, fw, fh};
     return;
   }
-  // The outline's y axis points up; the fitted outline is centred in Rect, down as well as across. Taken as written,
-  // the row formula (top + f - ...) sets an outline lower than the rect on its bottom edge, which is not centred and
-  // would stand the outlined characters of a list lower than its filled ones.
+  // Deliberate: the outline's y axis points up; the fitted outline is centred in Rect, down as well as across. Taken as
+  // written, the row formula (top + f - ...) sets an outline lower than the rect on its bottom edge, which is not
+  // centred and would stand the outlined characters of a list lower than its filled ones.
   const int left = Rect.left + (e - fw) / 2, bottom = Rect.top + (f + fh) / 2;
   const TacPointF centre{(Rect.left + Rect.right) / 2.0f, (Rect.top + Rect.bottom) / 2.0f};
   const win::HDC dc = Canvas->Handle();
@@ -782,8 +782,8 @@ void TsCharImageList::RenderItem(TBitmap* Bmp, int Index, int OffsetY, int Glyph
   const TColor own = item->Color();
   const TColor main = ForeColor != forms::clNone ? ForeColor : own != forms::clNone ? own : forms::clBlack;
   const std::uint32_t m = ToPixel(main);
-  // ForeColor is compared with the item's colour both resolved, not ForeColor as given: a ForeColor named as a system
-  // or palette colour would otherwise never match that same colour in RGB, and the gradient would stay.
+  // Deliberate: ForeColor is compared with the item's colour both resolved, not ForeColor as given: a ForeColor named
+  // as a system or palette colour would otherwise never match that same colour in RGB, and the gradient would stay.
   const bool gradient = item->SecondColor() != forms::clNone &&
                         !(ForeColor != forms::clNone && own != forms::clNone &&
                           ImageListServices().ResolveColor(ForeColor) == ImageListServices().ResolveColor(own));

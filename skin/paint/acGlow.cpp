@@ -37,7 +37,7 @@ void DisposeWindow(TacGlowForm* Wnd, TsSkinManager* Manager) {
     Wnd->Release();
 }
 
-// An index past the skin's images is no glow image: the glow would be painted from outside the image table.
+// Deliberate: an index past the skin's images is no glow image: the glow would be painted from outside the image table.
 const TsMaskData* GlowImage(TacGlowSkinData* SkinData, int MaskIndex) {
   TacSkinData* data = SkinData ? SkinData->GlowSkinData() : nullptr;
   if (!data || MaskIndex < 0 || MaskIndex >= static_cast<int>(data->ma.size())) return nullptr;

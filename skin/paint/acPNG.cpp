@@ -280,8 +280,8 @@ bool TPNGGraphic::ReadImageProperties(TStream* Stream, unsigned) {
   const std::uint32_t width = BigEndian32(d), height = BigEndian32(d + 4);
   if (width == 0 || height == 0 || width > kMaxLength || height > kMaxLength) return false;
   FImageProperties.Width = width;
-  // The height is kept here, not set on the bitmap yet: sizing the bitmap allocates its pixels, which waits until
-  // the image is known to be within the limits and is decoded.
+  // Deliberate: the height is kept here, not set on the bitmap yet: sizing the bitmap allocates its pixels, which waits
+  // until the image is known to be within the limits and is decoded.
   FImageProperties.Height = height;
   FImageProperties.Compression = d[10] == 0 ? TCompressionType::ctLZ77 : TCompressionType::ctUnknown;
   FImageProperties.BitsPerSample = d[8];
@@ -549,8 +549,8 @@ void TPNGGraphic::DecodeImageData() {
       decodeRow(rowBytes + 1, static_cast<int>(y), 0xFF);
       if (rows_finished_)
         FinishRow(static_cast<std::uint32_t*>(ScanLine(static_cast<int>(y))), static_cast<int>(width));
-      // The rectangle is the row just decoded, not one moved on ahead of it: a progress handler that paints it
-      // shows a row that holds its pixels.
+      // Deliberate: the rectangle is the row just decoded, not one moved on ahead of it: a progress handler that paints
+      // it shows a row that holds its pixels.
       FProgressRect.top = static_cast<int>(y), FProgressRect.bottom = static_cast<int>(y) + 1;
     }
   }
@@ -593,7 +593,7 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
   TLZ77Decoder decoder(Z_PARTIAL_FLUSH, false);
   decoder.DecodeInit();
   FDecoder = &decoder;
-  // The last progress event comes from here, before the inflater ends with this scope: it frees nothing the
+  // Deliberate: the last progress event comes from here, before the inflater ends with this scope: it frees nothing the
   // handler could see, and an error of its end has no event left to come after.
   auto cleanUp = [&] {
     FDecoder = nullptr;
@@ -701,9 +701,9 @@ bool IsIndexedFormat(TPixelFormat f) {
   return f == TPixelFormat::pf1bit || f == TPixelFormat::pf4bit || f == TPixelFormat::pf8bit;
 }
 
-// The file's own index of a decoded index: 2-bit indexes were widened to 4 bits (index * 5). The transparency table
-// is the file's, so it is read at the file's index: read at the widened one, index 3 of a 2-bit image would take
-// entry 15, past the four the file gives, and a pixel meant see-through would come out opaque.
+// The file's own index of a decoded index: 2-bit indexes were widened to 4 bits (index * 5). Deliberate: the
+// transparency table is the file's, so it is read at the file's index: read at the widened one, index 3 of a 2-bit
+// image would take entry 15, past the four the file gives, and a pixel meant see-through would come out opaque.
 unsigned FileIndex(TPNGGraphic* Png, unsigned Index) {
   const unsigned fileMax = (1u << Png->ColorManager()->SourceBPS()) - 1u;
   const unsigned bitmapMax = (1u << Png->ColorManager()->TargetBPS()) - 1u;

@@ -100,8 +100,8 @@ void MakeProcessDpiAware() {
 
 bool SkipSkinning(int Tag) { return (Tag & SkipSkinTag) == SkipSkinTag; }
 
-// The one loader: there is no second form taking its fallback from a string table of the library's own, since
-// the library keeps no such table here (its captions are the plain texts above) and every caller has its text.
+// Deliberate: the one loader: there is no second form taking its fallback from a string table of the library's own,
+// since the library keeps no such table here (its captions are the plain texts above) and every caller has its text.
 void LoadDllStringDef(String& Caption, win::HMODULE Module, win::UINT Id, const char16_t* Suffix,
                       const String& Fallback) {
   if (!Module) return;

@@ -65,7 +65,7 @@ TBitmap* NewBitmapLike(TBitmap* Bmp) {
 void MakeBitmap32(TBitmap* Bmp) { Bmp->SetPixelFormat(TPixelFormat::pf32bit); }
 
 void CopyBitmap(TBitmap* Dst, TBitmap* Src) {
-  // The copy is a DIB, and a DIB has no device format: a device bitmap's copy takes the device's 32 bits.
+  // Deliberate: the copy is a DIB, and a DIB has no device format: a device bitmap's copy takes the device's 32 bits.
   Dst->SetPixelFormat(Src->PixelFormat() == TPixelFormat::pfDevice ? TPixelFormat::pf32bit : Src->PixelFormat());
   Dst->SetSize(Src->Width(), Src->Height());
   if (Src->Empty()) return;
@@ -230,8 +230,9 @@ void BlendBitmapRectAlpha(TBitmap* Dst, TBitmap* Src, const TRect& SrcRect, std:
 void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth, int SrcY,
                               int SrcX, TBitmap* Src, int NewHeight, int NewWidth) {
   if (!Dst || !Src || SrcWidth <= 0 || SrcHeight <= 0 || NewWidth <= 0 || NewHeight <= 0) return;
-  // A negative source origin lies outside the source and returns, as one past its far edge does, rather than being
-  // clipped: cutting the source's leading part would also have to move the stretched target by a scaled amount.
+  // Deliberate: a negative source origin lies outside the source and returns, as one past its far edge does, rather
+  // than being clipped: cutting the source's leading part would also have to move the stretched target by a scaled
+  // amount.
   if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() || SrcY >= Src->Height())
     return;
   // Deliberate: a target position left of or above Dst cuts the stretched picture where Dst begins (the mix below
@@ -294,8 +295,8 @@ void BlendBitmapsInto(TBitmap* Out, TBitmap* A, TBitmap* B, std::uint16_t Weight
 void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y) {
   PixelRows d, s;
   if (!d.Open(Dst) || !s.OpenToRead(Src)) return;
-  // The key is the colour's RGB: a TColor's top byte is no alpha (system colours carry 0xFF there), and keyed
-  // pictures hold their key with alpha 0.
+  // Deliberate: the key is the colour's RGB: a TColor's top byte is no alpha (system colours carry 0xFF there), and
+  // keyed pictures hold their key with alpha 0.
   const std::uint32_t key = SwapRedBlue(std::uint32_t(Key) & 0xFFFFFF);
   // Clipped on both sides: a negative position skips the source pixels that fall outside.
   const int i0 = std::max(0, -X), j0 = std::max(0, -Y);

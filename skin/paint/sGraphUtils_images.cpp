@@ -134,7 +134,8 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
         if (!ready) {
           if (fills) dp = fill;
         } else if (parent && ParentPixel(c, CacheInfo, r.dx + i, r.dy + j, pp))
-          dp = (pp & 0xFFFFFF) | 0xFF000000u;  // the parent's colour, opaque like every pixel over a ready cache
+          // Deliberate: the parent's colour, opaque like every pixel over a ready cache
+          dp = (pp & 0xFFFFFF) | 0xFF000000u;
         continue;
       }
       if (sp == kMagentaPixel && !ready) continue;

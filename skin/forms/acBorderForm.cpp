@@ -550,7 +550,7 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
                            sp->InScrollCorner(win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)));
   if (grip && sd && sd->GripRightBottom >= 0 && sd->GripRightBottom < static_cast<int>(sd->ma.size())) {
     const TPoint g = sp->GripPos(sd->GripRightBottom);
-    if (p.x >= g.x && p.y >= g.y) return win::HTBOTTOMRIGHT;
+    if (p.x > g.x && p.y > g.y) return win::HTBOTTOMRIGHT;
   }
   return -1;
 }
@@ -719,9 +719,11 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (m) m->SetActiveGraphControl(nullptr);
       const int h = Ex_WMNCHitTest(Message);
       Message.Result = h;
-      // Title buttons and the first hundred title-bar items turn hot.
-      const bool hot = h == win::HTMINBUTTON || h == win::HTMAXBUTTON || h == win::HTCLOSE || h == win::HTHELP ||
-                       (h >= HTUDBTN && h <= HTITEM + 100);
+      // A form's caption codes turn hot as they do on the form itself; a dialog has only its caption buttons.
+      // Deliberate: a form's title-bar items past the first hundred turn hot as well, as on a form without a border
+      // window: any item can be pressed here, and one that never lit up would look dead.
+      const bool hot = sp ? sp->IsHotCode(h)
+                          : h == win::HTMINBUTTON || h == win::HTMAXBUTTON || h == win::HTCLOSE || h == win::HTHELP;
       SetHotHT(hot ? h : 0);
       if (MaxMoving && owner && win::IsZoomed(owner)) {
         const TPoint mouse{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};

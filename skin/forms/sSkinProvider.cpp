@@ -178,6 +178,8 @@ void TsSkinProvider::Loaded() {
   rtl::TComponent::Loaded();
   CopyThirdLists(false);
   if (RTEmpty || !FForm || Has(this, rtl::csDesigning) || !SkinManager()) return;
+  // Deliberate: a run-time provider's set-up runs here too: the dialog hook calls Loaded on one so that, under
+  // composition, the form's controls are adapted at once (it asks for the adapter first).
   if (RTInit) {
     RTInit = false;
     InitRunTime();
@@ -619,11 +621,16 @@ void TsSkinProvider::PassOn(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
-  // A provider made at run time sets itself up when the form is first painted, hit-tested or shown.
+  // A provider made at run time sets itself up when the form is first painted, hit-tested or shown; shown, it also
+  // takes or drops its border window by the skin.
+  // Deliberate: the set-up runs before the skinned handlers are chosen, skinned or not: the provider's skin data
+  // takes the skin only in that set-up, so handlers that waited for a skinned provider would never run it.
   if (RTInit && (Message.Msg == win::WM_NCHITTEST || Message.Msg == win::WM_NCPAINT ||
                  (Message.Msg == forms::CM_VISIBLECHANGED && Message.WParam != 0))) {
     RTInit = false;
     InitRunTime();
+    if (Message.Msg == forms::CM_VISIBLECHANGED && FCommonData && FCommonData->Skinned())
+      if (auto& f = ProviderServices().CheckExBorders) f(this);
   }
   if (Message.Msg == SM_ALPHACMD && (PreFilterCommand(Message) || AdapterCommand(this, Message))) return;
   // Children whose adaptation waits for a posted command are adapted before they are painted.

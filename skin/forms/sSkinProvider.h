@@ -475,6 +475,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   int FindCaptionElement(int X, int Y);
   int HitTest(int X, int Y);
   void SetHotHitCode(int Code, bool Repaint = true);
+  // Whether the hover stays on Code as the mouse moves over the caption (the form's own and its border window's).
+  bool IsHotCode(int Code) const;
   void SetPressedHitCode(int Code);
   void RepaintCaptionButton(int Code);
   void DropSysMenu(int X, int Y);

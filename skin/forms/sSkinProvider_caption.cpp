@@ -179,7 +179,7 @@ int TsSkinProvider::HitTest(int X, int Y) {
         g.x -= GetExtraBorderWidth(BorderForm, h) + sh.left;
         g.y -= GetExtraTitleHeight(BorderForm) + sh.top;
       }
-      if (p.x >= g.x && p.y >= g.y) return win::HTBOTTOMRIGHT;
+      if (p.x > g.x && p.y > g.y) return win::HTBOTTOMRIGHT;
     }
     return win::HTCLIENT;
   }
@@ -455,7 +455,8 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
 void TsSkinProvider::DropSysMenu(int X, int Y) {
   if (!SystemMenu) PrepareForm();
   if (!SystemMenu || !FForm || !FForm->HandleAllocated()) return;
-  if (forms::Screen && forms::Screen->ActiveForm() && forms::Screen->ActiveForm() != FForm) return;
+  // Only the active form drops its menu; with no active form at all no form does.
+  if (forms::Screen && forms::Screen->ActiveForm() != FForm) return;
   TsSkinManager* m = SkinManager();
   if (m && m->SkinnedPopups())
     if (auto& popup = ProviderServices().PopupSkinnedSysMenu; popup && popup(this, X, Y)) return;

@@ -122,8 +122,9 @@ void PaintMDIIconsCover(TsSkinProvider* Provider, forms::TCanvas* Canvas) {
               frame + form->Width() - sh.right - kCoverWidth, Provider->CaptionHeight() + sh.top, win::SRCCOPY);
 }
 
-// Takes the platform's entries for the children and its separators without item data out of the popup; the
-// class library's own items stay (a text alone does not tell them apart from the platform's entries).
+// Takes the platform's entries for the children and its separators without item data out of the popup.
+// Deliberate: an item of the WindowMenu's own stays though it has a text in the popup: this class library writes
+// its items' texts there, so a text alone does not tell them apart from the platform's entries.
 void RemovePlatformWindowList(forms::TMenuItem* WindowMenu, win::HMENU Popup) {
   for (int i = win::GetMenuItemCount(Popup) - 1; i >= 0; --i) {
     const win::UINT id = win::GetMenuItemID(Popup, i);
@@ -166,7 +167,6 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
       if (wm->Count() == 0 || !wm->Items(wm->Count() - 1)->IsLine()) {
         auto* line = new forms::TMenuItem(wm);
         line->SetCaption(forms::cLineCaption);
-        line->SetTag(kWindowListTag);
         wm->Add(line);
       }
       forms::TCustomForm* active = FForm->ActiveMDIChild();

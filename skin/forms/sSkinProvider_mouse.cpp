@@ -19,16 +19,6 @@ namespace skin {
 
 namespace {
 
-// Codes that keep the hover inside the caption: caption buttons, MDI buttons, and every user button and title-bar
-// item the form has. Those two are not cut off at a fixed number (such as the first hundred): the press takes any
-// of them, and one past the bound could be pressed but would never light up, hint or hear the mouse enter.
-bool IsHotCode(TsSkinProvider* p, int Code) {
-  const TsTitleBar* bar = p->TitleBar();
-  return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
-         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code < HTUDBTN + p->TitleButtons()->Count()) ||
-         (bar && Code >= HTITEM && Code < HTITEM + bar->Items()->Count());
-}
-
 bool Contains(const TRect& r, const TPoint& p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -58,6 +48,17 @@ bool IsPlatformCode(int Code) {
 
 }  // namespace
 
+// Codes that keep the hover inside the caption: caption buttons, MDI buttons, and every user button and title-bar
+// item the form has.
+// Deliberate: user buttons and title-bar items are not cut off at the first hundred: the press takes any of them, and
+// one past that bound could be pressed but would never light up, hint or hear the mouse enter.
+bool TsSkinProvider::IsHotCode(int Code) const {
+  const TsTitleBar* bar = FTitleBar;
+  return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
+         (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code < HTUDBTN + FTitleButtons->Count()) ||
+         (bar && Code >= HTITEM && Code < HTITEM + bar->Items()->Count());
+}
+
 void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
   const int X = win::GET_X_LPARAM(Message.LParam), Y = win::GET_Y_LPARAM(Message.LParam);
@@ -85,7 +86,7 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       const int code = HitTest(X, Y);
       Message.Result = code;
       Message.WParam = static_cast<win::WPARAM>(code);
-      if (IsHotCode(this, code)) {
+      if (IsHotCode(code)) {
         SetHotHitCode(code, true);
         return;
       }

@@ -103,7 +103,6 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
     case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;
     case forms::CM_VISIBLECHANGED:
       if (Message.WParam == 1) {
-        CheckBorder(this);
         // The platform erases the form's background with the skin's colour before the form paints.
         if (TsSkinManager* m = SkinManager(); m && m->IsActive() && h)
           win::SetClassLongPtrW(

@@ -111,6 +111,7 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   else if (listImage)
     img = {GetImageWidth(images, index, P), GetImageHeight(images, index, P)};
   else if (glyphImage)
+    // Deliberate: a glyph holding NumGlyphs pictures side by side is measured and drawn by its first picture only.
     img = {glyph->Width() / std::max(1, Item->NumGlyphs()) * P / 96, glyph->Height() * P / 96};
   const bool hasImage = img.cx > 0 && img.cy > 0 && (listImage || glyphImage);
   const int itemSpacing = P * Item->Spacing() / 96;
@@ -118,6 +119,8 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   int x;
   switch (Item->Alignment()) {
     case forms::TAlignment::taRightJustify: {
+      // Deliberate: the image's room is the width it is drawn at (scaled, stretched or one picture of the glyph), so
+      // that a right-justified image ends where its room does.
       const int G = (hasImage ? img.cx : 0) + (caption.empty() ? 0 : itemSpacing);
       x = Q.left + P * Item->Width() / 96 - G - cap.cx - arrowW - P * 2 * sd->Spacing / 96;
       break;

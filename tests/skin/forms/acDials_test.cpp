@@ -626,6 +626,23 @@ TEST_F(DialogTest, ClassLibraryFormsGetARunTimeProviderByRule) {
   EXPECT_EQ(skin::GetFormProvider(other), nullptr);
 }
 
+// With composition the hook sets the run-time provider up as it takes the form, before the form shows: the form is
+// skinned and its controls adapted at once.
+TEST_F(DialogTest, UnderCompositionTheHookSetsARunTimeProviderUpAtOnce) {
+  display::Headless().SetCompositionEnabled(true);
+  StartDialogSkin();
+  forms::TForm* plain = new forms::TForm(forms::Application);
+  plain->AfterConstruction();
+  plain->SetBounds(10, 10, 200, 120);
+  plain->HandleNeeded();
+  skin::TsSkinProvider* rt = skin::GetFormProvider(plain);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_FALSE(plain->Visible());
+  EXPECT_FALSE(rt->RTInit);
+  EXPECT_TRUE(rt->SkinData()->Skinned());
+  EXPECT_NE(rt->Adapter, nullptr);
+}
+
 TEST_F(DialogTest, RemovingTheHookGivesDialogsTheStandardLookBack) {
   StartDialogSkin();
   win::HWND d = Fixed();

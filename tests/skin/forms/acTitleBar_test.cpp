@@ -494,8 +494,8 @@ TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowFindsPressesAndFadesTheI
   EXPECT_EQ(ShownAlpha(item->Timer->AForm), 255);
 }
 
-// The border window makes the first hundred items hot as the mouse moves over them, and leaves the cursor to an
-// item only while the hot code names one that exists.
+// The border window makes every item hot as the mouse moves over it, past the first hundred too, and leaves the
+// cursor to an item only while the hot code names one that exists.
 TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowTakesItemsByTheirNumbers) {
   StartBorderedSkin();
   form = NewForm(forms::TFormBorderStyle::bsSizeable, 420, 200);
@@ -518,7 +518,7 @@ TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowTakesItemsByTheirNumbers
   struct {
     int shown;  // the one item left visible, at the bar's left
     int hot;    // the owner's hot code after a move over it
-  } cases[] = {{0, HTITEM}, {100, HTITEM + 100}, {101, 0}};
+  } cases[] = {{0, HTITEM}, {100, HTITEM + 100}, {101, HTITEM + 101}};
   for (const auto& c : cases) {
     for (int i = 0; i < 102; ++i) items[static_cast<size_t>(i)]->SetVisible(i == c.shown);
     Paint();

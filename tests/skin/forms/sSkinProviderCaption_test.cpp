@@ -74,6 +74,7 @@ TEST_F(CaptionTest, HitCodesOfTheWholeForm) {
   const int C = skin::SysCaptionHeight(p);
   const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect),
                    min = Centre(p->ButtonMin.cpRect), icon = Centre(p->FIconRect);
+  const auto grip = p->GripPos(p->SkinData()->CommonSkinData()->GripRightBottom);
   struct {
     const char* what;
     int x, y;
@@ -92,6 +93,8 @@ TEST_F(CaptionTest, HitCodesOfTheWholeForm) {
       {"top right", W - 1, 0, win::HTTOPRIGHT},
       {"bottom left", 0, H - 1, win::HTBOTTOMLEFT},
       {"grip", W - F - 3, H - F - 3, win::HTBOTTOMRIGHT},
+      {"grip's top-left pixel", grip.x, grip.y, win::HTCLIENT},  // the grip begins right of and below it
+      {"next to it", grip.x + 1, grip.y + 1, win::HTBOTTOMRIGHT},
       {"client", W / 2, H / 2, win::HTCLIENT},
       {"first client row", W / 2, F + C, win::HTCLIENT},
       {"last caption row", W / 2, F + C - 1, win::HTCAPTION},
@@ -424,6 +427,30 @@ TEST_F(SysMenuDrop, WindowMenuShowsTheCommandsTheFormAllowsAndPostsTheChoice) {
   p->DropSysMenu(100, 100);
   Pump();
   EXPECT_EQ(commands, std::vector<win::WPARAM>{win::SC_MOVE});
+}
+
+// Only the active form drops its system menu, not one behind another form that is active.
+TEST_F(CaptionTest, OnlyTheActiveFormDropsItsSystemMenu) {
+  TsSkinProvider* p = SkinnedForm();
+  manager->SetSkinnedPopups(true);
+  int drops = 0;
+  skin::ProviderServices().PopupSkinnedSysMenu = [&drops](TsSkinProvider*, int, int) { return ++drops > 0; };
+  form->SetFocus();
+  Pump();
+  ASSERT_EQ(forms::Screen->ActiveForm(), form);
+  p->DropSysMenu(100, 100);
+  EXPECT_EQ(drops, 1);
+  auto* other = new forms::TForm(forms::Application);
+  other->AfterConstruction();
+  other->SetBounds(300, 300, 200, 120);
+  other->Show();
+  other->SetFocus();
+  Pump();
+  ASSERT_EQ(forms::Screen->ActiveForm(), other);
+  p->DropSysMenu(100, 100);
+  EXPECT_EQ(drops, 1);
+  other->Free();
+  skin::ProviderServices().PopupSkinnedSysMenu = nullptr;
 }
 
 TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {

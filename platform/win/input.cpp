@@ -170,6 +170,7 @@ void PlaceByManager(HWND h, const RECT& r) {
   if (EqualRect(&place, &now)) return;
   Place(h, place);
   if (!Find(h)) return;
+  if (!IsZoomed(h)) w->managerFrom = now, w->managerTo = ScreenRect(*w);
   const RECT taken = ScreenRect(*w);
   if (taken.right - taken.left != place.right - place.left || taken.bottom - taken.top != place.bottom - place.top) {
     if (w->surface) display::Current().AskPlace(w->surface);
@@ -188,9 +189,18 @@ void FollowManager(HWND h) {
   if (!w || !w->surface || IsIconic(h)) return;  // a minimised window's place is its own
   auto placed = display::Current().Placed(w->surface);
   if (placed && placed->maximized != static_cast<bool>(IsZoomed(h))) {
+    // A manager may maximise one way first, and tell that place before the state (the restored window taken to
+    // the work area's full height at its own left and width): the window followed it as a size, and keeps as its
+    // restored place the one it had before that step, not the half-maximised one.
+    const RECT now = ScreenRect(*w), from = w->managerFrom, to = w->managerTo, work = WorkArea();
+    const bool halfway =
+        EqualRect(&now, &to) && !EqualRect(&from, &to) &&
+        ((to.top == work.top && to.bottom == work.bottom && to.left == from.left && to.right == from.right) ||
+         (to.left == work.left && to.right == work.right && to.top == from.top && to.bottom == from.bottom));
     Send(h, WM_SYSCOMMAND, placed->maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
     w = Find(h);
     if (!w || IsIconic(h)) return;
+    if (halfway && IsZoomed(h)) w->normalRect = from;
     placed = display::Current().Placed(w->surface);
   }
   if (placed) PlaceByManager(h, RECT{placed->x, placed->y, placed->x + placed->width, placed->y + placed->height});

@@ -56,6 +56,8 @@ struct Window : std::enable_shared_from_this<Window> {
   RECT rect;        // window rectangle in the parent's client coordinates
   RECT client;      // client rectangle in the parent's client coordinates
   RECT normalRect;  // restored position for placement, minimise and maximise
+  // The last place a window manager gave the restored window, and the place it had before (see FollowManager).
+  RECT managerFrom{}, managerTo{};
   POINT minPos{-1, -1}, maxPos{-1, -1};
   bool created = false;  // WM_NCCREATE answered
   bool destroying = false;

@@ -99,152 +99,193 @@ TFlowLayout::Placing TFlowLayout::InRows(int width, int ppi) const {
   return p;
 }
 
+int TFlowLayout::Wide(std::size_t j, int ppi) const {
+  const TDesignScale px{ppi};
+  return px(elements_[j].d.right - elements_[j].d.left);
+}
+
+int TFlowLayout::Tall(std::size_t j, int ppi) const {
+  const Element& el = elements_[j];
+  const TDesignScale px{ppi};
+  return el.group ? el.group(Wide(j, ppi), ppi, nowhere) : px(el.d.bottom - el.d.top);
+}
+
+bool TFlowLayout::PastEdge(const Around& a) const { return a.prior && (a.wrapped || a.beside + a.least > a.width); }
+
+// The order the rules are asked in. A block the band has room for beside the block before it stands there, or as
+// balanced columns where the block after it cannot stand beside it. Past the right edge (or after a block that was)
+// it goes under the blocks before it, or as a row of its groups where that ends higher up, or in a column of its own
+// where that begins higher up still.
+TFlowLayout::Spot TFlowLayout::Choose(const Around& a) const {
+  if (!PastEdge(a)) {
+    const Spot columns = AsColumns(a);
+    return columns.found ? columns : Beside(a);
+  }
+  Spot s = Under(a);
+  if (const Spot row = AsRow(a, s.left); row.found && row.bottom < s.bottom) s = row;
+  if (const Spot own = OwnColumn(a); own.found && own.top < s.top) s = own;
+  return s;
+}
+
+// As designed, beside the block before it at the design's gap, the band moved down as the bands above it grew.
+TFlowLayout::Spot TFlowLayout::Beside(const Around& a) const {
+  const TDesignScale px{a.ppi};
+  const int top = px(a.b->d.top) + a.shift;
+  return {Spot::Shape::Designed, true, a.beside, top, top + px(a.b->d.bottom - a.b->d.top), {}};
+}
+
+// Where the block after it cannot stand beside it, a column of rows stands as columns of them side by side where the
+// page is wide enough: shorter, read down each, then across, in the design's order.
+TFlowLayout::Spot TFlowLayout::AsColumns(const Around& a) const {
+  const TDesignScale px{a.ppi};
+  const BlockOf& b = *a.b;
+  const BlockOf* next = nullptr;
+  for (const BlockOf* n = &b + 1; !next && n < blocks_.data() + blocks_.size(); ++n)
+    if (n->band == b.band) next = n;
+  if (!next || a.beside + a.w + px(next->d.left - b.d.right) + px(next->least - next->d.left) <= a.width) return {};
+  Spot s = Beside(a);
+  s.columns = Balance(a.placed, a.begin, a.end, a.beside, a.shift, a.width, a.ppi);
+  s.found = !s.columns.left.empty();
+  s.shape = Spot::Shape::Columns;
+  return s;
+}
+
+// As high as there is room for it, then as far left, under whatever of the band it would reach across; never above the
+// block before it, and beside it only right of its last element, so the order reading across then down stays the
+// design's. At the page's margin under all of the band there is always room.
+TFlowLayout::Spot TFlowLayout::Under(const Around& a) const {
+  const TDesignScale px{a.ppi};
+  const auto [x, y] = Highest(a, a.w, true, a.beside);
+  return {Spot::Shape::Designed, true, x, y, y + px(a.b->d.bottom - a.b->d.top), {}};
+}
+
+// A block that is a column of groups, each under the one before it, stands as a row of them side by side in the same
+// way, tried at the margin, where the block would go under, and right of each block placed.
+TFlowLayout::Spot TFlowLayout::AsRow(const Around& a, int under) const {
+  const TDesignScale px{a.ppi};
+  if (a.end - a.begin < 2) return {};
+  int rowWidth = -px(gap_), rowHeight = 0;
+  for (std::size_t j = a.begin; j < a.end; ++j) {
+    if (j > a.begin &&
+        (elements_[j].d.left != elements_[a.begin].d.left || elements_[j].d.top < elements_[j - 1].d.bottom))
+      return {};
+    rowWidth += Wide(j, a.ppi) + px(gap_), rowHeight = std::max(rowHeight, Tall(j, a.ppi));
+  }
+  const auto [x, y] = Highest(a, rowWidth, false, under);
+  if (y == INT_MAX) return {};
+  return {Spot::Shape::Row, true, x, y, y + rowHeight, {}};
+}
+
+// At the band's top, right of what stands beside it there, where it meets nothing placed and all of the band placed so
+// far begins left of it, so that reading down each column, then across, keeps the design's order: a page wide enough
+// for two columns of blocks but not for the design's row of them uses its width before it grows down.
+TFlowLayout::Spot TFlowLayout::OwnColumn(const Around& a) const {
+  const TDesignScale px{a.ppi};
+  int h = px(a.b->d.bottom - a.b->d.top);
+  for (std::size_t j = a.begin; j < a.end; ++j)
+    if (elements_[j].group) h += std::max(0, Tall(j, a.ppi) - px(elements_[j].d.bottom - elements_[j].d.top));
+  int x = px(margin_);
+  for (std::size_t j = a.first; j < a.begin; ++j)
+    if (a.placed[j].top < a.top + h + px(gap_)) x = std::max(x, a.placed[j].right + px(gap_));
+  bool fits = x + a.w <= a.width && !Meets(a.placed, a.begin, {x, a.top, x + a.w, a.top + h});
+  for (std::size_t j = a.first; j < a.begin; ++j) fits = fits && a.placed[j].left < x;
+  return {Spot::Shape::Designed, fits, x, a.top, a.top + h, {}};
+}
+
+// The highest, then leftmost place under the band placed so far for something `wanted` wide (narrowing to the block's
+// least where `narrows`), tried at the margin, at `at` and right of each element placed: y INT_MAX where none fits.
+std::pair<int, int> TFlowLayout::Highest(const Around& a, int wanted, bool narrows, int at) const {
+  const TDesignScale px{a.ppi};
+  int bestX = 0, bestY = INT_MAX;
+  const auto tryAt = [&](int x) {
+    const int w = narrows ? std::clamp(a.width - x, a.least, wanted) : wanted;
+    if (x + w > a.width && (x != px(margin_) || !narrows)) return;
+    int y = std::max(a.before.top, a.top);
+    for (std::size_t j = a.first; j < a.begin; ++j)
+      if (a.placed[j].left < x + w && x < a.placed[j].right) y = std::max(y, a.placed[j].bottom + px(gap_));
+    if (x < a.last.right) y = std::max(y, a.before.bottom + px(gap_));
+    if (y < bestY || (y == bestY && x < bestX)) bestX = x, bestY = y;
+  };
+  tryAt(px(margin_));
+  tryAt(at);
+  for (std::size_t j = a.first; j < a.begin; ++j) tryAt(a.placed[j].right + px(gap_));
+  return {bestX, bestY};
+}
+
+// Places the block's elements at `s`; answers where the block ends across, for the block after it.
+int TFlowLayout::Lay(const Around& a, const Spot& s, std::vector<TRect>& out) const {
+  const TDesignScale px{a.ppi};
+  const BlockOf& b = *a.b;
+  const int rowShift = s.top - px(b.d.top);
+  int right = INT_MIN;
+  if (s.shape == Spot::Shape::Columns) {
+    for (std::size_t e = a.begin; e < a.end; ++e)
+      out[e] = s.columns.Place(elements_[e].d, e - a.begin, b.d.top, rowShift, px),
+      right = std::max(right, out[e].right);
+    return right;
+  }
+  if (s.shape == Spot::Shape::Row) {
+    int along = s.left;
+    for (std::size_t e = a.begin; e < a.end; ++e) {
+      const int ew = Wide(e, a.ppi), eh = Tall(e, a.ppi);
+      out[e] = {along, s.top, along + ew, s.top + eh};
+      right = std::max(right, out[e].right);
+      along += ew + px(gap_);
+    }
+    return right;
+  }
+  const int bw = std::clamp(a.width - s.left, a.least, a.w), dx = s.left - px(b.d.left);
+  std::vector<int> growth(a.end - a.begin);  // how much taller than designed each element is
+  for (std::size_t e = a.begin; e < a.end; ++e) {
+    const Element& el = elements_[e];
+    // Under the elements above it, by as much as they grew.
+    int shift = 0;
+    for (std::size_t j = a.begin; j < e; ++j)
+      if (elements_[j].d.bottom <= el.d.top)
+        shift = std::max(shift, out[j].top - px(elements_[j].d.top) - rowShift + growth[j - a.begin]);
+    const int ex = px(el.d.left) + dx + Pushed(el.block, el.d.left, a.ppi), ey = px(el.d.top) + rowShift + shift;
+    int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
+    if (el.group) {
+      ew = std::max(std::min(ew, s.left + bw - ex), px(el.least));
+      const int h = el.group(ew, a.ppi, nowhere);
+      growth[e - a.begin] = h - eh;
+      eh = h;
+    }
+    out[e] = {ex, ey, ex + ew, ey + eh};
+  }
+  return s.left + bw;
+}
+
+// The bands one under another, each block of a band placed by the rules in `Choose`'s order.
 std::vector<TRect> TFlowLayout::Wrapped(int width, int ppi) const {
   const TDesignScale px{ppi};
   std::vector<TRect> out(elements_.size());
-  std::vector<int> growth(elements_.size());  // how much taller than designed each element is
   int bandShift = 0;
   std::size_t e = 0;
   for (std::size_t p = 0; p < bands_.size(); ++p) {
-    const TRect& band = bands_[p];
-    const std::size_t first = e;  // the band's first element
-    int rowShift = bandShift, rowBottom = px(band.top) + bandShift, x = 0;
-    bool wrapped = false;
-    const BlockOf* before = nullptr;
-    TRect placeBefore{}, last{};  // where the block before went, and its last element
+    Around a{out, width, ppi};
+    a.first = e, a.shift = bandShift, a.top = px(bands_[p].top) + bandShift;
+    int rowBottom = a.top, x = 0;
     for (const BlockOf& b : blocks_) {
       if (b.band != static_cast<int>(p)) continue;
       const int wider = Pushed(static_cast<int>(&b - blocks_.data()), INT_MAX, ppi);
-      const int w = px(b.d.right - b.d.left) + wider, least = px(b.least - b.d.left) + wider;
-      int bx = before ? x + px(b.d.left - before->d.right) : px(b.d.left);
-      // The block's elements, and whether they stand in one column, each under the one before it: such a block
-      // may also stand as a row of them, side by side, where it wraps.
-      std::size_t end = e;
-      bool column = true;
-      while (end < elements_.size() && &blocks_[static_cast<std::size_t>(elements_[end].block)] == &b) {
-        if (end > e)
-          column = column && elements_[end].d.left == elements_[e].d.left &&
-                   elements_[end].d.top >= elements_[end - 1].d.bottom;
-        ++end;
-      }
-      const auto widthOf = [&](std::size_t j) { return px(elements_[j].d.right - elements_[j].d.left); };
-      const auto heightOf = [&](std::size_t j) {
-        return elements_[j].group ? elements_[j].group(widthOf(j), ppi, nowhere)
-                                  : px(elements_[j].d.bottom - elements_[j].d.top);
-      };
-      bool inRow = false;
-      int rowTop = 0;
-      if (before && (wrapped || bx + least > width)) {
-        // Past the right edge (or after a block that was): as high as there is room for it, then as far left,
-        // under whatever of the band it would reach across; never above the block before it, and beside it only
-        // right of its last element, so the order reading across then down stays the design's. At the page's
-        // margin under all of the band there is always room.
-        const auto spot = [&](int wanted, bool narrows) {
-          int bestX = 0, bestY = INT_MAX;
-          const auto tryAt = [&](int cx) {
-            const int cw = narrows ? std::clamp(width - cx, least, wanted) : wanted;
-            if (cx + cw > width && (cx != px(margin_) || !narrows)) return;
-            int cy = std::max(placeBefore.top, px(band.top) + bandShift);
-            for (std::size_t j = first; j < e; ++j)
-              if (out[j].left < cx + cw && cx < out[j].right) cy = std::max(cy, out[j].bottom + px(gap_));
-            if (cx < last.right) cy = std::max(cy, placeBefore.bottom + px(gap_));
-            if (cy < bestY || (cy == bestY && cx < bestX)) bestX = cx, bestY = cy;
-          };
-          tryAt(px(margin_));
-          tryAt(bx);
-          for (std::size_t j = first; j < e; ++j) tryAt(out[j].right + px(gap_));
-          return std::pair{bestX, bestY};
-        };
-        const auto [x1, y1] = spot(w, true);
-        bx = x1;
-        rowShift = y1 - px(b.d.top);
-        // A column of groups stands as a row of them where that ends higher up: on a page wide but short.
-        if (column && end - e > 1) {
-          int rowWidth = -px(gap_), rowHeight = 0;
-          for (std::size_t j = e; j < end; ++j)
-            rowWidth += widthOf(j) + px(gap_), rowHeight = std::max(rowHeight, heightOf(j));
-          const auto [x2, y2] = spot(rowWidth, false);
-          if (y2 != INT_MAX && y2 + rowHeight < y1 + px(b.d.bottom - b.d.top)) {
-            inRow = true;
-            bx = x2;
-            rowTop = y2;
-          }
-        }
-        // A column of its own: at the band's top, right of what stands beside it there, where it meets nothing
-        // placed and all of the band placed so far begins left of it, so that reading down each column, then
-        // across, keeps the design's order: a page wide enough for two columns of blocks but not for the design's
-        // row of them uses its width before it grows down.
-        {
-          const int top = px(band.top) + bandShift;
-          int h = px(b.d.bottom - b.d.top);
-          for (std::size_t j = e; j < end; ++j)
-            if (elements_[j].group) h += std::max(0, heightOf(j) - px(elements_[j].d.bottom - elements_[j].d.top));
-          int cx = px(margin_);
-          for (std::size_t j = first; j < e; ++j)
-            if (out[j].top < top + h + px(gap_)) cx = std::max(cx, out[j].right + px(gap_));
-          bool fits = top < (inRow ? rowTop : y1) && cx + w <= width && !Meets(out, e, {cx, top, cx + w, top + h});
-          for (std::size_t j = first; j < e; ++j) fits = fits && out[j].left < cx;
-          if (fits) {
-            inRow = false;
-            bx = cx;
-            rowShift = top - px(b.d.top);
-          }
-        }
-        wrapped = true;
-      }
-      // Where the block after it cannot stand beside it, a column of rows stands as columns of them side by side
-      // where the page is wide enough: shorter, read down each, then across, in the design's order.
-      Columns columns;
-      if (!wrapped) {
-        const BlockOf* next = nullptr;
-        for (const BlockOf* n = &b + 1; !next && n < blocks_.data() + blocks_.size(); ++n)
-          if (n->band == b.band) next = n;
-        if (next && bx + w + px(next->d.left - b.d.right) + px(next->least - next->d.left) > width)
-          columns = AsColumns(out, e, end, bx, rowShift, width, ppi);
-      }
-      const int bw = std::clamp(width - bx, least, w), dx = bx - px(b.d.left);
-      const std::size_t firstOfBlock = e;
-      for (int along = bx; e < end; ++e) {
-        const Element& el = elements_[e];
-        if (!columns.left.empty()) {
-          out[e] = columns.Place(el.d, e - firstOfBlock, b.d.top, rowShift, px);
-          rowBottom = std::max(rowBottom, out[e].bottom);
-          continue;
-        }
-        if (inRow) {
-          const int ew = widthOf(e), eh = heightOf(e);
-          if (el.group) growth[e] = eh - px(el.d.bottom - el.d.top);
-          out[e] = {along, rowTop, along + ew, rowTop + eh};
-          rowBottom = std::max(rowBottom, rowTop + eh);
-          along += ew + px(gap_);
-          continue;
-        }
-        // Under the elements above it, by as much as they grew.
-        int shift = 0;
-        for (std::size_t j = firstOfBlock; j < e; ++j)
-          if (elements_[j].d.bottom <= el.d.top)
-            shift = std::max(shift, out[j].top - px(elements_[j].d.top) - rowShift + growth[j]);
-        const int ex = px(el.d.left) + dx + Pushed(el.block, el.d.left, ppi), ey = px(el.d.top) + rowShift + shift;
-        int ew = px(el.d.right - el.d.left), eh = px(el.d.bottom - el.d.top);
-        if (el.group) {
-          ew = std::max(std::min(ew, bx + bw - ex), px(el.least));
-          const int h = el.group(ew, ppi, nowhere);
-          growth[e] = h - eh;
-          eh = h;
-        }
-        out[e] = {ex, ey, ex + ew, ey + eh};
-        rowBottom = std::max(rowBottom, ey + eh);
-      }
-      placeBefore = kNothing;
-      for (std::size_t j = firstOfBlock; j < e; ++j) Unite(placeBefore, out[j]);
-      if (e > firstOfBlock) last = out[e - 1];
-      x = inRow || !columns.left.empty() ? placeBefore.right : bx + bw;
-      before = &b;
+      a.b = &b, a.begin = e, a.end = e;
+      while (a.end < elements_.size() && &blocks_[static_cast<std::size_t>(elements_[a.end].block)] == &b) ++a.end;
+      a.w = px(b.d.right - b.d.left) + wider, a.least = px(b.least - b.d.left) + wider;
+      a.beside = a.prior ? x + px(b.d.left - a.prior->d.right) : px(b.d.left);
+      const Spot s = Choose(a);
+      a.wrapped = a.wrapped || PastEdge(a);
+      x = Lay(a, s, out);
+      a.before = kNothing;
+      for (; e < a.end; ++e) Unite(a.before, out[e]);
+      if (a.end > a.begin) a.last = out[a.end - 1];
+      rowBottom = std::max(rowBottom, a.before.bottom);
+      a.prior = &b;
     }
     // The next band keeps its design's gap under this one; under a band whose blocks wrapped, which no longer
     // leaves it the room beside them it may have had, it starts under all of it.
-    bandShift = rowBottom - px(band.bottom);
-    if (wrapped && p + 1 < bands_.size()) bandShift = rowBottom + px(gap_) - px(bands_[p + 1].top);
+    bandShift = rowBottom - px(bands_[p].bottom);
+    if (a.wrapped && p + 1 < bands_.size()) bandShift = rowBottom + px(gap_) - px(bands_[p + 1].top);
   }
   return out;
 }
@@ -257,8 +298,8 @@ bool TFlowLayout::Meets(const std::vector<TRect>& placed, std::size_t count, con
   return false;
 }
 
-TRect TFlowLayout::Columns::Place(const TRect& d, std::size_t k, int blockTop, int rowShift,
-                                  const TDesignScale& px) const {
+TRect TFlowLayout::SideBySide::Place(const TRect& d, std::size_t k, int blockTop, int rowShift,
+                                     const TDesignScale& px) const {
   // Each column's first row at the block's top.
   const int l = left[k] + px(d.left) - px(blockLeft), t = px(d.top) - px(top[k]) + px(blockTop) + rowShift;
   return {l, t, l + px(d.right - d.left), t + px(d.bottom - d.top)};
@@ -269,8 +310,8 @@ TRect TFlowLayout::Columns::Place(const TRect& d, std::size_t k, int blockTop, i
 // groups), each column as wide as its widest row: of those that fit the page and meet nothing placed, the one that
 // reaches least far down, then of the fewest columns, then the first ones fullest. A group that would lay its rows
 // out anew at its design width keeps the block in one column.
-TFlowLayout::Columns TFlowLayout::AsColumns(const std::vector<TRect>& placed, std::size_t first, std::size_t end, int x,
-                                            int rowShift, int width, int ppi) const {
+TFlowLayout::SideBySide TFlowLayout::Balance(const std::vector<TRect>& placed, std::size_t first, std::size_t end,
+                                             int x, int rowShift, int width, int ppi) const {
   const TDesignScale px{ppi};
   const BlockOf& b = blocks_[static_cast<std::size_t>(elements_[first].block)];
   std::vector<std::size_t> rows;
@@ -289,7 +330,7 @@ TFlowLayout::Columns TFlowLayout::AsColumns(const std::vector<TRect>& placed, st
   const auto rowEnd = [&](std::size_t r) { return r + 1 < m ? rows[r + 1] : end; };
   // A share: bit r - 1 set where row r begins a column. Fills in each element's column and answers how far down
   // the columns reach (96 PPI), where they end across, and how many rows each holds.
-  Columns c{std::vector<int>(end - first), std::vector<int>(end - first), b.d.left};
+  SideBySide c{std::vector<int>(end - first), std::vector<int>(end - first), b.d.left};
   const auto share = [&](unsigned bits) {
     int reach = 0, across = x, wide = 0, top = 0;
     std::vector<int> counts;
@@ -379,7 +420,7 @@ std::vector<TRect> TFlowLayout::InColumns(int width, int ppi) const {
 }
 
 TFlowLayout::Placing TFlowLayout::Place(int width, int ppi) const {
-  if (policy_ == TFlowPolicy::Wrap && pitch_) return InRows(width, ppi);
+  if (policy_ == TFlowPolicy::Rows) return InRows(width, ppi);
   Placing p{policy_ == TFlowPolicy::Wrap ? Wrapped(width, ppi) : InColumns(width, ppi), {0, 0}};
   for (std::size_t e = 0; e < elements_.size(); ++e) {
     const Element& el = elements_[e];

@@ -373,7 +373,13 @@ class PopupPaintTest : public MenuTest {
     menu = NewPopup({u"Selected", u"Normal", u"-", u"-Head-", u"Disabled", u"Checked"});
     menu->Items()->Items(4)->SetEnabled(false);
     menu->Items()->Items(5)->SetChecked(true);
+    LayOut();
+  }
+  // Hooks the menu and stands its items one under another on a canvas, each as wide as the widest.
+  void LayOut() {
     painter->HookPopupMenu(menu, true);
+    rects.clear();
+    width = 0;
     int y = 0;
     for (int i = 0; i < menu->Items()->Count(); ++i) {
       const auto [w, h] = Measure(menu->Items()->Items(i));
@@ -584,18 +590,7 @@ TEST_F(PopupPaintTest, BackspaceAndTabPlaceAnItemsTextRight) {
   canvasBmp->Free();
   menu->Free();
   menu = NewPopup({u"Normal", u"\bNormal", u"Normal\tTail", u"An item long enough to leave room on the right"});
-  painter->HookPopupMenu(menu, true);
-  rects.clear();
-  width = 0;
-  int y = 0;
-  for (int i = 0; i < menu->Items()->Count(); ++i) {
-    const auto [w, h] = Measure(menu->Items()->Items(i));
-    width = std::max(width, w);
-    rects.push_back(TRect{0, y, 0, y + h});
-    y += h;
-  }
-  for (TRect& r : rects) r.right = width;
-  canvasBmp = NewBitmap32(width, y);
+  LayOut();
   for (int i = 0; i < 3; ++i) Draw(i);
   const int column = 16 + 2 + 8;
   // The first and last column holding ink of the item's text.

@@ -1486,6 +1486,9 @@ void TForm3::NaEkranDrn() {
   edGidroudar->SetText(S_udr[11]);
   const std::size_t p = S_udr[12].find(u';');
   if (p != String::npos) {
+    // Deliberate: SMS numbers that are not numbers stop the display as a bad value on the wells page does (a beep
+    // and "Ошибка при получении данных!"), not with a conversion error raised out of the reply: raised, it would
+    // skip the end of the call, left to the reply time-out.
     Integer a, b;
     if (!rtl::TryStrToInt(S_udr[12].substr(0, p), a) || !rtl::TryStrToInt(S_udr[12].substr(p + 1), b))
       return oshibka(u"Ошибка при получении данных!");

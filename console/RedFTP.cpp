@@ -484,6 +484,8 @@ rtl::TDateTime TForm6::FileTimeFromName(std::string_view Name) { return TimeFrom
 
 bool TForm6::DeletesReadFiles() const { return nastroiki_ftp.stirat_prochitannye && !FProchitannye.empty(); }
 
+// Deliberate: only a file this console has read whole is deleted, however old its stamp: an hour-old name never
+// fetched (its stamp unreadable, or passed over) would otherwise be lost unread.
 bool TForm6::DeleteIfOld(const String& Name) {
   if (!DeletesReadFiles() || !FProchitannye.count(rtl::Trim(Name))) return false;
   if (rtl::Now() - kChas < FileTimeFromName(Name)) return false;
@@ -495,7 +497,7 @@ bool TForm6::DeleteIfOld(const String& Name) {
 }
 
 // A file has just been fetched: its text is logged and parsed, then it is deleted when old, and the poll goes on.
-// A file that did not arrive whole (a state file cut short by the server or still being uploaded, an event list
+// Deliberate: a file that did not arrive whole (a state file cut short by the server or still being uploaded, an event list
 // that came empty) is neither parsed nor counted as read nor deleted, and the session ends: the next one reads it
 // again before any newer file, so the tiles never go back to an older state and no event is lost. A state file is
 // whole when it ends as a status does. Nothing marks where an event list ends: the whole lines it has gained since
@@ -555,6 +557,8 @@ std::optional<TForm6::Rod> TForm6::Vybor(std::string_view Name, rtl::TDateTime T
     if (FVperedi.count(text)) return std::nullopt;
   }
   if (Time > AheadFrom) return Rod::Vperedi;
+  // Deliberate: a name stamped as the last one read is still fetched when it sorts after that one: a state file and
+  // an event list of one moment are both read, where the stamp alone would leave the second unread for good.
   if (Time > FPosledneiVremiy ||
       (Time == FPosledneiVremiy && Time != 0 && rtl::CompareText(rtl::AnsiToString(Name), FPosledneeImya) > 0))
     return Rod::Novyi;

@@ -7,6 +7,8 @@
 //
 // File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
 //
+// Deliberate: where the poll departs from fetching, parsing and deleting every listed file in one pass, and why:
+//
 // What the server sends is bounded: a file and a whole session each have a limit far above what a controller's
 // folder needs (a state file or event list is a few kilobytes); past it the session is logged and ended like any
 // failed request. A listing is taken as it arrives: other devices' names are dropped at once, and of the device's

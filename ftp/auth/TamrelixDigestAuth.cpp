@@ -12,8 +12,8 @@ const char16_t* const kAlgorithms[] = {u"MD5", u"MD5-sess"};
 const char16_t* const kQops[] = {u"auth", u"auth-int"};
 
 // The value after key: quoted (up to the next double quote, or the end), else unquoted up to the next comma
-// or the end of the text. Empty when the key is absent. A last unquoted value is read to the end, not taken as
-// empty: "algorithm=MD5-sess" last would otherwise be answered as MD5.
+// or the end of the text. Empty when the key is absent. Deliberate: a last unquoted value is read to the end, not
+// taken as empty: "algorithm=MD5-sess" last would otherwise be answered as MD5.
 rtl::String ValueOf(const rtl::String& text, const rtl::String& key, bool quotedOnly) {
   auto p = text.find(key);
   if (p == rtl::String::npos) return {};

@@ -5,6 +5,9 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
@@ -383,6 +386,43 @@ TEST_F(Context, AllCiphersNamesAtMostAHundred) {
   ASSERT_GT(offered, 100) << "the default list must be longer than the cap for this to show it";
   const String all = ctx->SslGetAllCiphers();
   EXPECT_EQ(std::count(all.begin(), all.end(), u'\n'), 100);
+}
+
+// Sockets on several threads link themselves to one context and unlink again while the others do the same: no
+// link is lost or doubled, so each socket still linked when the context goes hears of it exactly once.
+TEST(ContextLinks, SocketsLinkFromManyThreadsAtOnce) {
+  struct Partner : rtl::TComponent {
+    Partner() : rtl::TComponent(nullptr) {}
+    rtl::TComponent* watched = nullptr;
+    int told = 0;
+    void Notification(rtl::TComponent* c, rtl::TOperation op) override {
+      if (c == watched && op == rtl::opRemove) ++told;
+      rtl::TComponent::Notification(c, op);
+    }
+  };
+  constexpr int kThreads = 8, kRounds = 20000;
+  auto* shared = new TSslContext(nullptr);
+  std::vector<Partner*> partners;
+  for (int i = 0; i < kThreads; ++i) partners.push_back(new Partner);
+  std::vector<std::thread> threads;
+  std::latch start(kThreads);  // all begin together, so their changes overlap
+  for (Partner* p : partners) {
+    p->watched = shared;
+    threads.emplace_back([shared, p, &start] {
+      start.arrive_and_wait();
+      for (int r = 0; r < kRounds; ++r) {
+        shared->FreeNotification(p);
+        shared->RemoveFreeNotification(p);
+      }
+      shared->FreeNotification(p);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  shared->Free();
+  for (Partner* p : partners) {
+    EXPECT_EQ(p->told, 1);
+    p->Free();
+  }
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ void TsCheckBox::DrawCheck() {
     } else {
       TBitmap bmp;
       bool ok;
+      // Deliberate: a character list made as a strip is asked for its 32-bit frames too, like the alpha list: its
+      // platform bitmap is drawn on white and would show as an opaque white box over the box's background.
       if (auto* alpha = dynamic_cast<TacImageList*>(FImages))
         ok = alpha->GetBitmap32(index, &bmp, 0);
       else

@@ -57,12 +57,13 @@ forms::TCustomForm* ZakryvaemoeOkno() {
   return nullptr;
 }
 
-// The poll's client. A session's blocking calls pump messages, so the session runs in whatever loop the poll timer
-// fired in, often a modal window's (the FTP settings, or any other the operator has open), and that loop cannot
-// end before the session does: up to the time-out, or the session's bound for a server that trickles. When the
-// operator closes such a window, the session is cut as a time-out cuts it: the request under way fails and is
-// logged, the session ends with QUIT, the lamp goes red and the next tick starts over. Holding sessions back while
-// a modal window is open would instead stop the poll for as long as a dialog stays open.
+// Deliberate: the poll's client cuts its session when a modal window it runs under is closed. A session's blocking
+// calls pump messages, so the session runs in whatever loop the poll timer fired in, often a modal window's (the
+// FTP settings, or any other the operator has open), and that loop cannot end before the session does: up to the
+// time-out, or the session's bound for a server that trickles. When the operator closes such a window, the session
+// is cut as a time-out cuts it: the request under way fails and is logged, the session ends with QUIT, the lamp
+// goes red and the next tick starts over. Holding sessions back while a modal window is open would instead stop
+// the poll for as long as a dialog stays open.
 class TKlientOprosa : public tmx::TFtpClient {
  public:
   using tmx::TFtpClient::TFtpClient;
@@ -87,8 +88,8 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
 
   const char16_t* labels[] = {u"Адрес", u"Порт", u"Папка", u"Логин", u"Пароль", u"Имя устройства"};
   skin::TsEdit** edits[] = {&sEdit1, &sEdit2, &sEdit3, &sEdit4, &sEdit5, &sEdit6};
-  // Each field takes no more than its setting keeps: a longer password or name would be cut unseen on "ОК" and
-  // the server would refuse it without a word of why.
+  // Deliberate: each field takes no more than its setting keeps: a longer password or name would be cut unseen on
+  // "ОК" and the server would refuse it without a word of why.
   const int longest[] = {nastroiki_ftp.adres.kMax, nastroiki_ftp.port.kMax,  nastroiki_ftp.papka.kMax,
                          nastroiki_ftp.login.kMax, nastroiki_ftp.parol.kMax, nastroiki_ftp.imya_ustroistva.kMax};
   for (int i = 0; i < 6; ++i) {
@@ -101,8 +102,8 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
     (*edits[i])->SetMaxLength(longest[i]);
   }
-  // The account's password is not shown to whoever looks at the operator's screen. A dot, as the skin draws the
-  // mask of a field without the focus: the field shows the same whether or not it has the focus.
+  // Deliberate: the account's password is not shown to whoever looks at the operator's screen. A dot, as the skin
+  // draws the mask of a field without the focus: the field shows the same whether or not it has the focus.
   sEdit5->SetPasswordChar(u'\u25CF');
   sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);
@@ -122,7 +123,8 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->SetParent(this);
   sButton2->SetBounds(235, 260, 85, 27);
   sButton2->SetCaption(u"Отмена");
-  sButton2->SetCancel(true);  // Esc closes the dialog without storing, as in any modal dialog
+  // Deliberate: Esc closes the dialog without storing, as in any modal dialog.
+  sButton2->SetCancel(true);
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
   FtpClient1 = tmx::TTmxWndControl::Create<TKlientOprosa>(nullptr);
@@ -457,8 +459,9 @@ void TForm6::VybratPovtory() {
 
 namespace {
 
-// A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would have
-// time 0 and never be fetched. The same for a name's text and for its bytes as listed (digits and "-" are ASCII).
+// Deliberate: a fixed reading of the digits, whatever the system's date order: a name read with the wrong order
+// would have time 0 and never be fetched. The same for a name's text and for its bytes as listed (digits and "-"
+// are ASCII).
 template <class C>
 rtl::TDateTime TimeFromName(std::basic_string_view<C> Name) {
   auto dash = Name.find(C('-'));
@@ -505,9 +508,9 @@ bool TForm6::DeleteIfOld(const String& Name) {
 // it is found complete; only then is it counted as read and deleted when old. Each time it has grown, what it
 // gained is logged.
 void TForm6::FileFetched() {
-  // While names of the listing remain, the tile rebuild of a file applied is held: only the last file of a backlog
-  // is ever seen, and a rebuild of every tile costs far more than a file's parse. The last file's rebuild, or the
-  // session's end, does it once.
+  // Deliberate: while names of the listing remain, the tile rebuild of a file applied is held: only the last file
+  // of a backlog is ever seen, and a rebuild of every tile costs far more than a file's parse. The last file's
+  // rebuild, or the session's end, does it once.
   uderzhanie_vida(FSled < Spis.size());
   const String name = TekUrl;
   const rtl::AnsiString bytes = Data->DataString();

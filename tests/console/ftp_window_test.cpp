@@ -1066,7 +1066,8 @@ TEST_F(FtpWindowTest, ABacklogCutShortShowsTheFilesApplied) {
 // "..", NUL or another control character it is neither fetched nor deleted, though it matches the device and
 // its time stamp is an hour old.
 // A listing split on every kind of line end, with blank lines, other files and no end after its last name: the
-// device's names alone are logged, in order, and fetched in that order.
+// device's names alone are logged, in order, and fetched in that order. The device's name is matched exactly and
+// only before the first "-": not in other letters' case, not without the "-".
 TEST_F(FtpWindowTest, AListingIsSplitOnEveryLineEndAndOnlyTheDevicesNamesAreKept) {
   for (const char* name : {"dev1-231005143000.err", "dev1-231005143000.mtc", "dev1-231005150000.mtc"})
     server->Write(name, std::string(name).ends_with(".err") ? kEvents : kStatus);
@@ -1076,6 +1077,8 @@ TEST_F(FtpWindowTest, AListingIsSplitOnEveryLineEndAndOnlyTheDevicesNamesAreKept
                 "other-231005140000.mtc\r"
                 "dev1-231005143000.err\r\n"
                 "readme.txt\n\n"
+                "DEV1-231005144000.mtc\n"
+                "dev1.mtc\n"
                 "dev1-231005143000.mtc");
   const std::vector<String>& sent = RecordCommands({u"RETR"});
   Poll(10000);

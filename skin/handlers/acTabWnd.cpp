@@ -117,6 +117,8 @@ int TacTabControlWnd::TabRow(int Index) {
   RECT r{};
   ProcessMessage(forms::TCM_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&r));
   const int w = r.right - r.left, h = r.bottom - r.top;
+  // Deliberate: a tab without extent (a rectangle the control did not give) counts as of the first row: its row
+  // cannot be measured, and dividing by its size would fault.
   if (w <= 0 || h <= 0) return 1;
   const TRect t = TabRowRect();
   switch (TabSide()) {
@@ -132,7 +134,7 @@ TRect TacTabControlWnd::TabRect(int Index, bool Active) {
   RECT rr{};
   ProcessMessage(forms::TCM_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&rr));
   TRect r{rr.left, rr.top, rr.right, rr.bottom};
-  if (TabStyle() != 0 || (r.right <= r.left && r.bottom <= r.top)) return r;
+  if (TabStyle() != 0 || r.right <= r.left || r.bottom <= r.top) return r;
   const int a = Active ? 1 : 0;
   if (Active) {
     r.bottom -= 1;
@@ -368,7 +370,6 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ext);
     const int L = ext.cx, T = ext.cy;
     SetBkMode(dc, TRANSPARENT);
-    const RECT clip{tr.left, tr.top, tr.right, tr.bottom};
     int tx, ty;
     if (side == 2) {
       if (hasImage) {
@@ -399,6 +400,8 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
         ty = tr.top + (RectHeight(tr) - L) / 2;
       }
     }
+    // Clipped to the text rectangle as moved for the side and the selection.
+    const RECT clip{tr.left, tr.top, tr.right, tr.bottom};
     ExtTextOutW(dc, tx, ty, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     SelectObject(dc, prev);
   }
@@ -434,6 +437,8 @@ void TacTabControlWnd::PaintHandler(TMessage& Message) {
   const int sel = n > 0 ? SelectedTab() : -1;
   if (n > 0) PaintTabs(ci);
   const TRect page = PageRect();
+  // Deliberate: the page frame's background is the parent's under the frame itself (the control's place plus the
+  // frame's offset past the tab row), not under the control's corner, which would show it shifted by the row.
   if (RectWidth(page) > 0 && RectHeight(page) > 0)
     PaintSection(SkinData->SkinIndex, ci, -1, -1, SkinData->CommonSkinData(), cache,
                  TPoint{WndPos.x + page.left, WndPos.y + page.top}, page, 0);

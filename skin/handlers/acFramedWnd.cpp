@@ -74,6 +74,8 @@ void TacContainerWnd::PaintClient(HDC DC) {
 }
 
 void TacContainerWnd::acWndProc(TMessage& Message) {
+  // Deliberate: without a skin the window (and the search box below) is left to its own painting: the cache would
+  // still show the frame of the skin that was removed.
   if (Destroyed || !SkinData || !SkinData->Skinned()) {
     TacMainWnd::acWndProc(Message);
     return;

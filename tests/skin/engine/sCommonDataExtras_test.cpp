@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/paint/TextOutput.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/skinnedcontrol.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -57,8 +58,8 @@ TEST_F(BoundLabel, PlacedAroundTheControlByLayout) {
   struct Case {
     CL layout;
     int Off, Ind;
-  } cases[] = {{CL::sclLeft, 2, 4},        {CL::sclTopLeft, 2, 4}, {CL::sclTopCenter, 0, 1},
-               {CL::sclBottomRight, 3, 2}, {CL::sclRight, 1, 5},   {CL::sclRightTop, 2, 0}};
+  } cases[] = {{CL::sclLeft, 2, 4},  {CL::sclTopLeft, 2, 4},  {CL::sclTopCenter, 0, 1}, {CL::sclBottomRight, 3, 2},
+               {CL::sclRight, 1, 5}, {CL::sclRightTop, 2, 0}, {CL::sclLeftLeft, 2, 4},  {CL::sclRightRight, 1, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));
     TsBoundLabel* b = LabelFor(p, c.layout);
@@ -89,6 +90,16 @@ TEST_F(BoundLabel, PlacedAroundTheControlByLayout) {
         EXPECT_EQ(l->Top(), 80 + H2 - 1 + c.Off);
         break;
       case CL::sclRightTop: EXPECT_EQ(l->Top(), 80 + c.Off + 3); break;
+      // The label takes a line's height first and is centred on the control with it; the indent moves it inwards.
+      case CL::sclLeftLeft:
+        EXPECT_EQ(h, GetFontLineHeight(l->Font()->Handle(), false));
+        EXPECT_EQ(l->BoundsRect(),
+                  (TRect{100 + c.Ind - w - S, 80 + H2 - 1 + c.Off, 100 + c.Ind - S, 80 + H2 - 1 + c.Off + h}));
+        break;
+      case CL::sclRightRight:
+        EXPECT_EQ(l->BoundsRect(),
+                  (TRect{S + 180 - c.Ind, 80 + H2 - 1 + c.Off, S + 180 - c.Ind + w, 80 + H2 - 1 + c.Off + h}));
+        break;
       default: break;
     }
     b->SetActive(false);

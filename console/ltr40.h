@@ -2,6 +2,10 @@
 // The controller window ("ЛТР40"): eight pages through which the operator reads and writes the controller's
 // settings over the modem link. The window never talks to the modem: each button leaves its page code and
 // command behind and asks the link to dial; the link's dispatcher hands the replies back to the handlers below.
+// The texts of the commands and the reading of the replies are plain functions (console/KodLtr.h): the pages only
+// move values between those and their controls. Each page is made, and its buttons and replies handled, in a source
+// of its own: ltr40Nastroiki.cpp, ltr40Ftp.cpp, ltr40Skvazhiny.cpp (both well pages), ltr40Drenazh.cpp,
+// ltr40Sluzhebnoe.cpp and ltr40Tori.cpp; the link finds the pages' reply letters in ltr40Otvety.h.
 //
 // Where the window deliberately differs from a plain reading of its pages (each is covered by the tests):
 //  - showing a tab does not change the page code: only the buttons set it, so a tab click cannot re-route the

@@ -38,28 +38,31 @@ skin::TsButton* TForm3::knopka(forms::TWinControl* roditel, int l, int t, const 
   return vRazmetku(roditel, console::knopka(roditel, nadpis, l, t, w, kVysotaKnopki, std::move(f)));
 }
 
+// Each control joins the layout made whole (captioned, its items added, its width set), at the place it was made.
 skin::TsGroupBox* TForm3::gruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis) {
-  auto* g = sozdat<skin::TsGroupBox>(roditel, l, t, w, h);
+  auto* g = sozdatBez<skin::TsGroupBox>(roditel, l, t, w, h);
   g->SetCaption(nadpis);
-  return g;
+  return vRazmetku(roditel, g);
 }
 
 skin::TsCheckBox* TForm3::flazhok(forms::TWinControl* roditel, int l, int t, const String& nadpis, int w) {
-  auto* c = sozdat<skin::TsCheckBox>(roditel, l, t, w, 20);
+  auto* c = sozdatBez<skin::TsCheckBox>(roditel, l, t, w, 20);
   c->SetCaption(nadpis);
-  return c;
+  return vRazmetku(roditel, c);
 }
 
 skin::TsRadioGroup* TForm3::radiogruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis,
                                         std::initializer_list<const char16_t*> punkty) {
-  auto* g = sozdat<skin::TsRadioGroup>(roditel, l, t, w, h);
+  auto* g = sozdatBez<skin::TsRadioGroup>(roditel, l, t, w, h);
   g->SetCaption(nadpis);
   for (const char16_t* p : punkty) g->Items()->Add(p);
-  return g;
+  return vRazmetku(roditel, g);
 }
 
-skin::TsLabel* TForm3::nadpis(forms::TWinControl* roditel, int l, int t, const String& tekst) {
-  return vRazmetku(roditel, console::nadpis(roditel, tekst, l, t, 200));
+skin::TsLabel* TForm3::nadpis(forms::TWinControl* roditel, int l, int t, const String& tekst, int w) {
+  auto* m = console::nadpis(roditel, tekst, l, t, 200);
+  if (w) m->SetWidth(w);
+  return vRazmetku(roditel, m);
 }
 
 skin::TsTabSheet* TForm3::stranica(const String& nadpis) {
@@ -126,40 +129,17 @@ TForm3::~TForm3() {
   if (Form3 == this) Form3 = nullptr;
 }
 
-void TForm3::razmetka(forms::TWinControl* p) {
-  razmetka_ = {p, {}, 0};
-  polosa();
+void TForm3::razmetka(forms::TWinControl* p, forms::TFlowLayout& r) {
+  stranica_ = p;
+  raskladka_ = &r;
 }
 
-void TForm3::polosa() {
-  razmetka_.polosy.emplace_back(1);
-  razmetka_.blok = 0;
+void TForm3::razlozhit() {
+  raskladka_->AssignTo(stranica_);
+  stranica_ = nullptr;
+  raskladka_ = nullptr;
 }
 
-void TForm3::blok() {
-  razmetka_.polosy.back().emplace_back();
-  razmetka_.blok = razmetka_.polosy.back().size() - 1;
-}
-
-void TForm3::vBlok(std::size_t k) { razmetka_.blok = k; }
-
-void TForm3::razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie) {
-  for (const auto& bloki : razmetka_.polosy) {
-    r.Band();
-    for (const auto& elementy : bloki) {
-      r.Block();
-      for (forms::TControl* c : elementy) {
-        const auto g = std::ranges::find(gibkie, c, &Gibkaya::c);
-        if (g == gibkie.end())
-          r.Item(c);
-        else
-          r.Item(c, g->naimenshaya, g->raskladka);
-      }
-    }
-  }
-  r.AssignTo(razmetka_.stranica);
-  razmetka_ = {};
-}
 // ---- the request pattern ---------------------------------------------------------------------------------------
 
 String TForm3::telefon() const { return poluchit_parametr(1, 0); }

@@ -21,29 +21,29 @@ String maskaDrn() {
 
 void TForm3::sozdatDrenazh() {
   forms::TWinControl* p = tsDrenazh;
-  razmetka(p);
+  razmetka(p, rDrenazh);
   cbDrenazh = flazhok(p, 8, 8, u"Включить режим дренажа", 250);
   auto* g = gruppa(p, 8, 34, 230, 240, u"Управляющие уровни");
-  nadpis(g, 60, 16, u"Мин.")->SetWidth(60);
-  nadpis(g, 130, 16, u"Макс.")->SetWidth(60);
+  nadpis(g, 60, 16, u"Мин.", 60);
+  nadpis(g, 130, 16, u"Макс.", 60);
   for (int r = 0; r < 7; ++r) {
-    nadpis(g, 8, 38 + 28 * r, IntToStr(r + 1) + u".")->SetWidth(40);
+    nadpis(g, 8, 38 + 28 * r, IntToStr(r + 1) + u".", 40);
     meMin[r] = sozdat<skin::TsMaskEdit>(g, 60, 36 + 28 * r, 60, 22);
     meMax[r] = sozdat<skin::TsMaskEdit>(g, 130, 36 + 28 * r, 60, 22);
   }
   g = gruppa(p, 8, 280, 230, 56, u"Аварийные уровни");
   meAvarNizh = sozdat<skin::TsMaskEdit>(g, 8, 22, 60, 22);
   meAvarVerh = sozdat<skin::TsMaskEdit>(g, 130, 22, 60, 22);
-  blok();
+  rDrenazh.Block();
   nadpis(p, 250, 40, u"Время гидроудара");
   edGidroudar = sozdat<skin::TsEdit>(p, 250, 60, 60, 22);
-  nadpis(p, 316, 62, u"сек.")->SetWidth(40);
+  nadpis(p, 316, 62, u"сек.", 40);
   g = gruppa(p, 250, 92, 240, 180, u"Телефоны для SMS рассылки");
   for (int k = 0; k < 5; ++k) {
     cbSmsDrn[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
     lblDrn[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
-  blok();
+  rDrenazh.Block();
   clbDK7 = sozdat<skin::TsCheckListBox>(p, 500, 8, 200, 150);
   for (const char16_t* s : {u"первый", u"второй", u"третий", u"четвертый", u"пятый", u"шестой", u"седьмой"})
     clbDK7->Items()->Add(s);
@@ -53,11 +53,11 @@ void TForm3::sozdatDrenazh() {
   rbKanal2 = sozdat<skin::TsRadioButton>(g, 100, 24, 80, 20);
   rbKanal2->SetCaption(u"2 канал");
   cbRotaciyaDrn = flazhok(p, 500, 230, u"Включить ротацию");
-  polosa();
+  rDrenazh.Band();
   knopka(p, 8, 350, u"Прочитать", [this] { DrnProchitat(); });
   knopka(p, 104, 350, u"Установить", [this] { DrnUstanovit(); });
   knopka(p, 200, 350, u"Выход", [this] { Close(); });
-  razlozhit(rDrenazh);
+  razlozhit();
 }
 
 // ---- drainage block --------------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@ namespace console {
 void TForm3::sozdatNastroiki() {
   forms::TWinControl* p = tsNastroiki;
   // One band of three columns of groups.
-  razmetka(p);
+  razmetka(p, rNastroiki);
   auto* g = gruppa(p, 4, 4, 330, 190, u"Номера телефонов");
   for (int k = 0; k < 5; ++k) {
     meTelefon[k] = sozdat<skin::TsMaskEdit>(g, 8, 20 + 28 * k, 150, 22);
@@ -40,7 +40,7 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 8, 22, u"Снять", [this] { OhranaLTR(true); });
   knopka(g, 104, 22, u"Поставить", [this] { OhranaLTR(false); });
 
-  blok();
+  rNastroiki.Block();
   g = gruppa(p, 340, 4, 436, 560, u"Конфигурация");
   sgKonfig = sozdat<forms::TStringGrid>(g, 8, 18, 312, 300);
   sgKonfig->SetColCount(4);
@@ -80,7 +80,7 @@ void TForm3::sozdatNastroiki() {
   knopka(gbOhranaDK7, 8, 22, u"Снять", [this] { OhranaDK7(true); });
   knopka(gbOhranaDK7, 104, 22, u"Поставить", [this] { OhranaDK7(false); });
 
-  blok();
+  rNastroiki.Block();
   g = gruppa(p, 780, 4, 212, 110, u"Период опроса");
   nadpis(g, 8, 20, u"Период");
   edPeriod = sozdat<skin::TsEdit>(g, 70, 18, 60, 22);
@@ -100,7 +100,7 @@ void TForm3::sozdatNastroiki() {
     lbUpravlenie->Items()->Add(s);
   knopka(g, 8, 94, u"Прочитать", [this] { UpravlenieProchitat(); });
   knopka(g, 104, 94, u"Установить", [this] { UpravlenieUstanovit(); });
-  razlozhit(rNastroiki);
+  razlozhit();
 }
 
 // ---- mode, guard, period, time-out, pump control ----------------------------------------------------------------

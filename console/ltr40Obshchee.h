@@ -49,13 +49,18 @@ std::pair<int, int> dvaSms(const std::array<skin::TsCheckBox*, N>& boxes) {
 
 template <class T>
 T* TForm3::vRazmetku(forms::TWinControl* roditel, T* c) {
-  if (roditel == razmetka_.stranica) razmetka_.polosy.back()[razmetka_.blok].push_back(c);
+  if (raskladka_ && roditel == stranica_) raskladka_->Item(c);
   return c;
 }
 
 template <class T>
+T* TForm3::sozdatBez(forms::TWinControl* roditel, int l, int t, int w, int h) {
+  return console::sozdat<T>(roditel, l, t, w, h);
+}
+
+template <class T>
 T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
-  return vRazmetku(roditel, console::sozdat<T>(roditel, l, t, w, h));
+  return vRazmetku(roditel, sozdatBez<T>(roditel, l, t, w, h));
 }
 
 }  // namespace console

@@ -22,7 +22,7 @@ String maskaSkv() {
 
 void TForm3::sozdatSkvazhiny() {
   forms::TWinControl* p = tsSkvazhiny;
-  razmetka(p);
+  razmetka(p, rSkvazhiny);
   rgRol = radiogruppa(p, 8, 8, 200, 70, u"Роль устройства в системе", {u"Ведущий", u"Ведомый"});
   rgTipDiloka = radiogruppa(p, 8, 84, 200, 70, u"Тип устройства", {u"Дилок 5т", u"Дилок 7т"});
   rgNasosy = radiogruppa(p, 8, 160, 200, 70, u"Количество насосов", {u"1 насос", u"2 насоса"});
@@ -30,7 +30,7 @@ void TForm3::sozdatSkvazhiny() {
   rgRotaciya = radiogruppa(p, 8, 236, 200, 70, u"Ротация", {u"Включена", u"Выключена"});
   rgDatchik = radiogruppa(p, 8, 312, 200, 70, u"Датчик уровня (КНС)", {u"Аналоговый", u"Дискретный"});
   // Made column by column, as Tab takes them: the choices on the left, the system and the levels, the telephones.
-  blok();
+  rSkvazhiny.Block();
   rgSistema = radiogruppa(p, 216, 8, 520, 110, u"Система",
                           {u"Управление скважинами с данного ЛТР",
                            u"Управление скважинами через удаленный ЛТР по сотовой связи",
@@ -49,11 +49,11 @@ void TForm3::sozdatSkvazhiny() {
                           {nasos1, u"Нижний уровень", 20},           {nasos1, u"Верхний уровень", 56},
                           {nasos2, u"Верхний уровень", 56},          {avarii, u"Верхний аварийный уровень", 56}};
   for (int i = 0; i < 6; ++i) {
-    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(170);
+    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t, 170);
     // The edit keeps to its group's right edge: the groups differ in width.
     meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, mesta[i].g->Width() - 70, mesta[i].y, 60, 22);
   }
-  blok();
+  rSkvazhiny.Block();
   auto* g = gruppa(p, 744, 8, 240, 180, u"Телефоны для SMS рассылки");
   for (int k = 0; k < 5; ++k) {
     cbSmsSkv[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
@@ -61,22 +61,22 @@ void TForm3::sozdatSkvazhiny() {
     lblSkv[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
   // The page's buttons, made last, stand under the system and the levels.
-  vBlok(1);
+  rSkvazhiny.Rejoin(1);
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
   knopka(p, 408, 400, u"Выход", [this] { Close(); });
-  razlozhit(rSkvazhiny);
+  razlozhit();
 }
 
 void TForm3::sozdatShest() {
   forms::TWinControl* p = tsShest;
-  razmetka(p);
+  razmetka(p, rShest);
   rgRezhim6 = radiogruppa(p, 8, 8, 160, 70, u"Режим", {u"Скважина", u"Башня"});
-  blok();
+  rShest.Block();
   auto* g = gruppa(p, 176, 8, 330, 100, u"Авто-управление");
   const char16_t* ltr[3] = {u"ЛТР №1", u"ЛТР №2", u"ЛТР №3"};
   for (int c = 0; c < 3; ++c) {
-    nadpis(g, 8 + 108 * c, 18, ltr[c])->SetWidth(100);
+    nadpis(g, 8 + 108 * c, 18, ltr[c], 100);
     for (int r = 0; r < 2; ++r) {
       const int well = c + 3 * r;  // controller 1: wells 1 and 4, ...
       cbSkv6[well] = flazhok(g, 8 + 108 * c, 40 + 26 * r, u"Скважина №" + IntToStr(well + 1), 100);
@@ -84,7 +84,7 @@ void TForm3::sozdatShest() {
   }
   // The sensors end the top row: Tab reaches them before the telephone numbers below.
   for (int k = 0; k < 2; ++k) {
-    blok();
+    rShest.Block();
     auto* d = gruppa(p, 520 + 150 * k, 8, 140, 80, k ? u"Датчик №2" : u"Датчик №1");
     meDatchik6[k] = sozdat<skin::TsMaskEdit>(d, 8, 20, 60, 22);
     meDatchik6[k]->SetEditMask(u"0,00;0;*");
@@ -94,7 +94,7 @@ void TForm3::sozdatShest() {
     };
   }
   // Under them the telephone numbers and the levels, and the inputs beside them; the page's buttons below.
-  polosa();
+  rShest.Band();
   const char16_t* tel[5] = {u"ЛТР №2 (скв.№2, скв.№5)", u"ЛТР №3 (скв.№3, скв.№6)", u"номер лтр на башне",
                             u"SMS-управление (0-любой)", u"CSD-контр./упр. (0-любой)"};
   for (int k = 0; k < 5; ++k) {
@@ -110,7 +110,7 @@ void TForm3::sozdatShest() {
     if (key < u'0' || key > u'9') key = 0;
   };
   auto urovni = [&](int y, std::array<skin::TsEdit*, 6>& row, skin::TsEdit*& avaria, const char16_t* t) {
-    nadpis(u, 8, y + 2, t)->SetWidth(60);
+    nadpis(u, 8, y + 2, t, 60);
     for (int n = 0; n < 6; ++n) row[n] = sozdat<skin::TsEdit>(u, 70 + 62 * n, y, 56, 22);
     avaria = sozdat<skin::TsEdit>(u, 70 + 62 * 6 + 10, y, 56, 22);
     for (auto* e : row) e->OnKeyPress = tolkoCifry;
@@ -118,17 +118,17 @@ void TForm3::sozdatShest() {
   };
   urovni(40, edNizh6, edAvarNizh6, u"Нижний");
   urovni(70, edVerh6, edAvarVerh6, u"Верхний");
-  blok();
+  rShest.Block();
   g = gruppa(p, 580, 96, 200, 170, u"Активность входов");
   const char16_t* vhody[7] = {u"Авария 1", u"Авария 2", u"Работа 1", u"Работа 2", u"Клапан", u"Охрана", u"Питание"};
   for (int k = 0; k < 7; ++k) cbVhody6[k] = flazhok(g, 8, 18 + 21 * k, vhody[k]);
   cbRotaciya6 = flazhok(p, 580, 270, u"Ротация");
   cbSms6 = flazhok(p, 580, 296, u"Отправлять СМС");
-  polosa();
+  rShest.Band();
   knopka(p, 8, 370, u"Прочитать", [this] { Upr6Prochitat(); });
   knopka(p, 104, 370, u"Установить", [this] { Upr6Ustanovit(); });
   knopka(p, 200, 370, u"Выход", [this] { Close(); });
-  razlozhit(rShest);
+  razlozhit();
 }
 
 // The well and drainage reads: the slots label the page's SMS boxes, then the call goes on with the analogue

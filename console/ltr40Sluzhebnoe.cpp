@@ -34,7 +34,7 @@ constexpr int kNaimenshayaGruppa = kKnopkaGruppy + kShagKnopok + kShirinaKnopki 
 
 void TForm3::sozdatSluzhebnoe() {
   forms::TWinControl* p = tsSluzhebnoe;
-  razmetka(p);
+  razmetka(p, rSluzhebnoe);
   auto* g = gruppa(p, 8, 8, 300, 150, u"Версия");
   mVersia = sozdat<skin::TsMemo>(g, 8, 18, 284, 90);
   mVersia->SetScrollBars(forms::TScrollStyle::ssVertical);
@@ -47,14 +47,14 @@ void TForm3::sozdatSluzhebnoe() {
       p, 186, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 122);
   g = gruppa(p, 8, 200, 300, 250, u"Каналы");
   for (int k = 0; k < 8; ++k) {
-    nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал")->SetWidth(80);
+    nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал", 80);
     knopka(g, 96, 18 + 28 * k, u"Пуск", [this, k] { KomandaKanala(true, k); });
     knopka(g, 192, 18 + 28 * k, u"Стоп", [this, k] { KomandaKanala(false, k); });
   }
   namespace mn = mestaNomerov;
   namespace mv = mestaVyhodov;
   const auto knopkaGruppy = [](int i) { return kKnopkaGruppy + kShagKnopok * i; };
-  blok();
+  rSluzhebnoe.Block();
   auto* nomera = gruppa(p, 316, 8, 660, mn::niz, u"Номера телефонов");
   rgNomera = radiogruppa(nomera, mn::kraj, mn::nomera, mn::ryad, mn::vysotaNomerov, u"", {});
   rgNomera->SetColumns(5);
@@ -71,7 +71,7 @@ void TForm3::sozdatSluzhebnoe() {
   auto* ntp = gruppa(p, 316, 214, 660, mt::vysota, u"Параметры для синхронизации времени (для SIM800)");
   nadpis(ntp, mt::kraj, 22, u"Адрес NTP сервера");
   edNtpServer = sozdat<skin::TsEdit>(ntp, mt::pole, 20, mt::shirinaPolya, 22);
-  nadpis(ntp, mt::kraj, 50, u"Часовая зона, значение от -47 до 48")->SetWidth(250);
+  nadpis(ntp, mt::kraj, 50, u"Часовая зона, значение от -47 до 48", 250);
   edNtpZona = sozdat<skin::TsEdit>(ntp, mt::pole, 48, 60, 22);
   knopka(ntp, 8, 78, u"Прочитать", [this] { NtpProchitat(); });
   knopka(ntp, 104, 78, u"Установить", [this] { NtpUstanovit(); });
@@ -88,13 +88,8 @@ void TForm3::sozdatSluzhebnoe() {
                                      const forms::TFlowPlace& m) {
     for (int i = 0; i < 2; ++i) m(k[i], {px(knopkaGruppy(i)), verh, px(knopkaGruppy(i)), verh});
   };
-  // How many of n things stand in a row when at most `vlezaet` fit: the fewest rows, evenly filled.
-  const auto vRyad = [](int n, int vlezaet) {
-    const int ryadov = (n + vlezaet - 1) / vlezaet;
-    return (n + ryadov - 1) / ryadov;
-  };
-  const auto kolonokNomerov = [vRyad](int shirina, int ppi) {
-    return vRyad(5, std::clamp(shirina / forms::TDesignScale{ppi}(mn::kolonkaNomerov), 1, 5));
+  const auto kolonokNomerov = [](int shirina, int ppi) {
+    return forms::EvenRows(5, shirina, forms::TDesignScale{ppi}(mn::kolonkaNomerov)).across;
   };
   rgNomera->OnResize = [this, kolonokNomerov](rtl::TObject*) {
     const int kolonok = kolonokNomerov(rgNomera->Width(), rgNomera->CurrentPPI());
@@ -102,8 +97,9 @@ void TForm3::sozdatSluzhebnoe() {
   };
   const forms::TFlowGroup raskladkaNomerov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
-    const int pole = shirina - px(2 * mn::kraj), kolonok = kolonokNomerov(pole, ppi), ryadov = (4 + kolonok) / kolonok;
-    const int rost = (ryadov - 1) * px(mn::ryadNomerov), l = px(mn::kraj);
+    const int pole = shirina - px(2 * mn::kraj);
+    const int rost = (forms::EvenRows(5, pole, px(mn::kolonkaNomerov)).rows - 1) * px(mn::ryadNomerov),
+              l = px(mn::kraj);
     m(rgNomera, {l, px(mn::nomera), l + pole, px(mn::nomera + mn::vysotaNomerov) + rost});
     m(lbRazresheniya, {l, px(mn::spisok) + rost, l + pole, px(mn::spisok + mn::vysotaSpiska) + rost});
     m(edRazreshenie, {l, px(mn::vvod) + rost, l + pole, px(mn::vvod + mn::vysotaPolya) + rost});
@@ -113,9 +109,9 @@ void TForm3::sozdatSluzhebnoe() {
   const forms::TFlowGroup raskladkaVyhodov = [=, this](int shirina, int ppi, const forms::TFlowPlace& m) {
     const forms::TDesignScale px{ppi};
     // A row of n boxes takes n pitches, less the room after the last box, and the margins.
-    const int vryad =
-        vRyad(8, std::clamp((shirina - px(2 * mv::kraj - (mv::shag - mv::shirina))) / px(mv::shag), 1, 8));
-    const int rost = (7 / vryad) * px(mv::shagVniz);
+    const forms::TEvenRows ryady =
+        forms::EvenRows(8, shirina - px(2 * mv::kraj - (mv::shag - mv::shirina)), px(mv::shag));
+    const int vryad = ryady.across, rost = (ryady.rows - 1) * px(mv::shagVniz);
     for (int k = 0; k < 8; ++k) {
       const int x = px(mv::kraj) + k % vryad * px(mv::shag), y = px(mv::verh) + k / vryad * px(mv::shagVniz);
       m(cbVyhod[k], {x, y, x, y});
@@ -123,10 +119,11 @@ void TForm3::sozdatSluzhebnoe() {
     knopki(knopkiVyhodov, px(mv::knopki) + rost, px, m);
     return px(mv::niz) + rost;
   };
-  razlozhit(rSluzhebnoe, {{nomera, kNaimenshayaGruppa, raskladkaNomerov},
-                          {ntp, mt::naimenshaya,
-                           [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(mt::vysota); }},
-                          {vyhody, kNaimenshayaGruppa, raskladkaVyhodov}});
+  rSluzhebnoe.SetGroup(nomera, kNaimenshayaGruppa, raskladkaNomerov);
+  rSluzhebnoe.SetGroup(ntp, mt::naimenshaya,
+                       [](int, int ppi, const forms::TFlowPlace&) { return forms::TDesignScale{ppi}(mt::vysota); });
+  rSluzhebnoe.SetGroup(vyhody, kNaimenshayaGruppa, raskladkaVyhodov);
+  razlozhit();
 }
 
 // ---- outputs, channels, version, reset, permissions, time synchronisation --------------------------------------

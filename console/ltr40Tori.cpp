@@ -7,7 +7,7 @@ namespace console {
 
 void TForm3::sozdatToriK() {
   forms::TWinControl* p = tsToriK;
-  razmetka(p);
+  razmetka(p, rToriK);
   auto para = [&](skin::TsGroupBox* g, skin::TsRadioButton*& a, const char16_t* ta, skin::TsRadioButton*& b,
                   const char16_t* tb) {
     a = sozdat<skin::TsRadioButton>(g, 8, 20, 150, 20);
@@ -17,28 +17,28 @@ void TForm3::sozdatToriK() {
   };
   gbRezhimK = gruppa(p, 8, 8, 170, 70, u"Режим");
   para(gbRezhimK, rbKNS, u"КНС", rbBashnya, u"Башня");
-  blok();
+  rToriK.Block();
   gbPeredachaK = gruppa(p, 186, 8, 170, 70, u"Передача по уровню");
   para(gbPeredachaK, rbZapreshena, u"Запрещена", rbRazreshena, u"Разрешена");
-  blok();
+  rToriK.Block();
   gbUpravlenieK = gruppa(p, 364, 8, 170, 70, u"Управление");
   para(gbUpravlenieK, rbAnalog, u"Аналоговый датчик", rbDiskret, u"Дискретный датчик");
-  blok();
+  rToriK.Block();
   cbRotaciyaK = flazhok(p, 542, 14, u"Ротация");
   gbDatchikK = gruppa(p, 542, 40, 120, 56, u"Датчик");
   meDatchikK = sozdat<skin::TsMaskEdit>(gbDatchikK, 8, 22, 60, 22);
   meDatchikK->SetEditMask(u"0,00;0;*");
-  polosa();
+  rToriK.Band();
   gbUrovniK = gruppa(p, 8, 84, 250, 250, u"Уровни (См)");
-  nadpis(gbUrovniK, 60, 16, u"Нижний")->SetWidth(60);
-  nadpis(gbUrovniK, 140, 16, u"Верхний")->SetWidth(60);
+  nadpis(gbUrovniK, 60, 16, u"Нижний", 60);
+  nadpis(gbUrovniK, 140, 16, u"Верхний", 60);
   for (int r = 0; r < 7; ++r) {
-    nadpis(gbUrovniK, 8, 38 + 28 * r, r < 6 ? IntToStr(r + 1) + u"." : String(u"Авар."))->SetWidth(48);
+    nadpis(gbUrovniK, 8, 38 + 28 * r, r < 6 ? IntToStr(r + 1) + u"." : String(u"Авар."), 48);
     const int nizh = r < 6 ? r : 12, verh = r < 6 ? 6 + r : 13;
     edUrovniK[nizh] = sozdat<skin::TsEdit>(gbUrovniK, 60, 36 + 28 * r, 70, 22);
     edUrovniK[verh] = sozdat<skin::TsEdit>(gbUrovniK, 140, 36 + 28 * r, 70, 22);
   }
-  blok();
+  rToriK.Block();
   gbVyhodyK = gruppa(p, 266, 84, 250, 80, u"Дискретные выходы");
   for (int k = 0; k < 8; ++k)
     cbTK[k] = flazhok(gbVyhodyK, 8 + 60 * (k % 4), 20 + 26 * (k / 4), u"ТК" + IntToStr(k + 1), 56);
@@ -47,20 +47,20 @@ void TForm3::sozdatToriK() {
   nadpis(p, 266, 248, u"Номер канала АС");
   cbKanalK = sozdat<skin::TsComboBox>(p, 400, 246, 60, 22);
   cbKanalK->SetStyle(forms::TComboBoxStyle::csDropDownList);
-  blok();
+  rToriK.Block();
   cbUpravlenieK = flazhok(p, 524, 104, u"Включить управление насосами", 250);
   cbUpravlenieK->OnClick = [this](rtl::TObject*) { praviloToriK(); };
-  nadpis(p, 524, 134, u"Задержка управления по пересечению уровня")->SetWidth(370);
+  nadpis(p, 524, 134, u"Задержка управления по пересечению уровня", 370);
   edZaderzhka = sozdat<skin::TsEdit>(p, 900, 132, 60, 22);
-  nadpis(p, 524, 162, u"Максимальное кол-во одновременно запущенных насосов")->SetWidth(370);
+  nadpis(p, 524, 162, u"Максимальное кол-во одновременно запущенных насосов", 370);
   edMaksK = sozdat<skin::TsEdit>(p, 900, 160, 60, 22);
   for (int k = 1; k <= 8; ++k) cbKanalK->Items()->Add(IntToStr(k));
   cbKanalK->SetItemIndex(0);
   rgRezhimUpr->SetItemIndex(0);
-  polosa();
+  rToriK.Band();
   knopka(p, 8, 350, u"Прочитать", [this] { ToriKProchitat(); });
   knopka(p, 104, 350, u"Записать", [this] { ToriKZapisat(); });
-  razlozhit(rToriK);
+  razlozhit();
 }
 
 void TForm3::sozdatToriPC() {
@@ -70,11 +70,11 @@ void TForm3::sozdatToriPC() {
                                u"4. макс. отклонение от значения поддерживаемого давления, в кг/см2",
                                u"5. Нижний аварийный уровень, кг/см2", u"6. Верхний аварийный уровень, кг/см2"};
   for (int k = 0; k < 5; ++k) {
-    nadpis(p, 8, 38 + 28 * k, masked[k])->SetWidth(480);
+    nadpis(p, 8, 38 + 28 * k, masked[k], 480);
     mePC[k] = sozdat<skin::TsMaskEdit>(p, 500, 36 + 28 * k, 70, 22);
     mePC[k]->SetEditMask(k ? u"00,00;0;*" : u"0,00;0;*");
   }
-  nadpis(p, 8, 38 + 28 * 5, u"7. Номер аналогового канала управляющего датчика (1-8)")->SetWidth(480);
+  nadpis(p, 8, 38 + 28 * 5, u"7. Номер аналогового канала управляющего датчика (1-8)", 480);
   cbKanalPC = sozdat<skin::TsComboBox>(p, 500, 36 + 28 * 5, 70, 22);
   cbKanalPC->SetStyle(forms::TComboBoxStyle::csDropDownList);
   for (int k = 1; k <= 8; ++k) cbKanalPC->Items()->Add(IntToStr(k));
@@ -85,10 +85,10 @@ void TForm3::sozdatToriPC() {
                               u"12. Значение выходов, уст. при выключении доп. насоса, 0-15 ед.",
                               u"13. Максимальное кол-во одновременно запущенных насосов"};
   for (int k = 0; k < 6; ++k) {
-    nadpis(p, 8, 38 + 28 * (6 + k), edits[k])->SetWidth(480);
+    nadpis(p, 8, 38 + 28 * (6 + k), edits[k], 480);
     edPC[k] = sozdat<skin::TsEdit>(p, 500, 36 + 28 * (6 + k), 70, 22);
   }
-  nadpis(p, 8, 38 + 28 * 12 - 10, u"(за исключением насоса под управлением ПЧ)")->SetWidth(480);
+  nadpis(p, 8, 38 + 28 * 12 - 10, u"(за исключением насоса под управлением ПЧ)", 480);
   knopka(p, 8, 400, u"Прочитать", [this] { ToriPCProchitat(); });
   knopka(p, 104, 400, u"Записать", [this] { ToriPCZapisat(); });
 }

@@ -9,6 +9,7 @@
 #include "console/Peremennie.h"
 #include "console/Razbor.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "console/ltr40Otvety.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/clock.h"
@@ -535,166 +536,82 @@ void TForm2::razbor_otveta() {
 }
 
 void TForm2::po_bukve(const AnsiString& otvet) {
-  OknoKontrollera& f3 = *okna().Form3;
-  const String o = AnsiToString(otvet);
-  const String& tu = tekst_ustroistva;
-  const char bukva = at(otvet, 5), shestoi = at(otvet, 6);
-  switch (bukva) {
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': mnogo_paketov(otvet); break;
-    case 'A':
-      otboi();
-      f3.OtvetTaimaut(o);
-      v_zhurnal(S("Изменён таймаут уровней"));
-      break;
-    case 'a':
-      otboi();
-      f3.OtvetTaimaut(o);
-      break;
-    case 'B':
-      if (shestoi == 'N' || shestoi == 'Y') otboi();
-      break;
-    case 'C':
-      otboi();
-      f3.obrabotka_konf(o);
-      v_zhurnal(S(" Конфигурация установлена "));
-      break;
-    case 'c':
-      otboi();
-      f3.obrabotka_konf(o);
-      break;
-    case 'D':
-      if (pervai_data) {
-        // The date answered the packet that asked for it: acknowledge it, and a list that ended there is whole.
-        if (Paket == Paketov && buf_b.size() > 6) {
-          razbor_sobytii(AnsiToString(buf_b.substr(6)));
-          buf_b.clear();
-        }
-        poslat(u"!LTR" + rtl::IntToStr(Paket) + u"Y");
-      } else {
-        otboi();
-      }
-      break;
-    case 'E':
-      otboi();
-      f3.OtvetPeriod(o);
-      v_zhurnal(S("Изменён период опроса"));
-      break;
-    case 'e':
-      otboi();
-      f3.OtvetPeriod(o);
-      break;
-    case 'F':
-    case 'f': po_stranice(bukva, otvet); break;
-    case 'I': otboi(); break;
-    case 'K':
-      v_zhurnal(S("Несовпадение контрольной суммы,команда не выполнена"));
-      oshibka_summy();
-      break;
-    case 'M':
-      otboi();
-      v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-К\" установлено"));
-      f3.RasK(o);
-      break;
-    case 'm':
-      otboi();
-      f3.RasK(o);
-      break;
-    case 'N':
-      otboi();
-      v_zhurnal(S("Несуществующая команда"));
-      break;
-    case 'O':
-      otboi();
-      if (shestoi == '0') v_zhurnal(S("Поставлен на охрану"));
-      if (shestoi == '1') v_zhurnal(S("Снят с охраны"));
-      break;
-    case 'o':
-    case 'b': {
-      otboi();
-      const bool o_ = bukva == 'o';
-      if (shestoi == '0') v_zhurnal(tu + S(o_ ? " Поставлен на охрану" : " Устройство разблокированно"));
-      if (shestoi == '1') v_zhurnal(tu + S(o_ ? " Снят с охраны" : " Устройство заблокированно"));
-      if (shestoi == 'N') v_zhurnal(tu + S(" Устройство отсутствует"));
-      break;
-    }
-    case 'P':
-      otboi();
-      v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-ПЧ\" установлено"));
-      f3.RasPC(o);
-      break;
-    case 'p':
-      otboi();
-      f3.RasPC(o);
-      break;
-    case 'R':
-      otboi();
-      f3.OtvetRegima(o);
-      v_zhurnal(S("Изменён режим работы ЛТР"));
-      break;
-    case 'r':
-      otboi();
-      f3.OtvetRegima(o);
-      break;
-    case 'T': proverka_chasov(otvet); break;
-    case 't': otboi(); break;
-    case 'U':
-      otboi();
-      v_zhurnal(tu + S("Список разрешённых команд для номеров учтановлен"));
-      f3.PokOtvet(o);
-      break;
-    case 'u':
-      otboi();
-      f3.PokOtvet(o);
-      break;
-    case 'V':
-      otboi();
-      f3.OtvetVersia(o);
-      break;
-    case 'W':
-      if (at(otvet, 4) == 'R') {
-        f3.OtvetSostOut(o);
-        v_zhurnal(S("Состояния выходов заданы"));
-        otboi();
-      } else {
-        String t;
-        if (shestoi >= '0' && shestoi <= '7') t = rtl::IntToStr(shestoi - '0' + 1) + S(" канал");
-        if (at(otvet, 7) == '0') t += S(", команда стоп ");
-        if (at(otvet, 7) == '1') t += S(", команда пуск ");
-        t += at(otvet, 8) == 'Y' ? S("выполнена") : S("не выполнена");
-        v_zhurnal(t);
-        otboi();
-      }
-      break;
-    case 'w':
-      if (at(otvet, 4) == 'R') {
-        f3.OtvetSostOut(o);
-        v_zhurnal(S("Состояния выходов получены"));
-        otboi();
-      }
-      break;
-    case 'X':
-      otboi();
-      v_zhurnal(tu + S(" Управление устройствами установлено"));
-      f3.OtvetUpravlenie(o);
-      break;
-    case 'x':
-      otboi();
-      f3.OtvetUpravlenie(o);
-      break;
-    case 'Z':
-      otboi();
-      v_zhurnal(S("Команда запрещённа для данного оператора"));
-      break;
-    default: break;  // the reply time-out ends the call
-  }
+  using otvetyLtr::Obrabotchik;
+  // An event packet: its number at 6 of the count at 5.
+  constexpr Obrabotchik paket = [](TForm2& p, const AnsiString& o) { p.mnogo_paketov(o); };
+  constexpr Obrabotchik otboi = [](TForm2& p, const AnsiString&) { p.otboi(); };
+  // The handler of each reply letter: the link's own here, the pages' in their sources (ltr40Otvety.h). A letter not
+  // in the table is left to the reply time-out, which ends the call.
+  static constexpr std::pair<char, Obrabotchik> kPoBukve[] = {
+      {'1', paket},
+      {'2', paket},
+      {'3', paket},
+      {'4', paket},
+      {'5', paket},
+      {'6', paket},
+      {'7', paket},
+      {'8', paket},
+      {'9', paket},
+      {'A', otvetyLtr::Taimaut},
+      {'a', otvetyLtr::Taimaut},
+      {'B',
+       [](TForm2& p, const AnsiString& o) {
+         if (at(o, 6) == 'N' || at(o, 6) == 'Y') p.otboi();
+       }},
+      {'b', otvetyLtr::Ustroistvo},
+      {'C', otvetyLtr::Konfiguraciya},
+      {'c', otvetyLtr::Konfiguraciya},
+      {'D',
+       [](TForm2& p, const AnsiString&) {
+         if (!p.pervai_data) return p.otboi();
+         // The date answered the packet that asked for it: acknowledge it, and a list that ended there is whole.
+         if (p.Paket == p.Paketov && p.buf_b.size() > 6) {
+           razbor_sobytii(AnsiToString(p.buf_b.substr(6)));
+           p.buf_b.clear();
+         }
+         p.poslat(u"!LTR" + rtl::IntToStr(p.Paket) + u"Y");
+       }},
+      {'E', otvetyLtr::Period},
+      {'e', otvetyLtr::Period},
+      {'F', [](TForm2& p, const AnsiString& o) { p.po_stranice('F', o); }},
+      {'f', [](TForm2& p, const AnsiString& o) { p.po_stranice('f', o); }},
+      {'I', otboi},
+      {'K',
+       [](TForm2& p, const AnsiString&) {
+         v_zhurnal(S("Несовпадение контрольной суммы,команда не выполнена"));
+         p.oshibka_summy();
+       }},
+      {'M', otvetyLtr::ToriK},
+      {'m', otvetyLtr::ToriK},
+      {'N',
+       [](TForm2& p, const AnsiString&) {
+         p.otboi();
+         v_zhurnal(S("Несуществующая команда"));
+       }},
+      {'O', otvetyLtr::OhranaLTR},
+      {'o', otvetyLtr::Ustroistvo},
+      {'P', otvetyLtr::ToriPC},
+      {'p', otvetyLtr::ToriPC},
+      {'R', otvetyLtr::Rezhim},
+      {'r', otvetyLtr::Rezhim},
+      {'T', [](TForm2& p, const AnsiString& o) { p.proverka_chasov(o); }},
+      {'t', otboi},
+      {'U', otvetyLtr::Razresheniya},
+      {'u', otvetyLtr::Razresheniya},
+      {'V', otvetyLtr::Versia},
+      {'W', otvetyLtr::Vyhody},
+      {'w', otvetyLtr::Vyhody},
+      {'X', otvetyLtr::Upravlenie},
+      {'x', otvetyLtr::Upravlenie},
+      {'Z',
+       [](TForm2& p, const AnsiString&) {
+         p.otboi();
+         v_zhurnal(S("Команда запрещённа для данного оператора"));
+       }},
+  };
+  const char bukva = at(otvet, 5);
+  const auto* h = std::ranges::find(kPoBukve, bukva, &std::pair<char, Obrabotchik>::first);
+  if (h != std::end(kPoBukve)) h->second(*this, otvet);
 }
 
 void TForm2::po_stranice(char bukva, const AnsiString& otvet) {

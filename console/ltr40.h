@@ -2,6 +2,10 @@
 // The controller window ("ЛТР40"): eight pages through which the operator reads and writes the controller's
 // settings over the modem link. The window never talks to the modem: each button leaves its page code and
 // command behind and asks the link to dial; the link's dispatcher hands the replies back to the handlers below.
+// The texts of the commands and the reading of the replies are plain functions (console/KodLtr.h): the pages only
+// move values between those and their controls. Each page is made, and its buttons and replies handled, in a source
+// of its own: ltr40Nastroiki.cpp, ltr40Ftp.cpp, ltr40Skvazhiny.cpp (both well pages), ltr40Drenazh.cpp,
+// ltr40Sluzhebnoe.cpp and ltr40Tori.cpp; the link finds the pages' reply letters in ltr40Otvety.h.
 //
 // Where the window deliberately differs from a plain reading of its pages (each is covered by the tests):
 //  - showing a tab does not change the page code: only the buttons set it, so a tab click cannot re-route the
@@ -200,13 +204,16 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
  private:
   template <class T>
   T* sozdat(forms::TWinControl* roditel, int l, int t, int w, int h);
+  template <class T>
+  T* sozdatBez(forms::TWinControl* roditel, int l, int t, int w, int h);  // not yet in the layout
   skin::TsButton* knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f,
                          int w = 90);
   skin::TsGroupBox* gruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis);
   skin::TsCheckBox* flazhok(forms::TWinControl* roditel, int l, int t, const String& nadpis, int w = 150);
   skin::TsRadioGroup* radiogruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis,
                                   std::initializer_list<const char16_t*> punkty);
-  skin::TsLabel* nadpis(forms::TWinControl* roditel, int l, int t, const String& tekst);
+  // w: the label's width when it is not the default one.
+  skin::TsLabel* nadpis(forms::TWinControl* roditel, int l, int t, const String& tekst, int w = 0);
   skin::TsTabSheet* stranica(const String& nadpis);
 
   void sozdatNastroiki();
@@ -219,34 +226,16 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void sozdatToriPC();
   // Where a field or button of the FTP page goes on a page this wide.
   void polozhenieFtp(forms::TControl* c, int& l, int& t, int& w, int shirina);
-  // A group that lays its rows out itself: its least width (96 PPI) and its layout.
-  struct Gibkaya {
-    forms::TControl* c;
-    int naimenshaya;
-    forms::TFlowGroup raskladka;
-  };
-  // A page's layout as its making code names it: the page's bands, each a row of blocks (see forms::TFlowLayout), each block
-  // the controls made on the page while it was the current one, in the order they were made: a block's controls are
-  // made from its top down. `sozdat`, `knopka` and `nadpis` put each control made on the page in the current block.
-  struct Razmetka {
-    forms::TWinControl* stranica = nullptr;
-    std::vector<std::vector<std::vector<forms::TControl*>>> polosy;
-    std::size_t blok = 0;  // the current block, of the last band
-  };
-  Razmetka razmetka_;
-  // Begins the layout of page p, its first band and block begun.
-  void razmetka(forms::TWinControl* p);
-  // c, made on roditel: in the current block when roditel is the page being laid out.
+  // The page being made and its layout: `sozdat`, `knopka`, `nadpis` and the helpers on them add each control made
+  // on that page to the layout's current block as they make it (see forms::TFlowLayout).
+  forms::TWinControl* stranica_ = nullptr;
+  forms::TFlowLayout* raskladka_ = nullptr;
+  // Begins the making of page p laid out by r; ends it, the page laid out by r.
+  void razmetka(forms::TWinControl* p, forms::TFlowLayout& r);
+  void razlozhit();
+  // c, made on roditel: in the layout's current block when roditel is the page being made.
   template <class T>
   T* vRazmetku(forms::TWinControl* roditel, T* c);
-  // Begins a band and its first block; a block of the current band.
-  void polosa();
-  void blok();
-  // The controls made after this join the current band's k-th block (from 0) again, under those made in it before.
-  void vBlok(std::size_t k);
-  // Lays the page out by `r` in the bands and blocks named while it was made, with its groups that lay out their own
-  // rows; the page's making ends.
-  void razlozhit(forms::TFlowLayout& r, const std::vector<Gibkaya>& gibkie = {});
   forms::TFlowLayout rNastroiki{forms::TFlowPolicy::Wrap, 4, 4}, rSkvazhiny{forms::TFlowPolicy::Wrap, 8, 8},
       rSluzhebnoe{forms::TFlowPolicy::Wrap, 8, 8}, rToriK{forms::TFlowPolicy::Wrap, 8, 8},
       rShest{forms::TFlowPolicy::Wrap, 8, 8}, rDrenazh{forms::TFlowPolicy::Wrap, 8, 8};

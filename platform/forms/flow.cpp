@@ -21,11 +21,19 @@ void Unite(TRect& u, const TRect& d) {
 
 // A band or block begun again before any control was given it stays the one begun: one with no controls has no
 // extent to lay out by.
+TEvenRows EvenRows(int n, int room, int pitch) {
+  const int fit = std::clamp(room / pitch, 1, std::max(n, 1));
+  const int rows = (n + fit - 1) / fit;
+  return {(n + rows - 1) / rows, rows};
+}
+
 void TFlowLayout::Band() {
+  rejoined_ = -1;
   if (bands_.empty() || bands_.back().left != INT_MAX) bands_.push_back(kNothing);
 }
 
 void TFlowLayout::Block() {
+  rejoined_ = -1;
   if (bands_.empty()) Band();
   const int band = static_cast<int>(bands_.size()) - 1;
   if (!blocks_.empty() && blocks_.back().d.left == INT_MAX)
@@ -34,16 +42,40 @@ void TFlowLayout::Block() {
     blocks_.push_back({band, kNothing, 0});
 }
 
+// A block gives way down to what its widest element cannot give.
+namespace {
+int LeastRight(const TRect& d, int least) { return d.left + (least ? least : d.right - d.left); }
+}  // namespace
+
 void TFlowLayout::Item(TControl* c, int least, TFlowGroup group) {
-  if (blocks_.empty() || blocks_.back().band != static_cast<int>(bands_.size()) - 1) Block();
+  if (rejoined_ < 0 && (blocks_.empty() || blocks_.back().band != static_cast<int>(bands_.size()) - 1)) Block();
+  const int block = rejoined_ >= 0 ? rejoined_ : static_cast<int>(blocks_.size()) - 1;
   const TRect d = c->BoundsRect();
-  elements_.push_back({c, d, least, std::move(group), static_cast<int>(blocks_.size()) - 1, false});
-  BlockOf& b = blocks_.back();
+  elements_.push_back({c, d, least, std::move(group), block, false});
+  BlockOf& b = blocks_[static_cast<std::size_t>(block)];
   Unite(b.d, d);
   Unite(bands_[static_cast<std::size_t>(b.band)], d);
-  // A block gives way down to what its widest element cannot give.
-  const int right = d.left + (least ? least : d.right - d.left);
-  b.least = std::max(b.least, right);
+  b.least = std::max(b.least, LeastRight(d, least));
+}
+
+void TFlowLayout::Rejoin(std::size_t k) {
+  const int band = static_cast<int>(bands_.size()) - 1;
+  for (std::size_t b = 0; b < blocks_.size(); ++b)
+    if (blocks_[b].band == band && k-- == 0) {
+      rejoined_ = static_cast<int>(b);
+      return;
+    }
+}
+
+void TFlowLayout::SetGroup(TControl* c, int least, TFlowGroup group) {
+  const auto el = std::ranges::find(elements_, c, &Element::c);
+  if (el == elements_.end()) return;
+  el->least = least;
+  el->group = std::move(group);
+  BlockOf& b = blocks_[static_cast<std::size_t>(el->block)];
+  b.least = 0;
+  for (const Element& e : elements_)
+    if (e.block == el->block) b.least = std::max(b.least, LeastRight(e.d, e.least));
 }
 
 void TFlowLayout::Caption(TControl* c) {
@@ -460,6 +492,8 @@ int TFlowLayout::PageWidth(const TRect& r) const {
 
 void TFlowLayout::AssignTo(TWinControl* page) {
   page_ = page;
+  // A block's controls stand together, in the order given: a block joined again gets its later ones back.
+  std::ranges::stable_sort(elements_, {}, &Element::block);
   if (!blocks_.empty() && blocks_.back().d.left == INT_MAX) blocks_.pop_back();
   if (!bands_.empty() && bands_.back().left == INT_MAX) bands_.pop_back();
   for (const Element& el : elements_) {

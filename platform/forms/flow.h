@@ -59,6 +59,13 @@ using TFlowGroup = std::function<int(int width, int ppi, const TFlowPlace& place
 
 enum class TFlowPolicy { Wrap, Rows, Columns };
 
+// The rule of a group's row of n boxes (or items) that wraps: as few rows as `room` holds boxes `pitch` apart (at
+// least one a row), then as even as they can be. How many stand across, and in how many rows.
+struct TEvenRows {
+  int across, rows;
+};
+TEvenRows EvenRows(int n, int room, int pitch);
+
 class TFlowLayout {
  public:
   // `margin`: the page's margin at the left and above, where a wrapped row starts (Wrap, Rows), or at either side of
@@ -75,6 +82,12 @@ class TFlowLayout {
   // A control of the current block at its design place (taken now, before the window is scaled). A group that lays
   // its rows out itself gives its least width (96 PPI) and its layout; its children are placed by it.
   void Item(TControl* c, int least = 0, TFlowGroup group = {});
+  // The controls given after this join the current band's k-th block (from 0) again, under those given it before;
+  // Band and Block end it.
+  void Rejoin(std::size_t k);
+  // A control already given lays its rows out itself after all: its least width (96 PPI) and its layout, as Item
+  // takes them, for a group whose layout can only be written once its children are made.
+  void SetGroup(TControl* c, int least, TFlowGroup group);
   // A field's caption, a control of the current block at its design place: see above.
   void Caption(TControl* c);
   // Lays the page out by Rows, `pitch` apart (96 PPI; 0: by Wrap): see above.
@@ -176,6 +189,7 @@ class TFlowLayout {
   std::vector<TRect> bands_;  // each band's design extent
   TWinControl* page_ = nullptr;
   int laidWidth_ = 0;  // the width the page was last laid out to
+  int rejoined_ = -1;  // the block the controls given now join again (Rejoin); -1: the last one begun
 };
 
 }  // namespace forms

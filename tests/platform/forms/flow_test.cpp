@@ -369,6 +369,59 @@ TEST_F(Flow, TheLeastSizeIsWhatPlacingNeeds) {
   }
 }
 
+// A block joined again and a group's layout given after its item lay the page out as the same design given in
+// order would: a page made in the order Tab takes its controls need not be made in its layout's order.
+TEST_F(Flow, ABlockJoinedAgainAndAGroupsLayoutGivenLateLayOutAsInOrder) {
+  // Two blocks of a band; the first gets its last control after the second was begun, and the second is a group
+  // that lays its two rows out itself, one under the other where it is narrow.
+  const auto make = [&](TFlowLayout& flow, bool late) {
+    const TFlowGroup rows = [](int width, int ppi, const TFlowPlace&) { return width < 300 ? 120 : 60; };
+    TPanel* a = Panel(8, 8, 200, 100);
+    flow.Item(a);
+    TPanel* aa = Panel(8, 116, 200, 30);
+    if (!late) flow.Item(aa);
+    flow.Block();
+    TPanel* g = Panel(216, 8, 400, 60);
+    if (late) {
+      flow.Item(g);
+      flow.Rejoin(0);
+      flow.Item(aa);
+      flow.SetGroup(g, 200, rows);
+    } else {
+      flow.Item(g, 200, rows);
+    }
+    flow.AssignTo(page);
+    return std::vector<TControl*>{a, aa, g};
+  };
+  std::vector<std::vector<TRect>> places[2];
+  for (bool late : {false, true}) {
+    page = new Page(form);
+    page->SetParent(form);
+    const auto controls = make(Layout(TFlowPolicy::Wrap, 8, 8), late);
+    for (int w : {700, 500, 420, 300, 220}) {
+      Size(w, 500);
+      std::vector<TRect> at;
+      for (TControl* c : controls) at.push_back(c->BoundsRect());
+      places[late].push_back(at);
+    }
+  }
+  EXPECT_EQ(places[1], places[0]);
+  EXPECT_NE(places[0].front(), places[0].back());  // the widths tried do lay it out differently
+}
+
+// n boxes in the fewest rows the room holds, as even as they can be.
+TEST(FlowRows, EvenRows) {
+  struct Case {
+    int n, room, pitch, across, rows;
+  } cases[] = {{8, 800, 80, 8, 1}, {8, 560, 80, 4, 2},  {8, 400, 80, 4, 2},   {8, 240, 80, 3, 3},
+               {8, 79, 80, 1, 8},  {5, 300, 128, 2, 3}, {5, 1000, 128, 5, 1}, {5, 0, 128, 1, 5}};
+  for (const Case& c : cases) {
+    const TEvenRows r = EvenRows(c.n, c.room, c.pitch);
+    EXPECT_EQ(r.across, c.across) << c.n << " in " << c.room;
+    EXPECT_EQ(r.rows, c.rows) << c.n << " in " << c.room;
+  }
+}
+
 // A container measures a strip laid out by the layout by the layout's least width, not by how far the strip's
 // controls reach at the width it has now.
 TEST_F(Flow, AContainerMeasuresTheStripByItsLeastWidth) {

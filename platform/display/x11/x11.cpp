@@ -311,6 +311,8 @@ class X11Backend final : public Backend {
   void MakeWindow(Surface& s, SurfaceId id);
   void Remake(Surface& s, SurfaceId id);
   void MakePixmap(Surface& s, int width, int height, bool covered = false);
+  static win::SIZE PixmapSize(const Surface& s);
+  void FitPixmap(Surface& s);
   void FreePixmap(Surface& s);
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
@@ -779,6 +781,21 @@ void X11Backend::MakePixmap(Surface& s, int width, int height, bool covered) {
   if (keptWidth > 0 && height > keptHeight) XClearArea(dpy_, s.window, 0, keptHeight, 0, 0, False);
 }
 
+// The window's pixmap holds the program's picture whatever size the server shows the window at meanwhile: it is as
+// large as the window on the server and as the program's own configuration (the size it paints at), each way. A
+// manager takes a window through other sizes on its way to the one asked (the place a window it takes had as it
+// mapped, then the maximised one): cut to the smaller size between, the pixmap would come back black past it, and the
+// program, whose window ends at its own size, paints nothing again.
+win::SIZE X11Backend::PixmapSize(const Surface& s) {
+  return {std::max(s.config.width, s.asked.width), std::max(s.config.height, s.asked.height)};
+}
+
+// Makes the pixmap (once the window has one) the size PixmapSize gives.
+void X11Backend::FitPixmap(Surface& s) {
+  const win::SIZE size = PixmapSize(s);
+  if (s.pixmap && (size.cx != s.pixmapWidth || size.cy != s.pixmapHeight)) MakePixmap(s, size.cx, size.cy);
+}
+
 void X11Backend::FreePixmap(Surface& s) {
   if (s.picture) XRenderFreePicture(dpy_, s.picture);
   if (s.pixmap) XFreePixmap(dpy_, s.pixmap);
@@ -1154,11 +1171,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   else if (!c.keepBeneath || !shown)
     ForgetBeneath(*s);
   if (!shown) FreeImage(*s);
-  if (moved) {
-    // The new background first: the server paints the part a larger window gains from it as it resizes.
-    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
-    AskGeometry(*s);
-  }
+  // The new background first: the server paints the part a larger window gains from it as it resizes. (A window that
+  // follows the manager's size makes its pixmap as small again as the program now paints it.)
+  FitPixmap(*s);
+  if (moved) AskGeometry(*s);
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
   if (c.type != old.type) ChangeType(*s, old.type);
@@ -1344,7 +1360,8 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   Surface* s = Find(id);
   if (!s || !image.pixels) return;
   if (!s->pixmap) {
-    const int width = s->config.width, height = s->config.height;
+    const win::SIZE size = PixmapSize(*s);
+    const int width = size.cx, height = size.cy;
     const bool covered = std::any_of(damage.begin(), damage.end(), [&](const win::RECT& d) {
       const win::RECT c = ClipDamage(d, image, width, height);
       return c.left == 0 && c.top == 0 && c.right == width && c.bottom == height;
@@ -1708,8 +1725,8 @@ void X11Backend::AskPlace(SurfaceId id) {
   SurfaceConfig& c = s->config;
   const Placement& a = s->asked;
   if (c.x == a.x && c.y == a.y && c.width == a.width && c.height == a.height) return;
-  if (s->pixmap && (c.width != a.width || c.height != a.height)) MakePixmap(*s, a.width, a.height);
   c.x = a.x, c.y = a.y, c.width = a.width, c.height = a.height;
+  FitPixmap(*s);
   AskGeometry(*s);
   Settle();
 }
@@ -2123,7 +2140,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   s.config.x = x, s.config.y = y;
   if (width != k.width || height != k.height) {
     s.config.width = width, s.config.height = height;
-    if (s.pixmap) MakePixmap(s, width, height);
+    FitPixmap(s);
   }
   Event e;
   e.kind = EventKind::Configure;

@@ -425,6 +425,60 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
   }
 }
 
+// A manager may take a window through other sizes on its way to the one the program gave it (the place it had as it
+// maps, then the maximised one): the program, whose window ends at its own size, paints nothing again, and the
+// window shows the program's whole picture, also where it passed a smaller size. Both for an image in memory shared
+// with the server and for one copied to it.
+TEST_F(X11, AWindowTakenThroughASmallerSizeBackToItsOwnShowsItsWholePicture) {
+  auto& d = display::Current();
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "copied");
+    std::unique_ptr<display::SharedImage> memory = shared ? d.NewSharedImage(96, 72) : nullptr;
+    if (shared && !memory) continue;  // a server without shared memory
+    std::vector<std::uint8_t> own(96 * 72 * 4);
+    std::uint8_t* pixels = memory ? memory->Pixels() : own.data();
+    for (int i = 0; i < 96 * 72; ++i) std::memcpy(pixels + i * 4, "\x00\x00\xFF\x00", 4);  // red, B G R A
+    display::SurfaceConfig c;
+    c.x = 300, c.y = 200, c.width = 64, c.height = 48;
+    c.visible = true;
+    c.title = u"through";
+    const display::SurfaceId id = d.Create(c);
+    const Window w = Shown("through");
+    ASSERT_TRUE(w);
+    d.Present(id, {pixels, 64, 48, 96 * 4}, {{0, 0, 64, 48}});
+    c.width = 96, c.height = 72;
+    d.Configure(id, c);
+    d.Present(id, {pixels, 96, 72, 96 * 4}, {{0, 0, 96, 72}});
+    auto pixel = [&](int x, int y) {
+      XImage* img = XGetImage(peer_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+      const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0xDEAD;
+      if (img) XDestroyImage(img);
+      return p;
+    };
+    ASSERT_TRUE(Pump([&] { return pixel(80, 60) == 0xFF0000; }));
+    XResizeWindow(peer_, w, 64, 48);
+    XResizeWindow(peer_, w, 96, 72);
+    XSync(peer_, False);
+    // Both notices read: the smaller size, then the program's own again.
+    bool smaller = false, back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+      pollfd p{d.Fd(), POLLIN, 0};
+      ::poll(&p, 1, 25);
+      display::Event e;
+      while (d.NextEvent(e))
+        if (e.kind == display::EventKind::Configure && e.surface == id) {
+          smaller = smaller || (e.width == 64 && e.height == 48);
+          back = smaller && e.width == 96 && e.height == 72;
+        }
+    }
+    ASSERT_TRUE(back);
+    for (auto [x, y] : {std::pair{10, 10}, {80, 10}, {10, 60}, {80, 60}})
+      EXPECT_EQ(pixel(x, y), 0xFF0000u) << "at " << x << "," << y;
+    d.Destroy(id);
+    Pump([&] { return !Viewable(XWindowOf("through")); });
+  }
+}
+
 // Shared memory made ready ahead (a window about to show) comes with every pixel the fill asked for, for the next
 // image of its size only; made ready for another size, it goes and the image is made as before. A size of many
 // pages, not a whole number of them, is filled by parts to its last pixel; made ready again for another size, the

@@ -67,7 +67,7 @@ struct Sock {
   // A connected stream's peer, once asked (it never changes; a client asks it before each data connection).
   sockaddr_storage peer;
   int peerLen = 0;
-  // The watch on the window thread's loop.
+  // The watch on the window thread's loop (watching: it has one, waiting for watchEvents; none stands for no watch).
   DWORD watchThread = 0;
   int watchId = -1;
   short watchEvents = 0;
@@ -157,6 +157,7 @@ int Desired(const Sock& s) {
 
 void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents);
 void ServeLoopControl();
+void DropWatch(Sock& s);
 
 // Creates the calling thread's loop control on first use.
 LoopControl& ControlOfThisThread() {
@@ -175,10 +176,14 @@ LoopControl& ControlOfThisThread() {
   return c;
 }
 
-// Brings the socket's watch in line with Desired(). Called with the table lock held.
+// Brings the socket's watch in line with Desired(). Called with the table lock held. A socket keeps one watch on its
+// loop while it is open: a change of the events it waits for (several a transfer) is made in place, and a socket
+// that waits for none keeps its watch waiting for nothing, which stands for no watch: a call on another thread
+// makes its own there.
 void Rewatch(Sock& s) {
   int want = Desired(s);
   DWORD self = GetCurrentThreadId();
+  if (s.watching && s.watchEvents == 0 && s.watchThread != self) DropWatch(s);
   if (s.watching && s.watchThread != self) {
     auto it = T().loops.find(s.watchThread);
     if (it != T().loops.end()) {  // the serving thread redoes it
@@ -188,7 +193,12 @@ void Rewatch(Sock& s) {
       return;
     }
   }
-  if (s.watching && want == s.watchEvents) return;
+  if (s.watching && s.watchThread == self) {
+    const short events = want < 0 ? 0 : static_cast<short>(want);
+    if (events != s.watchEvents) ChangeFdWatch(s.watchId, events);
+    s.watchEvents = events;
+    return;
+  }
   if (s.watching) {
     UnwatchFd(s.watchId);
     s.watching = false;
@@ -324,7 +334,7 @@ void EndConnecting(Sock& s, int err) {
 
 // A connect of a socket that no loop watches ends when its descriptor says so.
 void Settle(Sock& s) {
-  if (!s.connecting || s.watching) return;
+  if (!s.connecting || (s.watching && s.watchEvents)) return;
   int fd = s.fd;
   short ev = POLLOUT, rev = 0;
   if (netsys::PollReal(&fd, &ev, &rev, 1, 0) > 0) EndConnecting(s, netsys::PendingError(s.fd));

@@ -36,6 +36,9 @@ std::vector<Entry> Take();  // returns and clears what was recorded, in call ord
 using FdCallback = std::function<void(int fd, short revents)>;
 int WatchFd(int fd, short events, FdCallback callback);
 void UnwatchFd(int watchId);
+// Changes the events a watch of the calling thread waits for, keeping its callback; with none it waits for nothing
+// (not even an error or a hang-up) until given some again.
+void ChangeFdWatch(int watchId, short events);
 // Tells the calling thread's queue that a call it made may have made one of its watched descriptors ready (bytes
 // sent to a socket whose other end it watches): it looks at them before handing out its next posted message.
 void DescriptorsMayBeReady();

@@ -141,8 +141,9 @@ struct Hook {
 struct WatchedFd {
   int id = 0;
   int fd = -1;
-  short events = 0;
+  short events = 0;  // none: kept but not polled (poll() skips a negative descriptor, error and hang-up too)
   FdCallback callback;
+  int Polled() const { return events ? fd : -1; }
 };
 
 struct ThreadState {

@@ -113,8 +113,8 @@ class FdObject : public rtl::KernelObject {
 using ReadyFds = std::vector<std::pair<WatchedFd, short>>;
 
 // Of the thread's watched descriptors polled at `polled` (in the order of ts.fds), the ready ones, taken with their
-// callbacks before any runs: a callback may stop watching or watch anew. Only these are taken, as a look comes
-// several times a message and finds one ready at most.
+// callbacks before any runs: a callback may stop watching, watch anew or have a watch wait for nothing. Only these
+// are taken, as a look comes several times a message and finds one ready at most.
 ReadyFds TakeReady(const ThreadState& ts, const pollfd* polled) {
   ReadyFds ready;
   for (std::size_t i = 0; i < ts.fds.size(); ++i)
@@ -127,7 +127,8 @@ ReadyFds TakeReady(const ThreadState& ts, const pollfd* polled) {
 void ServeReady(const ThreadState& ts, bool display, const ReadyFds& ready) {
   if (display) PumpDisplay();
   for (const auto& [w, rev] : ready) {
-    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == w.id; });
+    bool still =
+        std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == w.id && f.events; });
     if (still) w.callback(w.fd, rev);
   }
 }
@@ -144,7 +145,7 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
   if (disp >= 0) fds.push_back({disp, POLLIN, 0});
   std::size_t watchStart = fds.size();
   if (serveFds)
-    for (auto& w : ts.fds) fds.push_back({w.fd, w.events, 0});
+    for (auto& w : ts.fds) fds.push_back({w.Polled(), w.events, 0});
   std::size_t extraStart = fds.size();
   fds.insert(fds.end(), extra.begin(), extra.end());
   int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
@@ -171,7 +172,7 @@ void ServeReadyFds(ThreadState& ts) {
   std::size_t i = 0;
   if (disp >= 0) fds[i++] = {disp, POLLIN, 0};
   const std::size_t watchStart = i;
-  for (auto& w : ts.fds) fds[i++] = {w.fd, w.events, 0};
+  for (auto& w : ts.fds) fds[i++] = {w.Polled(), w.events, 0};
   if (::poll(fds, n, 0) <= 0) return;
   const ReadyFds ready = TakeReady(ts, fds + watchStart);
   FlushPresents(ts, false);
@@ -591,6 +592,15 @@ void UnwatchFd(int watchId) {
   v.erase(std::remove_if(v.begin(), v.end(), [&](const WatchedFd& f) { return f.id == watchId; }), v.end());
 }
 
+void ChangeFdWatch(int watchId, short events) {
+  auto& ts = Current();
+  for (WatchedFd& f : ts.fds)
+    if (f.id == watchId) {
+      f.events = events;
+      return;
+    }
+}
+
 HANDLE FdWaitHandle(int fd) { return rtl::kernel::Add(std::make_shared<FdObject>(fd)); }
 
 // ---- Sending and posting ------------------------------------------------------------------------------------------
@@ -779,7 +789,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
     auto all = objects;
     all.push_back(std::make_shared<FdObject>(ts.eventFd));
     if (DisplayFd() >= 0) all.push_back(std::make_shared<FdObject>(DisplayFd()));
-    for (auto& w : ts.fds) all.push_back(std::make_shared<FdObject>(w.fd));
+    for (auto& w : ts.fds)
+      if (w.events) all.push_back(std::make_shared<FdObject>(w.fd));
     DWORD r = rtl::kernel::Wait(all, false, until);
     if (r < WAIT_OBJECT_0 + count || (r >= WAIT_ABANDONED && r < WAIT_ABANDONED + count)) return r;
   }

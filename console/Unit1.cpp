@@ -160,6 +160,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sStatusBar1->SetTop(ClientHeight());
 
   FormCreate();
+  zadatNaimenshie();
   ogranichitRazmer();
   setConsoleView(this);
   zaregistrirovat(static_cast<GlavnoeOkno*>(this));
@@ -266,9 +267,9 @@ void TForm1::sozdatPolosu() {
   button(sButton3, u"FTP", 785, &TForm1::sButton3Click);
   button(sButton4, u"Отбой", 870, &TForm1::sButton4Click);
   button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
+  // The strip is as tall as its rows need at its width: the window's alignment places it so.
   polosa_.AssignTo(sPanel1);
   sPanel1->OnResize = [this](rtl::TObject*) {
-    sPanel1->SetHeight(polosa_.LeastSize(sPanel1->ClientWidth()).cy);
     if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();
   };
 }
@@ -289,7 +290,6 @@ void TForm1::sozdatZhurnaly() {
   sPanel2->SetCaption(u"");
   sPanel2->SetBevelOuter(forms::TPanelBevel::bvNone);
   sPanel2->OnResize = [this](rtl::TObject*) {
-    razmetka();
     if (!masshtab_ && naimenshii_.cx) ogranichitRazmer();  // the logs dragged taller or shorter
   };
   Splitter1 = new skin::TsSplitter(this);
@@ -310,6 +310,25 @@ void TForm1::sozdatZhurnaly() {
   memo(sMemo3, TAlign::alRight);
   memo(sMemo2, TAlign::alClient);
   sMemo2->SetTabOrder(1);  // Tab takes the logs from left to right
+  sPanel2->SetLayout(&zhurnaly_);
+}
+
+// The outer logs a third of the panel's width each (rounded to the nearest), the middle one what they leave.
+void TForm1::Zhurnaly::Place(forms::TWinControl*, const forms::TRect& area) {
+  const int w = area.right - area.left, h = area.bottom - area.top, tret = (w * 2 + 3) / 6;
+  f_.sMemo1->SetBounds(area.left, area.top, tret, h);
+  f_.sMemo3->SetBounds(area.right - tret, area.top, tret, h);
+  f_.sMemo2->SetBounds(area.left + tret, area.top, w - 2 * tret, h);
+}
+
+// Each log gives way down to its frame and bar: three of the widest of those.
+forms::TSize TForm1::Zhurnaly::LeastSize(forms::TWinControl*, const forms::TRect&) {
+  forms::TSize least{0, 0};
+  for (skin::TsMemo* m : {f_.sMemo1, f_.sMemo2, f_.sMemo3}) {
+    const forms::TSize own = m->LeastSize();
+    least = {std::max<int>(least.cx, 3 * own.cx), std::max<int>(least.cy, own.cy)};
+  }
+  return least;
 }
 
 void TForm1::sozdatKorobkuPlitok() {
@@ -341,7 +360,6 @@ void TForm1::FormCreate() {
   lampa_svyazi = sozdat_lampu(1);
   lampa_ftp = sozdat_lampu(5);
   rasstavitPaneli();
-  razmetka();
   WindowProc = [this, base = WindowProc](forms::TMessage& m) {
     if (m.Msg == WM_UPRAVLENIE)
       upravlenie();
@@ -390,23 +408,24 @@ void TForm1::rasstavitPaneli() {
   }
 }
 
-// The strip is as narrow as its widest group at the left margin, the margin kept at the right too; its rows there
-// stand above the least of the tile box, the splitter, the logs at the height they have and the status bar. The
-// splitter stops where the tile box would go below its least, so logs dragged taller never need a larger window. A
-// work area smaller than that holds the window all the same: its least size goes no further than the work area,
-// as a window fitted to a smaller one has it lowered.
+// What the window's layout cannot know: the tile box keeps a share of the height (the splitter stops there, so logs
+// dragged taller never need a larger window), and the status bar is as narrow as its panels that give way let it.
+void TForm1::zadatNaimenshie() {
+  const forms::TDesignScale px{sPanel1->CurrentPPI()};
+  sScrollBox1->Constraints()->SetMinHeight(px(kKorobkaPlitok));
+  Splitter1->SetMinSize(px(kKorobkaPlitok));
+  int paneli = px(kRuchka);
+  for (int w : shirinyPaneley(0)) paneli += w;
+  sStatusBar1->Constraints()->SetMinWidth(paneli);
+}
+
+// The window's least size is its layout's: the strip's rows at their least width above the least of the tile box,
+// the splitter, the logs at the height they have and the status bar. A work area smaller than that holds the window
+// all the same: its least size goes no further than the work area, as a window fitted to a smaller one has it lowered.
 void TForm1::ogranichitRazmer() {
   // Minimised, the window has no frame or client of its own to measure: its least is taken again once restored.
   if (HandleAllocated() && win::IsIconic(Handle())) return;
-  const forms::TDesignScale px{sPanel1->CurrentPPI()};
-  // The status bar as narrow as its panels that give way let it.
-  int paneli = px(kRuchka);
-  for (int w : shirinyPaneley(0)) paneli += w;
-  const int shirina = std::max<int>(polosa_.LeastSize().cx, paneli);
-  Splitter1->SetMinSize(px(kKorobkaPlitok));
-  const int vysota = polosa_.LeastSize(shirina).cy + px(kKorobkaPlitok) + Splitter1->Height() + sPanel2->Height() +
-                     sStatusBar1->Height();
-  forms::TSize least{shirina + Width() - ClientWidth(), vysota + Height() - ClientHeight()};
+  forms::TSize least = SmallestSize();
   if (least.cx == naimenshii_.cx && least.cy == naimenshii_.cy) return;
   naimenshii_ = least;
   if (forms::Screen) {
@@ -422,13 +441,8 @@ void TForm1::ChangeScale(int M, int D) {
   forms::TForm::ChangeScale(M, D);
   masshtab_ = false;
   rasstavitPaneli();
+  zadatNaimenshie();
   ogranichitRazmer();
-}
-
-void TForm1::razmetka() {
-  int tret = (sPanel2->ClientWidth() * 2 + 3) / 6;  // a third, rounded to the nearest
-  sMemo1->SetWidth(tret);
-  sMemo3->SetWidth(tret);
 }
 
 skin::TsMemo* TForm1::memoZhurnala(Log log) const {

@@ -53,7 +53,6 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   // right-hand tiles behind a sideways bar, and one made wider leave room unused, until the next status. Only the
   // places change; the tiles and what they show stay.
   void rasstavit_plitki();
-  void razmetka();
 
   // Looks for the skin "Opus" in the first skin folder that holds it (PapkaSkinov.h); where none does it switches
   // itself off and every window keeps the standard look.
@@ -121,9 +120,22 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   // either side.
   static constexpr int kPolePolosy = 8;
   forms::TFlowLayout polosa_{forms::TFlowPolicy::Wrap, kPolePolosy, 0};
-  // The window is not made smaller than the strip's rows at its least width, a share of the tile box, the logs and
-  // the status bar need: the least size is set again when that size changes (a new density, the strip laid out anew).
+  // The least sizes kept on the tile box, the splitter and the status bar, at the window's density.
+  void zadatNaimenshie();
+  // The window is not made smaller than its layout's least size (SmallestSize): set again when that size changes (a
+  // new density, the strip laid out anew, the logs dragged).
   void ogranichitRazmer();
+  // The three logs side by side in the bottom panel: see the .cpp.
+  class Zhurnaly final : public forms::TLayout {
+   public:
+    explicit Zhurnaly(TForm1& f) : f_(f) {}
+    void Place(forms::TWinControl* panel, const forms::TRect& area) override;
+    forms::TSize LeastSize(forms::TWinControl* panel, const forms::TRect& area) override;
+
+   private:
+    TForm1& f_;
+  };
+  Zhurnaly zhurnaly_{*this};
   forms::TSize naimenshii_{0, 0};  // the least size last worked out; {0, 0} until the window is made
   bool masshtab_ = false;          // the window is being laid out for another density
 };

@@ -559,6 +559,8 @@ TStatusBar::~TStatusBar() {
   delete canvas_;
 }
 
+TSize TStatusBar::LeastSize() { return {Width() - ClientWidth(), Height() - ClientHeight()}; }
+
 void TStatusBar::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"msctls_statusbar32");

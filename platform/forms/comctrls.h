@@ -248,6 +248,9 @@ class TStatusBar : public TWinControl {
   TCanvas* Canvas() const { return canvas_; }
   // The rectangle of a panel in client coordinates (empty when out of range).
   TRect PanelRect(int Index);
+  // Its frame: its panels, and what stands in them, are cut at its edge. How narrow its panels may go (as they give
+  // way: SharedPanelWidths) its owner keeps as its least width (its constraints).
+  TSize LeastSize() override;
   TDrawPanelEvent OnDrawPanel;
 
  protected:

@@ -1070,6 +1070,34 @@ TSize TWinControl::LeastSize() {
   return {content.cx + Width() - (r.right - r.left), content.cy + Height() - (r.bottom - r.top)};
 }
 
+// Measured in the client area, then in one as wide as the least width the first measure found: a strip whose rows
+// wrap is as tall there as they need, and the logs share only that width.
+TSize TWinControl::SmallestSize() {
+  const TRect r = ClientRect();
+  const int least = MeasureContent(r).cx;
+  const TSize content = MeasureContent({r.left, r.top, r.left + least, r.bottom});
+  return {content.cx + Width() - (r.right - r.left), content.cy + Height() - (r.bottom - r.top)};
+}
+
+// The alignment as a layout: the rule of every control not given another.
+class TAlignLayout final : public TLayout {
+ public:
+  void Place(TWinControl* Control, const TRect& Area) override {
+    TRect r = Area;
+    Control->AlignByRule(nullptr, r);
+  }
+  TSize LeastSize(TWinControl* Control, const TRect& Area) override { return Control->MeasureByRule(Area); }
+};
+
+namespace {
+TAlignLayout alignment;
+}  // namespace
+
+TLayout* TWinControl::Layout() const { return layout_ ? layout_ : &alignment; }
+
+// The children are laid out by it at the control's next layout.
+void TWinControl::SetLayout(TLayout* Value) { layout_ = Value; }
+
 void TWinControl::Realign() {
   realign_pending_ = false;
   AlignNow(nullptr);
@@ -1156,6 +1184,18 @@ std::vector<TControl*> TWinControl::AlignOrder(TControl* AControl) {
   return order;
 }
 
+namespace {
+// A strip along the top or the bottom keeps its height, unless its layout takes the height its content needs at the
+// strip's width (`width`, the strip's own).
+int StripHeight(TControl* c, int width) {
+  auto* wc = dynamic_cast<TWinControl*>(c);
+  TLayout* layout = wc ? wc->Layout() : nullptr;
+  if (!layout || !layout->TakesContentHeight()) return c->Height();
+  const int frameX = wc->Width() - wc->ClientWidth(), frameY = wc->Height() - wc->ClientHeight();
+  return layout->LeastSize(wc, {0, 0, width - frameX, wc->ClientHeight()}).cy + frameY;
+}
+}  // namespace
+
 TWinControl::TAlignSlot TWinControl::AlignSlot(TControl* c, const TRect& area, bool rightStrip, bool bottomStrip) {
   using Way = TAlignSlot::Way;
   TAlignSlot s{c, area, c->BoundsRect(), true, {}, {}};
@@ -1164,14 +1204,18 @@ TWinControl::TAlignSlot TWinControl::AlignSlot(TControl* c, const TRect& area, b
   // the area and gives way down to its own least size.
   const Way strip{0, false, true};
   switch (c->Align()) {
-    case TAlign::alTop:
-      s.bounds = {area.left, area.top, area.right, area.top + h};
-      s.across = strip, s.down = {h, true, false};
+    case TAlign::alTop: {
+      const int t = StripHeight(c, cw);
+      s.bounds = {area.left, area.top, area.right, area.top + t};
+      s.across = strip, s.down = {t, true, false};
       return s;
-    case TAlign::alBottom:
-      s.bounds = {area.left, area.bottom - h, area.right, area.bottom};
-      s.across = strip, s.down = {h, true, false};
+    }
+    case TAlign::alBottom: {
+      const int t = StripHeight(c, cw);
+      s.bounds = {area.left, area.bottom - t, area.right, area.bottom};
+      s.across = strip, s.down = {t, true, false};
       return s;
+    }
     case TAlign::alLeft:
       s.bounds = {area.left, area.top, area.left + w, area.bottom};
       s.across = {w, true, false}, s.down = strip;
@@ -1246,9 +1290,9 @@ std::pair<bool, bool> EdgeStrips(const std::vector<TControl*>& order) {
 }
 }  // namespace
 
-TSize TWinControl::MeasureContent(const TRect& Area) {
-  // Its own rule measures the content as the handler last placed it, here in Area.
-  if (OnLeastContentSize) return OnLeastContentSize(this);
+TSize TWinControl::MeasureContent(const TRect& Area) { return Layout()->LeastSize(this, Area); }
+
+TSize TWinControl::MeasureByRule(const TRect& Area) {
   const std::vector<TControl*> order = AlignOrder(nullptr);
   const auto [rightStrip, bottomStrip] = EdgeStrips(order);
   std::vector<TAlignSlot> slots;
@@ -1273,6 +1317,13 @@ void TWinControl::AlignChildrenIn(TRect Area) {
 }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
+  if (layout_)
+    layout_->Place(this, Rect);
+  else
+    AlignByRule(AControl, Rect);
+}
+
+void TWinControl::AlignByRule(TControl* AControl, TRect& Rect) {
   // Anchored controls first follow the new client size; then the aligned ones take their strips in the
   // platform's order: top, bottom, left, right, client.
   const std::vector<TControl*> order = AlignOrder(AControl);

@@ -449,6 +449,25 @@ using TControlClass = TControl* (*)(TComponent*);
 using TScaledHandler = std::function<void(TControl* Control, int PPI)>;
 void SetScaledHandler(TScaledHandler Handler);
 
+// ---- TLayout -------------------------------------------------------------------------------------------------------
+// How a control's children are laid out: placed in an area of its client, and the least size they need there. Every
+// control lays its children out by the alignment (its own rule: strips along the edges, the client-aligned child in
+// what they leave, anchored ones following the area) unless it is given a layout of its own (SetLayout: the flow
+// layout of a page). The control asks its layout once for each layout of its children, and once for each measure; a
+// child's own least size is its LeastSize, at least its constraints' minimum.
+class TLayout {
+ public:
+  virtual ~TLayout() = default;
+  // Places Control's children in Area (its client coordinates).
+  virtual void Place(TWinControl* Control, const TRect& Area) = 0;
+  // The least size of Control's content laid out in Area: the least width it needs, and the height it needs laid out
+  // to Area's width.
+  virtual TSize LeastSize(TWinControl* Control, const TRect& Area) = 0;
+  // Whether a control it lays out, lying along the top or the bottom edge, is as tall as its content needs at its
+  // width (rows that wrap): its parent then places and measures it so. A strip otherwise keeps its height.
+  virtual bool TakesContentHeight() const { return false; }
+};
+
 // ---- TWinControl ---------------------------------------------------------------------------------------------------
 class TWinControl : public TControl {
  public:
@@ -497,10 +516,16 @@ class TWinControl : public TControl {
   void DisableAlign();
   void EnableAlign();  // the last call realigns when something asked for it meanwhile
   void Realign();
-  // The least size of the content its alignment lays out in its client area (MeasureContent).
+  // The least size of the content its layout lays out in its client area (MeasureContent).
   TSize LeastContentSize();
   // The least size the control itself may be given with its content laid out whole.
   virtual TSize LeastSize();
+  // The least size its content lets the control take: the least width, and the least height laid out to that width,
+  // with its frame. A window's least size.
+  TSize SmallestSize();
+  // The layout of its children: the alignment unless one was set. The control does not own one it is given.
+  TLayout* Layout() const;
+  void SetLayout(TLayout* Value);
   bool AlignDisabled() const { return align_level_ > 0; }
 
   int TabOrder() const;
@@ -539,9 +564,6 @@ class TWinControl : public TControl {
 
   TNotifyEvent OnEnter, OnExit;
   TAlignPositionEvent OnAlignPosition;
-  // A layout that places the children itself (through OnAlignPosition) answers for the content by its own rule,
-  // wherever the content is measured (MeasureContent).
-  std::function<TSize(TWinControl*)> OnLeastContentSize;
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
@@ -567,10 +589,10 @@ class TWinControl : public TControl {
   void DestroyHandle();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect) {}
-  // The least size of the content laid out in Area, by the rule AlignControls places each child by (AlignSlot): the
-  // strips aligned to an edge keep their thickness and need along it what their own children need, a client-aligned
-  // child gives way down to its own least size, a child placed by hand keeps its extent, and one anchored to both
-  // edges of a way gives way down to its own least size with its margins kept.
+  // The least size of the content laid out in Area, by its layout. The alignment's, by the rule AlignControls places
+  // each child by (AlignSlot): the strips aligned to an edge keep their thickness and need along it what their own
+  // children need, a client-aligned child gives way down to its own least size, a child placed by hand keeps its
+  // extent, and one anchored to both edges of a way gives way down to its own least size with its margins kept.
   TSize MeasureContent(const TRect& Area);
   // Lays the children out in Area by this class's rule, as a layout does: what it moves keeps its anchor rules.
   void AlignChildrenIn(TRect Area);
@@ -602,7 +624,11 @@ class TWinControl : public TControl {
 
  private:
   friend win::LRESULT ControlWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
+  friend class TAlignLayout;
   void AlignNow(TControl* AControl);
+  // The alignment: lays the children out in Rect, AControl first among those of its alignment, and measures them.
+  void AlignByRule(TControl* AControl, TRect& Rect);
+  TSize MeasureByRule(const TRect& Area);
   struct TAlignSlot;
   // The visible children in the order they are laid out: those placed by hand first (they follow the whole area),
   // then the strips along the top, the bottom, the left and the right, the client-aligned ones and those the
@@ -620,6 +646,7 @@ class TWinControl : public TControl {
   bool tab_stop_ = false;
   bool double_buffered_ = false;
   int align_level_ = 0;
+  TLayout* layout_ = nullptr;     // nil: the alignment
   bool realign_pending_ = false;  // a new size was stored at WM_MOVE: the children are laid out at WM_SIZE
   TBrush* brush_;
   TBorderStyle border_style_ = TBorderStyle::bsNone;

@@ -501,25 +501,60 @@ void TFlowLayout::AssignTo(TWinControl* page) {
     auto* group = dynamic_cast<TWinControl*>(el.c);
     if (!el.group || !group) continue;
     for (int i = 0; i < group->ControlCount(); ++i) group->Controls(i)->SetAlign(TAlign::alCustom);
-    group->OnAlignPosition = [fn = el.group](TWinControl* g, TControl* c, int& l, int& t, int& w, int& h, TRect&) {
-      fn(g->Width(), g->CurrentPPI(), [&](TControl* k, const TRect& m) {
-        if (k != c) return;
-        l = m.left, t = m.top;
-        if (m.right > m.left) w = m.right - m.left, h = m.bottom - m.top;
-      });
-    };
+    groupRows_.push_back(std::make_unique<GroupRows>(el.group));
+    group->SetLayout(groupRows_.back().get());
   }
-  page->OnAlignPosition = [this](TWinControl* p, TControl* c, int& l, int& t, int& w, int& h, TRect& r) {
+  page->SetLayout(this);
+}
+
+// The content is placed once for the whole page; each control shown then takes its place, in the page's order. A
+// group takes the size it is placed at; any other control keeps its own.
+void TFlowLayout::Place(TWinControl* page, const TRect& area) {
+  const std::vector<TRect> places = Place(PageWidth(area), page->CurrentPPI()).places;
+  for (int i = 0; i < page->ControlCount(); ++i) {
+    TControl* c = page->Controls(i);
     const auto el = std::find_if(elements_.begin(), elements_.end(), [c](const Element& e) { return e.c == c; });
-    if (el == elements_.end()) return;
-    laidWidth_ = PageWidth(r);
-    const TRect m = Place(laidWidth_, p->CurrentPPI()).places[static_cast<std::size_t>(el - elements_.begin())];
-    l = m.left, t = m.top;
-    if (el->group) w = m.right - m.left, h = m.bottom - m.top;
-  };
-  // The content needs its least width across, and down what it reaches laid out to the page's width (at least that
-  // least width): a page wider than that holds it shorter.
-  page->OnLeastContentSize = [this](TWinControl*) { return LeastSize(laidWidth_); };
+    if (el == elements_.end() || !c->Visible()) continue;
+    const TRect& m = places[static_cast<std::size_t>(el - elements_.begin())];
+    if (el->group)
+      c->SetBounds(m.left, m.top, m.right - m.left, m.bottom - m.top);
+    else
+      c->SetBounds(m.left, m.top, c->Width(), c->Height());
+  }
+}
+
+// The content needs its least width across, and down what it reaches laid out to the page's width (at least that
+// least width): a page wider than that holds it shorter.
+TSize TFlowLayout::LeastSize(TWinControl*, const TRect& area) { return LeastSize(PageWidth(area)); }
+
+// The group's rows laid out once to its width: each child shown takes its place (an empty one keeps its size).
+void TFlowLayout::GroupRows::Place(TWinControl* group, const TRect&) {
+  rows_(group->Width(), group->CurrentPPI(), [group](TControl* k, const TRect& m) {
+    if (k->Parent() != group || !k->Visible()) return;
+    if (m.right > m.left)
+      k->SetBounds(m.left, m.top, m.right - m.left, m.bottom - m.top);
+    else
+      k->SetBounds(m.left, m.top, k->Width(), k->Height());
+  });
+}
+
+// How far right and down the children shown reach from the area's corner, laid out so: those its rows do not place
+// where they lie.
+TSize TFlowLayout::GroupRows::LeastSize(TWinControl* group, const TRect& area) {
+  std::vector<std::pair<TControl*, TRect>> placed;
+  rows_(group->Width(), group->CurrentPPI(), [&](TControl* k, const TRect& m) {
+    placed.emplace_back(k, m.right > m.left ? m : TRect{m.left, m.top, m.left + k->Width(), m.top + k->Height()});
+  });
+  TSize reach{0, 0};
+  for (int i = 0; i < group->ControlCount(); ++i) {
+    TControl* k = group->Controls(i);
+    if (!k->Visible()) continue;
+    TRect r = k->BoundsRect();
+    for (const auto& [c, m] : placed)
+      if (c == k) r = m;
+    reach = {std::max<int>(reach.cx, r.right - area.left), std::max<int>(reach.cy, r.bottom - area.top)};
+  }
+  return reach;
 }
 
 }  // namespace forms

@@ -41,8 +41,12 @@
 //
 // Whichever the policy, the page's least content size is the layout's own: the least width is what the widest block
 // needs at its least, and the height is what the content reaches laid out to the page's width (never less than that
-// least).
+// least). A page that is a strip along its parent's top or bottom edge is as tall as that.
+//
+// The page is laid out by it as its layout (TLayout): each layout of the page places the whole content once, and each
+// group lays its rows out once for each layout of its own.
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -66,7 +70,7 @@ struct TEvenRows {
 };
 TEvenRows EvenRows(int n, int room, int pitch);
 
-class TFlowLayout {
+class TFlowLayout final : public TLayout {
  public:
   // `margin`: the page's margin at the left and above, where a wrapped row starts (Wrap, Rows), or at either side of
   // the columns (Columns); `gap`: the gap above a wrapped row (none in rows a pitch apart), or between two columns. At
@@ -92,12 +96,15 @@ class TFlowLayout {
   void Caption(TControl* c);
   // Lays the page out by Rows, `pitch` apart (96 PPI; 0: by Wrap): see above.
   void SetRowPitch(int pitch) { policy_ = pitch ? TFlowPolicy::Rows : TFlowPolicy::Wrap, pitch_ = pitch; }
-  // Lays the page's controls out by this at every layout of the page, each group's children by its layout, and
-  // answers the page's least content size.
+  // Makes this the page's layout, and each group's rows the group's.
   void AssignTo(TWinControl* page);
   // What the page's content needs at its least: the least width, and the height laid out to `width` where that is
   // wider (by default, to the least width). At the page's density; {0, 0} before AssignTo.
   TSize LeastSize(int width = 0) const;
+  // The page's layout: its content placed to the width the area gives it (see PageWidth), and measured so.
+  void Place(TWinControl* page, const TRect& area) override;
+  TSize LeastSize(TWinControl* page, const TRect& area) override;
+  bool TakesContentHeight() const override { return true; }
 
  private:
   struct Element {
@@ -187,9 +194,19 @@ class TFlowLayout {
   std::vector<Element> elements_;
   std::vector<BlockOf> blocks_;
   std::vector<TRect> bands_;  // each band's design extent
+  // A group's layout: its rows laid out once to the group's width.
+  class GroupRows final : public TLayout {
+   public:
+    explicit GroupRows(TFlowGroup rows) : rows_(std::move(rows)) {}
+    void Place(TWinControl* group, const TRect& area) override;
+    TSize LeastSize(TWinControl* group, const TRect& area) override;
+
+   private:
+    TFlowGroup rows_;
+  };
   TWinControl* page_ = nullptr;
-  int laidWidth_ = 0;  // the width the page was last laid out to
   int rejoined_ = -1;  // the block the controls given now join again (Rejoin); -1: the last one begun
+  std::vector<std::unique_ptr<GroupRows>> groupRows_;
 };
 
 }  // namespace forms

@@ -149,6 +149,39 @@ TEST_F(MainWindowTest, TheTopStripsCaptionsKeepTheirGapToTheirFieldsAtAnyDensity
   }
 }
 
+// At every density the window goes no smaller than its parts need at their least: made as small as it accepts, its
+// narrowest part (the strip's rows at their least width, or the status bar with its panels given way, whichever is
+// wider) fills its width, the strip's rows, a tile caption's height of the tile box, the splitter, the logs and the
+// status bar its height, and it scrolls neither way.
+TEST_F(MainWindowTest, TheWindowsLeastSizeIsWhatItsPartsNeedAtTheirLeast) {
+  Form1->Show();
+  Form1->SetWindowState(forms::TWindowState::wsNormal);
+  Pump();
+  int drawnAt = 96;
+  for (int ppi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(ppi);
+    if (ppi != drawnAt) Form1->ChangeScale(ppi, drawnAt);
+    drawnAt = ppi;
+    Form1->SetClientWidth(1);
+    Form1->SetClientHeight(1);
+    Pump();
+    const forms::TDesignScale px{ppi};
+    forms::TStatusPanels* panels = Form1->sStatusBar1->Panels();
+    int bar = px(18);  // the size grip
+    for (int i = 0; i < panels->Count(); ++i) bar += panels->Items(i)->Width();
+    int strip = 0;
+    for (int i = 0; i < Form1->sPanel1->ControlCount(); ++i)
+      strip = std::max(strip, Form1->sPanel1->Controls(i)->BoundsRect().right + px(8));
+    EXPECT_EQ(Form1->ClientWidth(), std::max(bar, strip));
+    EXPECT_EQ(Form1->sScrollBox1->Height(), px(48)) << "the tile box not at its least";
+    EXPECT_EQ(Form1->ClientHeight(), Form1->sPanel1->Height() + Form1->sScrollBox1->Height() +
+                                         Form1->Splitter1->Height() + Form1->sPanel2->Height() +
+                                         Form1->sStatusBar1->Height());
+    EXPECT_FALSE(Form1->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(Form1->VertScrollBar()->IsScrollBarVisible());
+  }
+}
+
 // The field at fault takes the focus once the message is read, as the button clicked held it.
 TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {
   Form1->Show();

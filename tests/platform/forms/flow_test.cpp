@@ -422,6 +422,46 @@ TEST(FlowRows, EvenRows) {
   }
 }
 
+// A page's layout places its whole content once a layout, and a group's rows are laid out once a layout of the group:
+// how often a group's rows are asked for does not grow with the controls beside it on the page or in it.
+TEST_F(Flow, APageAndAGroupAreLaidOutOnceALayout) {
+  struct Counts {
+    int page, group;
+  };
+  const auto count = [&](int n) {
+    page = new Page(form);
+    page->SetParent(form);
+    TFlowLayout& flow = Layout(TFlowPolicy::Wrap, 8, 8);
+    TPanel* group = Panel(8, 8, 400, 40);
+    std::vector<TPanel*> cells;
+    for (int i = 0; i < n; ++i) cells.push_back(Put<TPanel>(group, 0, 0, 30, 20));
+    int asked = 0;
+    flow.Item(group, 100, [&](int width, int, const TFlowPlace& place) {
+      ++asked;
+      const int perRow = std::max(1, width / 40);
+      for (int i = 0; i < n; ++i) place(cells[static_cast<std::size_t>(i)], {i % perRow * 40, i / perRow * 25, 0, 0});
+      return 25 * ((n + perRow - 1) / perRow);
+    });
+    for (int i = 0; i < n; ++i) {
+      flow.Block();
+      flow.Item(Panel(8 + 50 * i, 60, 40, 20));
+    }
+    flow.AssignTo(page);
+    Size(800, 600);
+    asked = 0;
+    page->Realign();
+    const int onPage = asked;
+    asked = 0;
+    group->Realign();
+    EXPECT_EQ(cells.back()->Left(), (n - 1) % 10 * 40) << "the group's rows laid out";
+    return Counts{onPage, asked};
+  };
+  const Counts few = count(1), many = count(12);
+  EXPECT_EQ(many.page, few.page) << "the page placed once for each control on it";
+  EXPECT_EQ(few.group, 1);
+  EXPECT_EQ(many.group, 1) << "the group's rows laid out once for each control in it";
+}
+
 // A container measures a strip laid out by the layout by the layout's least width, not by how far the strip's
 // controls reach at the width it has now.
 TEST_F(Flow, AContainerMeasuresTheStripByItsLeastWidth) {

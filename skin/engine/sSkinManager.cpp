@@ -1733,25 +1733,25 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
   // A lookup answers -1 for an image it cannot give: a malformed descriptor (its conversion error) or a damaged
   // image file (the refusal a skin load raises for it) must not reach a caller that asked for one picture.
   try {
-    const AnsiString d = NormalizeImageDescriptor(value);
+    const ImageRecord f = ReadImageRecord(NormalizeImageDescriptor(value));
     md.PropertyName = PropName;
     md.ClassName = SectionName;
     md.SkinIndex = 0;
     md.Manager = this;
-    md.R = DescriptorRect4(d);
-    md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderLeft));
-    md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderTop));
-    md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderRight));
-    md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderBottom));
+    md.R = f.r;
+    md.WL = f.wl;
+    md.WT = f.wt;
+    md.WR = f.wr;
+    md.WB = f.wb;
     // Deliberate: at least one frame: the frame width below divides by it.
-    md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, kDescImageCount)));
-    md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, kDescMaskType));
-    md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, kDescImgType), 0, 4));
-    md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, kDescDrawMode));
+    md.ImageCount = static_cast<rtl::SmallInt>(FrameDivisor(f.imageCount));
+    md.MaskType = static_cast<rtl::SmallInt>(f.maskType);
+    md.ImgType = f.imgType;
+    md.DrawMode = static_cast<rtl::SmallInt>(f.drawMode);
     md.DivPPI = acScalePPI[step];
     md.MulPPi = MulPPI;
     const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
-    const String file = rtl::AnsiToString(d.size() > 44 ? d.substr(44) : AnsiString());
+    const String& file = f.file;
     if (!file.empty()) {
       rtl::TStream* stream = nullptr;
       if (SkinIsPacked) {

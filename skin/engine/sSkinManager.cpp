@@ -1712,28 +1712,16 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
                                      int MulPPI) {
   if (!IsActive() || !SkinCommonInfo.OptionsDat) return -1;
   const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
-  // The variant drawn for the nearest PPI above the asked one first, then the nearest at or below it.
-  std::vector<size_t> order;
-  for (size_t s = 0; s < acScalePPI.size(); ++s)
-    if (acScalePPI[s] > MulPPI) order.push_back(s);
-  for (size_t s = acScalePPI.size(); s-- > 0;)
-    if (acScalePPI[s] <= MulPPI) order.push_back(s);
-  AnsiString value;
-  size_t step = 0;
-  for (size_t s : order) {
-    const String v = ini.ReadString(SectionName, PropName + acScaleSuffix[s], String());
-    if (!v.empty()) {
-      value = rtl::UpperCase(rtl::StringToAnsi(v));
-      step = s;
-      break;
-    }
-  }
-  if (value.empty()) return -1;
+  // The variant a load at MulPPI takes.
+  int sourcePPI = MulPPI;
+  const std::u16string_view* value =
+      ScaledImageValue(ini.FindSection(SectionName), PropName, ScaleStepOfPPI(MulPPI), MulPPI, sourcePPI);
+  if (!value) return -1;
   TsMaskData md;
   // A lookup answers -1 for an image it cannot give: a malformed descriptor (its conversion error) or a damaged
   // image file (the refusal a skin load raises for it) must not reach a caller that asked for one picture.
   try {
-    const ImageRecord f = ReadImageRecord(NormalizeImageDescriptor(value));
+    const ImageRecord f = ReadImageRecord(NormalizeImageValue(*value));
     md.PropertyName = PropName;
     md.ClassName = SectionName;
     md.SkinIndex = 0;
@@ -1748,7 +1736,7 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     md.MaskType = static_cast<rtl::SmallInt>(f.maskType);
     md.ImgType = f.imgType;
     md.DrawMode = static_cast<rtl::SmallInt>(f.drawMode);
-    md.DivPPI = acScalePPI[step];
+    md.DivPPI = sourcePPI;
     md.MulPPi = MulPPI;
     const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
     const String& file = f.file;

@@ -57,7 +57,7 @@ struct Owner : TacSkinDataOwner {
 void checkDescriptor(const String& value) {
   try {
     const AnsiString d = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value)));
-    DescriptorRect4(d);
+    ReadImageRecord(d);
     DescriptorRect5(d);
   } catch (const rtl::EConvertError&) {
   }

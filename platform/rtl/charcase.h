@@ -1,7 +1,7 @@
 #pragma once
-// The case of one character as the string functions change it: ASCII letters only (`UpperCase`, and names the
-// program compares as its platform does: skin keys, cursor names, month names), or every letter of the scripts the
-// console shows (`AnsiUpperCase`: Latin, Greek, Cyrillic).
+// The case of one character as the string functions change it: ASCII letters only (`UpperCase`, the rule for names
+// compared as the platform compares identifiers, other letters left as they are), or every letter of the Latin,
+// Greek and Cyrillic scripts (`AnsiUpperCase`).
 
 namespace rtl {
 

@@ -1,11 +1,10 @@
 #pragma once
-// Where each key is among keys held elsewhere (an ini file's sections and keys, a skin's sections and the names a
-// load makes, the console model's rows and devices): positions kept in an open-addressed array by a hash of their
-// keys, at most half full. Each slot keeps its key's hash beside the position, so a probe looks at a key only when the
-// hashes agree and growing never reads a key again. The keys themselves stay with their holder, which gives the key
-// at a position when asked: the index is one block however many keys it holds, and an index with none holds no block
-// at all. A rule (`BasicFlatIndex<Rule>`) says how a key hashes and when two keys are the same; `FlatIndex` finds
-// names by `NameRule`.
+// Where each key is among keys held elsewhere, in a list or table that gives the key at each position: positions kept
+// in an open-addressed array by a hash of their keys, at most half full. Each slot keeps its key's hash beside the
+// position, so a probe looks at a key only when the hashes agree and growing never reads a key again. The keys
+// themselves stay with their holder, which gives the key at a position when asked: the index is one block however many
+// keys it holds, and an index with none holds no block at all. A rule (`BasicFlatIndex<Rule>`) says how a key hashes
+// and when two keys are the same; `FlatIndex` finds names by `NameRule`.
 //
 // Names compare unit for unit, or with ASCII letters alike in either case (the ini file's names, as its platform
 // compares them). The hash follows the same rule: names the rule tells apart hash apart but for chance, so names

@@ -53,10 +53,10 @@ class TMemIniFile : public TObject {
   void EraseSection(const String& Section);
   void DeleteKey(const String& Section, const String& Ident);
 
-  // For readers of many keys of a few sections (a skin's options): the section looked up once, then each key's
-  // value as a view of the file's own text, no string made for its name or its value. Null when there is no such
-  // section or key. A section stays valid until sections are added or removed; a value (and the names and values of
-  // a section's lines) until the file is changed.
+  // For readers of many keys of a few sections: the section looked up once, then each key's value as a view of the
+  // file's own text, no string made for its name or its value. Null when there is no such section or key. A section
+  // stays valid until sections are added or removed; a value (and the names and values of a section's lines) until the
+  // file is changed.
   struct Section;
   struct Line {
     std::u16string_view name, value;

@@ -1,7 +1,7 @@
 #pragma once
-// Searches of UTF-16 text for single code units: the loops that read a controller's status, the main window's logs
-// and a skin's options spend their time in. UTF-16 text has no character search of its own, so each looks at a block
-// of code units at a time; each has a plain twin in `rtl::plain` that takes one unit a step, which the tests hold
+// Searches of UTF-16 text for single code units (a unit, the next line break, the count of line ends), for readers that
+// go through long texts a line or a field at a time. UTF-16 text has no character search of its own, so each looks at a
+// block of code units at a time; each has a plain twin in `rtl::plain` that takes one unit a step, which the tests hold
 // equal to it. The blocks are kept in this one unit so that a sanitised build (the fuzz targets) can take an
 // instrumented copy of every search its reader reaches.
 #include <cstddef>

@@ -1,5 +1,6 @@
 #pragma once
-// Basic value types of the runtime library: the two string kinds and the integer names the console uses.
+// Basic value types of the runtime library: the two string kinds and the integer names of the class library, each
+// of a fixed width and sign.
 #include <cstdint>
 #include <string>
 

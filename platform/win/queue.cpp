@@ -239,13 +239,18 @@ bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, 
 }
 
 // One pass over the queue in the platform's order, but for a timer due that has waited kTimerPatience messages: it
-// goes first. Sent messages are delivered on the way. Ready descriptors (the display, sockets) are looked at when no
-// posted message is waiting: what they bring comes after posted messages anyway, and a busy queue costs no system
-// call. The one exception is a call of this thread that may have made one ready (a send to a socket whose other end
-// it serves): they are looked at before the next posted message, so that the event comes after the messages posted
-// until then and not after every message those post in turn, as the platform posts it when it happens. Deliberate:
-// posted messages are looked at again after each step that can post more (the descriptors' callbacks, the display's own
-// events), so what those post comes before input, paints and timers.
+// goes first. The window manager's own timers and the messages other threads sent are served first. Posted messages
+// go next; while none waits, the sources that can post more are served one step after the other, each followed by a
+// look at the posted messages (the quit message with them once input has had its turn):
+//   1. nothing more, unless a call of this thread may have made a descriptor ready (a send to a socket whose other end
+//      it serves): then the descriptors, so that the event comes after the messages posted until then and not after
+//      every message those post in turn, as the platform posts it when it happens;
+//   2. the descriptors (the display, sockets), when step 1 did not look at them: what they bring comes after posted
+//      messages anyway, and a busy queue costs no system call; then the messages sent meanwhile;
+//   3. the input queue: the window events ahead of its first input message (activation, the window manager's
+//      requests) are acted on, and that message handed out.
+// Deliberate: what a step posts comes before input, paints and timers, where the platform would hand it out behind
+// them.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);
@@ -253,18 +258,16 @@ bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UI
     if (RetrieveTimer(ts, out, filter, min, max, remove)) return true;
     if (!filter && !min && !max) ts.timerPasses = 0;  // none is due: the next one due waits its run from now
   }
-  // The look a send asked for is this pass's look: when what it served posted nothing, a second look straight after
-  // it would find what it found (a send and the wait for its answer cost one look, not two).
-  const bool looked = ts.fdsMayBeReady;
-  if (looked) ServeReadyFds(ts);
-  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
-  if (!looked) ServeReadyFds(ts);
-  ProcessIncoming(ts);
-  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
-  if (NextInput(ts, out, filter, min, max, remove)) return true;
-  // What handling the display's own events (activation, the window manager's requests) posted comes in this pass:
-  // a post to the running thread wakes no wait.
-  if (RetrievePosted(ts, out, filter, min, max, remove, /*orQuit=*/true)) return true;
+  // The descriptors are looked at once a pass. The look a send asked for is this pass's look: when what it served
+  // posted nothing, a second look straight after it would find what it found (a send and the wait for its answer
+  // cost one look, not two).
+  const int descriptorsAt = ts.fdsMayBeReady ? 1 : 2;
+  for (int step = 1; step <= 3; ++step) {
+    if (step == descriptorsAt) ServeReadyFds(ts);
+    if (step == 2) ProcessIncoming(ts);
+    if (step == 3 && NextInput(ts, out, filter, min, max, remove)) return true;
+    if (RetrievePosted(ts, out, filter, min, max, remove, /*orQuit=*/step == 3)) return true;
+  }
   if (MatchesRange(WM_PAINT, min, max) && NextPaint(ts, out, filter, remove)) return true;
   return RetrieveTimer(ts, out, filter, min, max, remove);
 }

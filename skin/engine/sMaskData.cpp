@@ -708,7 +708,7 @@ void TacSkinData::RefuseImage(const String& File, TacSkinFault Fault) const {
 
 void TacSkinData::LoadMaskFromKey(const ImageKey& Key, SkinName Section, SkinName Property, BorderFlags& Known) {
   if (!Key.Descriptor) return;
-  const ImageDescriptor::Fields& f = Key.Descriptor->Read();
+  const ImageRecord& f = Key.Descriptor->Read();
   const int d = AddMask(Key.SectionIndex, std::move(Property), f.maskType, f.drawMode, f.imageCount, f.r, f.imgType,
                         std::move(Section));
   TsMaskData& m = ma[d];
@@ -1013,7 +1013,7 @@ void TacSkinData::InitMaskIndexes() {
     // An image without a frame count is one frame; its size is taken as such, so that the default borders below
     // come from the frame and not from a width of 0.
     const bool noCount = m.ImageCount <= 0;
-    if (noCount) m.ImageCount = 1;
+    m.ImageCount = static_cast<rtl::SmallInt>(FrameDivisor(m.ImageCount));
     m.Width = w / m.ImageCount;
     m.Height = m.MaskType + 1 > 0 ? h / (m.MaskType + 1) : 0;
     if (noCount) {

@@ -340,12 +340,21 @@ inline constexpr DescriptorColumn kDescLeft{2, 4},
     kDescImageCount = kDescBorderBottom.Next(1), kDescMaskType = kDescImageCount.Next(1),
     kDescImgType = kDescMaskType.Next(1), kDescDrawMode = kDescImgType.Next(2), kDescReserved = kDescDrawMode.Next(6),
     kDescFile = kDescReserved.Next(0);
-// The integer in Column of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty one, past the end
-// of the text, reads as 0).
-int DescriptorField(const AnsiString& Text, DescriptorColumn Column);
-// The file named by a '&' text, from its file column to the end; empty when none.
-String DescriptorFile(const AnsiString& Text);
-TRect DescriptorRect4(const AnsiString& Text);
+// The fields of a '&' text, each from its column. A non-numeric field raises rtl::EConvertError; a field past the end
+// of the text (a record cut short) reads as 0.
+struct ImageRecord {
+  int maskType, drawMode;
+  // As written: 0 when the record states none. Whoever measures a frame takes such an image as one frame.
+  int imageCount;
+  TRect r;
+  TacImgType imgType;  // a number past the known types is the last of them
+  rtl::SmallInt wl, wt, wr, wb;
+  String file;  // from the file column to the end; empty for a piece of the master bitmap
+};
+ImageRecord ReadImageRecord(const AnsiString& Text);
+// The frames an image's width is divided into: a record that states none (or a damaged one that says 0) is one
+// frame, rather than a division by zero.
+inline int FrameDivisor(int ImageCount) { return ImageCount > 0 ? ImageCount : 1; }
 TRect DescriptorRect5(const AnsiString& Text);
 
 // The value of Key or of its scale variant for skin data of step Step at PPI PPI, upper-cased and normalised;
@@ -609,19 +618,14 @@ class TacSkinData : public TacObject {
   // Both name their records from Names, the load's.
   void LoadMasks(const OptionSections& Sections, LoadNames& Names);
   void LoadGeneralData(const OptionSections& Sections, LoadNames& Names);
-  // The descriptor an image value comes to, and the fields of it that make an image record, read when the first
-  // record of it is made.
+  // The descriptor an image value comes to, and its fields, read when the first record of it is made.
   struct ImageDescriptor {
-    struct Fields {
-      int maskType, drawMode, imageCount;
-      TRect r;
-      TacImgType imgType;
-      rtl::SmallInt wl, wt, wr, wb;
-      String file;  // empty for a piece of the master bitmap
-    };
     AnsiString text;
-    std::optional<Fields> fields;
-    const Fields& Read();
+    std::optional<ImageRecord> fields;
+    const ImageRecord& Read() {
+      if (!fields) fields = ReadImageRecord(text);
+      return *fields;
+    }
   };
   // An image key of the options with the descriptor its value (or the scale variant the load takes) comes to. Its
   // names are views of the options it was read from.

@@ -41,16 +41,21 @@ namespace {
 }
 }  // namespace
 
-int DescriptorField(const AnsiString& Text, DescriptorColumn Column) { return FieldAt(Text, Column); }
-
-String DescriptorFile(const AnsiString& Text) {
-  const std::size_t at = static_cast<std::size_t>(kDescFile.pos - 1);
-  return Text.size() > at ? rtl::AnsiToString(std::string_view(Text).substr(at)) : String();
-}
-
-TRect DescriptorRect4(const AnsiString& Text) {
-  return TRect{FieldAt(Text, kDescLeft), FieldAt(Text, kDescTop), FieldAt(Text, kDescRight),
-               FieldAt(Text, kDescBottom)};
+ImageRecord ReadImageRecord(const AnsiString& Text) {
+  const std::string_view n = Text;
+  const auto border = [n](DescriptorColumn Column) { return static_cast<rtl::SmallInt>(FieldAt(n, Column)); };
+  const std::size_t file = static_cast<std::size_t>(kDescFile.pos - 1);
+  return ImageRecord{
+      FieldAt(n, kDescMaskType),
+      FieldAt(n, kDescDrawMode),
+      FieldAt(n, kDescImageCount),
+      TRect{FieldAt(n, kDescLeft), FieldAt(n, kDescTop), FieldAt(n, kDescRight), FieldAt(n, kDescBottom)},
+      static_cast<TacImgType>(std::clamp(FieldAt(n, kDescImgType), 0, 4)),
+      border(kDescBorderLeft),
+      border(kDescBorderTop),
+      border(kDescBorderRight),
+      border(kDescBorderBottom),
+      n.size() > file ? rtl::AnsiToString(n.substr(file)) : String()};
 }
 
 TRect DescriptorRect5(const AnsiString& Text) {
@@ -303,24 +308,6 @@ AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, con
                               int& SourcePPI) {
   const std::u16string_view* value = ScaledImageValue(Ini.FindSection(Section), Key, Step, PPI, SourcePPI);
   return value ? NormalizeImageValue(*value) : AnsiString();
-}
-
-const TacSkinData::ImageDescriptor::Fields& TacSkinData::ImageDescriptor::Read() {
-  if (!fields) {
-    const AnsiString& n = text;
-    const int type = std::min(FieldAt(n, kDescImgType), 4);
-    fields = Fields{FieldAt(n, kDescMaskType),
-                    FieldAt(n, kDescDrawMode),
-                    FieldAt(n, kDescImageCount),
-                    DescriptorRect4(n),
-                    static_cast<TacImgType>(std::max(type, 0)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderLeft)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderTop)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderRight)),
-                    static_cast<rtl::SmallInt>(FieldAt(n, kDescBorderBottom)),
-                    DescriptorFile(n)};
-  }
-  return *fields;
 }
 
 }  // namespace skin

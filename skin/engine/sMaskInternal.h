@@ -24,9 +24,8 @@ inline bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <
 
 inline bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
 
-// Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as
-// one frame of their whole height instead of dividing by zero.
-inline int FrameDivisor(int ImageCount) { return ImageCount > 0 ? ImageCount : 1; }
+// Mask halves: a damaged descriptor may say a mask type of -1; such an image is taken as one frame of its whole
+// height instead of dividing by zero.
 // A mask type past any real one (up to the largest number a field holds) is bounded rather than overflowing.
 inline int HalfDivisor(int MaskType) { return MaskType >= 0 ? std::min(MaskType, INT_MAX - 1) + 1 : 1; }
 

@@ -73,18 +73,17 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
       plainAboveStep0 = ScaleValue > 0;
     }
     if (value.empty()) return;
-    const AnsiString n = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value)));
-    const int d =
-        AddMask(global, Key, DescriptorField(n, kDescMaskType), DescriptorField(n, kDescDrawMode),
-                DescriptorField(n, kDescImageCount), DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
+    const ImageRecord f = ReadImageRecord(NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value))));
+    // The record's image type is not asked: an outer effect's image is a border.
+    const int d = AddMask(global, Key, f.maskType, f.drawMode, f.imageCount, f.r, TacImgType::itisaBorder, kGlobalInfo);
     TsMaskData& m = ma[d];
     m.MulPPi = m.DivPPI = PPI;  // a variant or the plain image, rescaled below when needed
-    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderLeft));
-    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderTop));
-    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderRight));
-    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, kDescBorderBottom));
+    m.WL = f.wl;
+    m.WT = f.wt;
+    m.WR = f.wr;
+    m.WB = f.wb;
     // A descriptor naming its own image file is read from it, as every other image descriptor of the skin is.
-    if (!LoadMaskImage(m, DescriptorFile(n), false)) {
+    if (!LoadMaskImage(m, f.file, false)) {
       DropImagesFrom(d);
       return;
     }

@@ -1712,46 +1712,34 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
                                      int MulPPI) {
   if (!IsActive() || !SkinCommonInfo.OptionsDat) return -1;
   const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
-  // The variant drawn for the nearest PPI above the asked one first, then the nearest at or below it.
-  std::vector<size_t> order;
-  for (size_t s = 0; s < acScalePPI.size(); ++s)
-    if (acScalePPI[s] > MulPPI) order.push_back(s);
-  for (size_t s = acScalePPI.size(); s-- > 0;)
-    if (acScalePPI[s] <= MulPPI) order.push_back(s);
-  AnsiString value;
-  size_t step = 0;
-  for (size_t s : order) {
-    const String v = ini.ReadString(SectionName, PropName + acScaleSuffix[s], String());
-    if (!v.empty()) {
-      value = rtl::UpperCase(rtl::StringToAnsi(v));
-      step = s;
-      break;
-    }
-  }
-  if (value.empty()) return -1;
+  // The variant a load at MulPPI takes.
+  int sourcePPI = MulPPI;
+  const std::u16string_view* value =
+      ScaledImageValue(ini.FindSection(SectionName), PropName, ScaleStepOfPPI(MulPPI), MulPPI, sourcePPI);
+  if (!value) return -1;
   TsMaskData md;
   // A lookup answers -1 for an image it cannot give: a malformed descriptor (its conversion error) or a damaged
   // image file (the refusal a skin load raises for it) must not reach a caller that asked for one picture.
   try {
-    const AnsiString d = NormalizeImageDescriptor(value);
+    const ImageRecord f = ReadImageRecord(NormalizeImageValue(*value));
     md.PropertyName = PropName;
     md.ClassName = SectionName;
     md.SkinIndex = 0;
     md.Manager = this;
-    md.R = DescriptorRect4(d);
-    md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderLeft));
-    md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderTop));
-    md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderRight));
-    md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, kDescBorderBottom));
+    md.R = f.r;
+    md.WL = f.wl;
+    md.WT = f.wt;
+    md.WR = f.wr;
+    md.WB = f.wb;
     // Deliberate: at least one frame: the frame width below divides by it.
-    md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, kDescImageCount)));
-    md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, kDescMaskType));
-    md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, kDescImgType), 0, 4));
-    md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, kDescDrawMode));
-    md.DivPPI = acScalePPI[step];
+    md.ImageCount = static_cast<rtl::SmallInt>(FrameDivisor(f.imageCount));
+    md.MaskType = static_cast<rtl::SmallInt>(f.maskType);
+    md.ImgType = f.imgType;
+    md.DrawMode = static_cast<rtl::SmallInt>(f.drawMode);
+    md.DivPPI = sourcePPI;
     md.MulPPi = MulPPI;
     const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
-    const String file = rtl::AnsiToString(d.size() > 44 ? d.substr(44) : AnsiString());
+    const String& file = f.file;
     if (!file.empty()) {
       rtl::TStream* stream = nullptr;
       if (SkinIsPacked) {

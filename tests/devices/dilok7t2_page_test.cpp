@@ -2,9 +2,14 @@
 // maps; routing of a reply by the pending request; commands, calibration and the calibration-mode keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
 #include "tests/console/support/esc_closes.h"
 #include "tests/console/support/layout.h"
 #include "tests/devices/support/dk72_fixture.h"
+#include "tools/sim/dilok7t2.h"
 
 namespace devices::test {
 namespace {
@@ -52,44 +57,116 @@ TEST(Dk72Modbus, RepliesAreReadSafely) {
 
 class Dk72PageTest : public Dk72Test {};
 
-// Every request the page's buttons send, in both maps: the prepared command, the request code and the action.
-TEST_F(Dk72PageTest, EveryButtonFramesItsRequest) {
+// The bytes of the Modbus request in a prepared command ("!#:", the bytes and their LRC in hexadecimal, CR LF).
+B RequestOf(const std::string& prepared) {
+  B q;
+  if (prepared.size() < 5 || prepared.compare(0, 3, "!#:") != 0) return q;
+  for (std::size_t i = 3; i + 3 < prepared.size(); i += 2)
+    q.push_back(static_cast<std::uint8_t>(std::stoi(prepared.substr(i, 2), nullptr, 16)));
+  if (!q.empty()) q.pop_back();  // the LRC, checked by framing the bytes again
+  return q;
+}
+
+// Every request the page's buttons send, in both maps, put to a simulated unit of the firmware the page was shown
+// for and held to what the unit answers or does, in the unit's own terms: the registers it holds for its settings,
+// meters and calibration; the one register a command or reset changes, to the action's value; a statistics clear,
+// a full reset, an automatic calibration. The unit names no place for its statistics block, energy meter and dead
+// zone: those requests are held to their frames.
+TEST_F(Dk72PageTest, EveryButtonAsksTheUnitForWhatItsActionNames) {
+  using Unit = sim::Dilok7t2Unit;
+  using Check = std::function<void(const Unit& before, const Unit& after, const B& request, const B& answer)>;
+  // A read answered with these registers of the unit, by function fn.
+  auto reads = [](std::uint8_t fn, std::function<std::vector<std::uint16_t>(const Unit&)> held) -> Check {
+    return [fn, held](const Unit&, const Unit& u, const B&, const B& a) {
+      const std::vector<std::uint16_t> regs = held(u);
+      B want = {17, fn, std::uint8_t(2 * regs.size())};
+      for (std::uint16_t r : regs) {
+        want.push_back(std::uint8_t(r >> 8));
+        want.push_back(std::uint8_t(r));
+      }
+      EXPECT_EQ(a, want);
+    };
+  };
+  auto block = [](int (Unit::*first)() const, int count) {
+    return [first, count](const Unit& u) {
+      return std::vector<std::uint16_t>(u.holding.begin() + (u.*first)(), u.holding.begin() + (u.*first)() + count);
+    };
+  };
+  const Check settings = reads(3, [](const Unit& u) {
+    return std::vector<std::uint16_t>(u.holding.begin(), u.holding.begin() + u.SettingsCount());
+  });
+  const Check meters = reads(4, block(&Unit::MeterBase, 4)), calibration = reads(3, block(&Unit::CalibrationBase, 10));
+  // A write of value to this one register of the unit, which changes nothing else and counts no full reset.
+  auto sets = [](int (Unit::*reg)() const, std::uint16_t value) -> Check {
+    return [reg, value](const Unit& b, const Unit& u, const B& q, const B&) {
+      EXPECT_EQ(q[1], 6) << "a write of one register";
+      auto want = b.holding;
+      want[static_cast<std::size_t>((u.*reg)())] = value;
+      EXPECT_EQ(u.holding, want);
+      EXPECT_EQ(u.resets, b.resets);
+    };
+  };
+  auto frame = [](B bytes) -> Check {
+    return [bytes](const Unit&, const Unit&, const B& q, const B&) { EXPECT_EQ(q, bytes); };
+  };
+  const Check clears = [](const Unit& b, const Unit& u, const B&, const B&) { EXPECT_EQ(u.clears, b.clears + 1); };
+  const Check fullReset = [](const Unit& b, const Unit& u, const B&, const B&) { EXPECT_EQ(u.resets, b.resets + 1); };
+  // An automatic calibration run by a read of its one register.
+  auto calibrates = [](int reg) -> Check {
+    return [reg](const Unit&, const Unit& u, const B&, const B& a) {
+      EXPECT_EQ(u.calibrations, std::vector<int>{reg});
+      EXPECT_EQ(a.size(), 5u) << "one register read";
+    };
+  };
   struct Case {
     int button;
     const char* version;
-    B bytes;
     Integer komanda;
+    Check asks;
   } cases[] = {
-      {1, "26", {17, 3, 0, 0, 0, 36}, zapros::ChtenieUstavok},
-      {1, "27", {17, 3, 0, 0, 0, 39}, zapros::ChtenieUstavok},
-      {3, "26", {17, 4, 0, 36, 0, 32}, zapros::Statistika},
-      {4, "27", {17, 6, 0, 58, 0, 1}, zapros::OchistkaStatistiki},
-      {5, "26", {17, 4, 0, 10, 0, 4}, zapros::Schetchiki},
-      {12, "27", {17, 4, 0, 68, 0, 2}, zapros::Energiya},
-      {7, "26", {17, 6, 0, 57, 0, 0}, zapros::Avto},
-      {8, "26", {17, 6, 0, 57, 0, 3}, zapros::Pusk},
-      {8, "27", {17, 6, 0, 81, 0, 3}, zapros::Pusk},
-      {8, "", {17, 6, 0, 57, 0, 3}, zapros::Pusk},  // no version reported: the old map
-      {9, "27", {17, 6, 0, 81, 0, 2}, zapros::Stop},
-      {10, "26", {17, 6, 0, 59, 0, 0}, zapros::SbrosAvarii},
-      {11, "27", {17, 6, 0, 83, 0, 1}, zapros::PolnyiSbros},
-      {14, "26", {17, 3, 0, 44, 0, 10}, zapros::ChtenieYustirovki},
-      {14, "27", {17, 3, 0, 68, 0, 10}, zapros::ChtenieYustirovki},
-      {16, "26", {17, 3, 0, 86, 0, 1}, zapros::ChtenieZony},
-      {18, "27", {17, 3, 0, 80, 0, 1}, zapros::Avto0},
-      {19, "27", {17, 3, 0, 79, 0, 1}, zapros::Avto20Uroven},
-      {20, "26", {17, 3, 0, 78, 0, 1}, zapros::Avto20Davlenie},
+      {1, "26", zapros::ChtenieUstavok, settings},
+      {1, "27", zapros::ChtenieUstavok, settings},
+      {3, "26", zapros::Statistika, frame({17, 4, 0, 36, 0, 32})},
+      {4, "27", zapros::OchistkaStatistiki, clears},
+      {5, "26", zapros::Schetchiki, meters},
+      {12, "27", zapros::Energiya, frame({17, 4, 0, 68, 0, 2})},
+      {7, "26", zapros::Avto, sets(&Unit::CommandRegister, 0)},
+      {8, "26", zapros::Pusk, sets(&Unit::CommandRegister, 3)},
+      {8, "27", zapros::Pusk, sets(&Unit::CommandRegister, 3)},
+      {8, "", zapros::Pusk, sets(&Unit::CommandRegister, 3)},  // no version reported: the old map
+      {9, "27", zapros::Stop, sets(&Unit::CommandRegister, 2)},
+      {10, "26", zapros::SbrosAvarii, sets(&Unit::ResetRegister, 0)},
+      {11, "27", zapros::PolnyiSbros, fullReset},
+      {14, "26", zapros::ChtenieYustirovki, calibration},
+      {14, "27", zapros::ChtenieYustirovki, calibration},
+      {16, "26", zapros::ChtenieZony, frame({17, 3, 0, 86, 0, 1})},
+      {18, "27", zapros::Avto0, calibrates(80)},
+      {19, "27", zapros::Avto20Uroven, calibrates(79)},
+      {20, "26", zapros::Avto20Davlenie, calibrates(78)},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "button " << c.button << " version " << c.version);
     if (c.version[0] == 0) SozdatDK7_2(u"17"), unit_id = console::schetchik_ustroistv;
     Show(c.version);
     link.dials.clear();
     form->sButton[c.button]->Click();
-    ASSERT_EQ(link.dials.size(), 1u) << "button " << c.button;
-    EXPECT_EQ(link.dials[0].prepared, Prepared(c.bytes)) << "button " << c.button << " version " << c.version;
+    ASSERT_EQ(link.dials.size(), 1u);
     EXPECT_EQ(link.dials[0].telefon, "89001234567");
     EXPECT_EQ(link.dials[0].kod, 2);
     EXPECT_EQ(form->Komanda, c.komanda);
+    const B q = RequestOf(link.dials[0].prepared);
+    EXPECT_EQ(link.dials[0].prepared, Prepared(q)) << "framed with its LRC";
+    Unit unit(17, std::atoi(c.version));
+    unit.FactorySettings();
+    // The command and reset registers hold what no action writes, so that a write elsewhere shows.
+    unit.holding[static_cast<std::size_t>(unit.CommandRegister())] = 0xFFFF;
+    unit.holding[static_cast<std::size_t>(unit.ResetRegister())] = 0xFFFF;
+    const Unit before = unit;
+    const std::optional<B> answer = unit.Answer(q);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_GE(answer->size(), 2u);
+    ASSERT_EQ((*answer)[1], q[1]) << "answered, not refused";
+    c.asks(before, unit, q, *answer);
   }
 }
 

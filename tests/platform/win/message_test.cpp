@@ -456,6 +456,64 @@ TEST_F(Messages, APassOverTheQueueLooksAtTheDescriptorsOnce) {
   ::close(fds[1]);
 }
 
+// Every source ready at once: posted messages and what they post first, a descriptor's event after them (or, when a
+// send asked for a look, after those posted until then only), input, what a window event posted, the quit message,
+// paint, the timer.
+TEST_F(Messages, WhichSourceComesFirstWhenAllAreReady) {
+  HWND h = Top(u"sources", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  wintest::SetHandler([h](HWND w, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (w == h && msg == WM_USER + 1) PostMessageW(h, WM_USER + 2, 0, 0);
+    return std::nullopt;
+  });
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int id = WatchPipe(h, fds[0]);
+  auto pointer = [&](display::EventKind kind, int x) {
+    display::Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = 100;
+    screen().Inject(e);
+  };
+  struct Case {
+    bool afterSend;
+    std::vector<UINT> order;
+  };
+  const std::vector<UINT> tail{WM_MOUSEMOVE, WM_MOUSELEAVE, WM_QUIT, WM_PAINT, WM_TIMER};
+  auto with = [&](std::vector<UINT> head) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  for (const Case& c : {Case{false, with({WM_USER + 1, WM_USER + 2, WM_USER})},
+                        Case{true, with({WM_USER + 1, WM_USER, WM_USER + 2})}}) {
+    SCOPED_TRACE(::testing::Message() << "after a send " << c.afterSend);
+    pointer(display::EventKind::MouseMove, 150);
+    Pump();
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, h, 0};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    SetTimer(h, 1, 10, nullptr);
+    rtl::clock::Advance(20);
+    InvalidateRect(h, nullptr, TRUE);
+    pointer(display::EventKind::MouseMove, 160);
+    pointer(display::EventKind::Leave, 400);
+    PostMessageW(h, WM_USER + 1, 0, 0);
+    PostQuitMessage(0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    if (c.afterSend) DescriptorsMayBeReady();
+    std::vector<UINT> order;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      order.push_back(m.message);
+      DispatchMessageW(&m);
+    }
+    KillTimer(h, 1);
+    EXPECT_EQ(order, c.order);
+  }
+  UnwatchFd(id);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 TEST_F(Messages, MsgWaitReportsMessagesAndTimesOutOnTheClock) {
   HWND h = Top();
   std::uint64_t start = rtl::clock::NowMs();

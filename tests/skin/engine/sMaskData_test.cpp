@@ -1,6 +1,7 @@
 // The options reader (inherited keys, image descriptors, scale variants) and the rescaling of skin images.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -146,8 +147,9 @@ TEST(ImageDescriptor, EveryFormBecomesTheFixedColumnForm) {
   for (const Case& c : cases) EXPECT_EQ(NormalizeImageDescriptor(c.value), c.expected) << c.value;
 }
 
-TEST(ImageDescriptor, FieldsAreReadByPosition) {
-  const std::string d =
+// Each field from its column, for whole records, records cut short and malformed ones; the frame count as written.
+TEST(ImageDescriptor, RecordsAreReadByColumn) {
+  const std::string full =
       "&0001000200030004"
       "0005000600070008"
       "3"
@@ -156,21 +158,48 @@ TEST(ImageDescriptor, FieldsAreReadByPosition) {
       "16"
       "000000"
       "F.BMP";
-  EXPECT_EQ(DescriptorRect4(d), (TRect{1, 2, 3, 4}));
-  EXPECT_EQ(DescriptorField(d, kDescBorderLeft), 5);
-  EXPECT_EQ(DescriptorField(d, kDescBorderBottom), 8);
-  EXPECT_EQ(DescriptorField(d, kDescImageCount), 3);
-  EXPECT_EQ(DescriptorField(d, kDescMaskType), 1);
-  EXPECT_EQ(DescriptorField(d, kDescImgType), 2);
-  EXPECT_EQ(DescriptorField(d, kDescDrawMode), 16);
-  EXPECT_EQ(DescriptorFile(d), u"F.BMP");
-  EXPECT_EQ(DescriptorField(d.substr(0, 17), kDescBorderLeft), 0);  // past the end
-  EXPECT_EQ(DescriptorFile(d.substr(0, 44)), u"");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool malformed;
+    std::array<int, 12> fields;  // rectangle, borders, frames, mask type, image type, draw mode
+    const char16_t* file;
+  };
+  auto with = [&](std::size_t at, char c) {
+    std::string t = full;
+    t[at] = c;
+    return t;
+  };
+  const Case cases[] = {
+      {"whole", full, false, {1, 2, 3, 4, 5, 6, 7, 8, 3, 1, 2, 16}, u"F.BMP"},
+      {"cut in the borders", full.substr(0, 17), false, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}, u""},
+      {"no file", full.substr(0, 44), false, {1, 2, 3, 4, 5, 6, 7, 8, 3, 1, 2, 16}, u""},
+      {"the mark alone", "&", false, {}, u""},
+      {"no frame count", with(33, '0'), false, {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 16}, u"F.BMP"},
+      {"an image type past the known ones", with(35, '9'), false, {1, 2, 3, 4, 5, 6, 7, 8, 3, 1, 4, 16}, u"F.BMP"},
+      {"a letter in the rectangle", with(3, 'x'), true, {}, u""},
+      {"a letter in a border", with(20, 'x'), true, {}, u""},
+      {"a letter for the frames", with(33, 'x'), true, {}, u""},
+      {"a letter for the image type", with(35, 'x'), true, {}, u""},
+      {"a letter in the draw mode", with(37, 'x'), true, {}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.malformed) {
+      EXPECT_THROW(ReadImageRecord(c.text), rtl::EConvertError);
+      continue;
+    }
+    const ImageRecord r = ReadImageRecord(c.text);
+    EXPECT_EQ((std::array<int, 12>{r.r.left, r.r.top, r.r.right, r.r.bottom, r.wl, r.wt, r.wr, r.wb, r.imageCount,
+                                   r.maskType, static_cast<int>(r.imgType), r.drawMode}),
+              c.fields);
+    EXPECT_EQ(r.file, c.file);
+  }
   EXPECT_EQ(DescriptorRect5("^0011^0022^0033^0044"), (TRect{11, 22, 33, 44}));
 }
 
 TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
-  EXPECT_THROW(DescriptorField("&00x0", kDescLeft), rtl::EConvertError);
+  EXPECT_THROW(ReadImageRecord("&00x0"), rtl::EConvertError);
   // The automatic borders need the rectangle.
   EXPECT_THROW(NormalizeImageDescriptor("^0A00^0000^0060^0020^0000^0000^0000^0000^3^0^01^0000"), rtl::EConvertError);
   EXPECT_THROW(NormalizeImageDescriptor("!F.BMP!1!0!X"), rtl::EConvertError);

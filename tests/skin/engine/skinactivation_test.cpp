@@ -532,6 +532,33 @@ TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   }
 }
 
+// The lookup takes the variant a load at the same density takes: the one drawn for it, else the nearest denser one,
+// else the densest of the sparser ones.
+TEST_F(SkinActivation, ScaledImageLookupTakesTheVariantDrawnForItsDensity) {
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  // A piece of the master, 20 pixels square: its rectangle, no borders, one frame, image type 1.
+  const char16_t* piece =
+      u"&0000000000200020"
+      u"0000000000000000"
+      u"1"
+      u"0"
+      u"1"
+      u"00"
+      u"000000";
+  for (const char16_t* key : {u"VARIANTS", u"VARIANTS*125", u"VARIANTS*150"})
+    m->SkinCommonInfo.OptionsDat->WriteString(u"BUTTON", key, piece);
+  const struct { int ppi, drawnFor; } cases[] = {{96, 96}, {120, 120}, {130, 144}, {144, 144}, {192, 144}, {240, 144}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    TsMaskData md;
+    ASSERT_EQ(m->GetScaledMaskData(u"BUTTON", u"VARIANTS", md, c.ppi), c.ppi);
+    EXPECT_EQ(md.DivPPI, c.drawnFor);
+    delete md.Bmp;
+  }
+}
+
 // An image the lookup cannot give is answered -1, the skin staying as it is: a border field that is no number, and
 // an image file that is no picture.
 TEST_F(SkinActivation, ScaledImageLookupAnswersMinusOneForDamagedImages) {

@@ -149,7 +149,8 @@ rtl::AnsiString NtlmDesKey7(const std::uint8_t key7[7], const std::uint8_t data[
   return rtl::AnsiString(reinterpret_cast<char*>(out), 8);
 }
 
-// Over the UTF-16LE password whatever encoding the messages use, as the server computes it.
+// Deliberate: over the UTF-16LE password whatever encoding the messages use, as the server computes it: a hash
+// over the OEM bytes of an OEM session would never match the server's.
 rtl::AnsiString NtlmNtHash(const rtl::String& password) { return MD4OfString(Utf16Le(password)); }
 
 rtl::AnsiString NtlmLmResponse(const rtl::String& password, const TNtlmChallenge& challenge) {
@@ -204,7 +205,8 @@ TNtlmChallenge NtlmClientChallenge() {
 
 rtl::String NtlmMessage3(const rtl::String& domain, const rtl::String& workstation, const rtl::String& user,
                          const rtl::String& password, const TNTLM_Msg2_Info& info, std::uint32_t lmCompatLevel) {
-  // No answer derived from the password goes out against a challenge that could not be read.
+  // Deliberate: no message at all against a challenge that could not be read, where a zero challenge would be
+  // answered: a response derived from the password to a challenge the sender chose gives it away to offline guessing.
   if (!info.SrvRespOk) return {};
   rtl::AnsiString dom, ws, usr;
   if (info.Unicode) {

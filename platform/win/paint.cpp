@@ -133,25 +133,9 @@ void CountPaint(Window& w) {
 }
 }  // namespace
 
-namespace {
-// Whether a child lies wholly outside its ancestors' client areas (a tile of a scroll box scrolled out of view): it
-// has no pixel on screen, so painting its frame and client there draws and presents nothing. It takes its update
-// again when a move, a size of an ancestor or a scroll brings it into view, as each of these invalidates it there.
-bool OutOfView(const Window& w) {
-  RECT r = w.rect;
-  for (const Window* p = w.parent; p && !IsRoot(p); p = p->parent) {
-    r = Intersect(r, ClientBox(*p));
-    if (Empty(r)) return true;
-    r = Offset(r, p->client.left, p->client.top);
-  }
-  return false;
-}
-}  // namespace
-
 void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
   if (w.pushedImage && (flags & RDW_INVALIDATE)) return;
-  if ((flags & RDW_INVALIDATE) && w.IsChild() && OutOfView(w)) return;
   Region r = Region::Combine(area, Region(ClientBox(w)), Region::Op::And);
   // The desktop is painted by no thread of the program: it keeps no update of its own and only passes the area on
   // to the windows on it where asked.

@@ -63,28 +63,6 @@ TEST_F(Painting, FrameThenBackgroundThenClientInsideWmPaint) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
-// A child wholly outside its parent's client area (a tile of a scroll box scrolled out of view) is not painted, frame
-// or client, whatever invalidates it; moved into view it paints there, frame first.
-TEST_F(Painting, AChildOutOfViewPaintsOnlyOnceInView) {
-  HWND top = Top(u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
-  HWND box = Child(top, 0, 0, 100, 100, WS_VISIBLE | WS_CLIPCHILDREN, 1);
-  HWND tile = Child(box, 10, 150, 40, 40, WS_VISIBLE | WS_BORDER, 2);
-  fills[top] = kRed;
-  fills[box] = kWhite;
-  fills[tile] = kBlue;
-  Pump();
-  Taken();
-  RedrawWindow(tile, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
-  Pump();
-  EXPECT_EQ(Ids({tile}), std::vector<UINT>{});
-  SetWindowPos(tile, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Pump();
-  EXPECT_EQ(Ids({tile}, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_ERASEBKGND}),
-            (std::vector<UINT>{WM_PAINT, WM_NCPAINT}));
-  EXPECT_EQ(At(SurfaceOf(), 30, 30), kBlue);
-}
-
 // A window painted with its children reaches the display in one present, whether its paints come from the queue
 // or from a synchronous update, and the pixels are there as soon as the paints are done.
 TEST_F(Painting, PaintsOfAWindowAndItsChildrenArePresentedTogether) {
